@@ -1,0 +1,94 @@
+#include "platform/System.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace sys {
+
+namespace {
+QString xdgDir(const char* var, const char* fallbackUnderHome)
+{
+    const QByteArray value = qgetenv(var);
+    // A relative XDG path is invalid by the base-directory rules and is ignored.
+    if (!value.isEmpty() && value.startsWith('/'))
+        return QString::fromLocal8Bit(value);
+    return QDir::homePath() + QLatin1Char('/') + QLatin1String(fallbackUnderHome);
+}
+} // namespace
+
+QString ProgramDir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return QDir::currentPath();
+    return QFileInfo(QString::fromLocal8Bit(buf, int(n))).absolutePath();
+}
+
+QString SettingsDir() { return xdgDir("XDG_CONFIG_HOME", ".config") + QStringLiteral("/SonveraWaveEditor"); }
+
+QString WorkDir() { return xdgDir("XDG_DATA_HOME", ".local/share") + QStringLiteral("/SonveraWaveEditor/Work"); }
+
+QString SystemTempDir()
+{
+    QString t = QDir::tempPath();
+    while (t.size() > 1 && t.endsWith(QLatin1Char('/')))
+        t.chop(1);
+    return t;
+}
+
+int64_t PhysicalMemoryBytes()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long size = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || size <= 0)
+        return 0;
+    return int64_t(pages) * int64_t(size);
+}
+
+int MemoryLoadPercent()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long avail = sysconf(_SC_AVPHYS_PAGES);
+    if (pages <= 0 || avail < 0)
+        return 0;
+    return int(100 - (int64_t(avail) * 100) / pages);
+}
+
+int64_t FreeDiskBytes(const QString& path)
+{
+    struct statvfs st {};
+    if (path.isEmpty() || statvfs(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int64_t(st.f_bavail) * int64_t(st.f_frsize);
+}
+
+bool MakeDirs(const QString& dir, unsigned mode)
+{
+    if (dir.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(dir);
+    QString sofar;
+    const QStringList parts = clean.split(QLatin1Char('/'));
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i == 0 && parts[0].isEmpty()) {
+            sofar = QStringLiteral("/");
+            continue;
+        }
+        if (parts[i].isEmpty())
+            continue;
+        sofar += (sofar.isEmpty() || sofar.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + parts[i];
+        mkdir(QFile::encodeName(sofar).constData(), mode);
+    }
+    return QFileInfo(clean).isDir();
+}
+
+} // namespace sys

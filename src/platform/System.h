@@ -1,0 +1,28 @@
+#pragma once
+// Folders, memory and disk facts of the machine the editor runs on.
+
+#include <QString>
+#include <cstdint>
+
+namespace sys {
+
+// Folder of the running executable (read-only when installed).
+QString ProgramDir();
+// $XDG_CONFIG_HOME/SonveraWaveEditor: the settings files live here.
+QString SettingsDir();
+// $XDG_DATA_HOME/SonveraWaveEditor/Work: the default folder for audio files.
+QString WorkDir();
+// The system temporary folder (TMPDIR or /tmp), without a trailing "/".
+QString SystemTempDir();
+
+// Total physical memory in bytes; 0 when unknown.
+int64_t PhysicalMemoryBytes();
+// Share of physical memory in use, 0..100; 0 when unknown.
+int MemoryLoadPercent();
+// Bytes this user may still write on the file system holding path; -1 when it cannot be told.
+int64_t FreeDiskBytes(const QString& path);
+
+// Creates dir and its parents with the given mode; true when it exists afterwards.
+bool MakeDirs(const QString& dir, unsigned mode = 0700);
+
+} // namespace sys

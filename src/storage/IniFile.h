@@ -1,0 +1,19 @@
+#pragma once
+// Plain INI files with the private-profile rules: section and key names match
+// without regard to letter case, the first matching section and key win, a missing
+// file, section or key reads as the default, and a write keeps every other line.
+// Nothing is cached, so two program instances share one file; a write replaces the
+// file atomically (temporary file, flush, rename) under an advisory lock.
+
+#include <QString>
+
+// The value of key in section, trimmed, one pair of enclosing quotes removed.
+QString IniGet(const QString& file, const QString& section, const QString& key, const QString& defaultValue);
+
+// Sets key in section, adding the section or key when missing. Refuses (returns
+// false, file untouched) a section, key or value containing CR, LF or NUL, and
+// returns false when the file cannot be written.
+bool IniSet(const QString& file, const QString& section, const QString& key, const QString& value);
+
+// True when text holds a character that cannot be stored in an INI line.
+bool IniTextUnsafe(const QString& text);

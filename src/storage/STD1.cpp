@@ -1,0 +1,124 @@
+#include "storage/STD1.h"
+
+#include "platform/System.h"
+#include "storage/IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+QString AppPathDir;
+QString SysTempDir;
+QString TempRootDir;
+QString AppTmpDir;
+
+namespace {
+std::atomic<uint32_t> TmpFileCounter{0};
+
+QString sectionOrGeneral(const QString& section)
+{
+    return section.isEmpty() ? QStringLiteral("General") : section;
+}
+} // namespace
+
+QString ProgramIniPath() { return sys::SettingsDir() + QStringLiteral("/SonveraWaveEditor.ini"); }
+
+QString SettingRead(const QString& section, const QString& key, const QString& defaultValue)
+{
+    return IniGet(ProgramIniPath(), sectionOrGeneral(section), key.isEmpty() ? QStringLiteral("END") : key,
+                  defaultValue);
+}
+
+QString SettingReadLongText(const QString& section, const QString& key, const QString& defaultValue)
+{
+    return SettingRead(section, key, defaultValue);
+}
+
+bool SettingWrite(const QString& section, const QString& key, const QString& value)
+{
+    return IniSet(ProgramIniPath(), sectionOrGeneral(section), key, value);
+}
+
+static QString iniPathOf(const QString& fileName)
+{
+    return QDir::isAbsolutePath(fileName) ? fileName : sys::SettingsDir() + QLatin1Char('/') + fileName;
+}
+
+QString IniFileRead(const QString& section, const QString& key, const QString& defaultValue, const QString& fileName)
+{
+    return IniGet(iniPathOf(fileName), section, key, defaultValue);
+}
+
+bool IniFileWrite(const QString& section, const QString& key, const QString& value, const QString& fileName)
+{
+    return IniSet(iniPathOf(fileName), sectionOrGeneral(section), key, value);
+}
+
+bool FileExists(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+bool FileDeleteIfExists(const QString& path)
+{
+    if (path.isEmpty())
+        return true;
+    if (!FileExists(path))
+        return true;
+    const bool removed = ::unlink(QFile::encodeName(path).constData()) == 0;
+    return removed && !FileExists(path);
+}
+
+QString TempFileNameNewIn(const QString& dir, const QString& extension)
+{
+    if (dir.isEmpty())
+        return QString();
+    for (int attempts = 0; attempts < 1000000; ++attempts) {
+        const uint32_t n = ++TmpFileCounter;
+        const QString name = dir + QStringLiteral("/tm") + QString::number(n) + extension;
+        const int fd = ::open(QFile::encodeName(name).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
+}
+
+QString TempFileNameNew() { return TempFileNameNewIn(AppTmpDir, QStringLiteral(".tmp")); }
+
+void FileTruncate(const QString& path, int64_t length)
+{
+    if (!FileExists(path) || length < 0)
+        return;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::ftruncate(fd, off_t(length));
+    ::close(fd);
+}
+
+void TempPathInit()
+{
+    AppPathDir = sys::ProgramDir();
+    QString t = sys::SystemTempDir();
+    const QFileInfo info(t);
+    if (t.trimmed().isEmpty() || !info.isDir())
+        t = AppPathDir;
+    SysTempDir = t;
+}
+
+int64_t TempDiskFreeSpace()
+{
+    const int64_t n = sys::FreeDiskBytes(TempRootDir);
+    return n < 0 ? 0 : n;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Small shared services: the program's settings file, named INI files, file tests,
+// temporary names and the program and temporary folders.
+
+#include <QString>
+#include <cstdint>
+
+// Folders set by TempPathInit and by start-up.
+extern QString AppPathDir;  // the program folder
+extern QString SysTempDir;  // system temporary folder, no trailing "/"
+extern QString TempRootDir; // root of the per-instance work folders
+extern QString AppTmpDir;   // this instance's work folder
+
+// $XDG_CONFIG_HOME/SonveraWaveEditor/SonveraWaveEditor.ini
+QString ProgramIniPath();
+
+// Program settings. An empty section means "General", an empty key "END"; a missing
+// file, section or key gives the default. Values come back whole.
+QString SettingRead(const QString& section, const QString& key, const QString& defaultValue);
+QString SettingReadLongText(const QString& section, const QString& key, const QString& defaultValue);
+// Returns false when the value was refused (CR, LF, NUL) or could not be written.
+bool SettingWrite(const QString& section, const QString& key, const QString& value);
+
+// A named INI file; a relative name lies in the settings folder.
+QString IniFileRead(const QString& section, const QString& key, const QString& defaultValue, const QString& fileName);
+bool IniFileWrite(const QString& section, const QString& key, const QString& value, const QString& fileName);
+
+// True for an existing ordinary file (not a folder); false for an empty or blank path.
+bool FileExists(const QString& path);
+// True when no file of that name exists afterwards (at once for an empty path).
+bool FileDeleteIfExists(const QString& path);
+// Reserves the next free name AppTmpDir/tm<n>.tmp by creating it empty (mode 0600,
+// exclusively), so no two callers ever get the same name. "" when the folder is unusable.
+QString TempFileNameNew();
+// The same in another folder, with another extension (".tmp", ".wav").
+QString TempFileNameNewIn(const QString& dir, const QString& extension);
+// Sets the length of an existing file; nothing happens when it is missing or cannot be opened.
+void FileTruncate(const QString& path, int64_t length);
+// Sets AppPathDir and SysTempDir (the program folder when the temporary folder is unusable).
+void TempPathInit();
+// Bytes available to this user on the drive of TempRootDir; 0 when it cannot be told.
+int64_t TempDiskFreeSpace();
