@@ -3,6 +3,7 @@
 // A box the test did not queue an answer for fails the test.
 
 #include "platform/Dialogs.h"
+#include "QtPrinters.h"
 
 #include <QString>
 #include <deque>

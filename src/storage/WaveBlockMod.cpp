@@ -1,0 +1,998 @@
+#include "storage/WaveBlockMod.h"
+
+#include "platform/Dialogs.h"
+#include "storage/Numbers.h"
+#include "storage/STD1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t MaxCachedTmpFds = 8;
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+[[noreturn]] void fail(const QString& what, const QString& name)
+{
+    throw StorageError((what + QStringLiteral(" ") + name + QStringLiteral(": ") + errnoText()).toStdString());
+}
+
+// Reads exactly count bytes at offset, or throws.
+void preadAll(int fd, void* buf, int64_t count, int64_t offset, const QString& name)
+{
+    auto* p = static_cast<char*>(buf);
+    while (count > 0) {
+        const ssize_t n = ::pread(fd, p, size_t(count), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(QStringLiteral("Could not read"), name);
+        }
+        if (n == 0) {
+            errno = EIO;
+            throw StorageError(QStringLiteral("Could not read %1: the file ends before the audio it should hold")
+                                   .arg(name)
+                                   .toStdString());
+        }
+        p += n;
+        count -= n;
+        offset += n;
+    }
+}
+
+void pwriteAll(int fd, const void* buf, int64_t count, int64_t offset, const QString& name)
+{
+    const auto* p = static_cast<const char*>(buf);
+    while (count > 0) {
+        const ssize_t n = ::pwrite(fd, p, size_t(count), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(QStringLiteral("Could not write block file"), name);
+        }
+        p += n;
+        count -= n;
+        offset += n;
+    }
+}
+
+} // namespace
+
+int32_t BlockSizeFor(int64_t memorySizeToUse, int32_t floor)
+{
+    double r = RoundHalfEven(double(memorySizeToUse) / 20.0);
+    r = 4.0 * std::floor(r / 4.0);
+    if (r < floor)
+        r = floor;
+    if (r > 0x7FFFFFF0)
+        r = 0x7FFFFFF0;
+    return std::max<int32_t>(int32_t(r), 4);
+}
+
+WaveBlockMod::WaveBlockMod(StoreMode mode)
+    : mode_(mode)
+{
+    blocks_.resize(1);
+    tmpFiles_.resize(1);
+    orgFiles_.resize(1);
+}
+
+WaveBlockMod::~WaveBlockMod()
+{
+    for (const TmpFdSlot& s : tmpFds_)
+        ::close(s.fd);
+    for (OrgFileRecord& o : orgFiles_)
+        if (o.Fd >= 0)
+            ::close(o.Fd);
+}
+
+WaveBlockMod& WaveBlockMod::Default()
+{
+    static WaveBlockMod store(StoreMode::Editor);
+    return store;
+}
+
+void WaveBlockMod::SetWorkDir(const QString& dir)
+{
+    workDir_ = dir;
+    workDirCanonical_.clear();
+    if (!dir.isEmpty()) {
+        workDirCanonical_ = canonical(dir);
+        if (!workDirCanonical_.endsWith(QLatin1Char('/')))
+            workDirCanonical_ += QLatin1Char('/');
+    }
+}
+
+int32_t WaveBlockMod::BlockSize() const
+{
+    if (blockSizeOverride_ > 0)
+        return blockSizeOverride_;
+    return BlockSizeFor(memorySizeToUse_, mode_ == StoreMode::Editor ? BlockSizeFloor : 0);
+}
+
+void WaveBlockMod::error(const char* text) const { MsgBox(QString::fromLatin1(text)); }
+
+QString WaveBlockMod::canonical(const QString& path) const
+{
+    const QFileInfo info(path);
+    const QString c = info.canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : c;
+}
+
+bool WaveBlockMod::IsInWorkDir(const QString& path) const
+{
+    if (workDirCanonical_.isEmpty() || path.isEmpty())
+        return false;
+    return canonical(path).startsWith(workDirCanonical_);
+}
+
+const BlockRecord& WaveBlockMod::Block(int32_t n) const
+{
+    if (n < 0 || size_t(n) >= blocks_.size())
+        return blocks_[0];
+    return blocks_[size_t(n)];
+}
+
+BlockRecord& WaveBlockMod::BlockMutable(int32_t n)
+{
+    if (n <= 0 || size_t(n) >= blocks_.size())
+        throw StorageError("block number out of range");
+    return blocks_[size_t(n)];
+}
+
+int32_t WaveBlockMod::OrgBytesPerFrame(int32_t entry) const
+{
+    const OrgFileRecord& o = orgFiles_.at(size_t(entry));
+    return (o.Bits == 8 ? 1 : 2) * (o.Channels == 2 ? 2 : 1);
+}
+
+// ---------------------------------------------------------------- records
+
+int32_t WaveBlockMod::allocRecord()
+{
+    int32_t n;
+    if (!free_.empty()) {
+        n = *free_.begin();
+        free_.erase(free_.begin());
+    } else {
+        blocks_.emplace_back();
+        n = int32_t(blocks_.size()) - 1;
+    }
+    blocks_[size_t(n)] = BlockRecord();
+    return n;
+}
+
+void WaveBlockMod::setResident(int32_t block, bool resident)
+{
+    BlockRecord& r = blocks_[size_t(block)];
+    if (resident)
+        resident_.insert({r.LastUse, -block});
+    else
+        resident_.erase({r.LastUse, -block});
+}
+
+void WaveBlockMod::restamp(int32_t block)
+{
+    BlockRecord& r = blocks_[size_t(block)];
+    const bool resident = r.Type == BlkMemFile || r.Type == BlkMem;
+    if (resident)
+        resident_.erase({r.LastUse, -block});
+    r.LastUse = BlockUseStampNext();
+    if (resident)
+        resident_.insert({r.LastUse, -block});
+}
+
+int64_t WaveBlockMod::BlockUseStampNext() { return ++blockUseStamp_; }
+
+void WaveBlockMod::BlockStamp(int32_t block)
+{
+    if (block > 0 && size_t(block) < blocks_.size() && blocks_[size_t(block)].Type != BlkFree)
+        restamp(block);
+}
+
+void WaveBlockMod::tmpRef(int32_t entry, int delta)
+{
+    if (entry > 0 && size_t(entry) < tmpFiles_.size())
+        tmpFiles_[size_t(entry)].RefCount += delta;
+}
+
+void WaveBlockMod::orgUnref(int32_t entry)
+{
+    if (entry > 0 && size_t(entry) < orgFiles_.size())
+        orgFiles_[size_t(entry)].RefCount -= 1;
+}
+
+// ---------------------------------------------------------------- block operations
+
+int32_t WaveBlockMod::BlockCreate(int32_t length, int32_t kind)
+{
+    if (kind != BlkMem && kind != BlkSilence) {
+        error(kind == BlkFree ? "Error - can not make free block"
+                              : "Error - Can not create buffer block in both (memory and file) or in Orgfile");
+        // The number of a record that stays free.
+        if (free_.empty()) {
+            blocks_.emplace_back();
+            free_.insert(int32_t(blocks_.size()) - 1);
+        }
+        return *free_.begin();
+    }
+    const int32_t n = allocRecord();
+    BlockRecord& r = blocks_[size_t(n)];
+    r.Len = std::max(length, 0);
+    r.WavPos = 0;
+    r.Type = kind;
+    if (kind == BlkMem) {
+        r.Samples.assign(size_t(r.Len), 0);
+        r.LastUse = BlockUseStampNext();
+        memoryUsed_ += 2 * int64_t(r.Len);
+        setResident(n, true);
+        MemoryLimitCheck();
+    }
+    return n;
+}
+
+int32_t WaveBlockMod::BlockCopy(int32_t block)
+{
+    if (Block(block).Type == BlkFree) {
+        error("Error - free block can not be copied");
+        if (free_.empty()) {
+            blocks_.emplace_back();
+            free_.insert(int32_t(blocks_.size()) - 1);
+        }
+        return *free_.begin();
+    }
+    const int32_t n = allocRecord();
+    blocks_[size_t(n)] = blocks_[size_t(block)];
+    BlockRecord& r = blocks_[size_t(n)];
+    switch (r.Type) {
+    case BlkMemFile:
+    case BlkMem:
+        memoryUsed_ += 2 * int64_t(r.Len);
+        if (r.Type == BlkMemFile)
+            tmpRef(r.FileNo, 1);
+        r.LastUse = BlockUseStampNext();
+        setResident(n, true);
+        MemoryLimitCheck();
+        break;
+    case BlkTmp:
+        tmpRef(r.FileNo, 1);
+        r.LastUse = BlockUseStampNext();
+        break;
+    case BlkOrg:
+        orgFiles_[size_t(r.FileNo)].RefCount += 1;
+        r.LastUse = BlockUseStampNext();
+        break;
+    default:
+        break;
+    }
+    return n;
+}
+
+void WaveBlockMod::BlockPlaceInFile(int32_t block, int32_t kind, int32_t fileNo, int64_t filePos)
+{
+    BlockRecord& r = BlockMutable(block);
+    if (r.Type != BlkSilence)
+        throw StorageError("only a new silence block can be placed in a file");
+    if (kind == BlkTmp) {
+        if (fileNo <= 0 || size_t(fileNo) >= tmpFiles_.size())
+            throw StorageError("temporary file entry out of range");
+        tmpRef(fileNo, 1);
+    } else if (kind == BlkOrg) {
+        if (fileNo <= 0 || size_t(fileNo) >= orgFiles_.size())
+            throw StorageError("source file entry out of range");
+        orgFiles_[size_t(fileNo)].RefCount += 1;
+    } else {
+        throw StorageError("a block can only be placed in a temporary or source file");
+    }
+    r.Type = kind;
+    r.FileNo = fileNo;
+    r.FilePos = filePos;
+}
+
+int32_t WaveBlockMod::BlockCopyPart(int32_t block, int32_t from, int32_t to)
+{
+    const BlockRecord src = [&] {
+        BlockRecord c = Block(block);
+        c.Samples.clear(); // only the fields are needed here
+        return c;
+    }();
+    if (src.Type == BlkFree || from > to)
+        return 0;
+    const int32_t b = src.WavPos;
+    const int32_t e = b + src.Len - 1;
+    const int32_t s = std::max(b, from);
+    const int32_t t = std::min(e, to);
+    if (s > t)
+        return 0;
+    const int32_t n = t - s + 1;
+    int32_t nb = 0;
+    switch (src.Type) {
+    case BlkMemFile:
+    case BlkMem: {
+        restamp(block);
+        nb = BlockCreate(n, BlkMem);
+        BlockReadInto(block, s, t, blocks_[size_t(nb)].Samples.data());
+        if (src.Type == BlkMemFile) {
+            BlockRecord& r = blocks_[size_t(nb)];
+            r.Type = BlkMemFile;
+            r.FileNo = src.FileNo;
+            r.FilePos = src.FilePos + 2 * int64_t(s - b);
+            tmpRef(src.FileNo, 1);
+        }
+        break;
+    }
+    case BlkTmp:
+        nb = BlockCreate(n, BlkSilence);
+        BlockPlaceInFile(nb, BlkTmp, src.FileNo, src.FilePos + 2 * int64_t(s - b));
+        break;
+    case BlkOrg:
+        nb = BlockCreate(n, BlkSilence);
+        BlockPlaceInFile(nb, BlkOrg, src.FileNo, src.FilePos + int64_t(s - b) * OrgBytesPerFrame(src.FileNo));
+        break;
+    default:
+        nb = BlockCreate(n, BlkSilence);
+        break;
+    }
+    blocks_[size_t(nb)].WavPos = s - from + 1;
+    return nb;
+}
+
+std::pair<int32_t, int32_t> WaveBlockMod::BlockBreak(int32_t block, int32_t position)
+{
+    const int32_t type = Block(block).Type;
+    const int32_t p = position - Block(block).WavPos;
+    const int32_t q = Block(block).Len - p;
+    if (type == BlkFree || p <= 0 || q <= 0) {
+        error("Error - Could not brake a block");
+        return {0, 0};
+    }
+    const int32_t wavPos = Block(block).WavPos;
+    int32_t first = 0;
+    int32_t second = 0;
+    if (type == BlkTmp) {
+        const int32_t fileNo = Block(block).FileNo;
+        const int64_t filePos = Block(block).FilePos;
+        first = BlockCreate(p, BlkSilence);
+        BlockPlaceInFile(first, BlkTmp, fileNo, filePos);
+        second = BlockCreate(q, BlkSilence);
+        BlockPlaceInFile(second, BlkTmp, fileNo, filePos + 2 * int64_t(p));
+    } else {
+        if (type == BlkOrg || type == BlkSilence)
+            BlockMoveToBuff(block);
+        else
+            restamp(block);
+        const int32_t srcType = Block(block).Type;
+        const int32_t fileNo = Block(block).FileNo;
+        const int64_t filePos = Block(block).FilePos;
+        first = BlockCreate(p, BlkMem);
+        BlockReadInto(block, wavPos, wavPos + p - 1, blocks_[size_t(first)].Samples.data());
+        second = BlockCreate(q, BlkMem);
+        BlockReadInto(block, wavPos + p, wavPos + p + q - 1, blocks_[size_t(second)].Samples.data());
+        if (srcType == BlkMemFile) {
+            blocks_[size_t(first)].Type = BlkMemFile;
+            blocks_[size_t(first)].FileNo = fileNo;
+            blocks_[size_t(first)].FilePos = filePos;
+            blocks_[size_t(second)].Type = BlkMemFile;
+            blocks_[size_t(second)].FileNo = fileNo;
+            blocks_[size_t(second)].FilePos = filePos + 2 * int64_t(p);
+            tmpRef(fileNo, 2);
+        }
+    }
+    blocks_[size_t(first)].WavPos = wavPos;
+    blocks_[size_t(second)].WavPos = wavPos + p;
+    return {first, second};
+}
+
+void WaveBlockMod::removePairOf(int32_t block)
+{
+    for (auto it = pairs_.begin(); it != pairs_.end(); ++it) {
+        if (it->LeftBlock == block || it->RightBlock == block) {
+            pairs_.erase(it);
+            return;
+        }
+    }
+}
+
+void WaveBlockMod::BlockRelease(int32_t block)
+{
+    if (block <= 0 || size_t(block) >= blocks_.size() || blocks_[size_t(block)].Type == BlkFree)
+        return;
+    BlockRecord& r = blocks_[size_t(block)];
+    int32_t orgEntryToRelease = 0;
+    switch (r.Type) {
+    case BlkMemFile:
+    case BlkMem:
+        setResident(block, false);
+        memoryUsed_ -= 2 * int64_t(r.Len);
+        r.Samples = std::vector<int16_t>();
+        if (r.Type == BlkMemFile)
+            tmpRef(r.FileNo, -1);
+        break;
+    case BlkTmp:
+        tmpRef(r.FileNo, -1);
+        break;
+    case BlkOrg:
+        orgUnref(r.FileNo);
+        removePairOf(block);
+        if (orgFiles_[size_t(r.FileNo)].RefCount <= 0)
+            orgEntryToRelease = r.FileNo;
+        break;
+    default:
+        break;
+    }
+    r = BlockRecord();
+    free_.insert(block);
+    if (orgEntryToRelease)
+        OrgFileRelease(orgEntryToRelease);
+}
+
+int16_t WaveBlockMod::BlockSampleGet(int32_t block, int32_t position)
+{
+    const BlockRecord& r = Block(block);
+    if (r.Type == BlkFree || position < r.WavPos || position > r.WavPos + r.Len - 1)
+        return 0;
+    int16_t v = 0;
+    BlockReadInto(block, position, position, &v);
+    return v;
+}
+
+std::vector<int16_t> WaveBlockMod::BlockReadForQuickBuff(int32_t block, int32_t from, int32_t to)
+{
+    std::vector<int16_t> out(size_t(std::max(0, to - from + 1)), 0);
+    if (!out.empty())
+        BlockReadInto(block, from, to, out.data());
+    return out;
+}
+
+void WaveBlockMod::BlockReadInto(int32_t block, int32_t from, int32_t to, int16_t* out)
+{
+    if (to < from)
+        return;
+    const BlockRecord& r = Block(block);
+    const int64_t count = int64_t(to) - from + 1;
+    if (r.Type == BlkFree) {
+        std::fill(out, out + count, int16_t(0));
+        error("Error - A block can not be read for quick buffer");
+        return;
+    }
+    // Only the part inside the block is read; the rest reads as silence.
+    const int32_t s = std::max(from, r.WavPos);
+    const int32_t t = std::min<int64_t>(to, int64_t(r.WavPos) + r.Len - 1);
+    if (s > from || t < to)
+        std::fill(out, out + count, int16_t(0));
+    if (s > t)
+        return;
+    int16_t* dst = out + (s - from);
+    const int64_t n = int64_t(t) - s + 1;
+    const int64_t k = s - r.WavPos;
+    switch (r.Type) {
+    case BlkMemFile:
+    case BlkMem:
+        std::copy_n(r.Samples.data() + k, n, dst);
+        break;
+    case BlkTmp:
+        readTmp(r.FileNo, r.FilePos + 2 * k, dst, n);
+        break;
+    case BlkOrg: {
+        const OrgFileRecord& o = orgFiles_[size_t(r.FileNo)];
+        const int bps = o.Bits == 8 ? 1 : 2;
+        readOrg(r.FileNo, r.FilePos + k * bps * o.Channels, n, bps == 2, dst, o.Channels);
+        break;
+    }
+    default:
+        std::fill(dst, dst + n, int16_t(0));
+        break;
+    }
+}
+
+void WaveBlockMod::loadOrgBlock(int32_t block)
+{
+    BlockRecord& r = blocks_[size_t(block)];
+    const int32_t entry = r.FileNo;
+    const OrgFileRecord& o = orgFiles_[size_t(entry)];
+    const bool wide = o.Bits != 8;
+
+    if (o.Channels == 2) {
+        auto pair = std::find_if(pairs_.begin(), pairs_.end(), [&](const BlockPairRecord& p) {
+            return p.LeftBlock == block || p.RightBlock == block;
+        });
+        if (pair != pairs_.end()) {
+            const int32_t left = pair->LeftBlock;
+            const int32_t right = pair->RightBlock;
+            const BlockRecord& lr = blocks_[size_t(left)];
+            const BlockRecord& rr = blocks_[size_t(right)];
+            if (lr.Type == BlkOrg && rr.Type == BlkOrg && lr.FileNo == entry && rr.FileNo == entry) {
+                pairs_.erase(pair);
+                const int32_t len = std::max(lr.Len, rr.Len);
+                std::vector<int16_t> both(size_t(2) * size_t(len));
+                readOrg(entry, lr.FilePos, 2 * int64_t(len), wide, both.data(), 1);
+                for (int32_t side = 0; side < 2; ++side) {
+                    const int32_t b = side == 0 ? left : right;
+                    BlockRecord& x = blocks_[size_t(b)];
+                    x.Samples.resize(size_t(x.Len));
+                    for (int32_t i = 0; i < x.Len; ++i)
+                        x.Samples[size_t(i)] = both[size_t(2 * i + side)];
+                    memoryUsed_ += 2 * int64_t(x.Len);
+                    orgUnref(entry);
+                    x.FileNo = 0;
+                    x.FilePos = 0;
+                    x.Type = BlkMem;
+                    setResident(b, true);
+                }
+                return;
+            }
+        }
+    }
+    r.Samples.resize(size_t(r.Len));
+    readOrg(entry, r.FilePos, r.Len, wide, r.Samples.data(), o.Channels);
+    memoryUsed_ += 2 * int64_t(r.Len);
+    orgUnref(entry);
+    r.FileNo = 0;
+    r.FilePos = 0;
+    r.Type = BlkMem;
+    setResident(block, true);
+}
+
+void WaveBlockMod::BlockMoveToBuff(int32_t block)
+{
+    const int32_t type = Block(block).Type;
+    switch (type) {
+    case BlkFree:
+        error("Error - Free block can not be copied to buffer");
+        return;
+    case BlkMemFile:
+    case BlkMem:
+        restamp(block);
+        return;
+    case BlkTmp: {
+        BlockRecord& r = blocks_[size_t(block)];
+        std::vector<int16_t> samples(size_t(r.Len));
+        readTmp(r.FileNo, r.FilePos, samples.data(), r.Len);
+        r.Samples = std::move(samples);
+        memoryUsed_ += 2 * int64_t(r.Len);
+        r.Type = BlkMemFile;
+        setResident(block, true);
+        break;
+    }
+    case BlkOrg:
+        loadOrgBlock(block);
+        break;
+    case BlkSilence: {
+        BlockRecord& r = blocks_[size_t(block)];
+        r.Samples.assign(size_t(r.Len), 0);
+        memoryUsed_ += 2 * int64_t(r.Len);
+        r.Type = BlkMem;
+        setResident(block, true);
+        break;
+    }
+    default:
+        return;
+    }
+    restamp(block);
+    MemoryLimitCheck();
+}
+
+void WaveBlockMod::BlockMakeWritable(int32_t block)
+{
+    BlockMoveToBuff(block);
+    BlockRecord& r = blocks_[size_t(std::max(block, 0))];
+    if (block > 0 && r.Type == BlkMemFile) {
+        tmpRef(r.FileNo, -1);
+        r.FileNo = 0;
+        r.FilePos = 0;
+        r.Type = BlkMem;
+    } else if (block <= 0 || r.Type != BlkMem) {
+        error("Error - Block type has a problem in moving to buff");
+    }
+}
+
+void WaveBlockMod::writeTmpFile(const QString& name, const int16_t* samples, int64_t count)
+{
+    if (name.isEmpty())
+        throw StorageError("no block file can be made here");
+    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail(QStringLiteral("Could not open block file"), name);
+    std::vector<int16_t> le(samples, samples + count);
+    for (int16_t& v : le)
+        v = qToLittleEndian(v);
+    try {
+        pwriteAll(fd, le.data(), 2 * count, 0, name);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0)
+        fail(QStringLiteral("Could not write block file"), name);
+}
+
+void WaveBlockMod::BlockWriteToFile(int32_t block)
+{
+    const int32_t type = Block(block).Type;
+    if (type == BlkFree) {
+        error("Error - Free block can not be written to file");
+        return;
+    }
+    if (type != BlkMem && type != BlkSilence)
+        return;
+    if (type == BlkSilence) {
+        BlockRecord& r = blocks_[size_t(block)];
+        r.Samples.assign(size_t(r.Len), 0);
+        memoryUsed_ += 2 * int64_t(r.Len);
+        r.Type = BlkMem;
+        setResident(block, true);
+    }
+    const int32_t entry = TmpFileNew();
+    {
+        const BlockRecord& r = blocks_[size_t(block)];
+        writeTmpFile(tmpFiles_[size_t(entry)].Name, r.Samples.data(), r.Len);
+    }
+    BlockRecord& r = blocks_[size_t(block)];
+    tmpFiles_[size_t(entry)].RefCount = 1;
+    r.FileNo = entry;
+    r.FilePos = 1;
+    r.Type = BlkMemFile;
+}
+
+void WaveBlockMod::BlockMoveToFile(int32_t block)
+{
+    const int32_t type = Block(block).Type;
+    if (type == BlkMem)
+        BlockWriteToFile(block);
+    else if (type != BlkMemFile)
+        return;
+    BlockRecord& r = blocks_[size_t(block)];
+    setResident(block, false);
+    memoryUsed_ -= 2 * int64_t(r.Len);
+    r.Samples = std::vector<int16_t>();
+    r.Type = BlkTmp;
+}
+
+void WaveBlockMod::MemoryLimitCheck()
+{
+    if (memoryUsed_ <= memorySizeToUse_)
+        return;
+    if (++memoryRecountTick_ >= 100) {
+        memoryRecountTick_ = 0;
+        int64_t sum = 0;
+        for (const auto& [stamp, negBlock] : resident_)
+            sum += 2 * int64_t(blocks_[size_t(-negBlock)].Len);
+        memoryUsed_ = sum;
+    }
+    while (resident_.size() >= 5) {
+        const int32_t victim = -resident_.begin()->second;
+        BlockMoveToFile(victim);
+        if (resident_.size() < 5 || memoryUsed_ < memorySizeToUse_)
+            break;
+    }
+}
+
+// ---------------------------------------------------------------- files
+
+void WaveBlockMod::deleteFileIfOwned(const QString& name, bool owned)
+{
+    if (mode_ == StoreMode::Server || name.isEmpty())
+        return;
+    if (owned || IsInWorkDir(name))
+        FileDeleteIfExists(name);
+}
+
+int32_t WaveBlockMod::TmpFileNew()
+{
+    int32_t entry = 0;
+    for (size_t i = 1; i < tmpFiles_.size(); ++i) {
+        if (tmpFiles_[i].RefCount == 0) {
+            entry = int32_t(i);
+            break;
+        }
+    }
+    if (entry) {
+        TmpFileReadClose(entry);
+        deleteFileIfOwned(tmpFiles_[size_t(entry)].Name, tmpFiles_[size_t(entry)].Owned);
+    } else {
+        tmpFiles_.emplace_back();
+        entry = int32_t(tmpFiles_.size()) - 1;
+    }
+    TmpFileRecord& t = tmpFiles_[size_t(entry)];
+    t.RefCount = 0;
+    if (mode_ == StoreMode::Server) {
+        t.Name.clear();
+        t.Owned = false;
+        return entry;
+    }
+    const QString dir = workDir_.isEmpty() ? AppTmpDir : workDir_;
+    t.Name = TempFileNameNewIn(dir, QStringLiteral(".tmp"));
+    t.Owned = true;
+    if (t.Name.isEmpty())
+        throw StorageError((QStringLiteral("Could not make a block file in ") + dir + QStringLiteral(": ") + errnoText())
+                               .toStdString());
+    return entry;
+}
+
+int32_t WaveBlockMod::TmpFileAdopt(const QString& path)
+{
+    int32_t entry = 0;
+    for (size_t i = 1; i < tmpFiles_.size(); ++i) {
+        TmpFileRecord& t = tmpFiles_[i];
+        if (t.RefCount != 0)
+            continue;
+        TmpFileReadClose(int32_t(i));
+        deleteFileIfOwned(t.Name, t.Owned);
+        t.Name.clear();
+        entry = int32_t(i);
+    }
+    if (!entry) {
+        tmpFiles_.emplace_back();
+        entry = int32_t(tmpFiles_.size()) - 1;
+    }
+    TmpFileRecord& t = tmpFiles_[size_t(entry)];
+    t.Name = canonical(path);
+    t.RefCount = 0;
+    t.Owned = mode_ == StoreMode::Editor;
+    return entry;
+}
+
+int32_t WaveBlockMod::OrgFileRegister(const QString& path, int32_t channels, int32_t bits, bool programMade)
+{
+    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16))
+        return 0;
+    const QString name = canonical(path);
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    int32_t entry = 0;
+    for (size_t i = 1; i < orgFiles_.size(); ++i) {
+        OrgFileRecord& o = orgFiles_[i];
+        if (o.RefCount != 0)
+            continue;
+        entry = int32_t(i);
+        OrgFileReadClose(entry);
+        if (!o.Name.isEmpty() && o.Owned)
+            deleteFileIfOwned(o.Name, true);
+        o.Name.clear();
+    }
+    if (!entry) {
+        orgFiles_.emplace_back();
+        entry = int32_t(orgFiles_.size()) - 1;
+    }
+    OrgFileRecord& o = orgFiles_[size_t(entry)];
+    o.Name = name;
+    o.Channels = channels;
+    o.Bits = bits;
+    o.RefCount = 0;
+    o.Owned = mode_ == StoreMode::Editor && (programMade || IsInWorkDir(name));
+    o.Fd = fd;
+    return entry;
+}
+
+void WaveBlockMod::OrgFilePairAdd(int32_t left, int32_t right) { pairs_.push_back({left, right}); }
+
+void WaveBlockMod::OrgFileReleaseByName(const QString& path)
+{
+    const QString name = canonical(path);
+    for (size_t i = 1; i < orgFiles_.size(); ++i)
+        if (!orgFiles_[i].Name.isEmpty() && orgFiles_[i].Name == name)
+            OrgFileRelease(int32_t(i));
+}
+
+void WaveBlockMod::OrgFileRelease(int32_t entry)
+{
+    if (entry <= 0 || size_t(entry) >= orgFiles_.size())
+        return;
+    for (size_t b = 1; b < blocks_.size(); ++b)
+        if (blocks_[b].Type == BlkOrg && blocks_[b].FileNo == entry)
+            BlockMoveToBuff(int32_t(b));
+    OrgFileReadClose(entry);
+    OrgFileRecord& o = orgFiles_[size_t(entry)];
+    if (o.RefCount == 0 && !o.Name.isEmpty()) {
+        deleteFileIfOwned(o.Name, o.Owned);
+        o.Name.clear();
+        o.Owned = false;
+    }
+}
+
+void WaveBlockMod::FilesCleanUnused()
+{
+    for (size_t i = 1; i < tmpFiles_.size(); ++i) {
+        TmpFileRecord& t = tmpFiles_[i];
+        if (t.RefCount == 0 && !t.Name.isEmpty()) {
+            TmpFileReadClose(int32_t(i));
+            deleteFileIfOwned(t.Name, t.Owned);
+            t.Name.clear();
+            t.Owned = false;
+        }
+    }
+    for (size_t i = 1; i < orgFiles_.size(); ++i) {
+        OrgFileRecord& o = orgFiles_[i];
+        if (o.RefCount == 0 && !o.Name.isEmpty()) {
+            OrgFileReadClose(int32_t(i));
+            deleteFileIfOwned(o.Name, o.Owned);
+            o.Name.clear();
+            o.Owned = false;
+        }
+    }
+}
+
+void WaveBlockMod::TmpFilesDeleteAll()
+{
+    for (size_t i = 1; i < tmpFiles_.size(); ++i) {
+        TmpFileRecord& t = tmpFiles_[i];
+        TmpFileReadClose(int32_t(i));
+        deleteFileIfOwned(t.Name, t.Owned);
+        t.Name.clear();
+        t.Owned = false;
+    }
+    for (size_t i = 1; i < orgFiles_.size(); ++i)
+        OrgFileReadClose(int32_t(i));
+}
+
+void WaveBlockMod::OrgFileReadClose(int32_t entry)
+{
+    if (entry <= 0 || size_t(entry) >= orgFiles_.size())
+        return;
+    OrgFileRecord& o = orgFiles_[size_t(entry)];
+    if (o.Fd >= 0) {
+        ::close(o.Fd);
+        o.Fd = -1;
+    }
+}
+
+void WaveBlockMod::TmpFileReadClose(int32_t entry)
+{
+    for (auto it = tmpFds_.begin(); it != tmpFds_.end(); ++it) {
+        if (it->entry == entry) {
+            ::close(it->fd);
+            tmpFds_.erase(it);
+            return;
+        }
+    }
+}
+
+int WaveBlockMod::tmpFd(int32_t entry)
+{
+    for (auto it = tmpFds_.begin(); it != tmpFds_.end(); ++it) {
+        if (it->entry == entry) {
+            const TmpFdSlot slot = *it;
+            tmpFds_.erase(it);
+            tmpFds_.push_back(slot);
+            return slot.fd;
+        }
+    }
+    if (entry <= 0 || size_t(entry) >= tmpFiles_.size())
+        throw StorageError("temporary file entry out of range");
+    const QString& name = tmpFiles_[size_t(entry)].Name;
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail(QStringLiteral("Could not open block file"), name);
+    if (tmpFds_.size() >= MaxCachedTmpFds) {
+        ::close(tmpFds_.front().fd);
+        tmpFds_.erase(tmpFds_.begin());
+    }
+    tmpFds_.push_back({entry, fd});
+    return fd;
+}
+
+int WaveBlockMod::orgFd(int32_t entry)
+{
+    OrgFileRecord& o = orgFiles_.at(size_t(entry));
+    if (o.Fd < 0) {
+        // Closed by a read-cache close (the server lets go of files between plays).
+        o.Fd = ::open(QFile::encodeName(o.Name).constData(), O_RDONLY | O_CLOEXEC);
+        if (o.Fd < 0)
+            fail(QStringLiteral("Could not open"), o.Name);
+    }
+    return o.Fd;
+}
+
+void WaveBlockMod::readTmp(int32_t entry, int64_t filePos, int16_t* out, int64_t count)
+{
+    const int fd = tmpFd(entry);
+    preadAll(fd, out, 2 * count, filePos - 1, tmpFiles_[size_t(entry)].Name);
+    for (int64_t i = 0; i < count; ++i)
+        out[i] = qFromLittleEndian(out[i]);
+}
+
+void WaveBlockMod::readOrg(int32_t entry, int64_t bytePos, int64_t values, bool wide, int16_t* out, int stride)
+{
+    // values samples of one channel, stride values apart in the file.
+    const int fd = orgFd(entry);
+    const QString& name = orgFiles_[size_t(entry)].Name;
+    const int bps = wide ? 2 : 1;
+    constexpr int64_t chunkValues = 1 << 18;
+    std::vector<char> buf;
+    for (int64_t done = 0; done < values;) {
+        const int64_t n = std::min(chunkValues, values - done);
+        const int64_t span = (n - 1) * stride + 1;
+        buf.resize(size_t(span * bps));
+        preadAll(fd, buf.data(), span * bps, bytePos - 1 + done * stride * bps, name);
+        if (wide) {
+            for (int64_t i = 0; i < n; ++i)
+                out[done + i] = qFromLittleEndian<int16_t>(buf.data() + i * stride * 2);
+        } else {
+            for (int64_t i = 0; i < n; ++i)
+                out[done + i] = int16_t(int(static_cast<unsigned char>(buf[size_t(i * stride)])) - 128);
+        }
+        done += n;
+    }
+}
+
+// ---------------------------------------------------------------- checks
+
+std::string WaveBlockMod::CheckConsistency(bool checkFiles)
+{
+    std::vector<int32_t> tmpRefs(tmpFiles_.size(), 0);
+    std::vector<int32_t> orgRefs(orgFiles_.size(), 0);
+    int64_t resident = 0;
+    size_t residentBlocks = 0;
+    for (size_t i = 1; i < blocks_.size(); ++i) {
+        const BlockRecord& r = blocks_[i];
+        const std::string at = "block " + std::to_string(i) + ": ";
+        if (r.Type < BlkFree || r.Type > BlkSilence)
+            return at + "unknown kind";
+        if (r.Type == BlkFree) {
+            if (!free_.count(int32_t(i)))
+                return at + "free record missing from the free set";
+            continue;
+        }
+        if (free_.count(int32_t(i)))
+            return at + "in use but listed free";
+        if (r.Len < 1)
+            return at + "length below 1";
+        const bool isResident = r.Type == BlkMemFile || r.Type == BlkMem;
+        if (isResident) {
+            if (r.Samples.size() != size_t(r.Len))
+                return at + "resident samples do not match its length";
+            if (!resident_.count({r.LastUse, -int32_t(i)}))
+                return at + "resident block missing from the recency set";
+            resident += 2 * int64_t(r.Len);
+            ++residentBlocks;
+        } else if (!r.Samples.empty()) {
+            return at + "samples held by a block that is not resident";
+        }
+        if (r.Type == BlkMemFile || r.Type == BlkTmp) {
+            if (r.FileNo <= 0 || size_t(r.FileNo) >= tmpFiles_.size())
+                return at + "temporary file entry out of range";
+            ++tmpRefs[size_t(r.FileNo)];
+        } else if (r.Type == BlkOrg) {
+            if (r.FileNo <= 0 || size_t(r.FileNo) >= orgFiles_.size())
+                return at + "source file entry out of range";
+            ++orgRefs[size_t(r.FileNo)];
+        } else if (r.FileNo != 0) {
+            return at + "file number on a block in no file";
+        }
+        if (checkFiles && r.Type == BlkMemFile) {
+            std::vector<int16_t> onDisk(size_t(r.Len));
+            readTmp(r.FileNo, r.FilePos, onDisk.data(), r.Len);
+            if (onDisk != r.Samples)
+                return at + "memory differs from its file copy";
+        }
+    }
+    for (size_t i = 1; i < tmpFiles_.size(); ++i) {
+        if (tmpFiles_[i].RefCount != tmpRefs[i])
+            return "temporary file entry " + std::to_string(i) + ": count " + std::to_string(tmpFiles_[i].RefCount)
+                 + ", blocks " + std::to_string(tmpRefs[i]);
+        if (tmpRefs[i] > 0 && tmpFiles_[i].Name.isEmpty())
+            return "temporary file entry " + std::to_string(i) + " in use without a name";
+    }
+    for (size_t i = 1; i < orgFiles_.size(); ++i)
+        if (orgFiles_[i].RefCount != orgRefs[i])
+            return "source file entry " + std::to_string(i) + ": count " + std::to_string(orgFiles_[i].RefCount)
+                 + ", blocks " + std::to_string(orgRefs[i]);
+    if (resident != memoryUsed_)
+        return "MemoryUsed " + std::to_string(memoryUsed_) + " but resident samples take " + std::to_string(resident);
+    if (residentBlocks != resident_.size())
+        return "recency set holds blocks that are not resident";
+    for (const BlockPairRecord& p : pairs_)
+        if (Block(p.LeftBlock).Type != BlkOrg || Block(p.RightBlock).Type != BlkOrg)
+            return "a block pair names a block that is not read in place";
+    return {};
+}

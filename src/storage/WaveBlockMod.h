@@ -1,0 +1,212 @@
+#pragma once
+// The block store: every channel of every document is a list of numbered blocks
+// whose samples lie in memory, in private temporary files of the work folder, in
+// place inside the audio file they were read from, or nowhere (silence). Edits
+// create, copy, cut and free blocks; resident samples stay under a memory budget,
+// the least recently used blocks moving to temporary files when it is exceeded.
+//
+// One store per process in the program; tests and the playback server may make
+// their own. Only one thread touches a store. Block numbers are indices into a
+// growing table: never hold a reference to a record across a call that can
+// create blocks.
+//
+// File errors (a block file that cannot be opened, read or written) throw
+// StorageError, which reaches the command that called. Wrong calls show one of the
+// store's fixed messages through platform/Dialogs and return a neutral result.
+
+#include <QString>
+
+#include <cstdint>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+class StorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Storage kinds of a block.
+enum BlockKind : int32_t {
+    BlkFree = 0,    // record not in use
+    BlkMemFile = 1, // in memory with an identical copy in a temporary file
+    BlkMem = 2,     // in memory only
+    BlkTmp = 3,     // in a temporary file only
+    BlkOrg = 4,     // in place inside a source file
+    BlkSilence = 5, // every sample reads 0
+};
+
+struct BlockRecord {
+    int32_t FileNo = 0;            // TmpFiles entry (kinds 1, 3) or OrgFiles entry (kind 4); 0 otherwise
+    int64_t FilePos = 0;           // 1-based byte of the block's first sample of its own channel; 0 when in no file
+    int32_t WavPos = 0;            // 1-based position of the first sample in the list holding the block
+    int32_t Type = BlkFree;        // BlockKind
+    std::vector<int16_t> Samples;  // Len samples while resident (kinds 1, 2); empty otherwise
+    int32_t Len = 0;               // samples; at least 1 for a block in use
+    int64_t LastUse = 0;           // use stamp of the last access, 0 = never
+};
+
+struct TmpFileRecord {
+    QString Name;         // full path; empty when the entry holds no file
+    int32_t RefCount = 0; // blocks referring to it; 0 = free entry
+    bool Owned = false;   // the program made this file: it may delete it
+};
+
+struct OrgFileRecord {
+    QString Name;         // canonical path of an audio file read in place
+    int32_t Channels = 0; // 1 or 2
+    int32_t Bits = 0;     // 8 or 16
+    int32_t RefCount = 0;
+    bool Owned = false;   // made by the program in its work folder (a decoded file): may be deleted
+    int Fd = -1;          // kept open from registration until release
+};
+
+struct BlockPairRecord {
+    int32_t LeftBlock = 0;
+    int32_t RightBlock = 0;
+};
+
+enum class StoreMode {
+    Editor, // creates and deletes block files
+    Server, // only reads the editor's files: never names, creates or deletes one
+};
+
+// The standard block length in samples for a budget in bytes: budget / 20 rounded
+// half to even, cut down to a multiple of 4, raised to floor when smaller.
+int32_t BlockSizeFor(int64_t memorySizeToUse, int32_t floor);
+inline constexpr int32_t BlockSizeFloor = 524288;
+
+class WaveBlockMod {
+public:
+    explicit WaveBlockMod(StoreMode mode = StoreMode::Editor);
+    ~WaveBlockMod();
+    WaveBlockMod(const WaveBlockMod&) = delete;
+    WaveBlockMod& operator=(const WaveBlockMod&) = delete;
+
+    // The process-wide store of the program.
+    static WaveBlockMod& Default();
+
+    // --- configuration ---
+    StoreMode Mode() const { return mode_; }
+    // The work folder whose files this store makes and may delete.
+    void SetWorkDir(const QString& dir);
+    const QString& WorkDir() const { return workDir_; }
+    void SetMemorySizeToUse(int64_t bytes) { memorySizeToUse_ = bytes; }
+    int64_t MemorySizeToUse() const { return memorySizeToUse_; }
+    // Standard block length: from the budget (editor floor 524288, server none),
+    // unless a test has set it.
+    int32_t BlockSize() const;
+    void SetBlockSizeOverride(int32_t samples) { blockSizeOverride_ = samples; }
+
+    // --- block operations (positions are 1-based, in WavPos coordinates) ---
+    int32_t BlockCreate(int32_t length, int32_t kind);
+    int32_t BlockCopy(int32_t block);
+    // The part of block inside from..to as a new block with WavPos = start - from + 1; 0 when they miss.
+    int32_t BlockCopyPart(int32_t block, int32_t from, int32_t to);
+    // Splits at position: first = WavPos..position-1, second = position..end. {0,0} on a bad position.
+    std::pair<int32_t, int32_t> BlockBreak(int32_t block, int32_t position);
+    void BlockRelease(int32_t block);
+    // One sample where it lies, without loading or stamping; 0 outside the block.
+    int16_t BlockSampleGet(int32_t block, int32_t position);
+    // from..to where they lie, without loading or stamping.
+    std::vector<int16_t> BlockReadForQuickBuff(int32_t block, int32_t from, int32_t to);
+    // Same into out[0 .. to-from].
+    void BlockReadInto(int32_t block, int32_t from, int32_t to, int16_t* out);
+    void BlockMoveToBuff(int32_t block);
+    void BlockMakeWritable(int32_t block);
+    void BlockWriteToFile(int32_t block);
+    void BlockMoveToFile(int32_t block);
+    void MemoryLimitCheck();
+    int64_t BlockUseStampNext();
+    // Gives the block a new stamp (a list's current-block search).
+    void BlockStamp(int32_t block);
+
+    // Sets a kind-5 block (just made by BlockCreate) to lie in a file entry, adding
+    // one reference: kind BlkTmp on a TmpFiles entry or BlkOrg on an OrgFiles entry.
+    void BlockPlaceInFile(int32_t block, int32_t kind, int32_t fileNo, int64_t filePos);
+
+    // --- files ---
+    // A TmpFiles entry with a fresh reserved file name (empty in server mode); RefCount 0.
+    int32_t TmpFileNew();
+    // Takes a TmpFiles entry for an existing file the program made (the recorder's):
+    // the last free entry, deleting the old files of every free one on the way.
+    int32_t TmpFileAdopt(const QString& path);
+    // Registers an audio file read in place; programMade marks a file this program
+    // wrote (a decoded compressed WAV) that may be deleted with its last block.
+    // Returns 0 when the file cannot be opened.
+    int32_t OrgFileRegister(const QString& path, int32_t channels, int32_t bits, bool programMade = false);
+    void OrgFilePairAdd(int32_t left, int32_t right);
+    // Loads every block reading the file in place and frees its entries, so the file
+    // may be overwritten. Names are compared as canonical paths, exactly.
+    void OrgFileReleaseByName(const QString& path);
+    void OrgFileRelease(int32_t entry);
+    void FilesCleanUnused();
+    void TmpFilesDeleteAll();
+    void OrgFileReadClose(int32_t entry);
+    void TmpFileReadClose(int32_t entry);
+    // True when path (made canonical) lies inside the work folder.
+    bool IsInWorkDir(const QString& path) const;
+
+    // --- state, read-only for callers; tests check invariants through these ---
+    int32_t BlockCount() const { return int32_t(blocks_.size()) - 1; }
+    const BlockRecord& Block(int32_t n) const;
+    BlockRecord& BlockMutable(int32_t n); // for writers after BlockMakeWritable / BlockCreate kind 2
+    int32_t TmpFileCount() const { return int32_t(tmpFiles_.size()) - 1; }
+    int32_t OrgFileCount() const { return int32_t(orgFiles_.size()) - 1; }
+    const TmpFileRecord& TmpFile(int32_t n) const { return tmpFiles_.at(size_t(n)); }
+    TmpFileRecord& TmpFileMutable(int32_t n) { return tmpFiles_.at(size_t(n)); }
+    const OrgFileRecord& OrgFile(int32_t n) const { return orgFiles_.at(size_t(n)); }
+    OrgFileRecord& OrgFileMutable(int32_t n) { return orgFiles_.at(size_t(n)); }
+    const std::vector<BlockPairRecord>& BlockPairs() const { return pairs_; }
+    int64_t MemoryUsed() const { return memoryUsed_; }
+    int32_t ResidentCount() const { return int32_t(resident_.size()); }
+    // Bytes per frame of an OrgFiles entry (1, 2 or 4).
+    int32_t OrgBytesPerFrame(int32_t entry) const;
+
+    // Store-wide invariants (reference counts, MemoryUsed, kind-1 blocks equal to
+    // their file region when checkFiles). Empty when all hold, else what is wrong.
+    std::string CheckConsistency(bool checkFiles = false);
+
+private:
+    int32_t allocRecord();
+    void setResident(int32_t block, bool resident);
+    void restamp(int32_t block);
+    void tmpRef(int32_t entry, int delta);
+    void orgUnref(int32_t entry);
+    void removePairOf(int32_t block);
+    void deleteFileIfOwned(const QString& name, bool owned);
+    int tmpFd(int32_t entry);
+    int orgFd(int32_t entry);
+    void readTmp(int32_t entry, int64_t filePos, int16_t* out, int64_t count);
+    void readOrg(int32_t entry, int64_t bytePos, int64_t values, bool wide, int16_t* out, int stride);
+    void writeTmpFile(const QString& name, const int16_t* samples, int64_t count);
+    void loadOrgBlock(int32_t block);
+    void error(const char* text) const;
+    QString canonical(const QString& path) const;
+
+    StoreMode mode_;
+    QString workDir_;
+    QString workDirCanonical_; // with a trailing "/"
+    int64_t memorySizeToUse_ = 0;
+    int32_t blockSizeOverride_ = 0;
+
+    std::vector<BlockRecord> blocks_;    // [0] is the never-used free record
+    std::set<int32_t> free_;             // free record numbers, smallest first
+    std::vector<TmpFileRecord> tmpFiles_; // [0] unused
+    std::vector<OrgFileRecord> orgFiles_; // [0] unused
+    std::vector<BlockPairRecord> pairs_;
+    // Resident blocks by recency: least recent first; among equal stamps the higher number.
+    std::set<std::pair<int64_t, int32_t>> resident_; // (LastUse, -block)
+    int64_t memoryUsed_ = 0;
+    int64_t blockUseStamp_ = 0;
+    int32_t memoryRecountTick_ = 0;
+
+    // A few open descriptors for temporary files, most recently used last.
+    struct TmpFdSlot {
+        int32_t entry;
+        int fd;
+    };
+    std::vector<TmpFdSlot> tmpFds_;
+};

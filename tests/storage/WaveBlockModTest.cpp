@@ -1,0 +1,530 @@
+#include "storage/WaveBlockMod.h"
+
+#include "../support/RawFiles.h"
+#include "../support/ScriptedResponder.h"
+#include "../support/TempStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A kind-2 block holding the given samples at WavPos 1.
+int32_t memBlock(WaveBlockMod& s, const std::vector<int16_t>& samples, int32_t wavPos = 1)
+{
+    const int32_t b = s.BlockCreate(int32_t(samples.size()), BlkMem);
+    s.BlockMutable(b).Samples = samples;
+    s.BlockMutable(b).WavPos = wavPos;
+    return b;
+}
+
+std::vector<int16_t> readBlock(WaveBlockMod& s, int32_t b)
+{
+    const BlockRecord& r = s.Block(b);
+    return s.BlockReadForQuickBuff(b, r.WavPos, r.WavPos + r.Len - 1);
+}
+
+std::vector<int16_t> ramp(int n, int start = 1)
+{
+    std::vector<int16_t> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        v[size_t(i)] = int16_t(start + i);
+    return v;
+}
+
+#define EXPECT_CONSISTENT(store) EXPECT_EQ((store).CheckConsistency(true), std::string())
+
+TEST(BlockSize, DerivedFromBudget)
+{
+    EXPECT_EQ(BlockSizeFor(0, BlockSizeFloor), 524288);
+    EXPECT_EQ(BlockSizeFor(int64_t(100) << 20, BlockSizeFloor), 5242880);
+    EXPECT_EQ(BlockSizeFor(1000090, 0), 50004);   // 50004.5 rounds to 50004, a multiple of 4
+    EXPECT_EQ(BlockSizeFor(1000130, 0), 50004);   // 50006.5 -> 50006 -> cut to 50004
+    EXPECT_EQ(BlockSizeFor(int64_t(20) * 524289, BlockSizeFloor), 524288);
+    TempStore editor(0, int64_t(8) << 20);
+    TempStore server(0, int64_t(8) << 20, StoreMode::Server);
+    EXPECT_EQ(editor.store.BlockSize(), 524288);
+    EXPECT_EQ(server.store.BlockSize(), 419428);
+}
+
+TEST(Blocks, NumbersReuseTheFirstFreeRecord)
+{
+    TempStore t(8);
+    WaveBlockMod& s = t.store;
+    const int32_t a = s.BlockCreate(4, BlkSilence);
+    const int32_t b = s.BlockCreate(4, BlkMem);
+    const int32_t c = s.BlockCreate(4, BlkSilence);
+    EXPECT_EQ(std::vector<int32_t>({a, b, c}), std::vector<int32_t>({1, 2, 3}));
+    s.BlockRelease(b);
+    s.BlockRelease(a);
+    EXPECT_EQ(s.BlockCreate(2, BlkSilence), 1);
+    EXPECT_EQ(s.BlockCreate(2, BlkSilence), 2);
+    EXPECT_EQ(s.BlockCreate(2, BlkSilence), 4);
+    EXPECT_EQ(s.Block(0).Type, BlkFree);
+    EXPECT_EQ(s.Block(0).Len, 0);
+    EXPECT_EQ(s.BlockSampleGet(0, 0), 0);
+    EXPECT_CONSISTENT(s);
+}
+
+TEST(Blocks, WrongCallsShowTheirMessage)
+{
+    TempStore t(8);
+    WaveBlockMod& s = t.store;
+    ScriptedResponder r;
+    for (int i = 0; i < 8; ++i)
+        r.answer(vbOK);
+    const int32_t before = s.BlockCount();
+    const int32_t f0 = s.BlockCreate(5, BlkFree);
+    EXPECT_EQ(s.Block(f0).Type, BlkFree);
+    s.BlockCreate(5, BlkMemFile);
+    s.BlockCreate(5, BlkOrg);
+    s.BlockCopy(f0);
+    s.BlockWriteToFile(f0);
+    s.BlockMoveToBuff(f0);
+    const int32_t m = memBlock(s, ramp(4));
+    EXPECT_EQ(m, f0) << "the spare free record is the next one taken";
+    EXPECT_EQ(s.BlockBreak(m, 1), std::make_pair(0, 0));
+    EXPECT_EQ(s.BlockBreak(m, 5), std::make_pair(0, 0));
+    EXPECT_EQ(r.texts(), QStringLiteral("Error - can not make free block | "
+                                        "Error - Can not create buffer block in both (memory and file) or in Orgfile | "
+                                        "Error - Can not create buffer block in both (memory and file) or in Orgfile | "
+                                        "Error - free block can not be copied | "
+                                        "Error - Free block can not be written to file | "
+                                        "Error - Free block can not be copied to buffer | "
+                                        "Error - Could not brake a block | Error - Could not brake a block"));
+    EXPECT_EQ(s.BlockCount(), before + 1);
+    EXPECT_CONSISTENT(s);
+}
+
+struct PartCase {
+    int32_t from, to;        // requested range; the block covers 11..20
+    int32_t first, last;     // expected part, 0 when none
+};
+
+TEST(Blocks, CopyPartTakesTheOverlap)
+{
+    const PartCase cases[] = {{12, 15, 12, 15}, {5, 30, 11, 20}, {15, 25, 15, 20}, {5, 14, 11, 14},
+                              {11, 20, 11, 20}, {20, 20, 20, 20}, {1, 10, 0, 0},   {21, 30, 0, 0},
+                              {5, 20, 11, 20},  {16, 20, 16, 20}, {15, 14, 0, 0}};
+    for (int kind : {BlkMem, BlkMemFile, BlkTmp, BlkSilence}) {
+        TempStore t(16);
+        WaveBlockMod& s = t.store;
+        const int32_t b = memBlock(s, ramp(10, 100), 11);
+        if (kind == BlkMemFile || kind == BlkTmp)
+            s.BlockWriteToFile(b);
+        if (kind == BlkTmp)
+            s.BlockMoveToFile(b);
+        if (kind == BlkSilence) {
+            s.BlockRelease(b);
+            const int32_t z = s.BlockCreate(10, BlkSilence);
+            s.BlockMutable(z).WavPos = 11;
+        }
+        const int32_t src = kind == BlkSilence ? 1 : b;
+        ASSERT_EQ(s.Block(src).Type, kind);
+        for (const PartCase& c : cases) {
+            const int32_t p = s.BlockCopyPart(src, c.from, c.to);
+            if (c.first == 0) {
+                EXPECT_EQ(p, 0) << kind << " " << c.from << ".." << c.to;
+                continue;
+            }
+            ASSERT_NE(p, 0);
+            const BlockRecord& r = s.Block(p);
+            EXPECT_EQ(r.WavPos, c.first - c.from + 1);
+            EXPECT_EQ(r.Len, c.last - c.first + 1);
+            EXPECT_EQ(r.Type, kind == BlkTmp ? BlkTmp : kind) << "a file block part reads the same region";
+            std::vector<int16_t> want;
+            for (int v = c.first; v <= c.last; ++v)
+                want.push_back(kind == BlkSilence ? 0 : int16_t(100 + v - 11));
+            EXPECT_EQ(readBlock(s, p), want);
+            s.BlockRelease(p);
+        }
+        EXPECT_CONSISTENT(s);
+    }
+}
+
+TEST(Blocks, BreakByKind)
+{
+    TempStore t(16);
+    WaveBlockMod& s = t.store;
+    // Temporary-file block: both parts share the file and nothing is loaded.
+    const int32_t tb = memBlock(s, ramp(10), 5);
+    s.BlockWriteToFile(tb);
+    s.BlockMoveToFile(tb);
+    const int64_t mem = s.MemoryUsed();
+    auto [a, b] = s.BlockBreak(tb, 8);
+    EXPECT_EQ(s.Block(a).Type, BlkTmp);
+    EXPECT_EQ(s.Block(b).Type, BlkTmp);
+    EXPECT_EQ(s.Block(a).FileNo, s.Block(tb).FileNo);
+    EXPECT_EQ(s.Block(b).FilePos, s.Block(tb).FilePos + 6);
+    EXPECT_EQ(s.Block(a).WavPos, 5);
+    EXPECT_EQ(s.Block(b).WavPos, 8);
+    EXPECT_EQ(s.MemoryUsed(), mem);
+    EXPECT_EQ(readBlock(s, a), ramp(3));
+    EXPECT_EQ(readBlock(s, b), ramp(7, 4));
+    EXPECT_EQ(s.TmpFile(s.Block(tb).FileNo).RefCount, 3);
+
+    // Silence: two memory-only blocks of zeros.
+    const int32_t z = s.BlockCreate(6, BlkSilence);
+    s.BlockMutable(z).WavPos = 1;
+    auto [z1, z2] = s.BlockBreak(z, 3);
+    EXPECT_EQ(s.Block(z1).Type, BlkMem);
+    EXPECT_EQ(s.Block(z2).Type, BlkMem);
+    EXPECT_EQ(readBlock(s, z2), std::vector<int16_t>(4, 0));
+
+    // Memory with a file copy: two kind-1 blocks on the same file.
+    const int32_t m = memBlock(s, ramp(10, 50));
+    s.BlockWriteToFile(m);
+    auto [m1, m2] = s.BlockBreak(m, 5);
+    EXPECT_EQ(s.Block(m1).Type, BlkMemFile);
+    EXPECT_EQ(s.Block(m2).FilePos, 9);
+    EXPECT_EQ(s.Block(m2).Samples, ramp(6, 54));
+    EXPECT_CONSISTENT(s);
+}
+
+// A stereo 16-bit or 8-bit raw file outside the work folder, with its blocks read in place.
+struct SourceFile {
+    QString path;
+    std::vector<int16_t> left, right;
+};
+
+SourceFile makeSource(const QString& dir, const QString& name, int frames, int channels, int bits, int seed)
+{
+    SourceFile f;
+    f.path = dir + QLatin1Char('/') + name;
+    QByteArray data;
+    for (int i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            const int v = (seed * 7919 + i * 31 + c * 1000) % 65536 - 32768;
+            if (bits == 16) {
+                data.append(char(v & 0xFF));
+                data.append(char((v >> 8) & 0xFF));
+                (c == 0 ? f.left : f.right).push_back(int16_t(v));
+            } else {
+                const int u = (v >> 8) + 128;
+                data.append(char(u));
+                (c == 0 ? f.left : f.right).push_back(int16_t(u - 128));
+            }
+        }
+    }
+    EXPECT_TRUE(WriteAllBytes(f.path, data));
+    return f;
+}
+
+TEST(SourceFiles, StereoPairLoadsBothWithOneRead)
+{
+    for (int bits : {8, 16}) {
+        TempStore t(64);
+        QTemporaryDir user;
+        WaveBlockMod& s = t.store;
+        const SourceFile src = makeSource(user.path(), QStringLiteral("take.raw"), 40, 2, bits, 3);
+        const int32_t e = s.OrgFileRegister(src.path, 2, bits);
+        ASSERT_GT(e, 0);
+        const int32_t bpf = s.OrgBytesPerFrame(e);
+        EXPECT_EQ(bpf, bits / 8 * 2);
+        const int32_t l = s.BlockCreate(40, BlkSilence);
+        s.BlockPlaceInFile(l, BlkOrg, e, 1);
+        s.BlockMutable(l).WavPos = 1;
+        const int32_t r = s.BlockCreate(40, BlkSilence);
+        s.BlockPlaceInFile(r, BlkOrg, e, 1 + bits / 8);
+        s.BlockMutable(r).WavPos = 1;
+        s.OrgFilePairAdd(l, r);
+        EXPECT_EQ(s.BlockSampleGet(r, 7), src.right[6]);
+        EXPECT_EQ(readBlock(s, l), src.left);
+        const int64_t leftStamp = s.Block(l).LastUse;
+        s.BlockMoveToBuff(r);
+        EXPECT_EQ(s.Block(l).Type, BlkMem);
+        EXPECT_EQ(s.Block(r).Type, BlkMem);
+        EXPECT_EQ(s.Block(l).Samples, src.left);
+        EXPECT_EQ(s.Block(r).Samples, src.right);
+        EXPECT_EQ(s.Block(l).LastUse, leftStamp) << "the partner keeps its stamp";
+        EXPECT_TRUE(s.BlockPairs().empty());
+        EXPECT_EQ(s.OrgFile(e).RefCount, 0);
+        EXPECT_EQ(s.OrgFile(e).Name, QFileInfo(src.path).canonicalFilePath()) << "kept until released";
+        EXPECT_CONSISTENT(s);
+        s.FilesCleanUnused();
+        EXPECT_TRUE(QFileInfo::exists(src.path)) << "a user's file is never deleted";
+        EXPECT_TRUE(s.OrgFile(e).Name.isEmpty());
+    }
+}
+
+TEST(SourceFiles, UnpairedStereoAndMonoReadTheirOwnChannel)
+{
+    TempStore t(64);
+    QTemporaryDir user;
+    WaveBlockMod& s = t.store;
+    const SourceFile st = makeSource(user.path(), QStringLiteral("s.raw"), 30, 2, 16, 5);
+    const SourceFile mono = makeSource(user.path(), QStringLiteral("m.raw"), 30, 1, 8, 6);
+    const int32_t es = s.OrgFileRegister(st.path, 2, 16);
+    const int32_t r = s.BlockCreate(20, BlkSilence);
+    s.BlockPlaceInFile(r, BlkOrg, es, 1 + 2 + 4 * 10); // right channel from frame 11
+    s.BlockMutable(r).WavPos = 1;
+    // Registered after the first file has its block: a free entry would be reused.
+    const int32_t em = s.OrgFileRegister(mono.path, 1, 8);
+    EXPECT_NE(em, es);
+    const int32_t m = s.BlockCreate(20, BlkSilence);
+    s.BlockPlaceInFile(m, BlkOrg, em, 1 + 5);
+    s.BlockMutable(m).WavPos = 1;
+    const std::vector<int16_t> wantR(st.right.begin() + 10, st.right.end());
+    const std::vector<int16_t> wantM(mono.left.begin() + 5, mono.left.begin() + 25);
+    EXPECT_EQ(readBlock(s, r), wantR);
+    s.BlockMoveToBuff(r);
+    s.BlockMoveToBuff(m);
+    EXPECT_EQ(s.Block(r).Samples, wantR);
+    EXPECT_EQ(s.Block(m).Samples, wantM);
+    EXPECT_CONSISTENT(s);
+}
+
+TEST(SourceFiles, OnlyProgramFilesInTheWorkFolderAreDeleted)
+{
+    QTemporaryDir root;
+    // A work folder whose name is a prefix of a user's folder: the user's file is not "in" it.
+    const QString work = root.filePath(QStringLiteral("sv4000"));
+    const QString lookalike = root.filePath(QStringLiteral("sv40001"));
+    QDir().mkpath(work);
+    QDir().mkpath(lookalike);
+    WaveBlockMod s;
+    s.SetWorkDir(work);
+    s.SetMemorySizeToUse(int64_t(1) << 30);
+    s.SetBlockSizeOverride(16);
+    const SourceFile mine = makeSource(work, QStringLiteral("decoded.tmp"), 10, 1, 16, 1);
+    const SourceFile users = makeSource(lookalike, QStringLiteral("x.wav"), 10, 1, 16, 2);
+    EXPECT_TRUE(s.IsInWorkDir(mine.path));
+    EXPECT_FALSE(s.IsInWorkDir(users.path));
+    for (const SourceFile* f : {&mine, &users}) {
+        const int32_t e = s.OrgFileRegister(f->path, 1, 16);
+        const int32_t b = s.BlockCreate(10, BlkSilence);
+        s.BlockPlaceInFile(b, BlkOrg, e, 1);
+        s.BlockMutable(b).WavPos = 1;
+        s.BlockRelease(b);
+        EXPECT_TRUE(s.OrgFile(e).Name.isEmpty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(mine.path)) << "the program's own decoded file goes with its last block";
+    EXPECT_TRUE(QFileInfo::exists(users.path));
+    EXPECT_CONSISTENT(s);
+}
+
+TEST(SourceFiles, RegisterDeletesOldWorkFilesOfAllFreeEntriesAndTakesTheLast)
+{
+    TempStore t(16);
+    WaveBlockMod& s = t.store;
+    QTemporaryDir user;
+    const SourceFile a = makeSource(t.dir.path(), QStringLiteral("a.tmp"), 4, 1, 16, 1);
+    const SourceFile b = makeSource(t.dir.path(), QStringLiteral("b.tmp"), 4, 1, 16, 2);
+    const SourceFile c = makeSource(user.path(), QStringLiteral("c.wav"), 4, 1, 16, 3);
+    std::vector<int32_t> entries, blocks;
+    for (const SourceFile* f : {&a, &b}) {
+        entries.push_back(s.OrgFileRegister(f->path, 1, 16));
+        blocks.push_back(s.BlockCreate(4, BlkSilence));
+        s.BlockPlaceInFile(blocks.back(), BlkOrg, entries.back(), 1);
+    }
+    ASSERT_NE(entries[0], entries[1]);
+    // Loading leaves both entries free but still naming their files.
+    for (int32_t x : blocks)
+        s.BlockMoveToBuff(x);
+    EXPECT_FALSE(s.OrgFile(entries[0]).Name.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(a.path));
+    const int32_t ec = s.OrgFileRegister(c.path, 1, 16);
+    EXPECT_EQ(ec, entries[1]);
+    EXPECT_FALSE(QFileInfo::exists(a.path));
+    EXPECT_FALSE(QFileInfo::exists(b.path));
+    EXPECT_TRUE(QFileInfo::exists(c.path));
+    EXPECT_TRUE(s.OrgFile(entries[0]).Name.isEmpty());
+    EXPECT_CONSISTENT(s);
+}
+
+TEST(SourceFiles, RegisterRefusesWhatItCannotRead)
+{
+    TempStore t(16);
+    EXPECT_EQ(t.store.OrgFileRegister(t.path(QStringLiteral("missing.wav")), 1, 16), 0);
+    const SourceFile a = makeSource(t.dir.path(), QStringLiteral("a.raw"), 4, 1, 16, 1);
+    EXPECT_EQ(t.store.OrgFileRegister(a.path, 3, 16), 0);
+    EXPECT_EQ(t.store.OrgFileRegister(a.path, 1, 24), 0);
+}
+
+TEST(SourceFiles, ReleaseByNameLoadsBlocksAndIsCaseSensitive)
+{
+    TempStore t(8);
+    QTemporaryDir user;
+    WaveBlockMod& s = t.store;
+    const SourceFile lower = makeSource(user.path(), QStringLiteral("take.raw"), 20, 1, 16, 1);
+    const SourceFile upper = makeSource(user.path(), QStringLiteral("Take.raw"), 20, 1, 16, 2);
+    std::vector<int32_t> blocks;
+    for (const SourceFile* f : {&lower, &upper}) {
+        const int32_t e = s.OrgFileRegister(f->path, 1, 16);
+        const int32_t b = s.BlockCreate(20, BlkSilence);
+        s.BlockPlaceInFile(b, BlkOrg, e, 1);
+        s.BlockMutable(b).WavPos = 1;
+        blocks.push_back(b);
+    }
+    // A second registration of the same file under another spelling of its path.
+    const int32_t e3 = s.OrgFileRegister(user.path() + QStringLiteral("/./take.raw"), 1, 16);
+    const int32_t b3 = s.BlockCreate(20, BlkSilence);
+    s.BlockPlaceInFile(b3, BlkOrg, e3, 1);
+    s.BlockMutable(b3).WavPos = 1;
+    s.OrgFileReleaseByName(lower.path);
+    EXPECT_EQ(s.Block(blocks[0]).Type, BlkMem);
+    EXPECT_EQ(s.Block(b3).Type, BlkMem);
+    EXPECT_EQ(s.Block(blocks[1]).Type, BlkOrg) << "Take.raw is another file";
+    EXPECT_EQ(s.Block(b3).Samples, lower.left);
+    // The file can now be overwritten: the blocks keep their samples.
+    ASSERT_TRUE(WriteAllBytes(lower.path, QByteArray(40, '\x55')));
+    EXPECT_EQ(readBlock(s, blocks[0]), lower.left);
+    EXPECT_CONSISTENT(s);
+}
+
+TEST(SourceFiles, AReplacedFileIsStillReadFromTheOneRegistered)
+{
+    TempStore t(8);
+    QTemporaryDir user;
+    WaveBlockMod& s = t.store;
+    const SourceFile f = makeSource(user.path(), QStringLiteral("a.raw"), 20, 1, 16, 9);
+    const int32_t e = s.OrgFileRegister(f.path, 1, 16);
+    const int32_t b = s.BlockCreate(20, BlkSilence);
+    s.BlockPlaceInFile(b, BlkOrg, e, 1);
+    s.BlockMutable(b).WavPos = 1;
+    // Another program writes a new file and renames it over the old name.
+    const QString other = user.filePath(QStringLiteral("new.raw"));
+    ASSERT_TRUE(WriteAllBytes(other, QByteArray(40, '\x11')));
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(f.path).constData()), 0);
+    EXPECT_EQ(readBlock(s, b), f.left);
+    s.BlockMoveToBuff(b);
+    EXPECT_EQ(s.Block(b).Samples, f.left);
+}
+
+TEST(Memory, BudgetEvictsTheLeastRecentButKeepsFour)
+{
+    TempStore t(10, 2 * 10 * 4 + 1); // room for four blocks of 10
+    WaveBlockMod& s = t.store;
+    std::vector<int32_t> b;
+    for (int i = 0; i < 4; ++i)
+        b.push_back(memBlock(s, ramp(10, i * 100)));
+    EXPECT_EQ(s.ResidentCount(), 4);
+    s.SetMemorySizeToUse(10); // far over budget with four: nothing may go
+    s.MemoryLimitCheck();
+    EXPECT_EQ(s.ResidentCount(), 4);
+    s.SetMemorySizeToUse(2 * 10 * 4 + 1);
+    s.BlockMoveToBuff(b[0]); // b[1] is now the least recent
+    b.push_back(memBlock(s, ramp(10, 400)));
+    EXPECT_EQ(s.ResidentCount(), 4) << "exactly one evicted";
+    EXPECT_EQ(s.Block(b[1]).Type, BlkTmp);
+    EXPECT_EQ(readBlock(s, b[1]), ramp(10, 100));
+    EXPECT_EQ(s.MemoryUsed(), 80);
+    EXPECT_EQ(t.files().size(), 1);
+    EXPECT_CONSISTENT(s);
+}
+
+TEST(Memory, TiesEvictTheHigherNumberFirst)
+{
+    TempStore t(4, 1000);
+    WaveBlockMod& s = t.store;
+    std::vector<int32_t> b;
+    for (int i = 0; i < 6; ++i)
+        b.push_back(s.BlockCreate(4, BlkSilence));
+    // Written silence becomes resident with stamp 0: all tie.
+    for (int32_t x : b)
+        s.BlockWriteToFile(x);
+    s.SetMemorySizeToUse(2 * 4 * 5 + 1);
+    s.MemoryLimitCheck();
+    EXPECT_EQ(s.Block(b[5]).Type, BlkTmp);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(s.Block(b[size_t(i)]).Type, BlkMemFile) << i;
+    EXPECT_CONSISTENT(s);
+}
+
+TEST(Memory, MakeWritableDetachesFromSharedFileRegion)
+{
+    TempStore t(16);
+    WaveBlockMod& s = t.store;
+    const int32_t a = memBlock(s, ramp(8));
+    s.BlockWriteToFile(a);
+    const int32_t copy = s.BlockCopy(a);
+    EXPECT_EQ(s.TmpFile(s.Block(a).FileNo).RefCount, 2);
+    s.BlockMakeWritable(copy);
+    EXPECT_EQ(s.Block(copy).Type, BlkMem);
+    s.BlockMutable(copy).Samples[0] = -5;
+    EXPECT_EQ(s.Block(a).Samples, ramp(8));
+    EXPECT_EQ(s.TmpFile(s.Block(a).FileNo).RefCount, 1);
+    EXPECT_CONSISTENT(s);
+}
+
+TEST(Files, CleanUnusedAndDeleteAll)
+{
+    TempStore t(8);
+    WaveBlockMod& s = t.store;
+    const int32_t a = memBlock(s, ramp(8));
+    const int32_t b = memBlock(s, ramp(8, 9));
+    s.BlockWriteToFile(a);
+    s.BlockWriteToFile(b);
+    const QString fa = s.TmpFile(s.Block(a).FileNo).Name;
+    const QString fb = s.TmpFile(s.Block(b).FileNo).Name;
+    EXPECT_TRUE(QFileInfo(fa).fileName().startsWith(QStringLiteral("tm")));
+    EXPECT_EQ(QFileInfo(fa).size(), 16);
+    s.BlockRelease(b);
+    EXPECT_TRUE(QFileInfo::exists(fb)) << "deleted only by the next clean-up";
+    s.FilesCleanUnused();
+    EXPECT_FALSE(QFileInfo::exists(fb));
+    EXPECT_TRUE(QFileInfo::exists(fa));
+    s.TmpFilesDeleteAll();
+    EXPECT_TRUE(t.files().isEmpty());
+}
+
+TEST(Files, ServerModeNeverCreatesOrDeletesFiles)
+{
+    TempStore editor(8);
+    TempStore server(8, int64_t(1) << 30, StoreMode::Server);
+    const int32_t a = memBlock(editor.store, ramp(8));
+    editor.store.BlockWriteToFile(a);
+    const QString name = editor.store.TmpFile(editor.store.Block(a).FileNo).Name;
+    // The server refers to the editor's file by name and reads it in place.
+    const int32_t entry = server.store.TmpFileNew();
+    EXPECT_TRUE(server.store.TmpFile(entry).Name.isEmpty());
+    server.store.TmpFileMutable(entry).Name = name;
+    const int32_t b = server.store.BlockCreate(8, BlkSilence);
+    server.store.BlockPlaceInFile(b, BlkTmp, entry, 1);
+    server.store.BlockMutable(b).WavPos = 1;
+    EXPECT_EQ(readBlock(server.store, b), ramp(8));
+    server.store.BlockRelease(b);
+    server.store.FilesCleanUnused();
+    server.store.TmpFilesDeleteAll();
+    EXPECT_TRUE(QFileInfo::exists(name));
+    EXPECT_TRUE(server.files().isEmpty());
+}
+
+TEST(Files, BlockFilesArePrivateAndExclusive)
+{
+    TempStore t(8);
+    WaveBlockMod& s = t.store;
+    // A file already holding the next name is skipped, never overwritten.
+    const int32_t a = memBlock(s, ramp(8));
+    s.BlockWriteToFile(a);
+    const QString first = s.TmpFile(s.Block(a).FileNo).Name;
+    const int n = QFileInfo(first).completeBaseName().mid(2).toInt();
+    const QString squatter = t.path(QStringLiteral("tm%1.tmp").arg(n + 1));
+    ASSERT_TRUE(WriteAllBytes(squatter, "keep"));
+    const int32_t b = memBlock(s, ramp(8));
+    s.BlockWriteToFile(b);
+    EXPECT_NE(s.TmpFile(s.Block(b).FileNo).Name, squatter);
+    EXPECT_EQ(ReadAllBytes(squatter), QByteArray("keep"));
+    EXPECT_EQ(QFileInfo(first).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+}
+
+TEST(Files, AnUnusableWorkFolderFailsTheWriteAndKeepsTheBlock)
+{
+    TempStore t(8, 2 * 8 * 4);
+    WaveBlockMod& s = t.store;
+    std::vector<int32_t> b;
+    for (int i = 0; i < 4; ++i)
+        b.push_back(memBlock(s, ramp(8, i * 10)));
+    s.SetWorkDir(t.path(QStringLiteral("gone")));
+    EXPECT_THROW(s.BlockWriteToFile(b[0]), StorageError);
+    EXPECT_EQ(s.Block(b[0]).Type, BlkMem);
+    // Eviction that cannot write throws from the call that went over budget.
+    EXPECT_THROW(memBlock(s, ramp(8)), StorageError);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(s.Block(b[size_t(i)]).Samples, ramp(8, i * 10));
+    EXPECT_CONSISTENT(s);
+}
+
+} // namespace
