@@ -1,0 +1,39 @@
+#pragma once
+// Whether the temporary folder's drive has room for what a command will write and
+// for everything the block store may still have to move to temporary files.
+
+#include <cstdint>
+#include <functional>
+
+class WaveBlockMod;
+
+// Bytes the store would write if every memory-only, in-place and silence block had
+// to move to a temporary file: 2 per sample.
+int64_t DiskSpaceToMoveAll(const WaveBlockMod& store);
+
+// Free bytes of the temporary root's drive; a test can replace the source.
+int64_t DiskFreeSpaceNow();
+void SetDiskFreeSpaceProvider(std::function<int64_t()> provider); // empty restores the real one
+
+// Shown when the space is short. Returns true when the user chose to go on. The
+// figures are bytes: to move blocks, the operation's own, their total, free now.
+class DiskSpaceDialog {
+public:
+    virtual ~DiskSpaceDialog() = default;
+    virtual bool AskToContinue(int64_t toMove, int64_t operation, int64_t total, int64_t available) = 0;
+};
+DiskSpaceDialog* SetDiskSpaceDialog(DiskSpaceDialog* dialog);
+
+// What the dialog's "Clear undo backup data" button runs (the active document's
+// user-assisted clearing); set by the program shell.
+void SetDiskSpaceClearUndoAction(std::function<void()> action);
+void DiskSpaceClearUndo();
+
+// True to go on. Enough room answers at once; otherwise the dialog asks (without a
+// dialog installed the answer is false).
+bool DiskSpaceCheck(int64_t operationBytes, const WaveBlockMod& store);
+bool DiskSpaceCheck(int64_t operationBytes);
+
+// Compares free space with a byte count; warns "Free disk space for this is low." when
+// it is not strictly greater.
+bool DiskSpaceEnough(int64_t bytesNeeded);
