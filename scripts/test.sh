@@ -7,6 +7,10 @@ cd "$(dirname "$0")/.."
 cmake --preset default
 cmake --build --preset default -j"$(nproc)"
 
+# The fuzz targets are built with clang and given a short run; longer runs are by hand.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$(nproc)" --target block_list_desc_fuzz
+
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/config" "$scratch/data" "$scratch/tmp"
@@ -15,5 +19,8 @@ export SDL_AUDIODRIVER=dummy
 export XDG_CONFIG_HOME="$scratch/config"
 export XDG_DATA_HOME="$scratch/data"
 export TMPDIR="$scratch/tmp"
+
+./build-fuzz/bin/block_list_desc_fuzz -runs=20000 -max_len=4096 -dict=fuzz/block_list_desc.dict \
+  >"$scratch/fuzz.log" 2>&1 || { cat "$scratch/fuzz.log"; exit 1; }
 
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -718,6 +719,29 @@ int32_t WaveBlockMod::TmpFileNew()
     return entry;
 }
 
+int32_t WaveBlockMod::TmpFileRefer(const QString& path)
+{
+    int32_t entry = 0;
+    for (size_t i = 1; i < tmpFiles_.size(); ++i) {
+        if (tmpFiles_[i].RefCount == 0) {
+            entry = int32_t(i);
+            break;
+        }
+    }
+    if (entry) {
+        TmpFileReadClose(entry);
+        deleteFileIfOwned(tmpFiles_[size_t(entry)].Name, tmpFiles_[size_t(entry)].Owned);
+    } else {
+        tmpFiles_.emplace_back();
+        entry = int32_t(tmpFiles_.size()) - 1;
+    }
+    TmpFileRecord& t = tmpFiles_[size_t(entry)];
+    t.Name = canonical(path);
+    t.RefCount = 0;
+    t.Owned = false;
+    return entry;
+}
+
 int32_t WaveBlockMod::TmpFileAdopt(const QString& path)
 {
     int32_t entry = 0;
@@ -746,9 +770,15 @@ int32_t WaveBlockMod::OrgFileRegister(const QString& path, int32_t channels, int
     if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16))
         return 0;
     const QString name = canonical(path);
-    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO named by a descriptor cannot hang the open.
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return 0;
+    }
     int32_t entry = 0;
     for (size_t i = 1; i < orgFiles_.size(); ++i) {
         OrgFileRecord& o = orgFiles_[i];
@@ -886,7 +916,7 @@ int WaveBlockMod::orgFd(int32_t entry)
     OrgFileRecord& o = orgFiles_.at(size_t(entry));
     if (o.Fd < 0) {
         // Closed by a read-cache close (the server lets go of files between plays).
-        o.Fd = ::open(QFile::encodeName(o.Name).constData(), O_RDONLY | O_CLOEXEC);
+        o.Fd = ::open(QFile::encodeName(o.Name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (o.Fd < 0)
             fail(QStringLiteral("Could not open"), o.Name);
     }

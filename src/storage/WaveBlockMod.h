@@ -130,12 +130,15 @@ public:
     // --- files ---
     // A TmpFiles entry with a fresh reserved file name (empty in server mode); RefCount 0.
     int32_t TmpFileNew();
+    // Takes a TmpFiles entry (the first free one, or a new one) naming a file another
+    // process made; it is never deleted by this store. RefCount 0.
+    int32_t TmpFileRefer(const QString& path);
     // Takes a TmpFiles entry for an existing file the program made (the recorder's):
     // the last free entry, deleting the old files of every free one on the way.
     int32_t TmpFileAdopt(const QString& path);
     // Registers an audio file read in place; programMade marks a file this program
     // wrote (a decoded compressed WAV) that may be deleted with its last block.
-    // Returns 0 when the file cannot be opened.
+    // Returns 0 when the path is not a regular file that can be opened.
     int32_t OrgFileRegister(const QString& path, int32_t channels, int32_t bits, bool programMade = false);
     void OrgFilePairAdd(int32_t left, int32_t right);
     // Loads every block reading the file in place and frees its entries, so the file
