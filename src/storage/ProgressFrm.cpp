@@ -1,0 +1,184 @@
+#include "storage/ProgressFrm.h"
+
+#include "storage/Numbers.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+
+namespace {
+ProgressFrm* g_instance = nullptr;
+
+void DeleteInstance()
+{
+    delete g_instance;
+}
+
+const QString WaitText = QStringLiteral("Processing... Please wait...");
+} // namespace
+
+// The picture box: draws into an image of its inner size and paints from it, so the
+// drawing survives being covered.
+class ProgressFrm::Picture : public QFrame {
+public:
+    explicit Picture(QWidget* parent) : QFrame(parent)
+    {
+        setObjectName(QStringLiteral("ProgBarPic"));
+        setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    }
+
+    QImage image;
+
+    // Takes the inner size; done once the frame's width is known.
+    void Load()
+    {
+        image = QImage(contentsRect().size(), QImage::Format_RGB32);
+        Clear();
+    }
+
+    void Clear() { image.fill(palette().color(backgroundRole())); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QFrame::paintEvent(e);
+        QPainter p(this);
+        p.drawImage(contentsRect().topLeft(), image);
+    }
+};
+
+ProgressFrm* ProgressFrm::Instance()
+{
+    if (!g_instance) {
+        g_instance = new ProgressFrm;
+        qAddPostRoutine(DeleteInstance);
+    }
+    return g_instance;
+}
+
+ProgressFrm* ProgressFrm::Install()
+{
+    ProgressFrm* w = Instance();
+    progress::SetView(w);
+    return w;
+}
+
+ProgressFrm::ProgressFrm()
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("ProgressFrm"));
+    setWindowTitle(QStringLiteral(" Progress"));
+    setFixedSize(322, 37);
+    // Whether it takes the focus is decided on each update, never by showing it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    bar_ = new Picture(this);
+    bar_->setGeometry(8, 8, 304, 21);
+    bar_->Load();
+}
+
+ProgressFrm::~ProgressFrm()
+{
+    ProgressView* view = progress::SetView(nullptr);
+    if (view != this)
+        progress::SetView(view);
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+void ProgressFrm::SetCurrentProgress(float v)
+{
+    current_ = v;
+    QImage& img = bar_->image;
+    bar_->Clear();
+    QPainter p(&img);
+    if (v != 0) {
+        const double x = double(v) * img.width();
+        int w = 0;
+        if (x >= img.width())
+            w = img.width();
+        else if (x > 0)
+            w = int(RoundHalfEven(x));
+        p.fillRect(0, 0, w, img.height(), ColorFromBgr(BarColor1));
+    } else {
+        p.setFont(bar_->font());
+        p.setPen(bar_->palette().color(QPalette::WindowText));
+        p.drawText(QRect(2, 2, img.width() - 2, img.height() - 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                   WaitText);
+    }
+    p.end();
+    FollowForeground();
+    repaint();
+}
+
+void ProgressFrm::ShowProgress(uint32_t barColor)
+{
+    BarColor1 = barColor;
+    main_ = MainWindowNow();
+    CentreOn(main_);
+    if (main_ && main_->windowHandle())
+        windowHandle()->setTransientParent(main_->windowHandle());
+    show();
+}
+
+void ProgressFrm::HideProgress() { hide(); }
+
+QImage ProgressFrm::BarImage() const
+{
+    return bar_->grab(bar_->contentsRect()).toImage();
+}
+
+QColor ProgressFrm::ColorFromBgr(uint32_t bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+QWidget* ProgressFrm::MainWindowNow() const
+{
+    if (fixedMain_)
+        return fixedMain_;
+    QWidget* w = QApplication::activeWindow();
+    if (!w || w == this)
+        return main_;
+    while (w->parentWidget())
+        w = w->parentWidget()->window();
+    return w;
+}
+
+void ProgressFrm::CentreOn(const QWidget* main)
+{
+    // The frame is known once the native window exists (after the first showing on some systems).
+    create();
+    const QSize own = size().grownBy(windowHandle()->frameMargins());
+    QRect around;
+    if (main && main->isVisible())
+        around = main->frameGeometry();
+    else if (QScreen* s = main ? main->screen() : QGuiApplication::primaryScreen())
+        around = s->availableGeometry();
+    else
+        return;
+    move(around.left() + (around.width() - own.width()) / 2, around.top() + (around.height() - own.height()) / 2);
+}
+
+// Takes the focus only while the user works in this program, and brings the main
+// window forward with it when the user has just come back to the program.
+void ProgressFrm::FollowForeground()
+{
+    bool focused = false;
+    if (isVisible() && QGuiApplication::applicationState() == Qt::ApplicationActive) {
+        QWidget* front = QApplication::activeWindow();
+        focused = front && (front == this || front == main_.data());
+        if (focused && !focusedBefore_ && main_) {
+            main_->raise();
+            main_->activateWindow();
+        }
+        if (focused && (front != this || !focusedBefore_)) {
+            raise();
+            activateWindow();
+        }
+    }
+    focusedBefore_ = focused;
+}

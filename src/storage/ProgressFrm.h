@@ -1,0 +1,56 @@
+#pragma once
+// The progress window: a small tool window with one bar, shown by long operations
+// that run on the user-interface thread. It is created on first use and only hidden
+// between operations.
+
+#include "storage/Progress.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+
+class ProgressFrm : public QWidget, public ProgressView {
+    Q_OBJECT
+public:
+    // The one window, created on first use (needs a QApplication).
+    static ProgressFrm* Instance();
+    // Instance() made the engine's progress view.
+    static ProgressFrm* Install();
+
+    ~ProgressFrm() override;
+
+    // Colour of the bar, 0x00BBGGRR.
+    uint32_t BarColor1 = ProgressColorRead;
+
+    float CurrentProgress() const { return current_; }
+    // Redraws the bar at fraction v (0 writes the waiting text) and repaints at once.
+    void SetCurrentProgress(float v);
+
+    void ShowProgress(uint32_t barColor) override;
+    void SetProgress(float v) override { SetCurrentProgress(v); }
+    void HideProgress() override;
+
+    // The window the progress is centred on and which is brought forward with it.
+    // Without one, the active window (or the window owning it) when shown.
+    void SetMainWindow(QWidget* window) { fixedMain_ = window; }
+
+    // The drawing inside ProgBarPic as it shows now.
+    QImage BarImage() const;
+
+    static QColor ColorFromBgr(uint32_t bgr);
+
+private:
+    ProgressFrm();
+    QWidget* MainWindowNow() const;
+    void CentreOn(const QWidget* main);
+    void FollowForeground();
+
+    class Picture;
+    Picture* bar_ = nullptr;
+    float current_ = 0;
+    bool focusedBefore_ = false;
+    QPointer<QWidget> fixedMain_;
+    QPointer<QWidget> main_;
+};
