@@ -241,6 +241,20 @@ void FileMemoClass::fillSelView(UndoRecord& rec) const
     rec.ViewLen = slot_->ViewLen;
 }
 
+UndoRecord FileMemoClass::editRecord(int32_t kind, int32_t posStart, int32_t workChn, int32_t length,
+                                     const QString& undoName, bool isLastOperation) const
+{
+    UndoRecord rec;
+    rec.Kind = kind;
+    rec.PosStart = posStart;
+    rec.WorkChn = workChn;
+    rec.Length = length;
+    fillSelView(rec);
+    rec.IsLastOperation = isLastOperation;
+    rec.UndoName = isLastOperation ? undoName : QString();
+    return rec;
+}
+
 void FileMemoClass::pushRecord(UndoRecord rec) { undo_.push_back(std::move(rec)); }
 
 bool FileMemoClass::bookmarksShift(int32_t workChn) const
@@ -360,16 +374,9 @@ bool FileMemoClass::WaveDataInsert(int32_t posStart, int32_t workChn, BlockCarrB
     const int32_t lengthR = rightChosen(workChn) && fileObR ? fileObR->WaveINos : 0;
     const int32_t length = leftChosen(workChn) ? lengthL : lengthR;
     if (UndoOptionON && !SwitchUndoOff) {
-        UndoRecord rec;
-        rec.Kind = UndoInserted;
-        rec.PosStart = posStart;
-        rec.WorkChn = workChn;
-        rec.Length = length;
+        UndoRecord rec = editRecord(UndoInserted, posStart, workChn, length, undoName, isLastOperation);
         if (workChn == 0 && WavFmtChannel == 2 && lengthR != lengthL)
             rec.LengthR = lengthR;
-        fillSelView(rec);
-        rec.IsLastOperation = isLastOperation;
-        rec.UndoName = isLastOperation ? undoName : QString();
         if (shift) {
             bookmarksShiftForInsert(length, posStart);
             rec.BookmarksShifted = 1;
@@ -427,16 +434,9 @@ bool FileMemoClass::WaveDataDelete(int32_t posStart, int32_t workChn, int32_t de
 
     const bool shift = bookmarksShift(workChn);
     if (UndoOptionON && !SwitchUndoOff) {
-        UndoRecord rec;
-        rec.Kind = UndoDeleted;
-        rec.PosStart = posStart;
-        rec.WorkChn = workChn;
-        rec.Length = deleteLen;
+        UndoRecord rec = editRecord(UndoDeleted, posStart, workChn, deleteLen, undoName, isLastOperation);
         rec.SavedL = std::move(removed[1]);
         rec.SavedR = std::move(removed[2]);
-        fillSelView(rec);
-        rec.IsLastOperation = isLastOperation;
-        rec.UndoName = isLastOperation ? undoName : QString();
         if (shift) {
             bookmarksShiftForDelete(deleteLen, posStart, &rec.SavedBookmarks);
             rec.BookmarksShifted = 1;

@@ -117,6 +117,9 @@ private:
                  std::unique_ptr<BlockCarrBuffClass>& fileObR, bool forPlay);
     void channelsEqualize(const QString& undoName);
     void pushRecord(UndoRecord rec);
+    // An insertion or deletion record; the name only on a group end.
+    UndoRecord editRecord(int32_t kind, int32_t posStart, int32_t workChn, int32_t length, const QString& undoName,
+                          bool isLastOperation) const;
     void fillSelView(UndoRecord& rec) const;
     bool bookmarksShift(int32_t workChn) const;
     void releaseSaved(UndoRecord& rec);

@@ -687,30 +687,28 @@ void WaveBlockMod::deleteFileIfOwned(const QString& name, bool owned)
         FileDeleteIfExists(name);
 }
 
-int32_t WaveBlockMod::TmpFileNew()
+int32_t WaveBlockMod::tmpEntryTake()
 {
-    int32_t entry = 0;
     for (size_t i = 1; i < tmpFiles_.size(); ++i) {
-        if (tmpFiles_[i].RefCount == 0) {
-            entry = int32_t(i);
-            break;
+        TmpFileRecord& t = tmpFiles_[i];
+        if (t.RefCount == 0) {
+            TmpFileReadClose(int32_t(i));
+            deleteFileIfOwned(t.Name, t.Owned);
+            t = TmpFileRecord();
+            return int32_t(i);
         }
     }
-    if (entry) {
-        TmpFileReadClose(entry);
-        deleteFileIfOwned(tmpFiles_[size_t(entry)].Name, tmpFiles_[size_t(entry)].Owned);
-    } else {
-        tmpFiles_.emplace_back();
-        entry = int32_t(tmpFiles_.size()) - 1;
-    }
-    TmpFileRecord& t = tmpFiles_[size_t(entry)];
-    t.RefCount = 0;
-    if (mode_ == StoreMode::Server) {
-        t.Name.clear();
-        t.Owned = false;
+    tmpFiles_.emplace_back();
+    return int32_t(tmpFiles_.size()) - 1;
+}
+
+int32_t WaveBlockMod::TmpFileNew()
+{
+    const int32_t entry = tmpEntryTake();
+    if (mode_ == StoreMode::Server)
         return entry;
-    }
     const QString dir = workDir_.isEmpty() ? AppTmpDir : workDir_;
+    TmpFileRecord& t = tmpFiles_[size_t(entry)];
     t.Name = TempFileNameNewIn(dir, QStringLiteral(".tmp"));
     t.Owned = true;
     if (t.Name.isEmpty())
@@ -721,24 +719,8 @@ int32_t WaveBlockMod::TmpFileNew()
 
 int32_t WaveBlockMod::TmpFileRefer(const QString& path)
 {
-    int32_t entry = 0;
-    for (size_t i = 1; i < tmpFiles_.size(); ++i) {
-        if (tmpFiles_[i].RefCount == 0) {
-            entry = int32_t(i);
-            break;
-        }
-    }
-    if (entry) {
-        TmpFileReadClose(entry);
-        deleteFileIfOwned(tmpFiles_[size_t(entry)].Name, tmpFiles_[size_t(entry)].Owned);
-    } else {
-        tmpFiles_.emplace_back();
-        entry = int32_t(tmpFiles_.size()) - 1;
-    }
-    TmpFileRecord& t = tmpFiles_[size_t(entry)];
-    t.Name = canonical(path);
-    t.RefCount = 0;
-    t.Owned = false;
+    const int32_t entry = tmpEntryTake();
+    tmpFiles_[size_t(entry)].Name = canonical(path);
     return entry;
 }
 

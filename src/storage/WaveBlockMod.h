@@ -174,6 +174,8 @@ public:
 
 private:
     int32_t allocRecord();
+    // The first free TmpFiles entry, its old file deleted when ours, or a new entry.
+    int32_t tmpEntryTake();
     void setResident(int32_t block, bool resident);
     void restamp(int32_t block);
     void tmpRef(int32_t entry, int delta);

@@ -1,6 +1,7 @@
 #include "storage/BlockCarrBuffClass.h"
 
 #include "../support/RawFiles.h"
+#include "../support/BlockLists.h"
 #include "../support/ScriptedResponder.h"
 #include "../support/TempStore.h"
 
@@ -19,30 +20,6 @@ std::vector<int16_t> readList(BlockCarrBuffClass& l)
 {
     std::vector<int16_t> v(size_t(l.WaveINos), int16_t(0x7777));
     l.QuickBuffGet(1, v);
-    return v;
-}
-
-// A list of memory blocks holding samples, cut every `cut` samples.
-std::unique_ptr<BlockCarrBuffClass> listOf(WaveBlockMod& s, const std::vector<int16_t>& samples, int cut)
-{
-    auto l = std::make_unique<BlockCarrBuffClass>(s);
-    std::vector<int32_t> blocks;
-    for (int pos = 0; pos < int(samples.size()); pos += cut) {
-        const int len = std::min(cut, int(samples.size()) - pos);
-        const int32_t b = s.BlockCreate(len, BlkMem);
-        s.BlockMutable(b).Samples.assign(samples.begin() + pos, samples.begin() + pos + len);
-        s.BlockMutable(b).WavPos = pos + 1;
-        blocks.push_back(b);
-    }
-    l->BuffBlocksPutFresh(blocks);
-    return l;
-}
-
-std::vector<int16_t> ramp(int n, int start = 1)
-{
-    std::vector<int16_t> v(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        v[size_t(i)] = int16_t(start + i);
     return v;
 }
 
@@ -87,11 +64,11 @@ TEST(BlockList, ShrinkSplitsOnlyWhenTheCutIsInsideABlock)
 {
     TempStore t(8);
     WaveBlockMod& s = t.store;
-    auto l = listOf(s, ramp(24), 8);
+    auto l = ListOf(s, Ramp(24), 8);
     // Exactly at a block end: no split.
     l->ReDimSize(16);
     EXPECT_EQ(l->BlockCountInList(), 2);
-    EXPECT_EQ(readList(*l), ramp(16));
+    EXPECT_EQ(readList(*l), Ramp(16));
     // Into the middle of a temporary-file block: a part sharing the same file.
     for (int32_t b : l->BuffBlocksGet()) {
         s.BlockWriteToFile(b);
@@ -103,12 +80,12 @@ TEST(BlockList, ShrinkSplitsOnlyWhenTheCutIsInsideABlock)
     EXPECT_EQ(s.Block(l->BuffBlocksGet()[1]).Type, BlkTmp);
     EXPECT_EQ(s.Block(l->BuffBlocksGet()[1]).FileNo, fileNo);
     EXPECT_EQ(s.Block(l->BuffBlocksGet()[1]).Len, 3);
-    EXPECT_EQ(readList(*l), ramp(11));
+    EXPECT_EQ(readList(*l), Ramp(11));
     // Into a silence block: a memory-only block.
     l->ReDimSize(30);
     l->ReDimSize(14);
     EXPECT_EQ(s.Block(l->BuffBlocksGet().back()).Type, BlkMem);
-    std::vector<int16_t> want = ramp(11);
+    std::vector<int16_t> want = Ramp(11);
     want.resize(14, 0);
     EXPECT_EQ(readList(*l), want);
     EXPECT_EQ(l->CheckTiling(), std::string());
@@ -119,7 +96,7 @@ TEST(BlockList, QuickBuffGetLeavesUncoveredPositionsAndLoadsNothing)
 {
     TempStore t(4);
     WaveBlockMod& s = t.store;
-    auto l = listOf(s, ramp(10), 4);
+    auto l = ListOf(s, Ramp(10), 4);
     for (int32_t b : l->BuffBlocksGet()) {
         s.BlockWriteToFile(b);
         s.BlockMoveToFile(b);
@@ -138,15 +115,15 @@ TEST(BlockList, ChangingASampleNeverAltersSharingBlocks)
 {
     TempStore t(4);
     WaveBlockMod& s = t.store;
-    auto a = listOf(s, ramp(8), 4);
+    auto a = ListOf(s, Ramp(8), 4);
     for (int32_t b : a->BuffBlocksGet())
         s.BlockWriteToFile(b);
     BlockCarrBuffClass copy(s);
     copy.BuffBlocksPutFresh(a->BuffBlocksGetCopy());
     copy.SetWaveLR(2, -9);
     copy.SetWaveLR(99, 5); // outside: ignored
-    EXPECT_EQ(readList(*a), ramp(8));
-    auto want = ramp(8);
+    EXPECT_EQ(readList(*a), Ramp(8));
+    auto want = Ramp(8);
     want[1] = -9;
     EXPECT_EQ(readList(copy), want);
     EXPECT_EQ(s.CheckConsistency(true), std::string());
@@ -157,7 +134,7 @@ TEST(BlockList, EndingAListCleansItsFiles)
     TempStore t(4);
     WaveBlockMod& s = t.store;
     {
-        auto a = listOf(s, ramp(8), 4);
+        auto a = ListOf(s, Ramp(8), 4);
         for (int32_t b : a->BuffBlocksGet())
             s.BlockWriteToFile(b);
         EXPECT_EQ(t.files().size(), 2);
@@ -169,7 +146,7 @@ TEST(BlockList, EndingAListCleansItsFiles)
 TEST(BlockList, PutFreshReportsAnEmptySet)
 {
     TempStore t(4);
-    auto a = listOf(t.store, ramp(8), 4);
+    auto a = ListOf(t.store, Ramp(8), 4);
     EXPECT_FALSE(a->BuffBlocksPutFresh({}));
     EXPECT_EQ(a->WaveINos, 0);
     EXPECT_EQ(t.store.MemoryUsed(), 0);
@@ -270,7 +247,7 @@ public:
         std::vector<int16_t> m(size_t(rnd(1, blockSize * 4)));
         for (auto& v : m)
             v = sample();
-        add(listOf(t.store, m, rnd(1, blockSize)), m);
+        add(ListOf(t.store, m, rnd(1, blockSize)), m);
     }
 
     void newSourceList()

@@ -4,6 +4,7 @@
 #include "storage/Progress.h"
 #include "storage/UndoUi.h"
 
+#include "../support/BlockLists.h"
 #include "../support/ScriptedResponder.h"
 #include "../support/TempStore.h"
 
@@ -18,30 +19,6 @@
 namespace {
 
 using Samples = std::vector<int16_t>;
-
-Samples ramp(int n, int start = 1)
-{
-    Samples v(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        v[size_t(i)] = int16_t(start + i);
-    return v;
-}
-
-// A list of memory blocks holding samples, cut every `cut` samples.
-std::unique_ptr<BlockCarrBuffClass> listOf(WaveBlockMod& s, const Samples& samples, int cut)
-{
-    auto l = std::make_unique<BlockCarrBuffClass>(s);
-    std::vector<int32_t> blocks;
-    for (int pos = 0; pos < int(samples.size()); pos += cut) {
-        const int len = std::min(cut, int(samples.size()) - pos);
-        const int32_t b = s.BlockCreate(len, BlkMem);
-        s.BlockMutable(b).Samples.assign(samples.begin() + pos, samples.begin() + pos + len);
-        s.BlockMutable(b).WavPos = pos + 1;
-        blocks.push_back(b);
-    }
-    l->BuffBlocksPutFresh(blocks);
-    return l;
-}
 
 Samples channel(FileMemoClass& d, int c)
 {
@@ -88,8 +65,8 @@ struct Doc {
     void load(const Samples& left, const Samples& right = {})
     {
         d.SwitchUndoOff = true;
-        auto l = listOf(t.store, left, 8);
-        auto r = right.empty() ? nullptr : listOf(t.store, right, 8);
+        auto l = ListOf(t.store, left, 8);
+        auto r = right.empty() ? nullptr : ListOf(t.store, right, 8);
         d.WaveDataInsert(1, right.empty() ? 1 : 0, l.get(), r.get(), QString(), true);
         d.SwitchUndoOff = false;
         d.DataChanged = false;
@@ -105,15 +82,15 @@ struct Doc {
 TEST(DocumentEdits, InsertSplitsAtMostOneBlockAndMovesTheRest)
 {
     Doc doc;
-    doc.load(ramp(24)); // blocks at 1, 9, 17
-    auto ins = listOf(doc.t.store, ramp(5, 100), 3); // two blocks
+    doc.load(Ramp(24)); // blocks at 1, 9, 17
+    auto ins = ListOf(doc.t.store, Ramp(5, 100), 3); // two blocks
     doc.d.WaveDataInsert(25, 1, ins.get(), nullptr, QStringLiteral("Paste"), true);
     EXPECT_EQ(doc.d.BlocksL().size(), 5u) << "appending splits nothing";
     doc.d.WaveDataInsert(12, 1, ins.get(), nullptr, QStringLiteral("Paste"), true);
     EXPECT_EQ(doc.d.BlocksL().size(), 8u) << "one split plus two inserted blocks";
     doc.d.WaveDataInsert(1, 1, ins.get(), nullptr, QStringLiteral("Paste"), true);
-    Samples want = ramp(24);
-    const Samples five = ramp(5, 100);
+    Samples want = Ramp(24);
+    const Samples five = Ramp(5, 100);
     want.insert(want.end(), five.begin(), five.end());
     want.insert(want.begin() + 11, five.begin(), five.end());
     want.insert(want.begin(), five.begin(), five.end());
@@ -126,17 +103,17 @@ TEST(DocumentEdits, InsertSplitsAtMostOneBlockAndMovesTheRest)
 TEST(DocumentEdits, DeleteInsideOneBlockKeepsTheMiddleAsTheOnlySavedBlock)
 {
     Doc doc(1, 16);
-    doc.load(ramp(16)); // blocks of 8
+    doc.load(Ramp(16)); // blocks of 8
     doc.d.WaveDataDelete(3, 1, 4, QStringLiteral("Delete"), true);
     ASSERT_EQ(doc.d.UndoCount(), 1);
     const UndoRecord& rec = doc.d.UndoRecs()[0];
     ASSERT_EQ(rec.SavedL.size(), 1u);
     EXPECT_EQ(doc.t.store.Block(rec.SavedL[0]).WavPos, 1);
-    EXPECT_EQ(doc.t.store.BlockReadForQuickBuff(rec.SavedL[0], 1, 4), ramp(4, 3));
+    EXPECT_EQ(doc.t.store.BlockReadForQuickBuff(rec.SavedL[0], 1, 4), Ramp(4, 3));
     EXPECT_EQ(doc.d.BlocksL().size(), 3u);
     // On block boundaries nothing splits.
     Doc b(1, 16);
-    b.load(ramp(24));
+    b.load(Ramp(24));
     b.d.WaveDataDelete(9, 1, 8, QStringLiteral("Delete"), true);
     EXPECT_EQ(b.d.BlocksL().size(), 2u);
     EXPECT_EQ(b.d.UndoRecs()[0].SavedL.size(), 1u);
@@ -148,26 +125,26 @@ TEST(DocumentEdits, OneChannelEditIsPaddedAndUndoneInOneStep)
 {
     Doc doc(2);
     FakeMenu menu;
-    doc.load(ramp(20), ramp(20, 500));
+    doc.load(Ramp(20), Ramp(20, 500));
     doc.slot.SelFrom = 3;
     doc.slot.SelTo = 7;
     doc.slot.ViewFrom = 1;
     doc.slot.ViewLen = 20;
-    auto ins = listOf(doc.t.store, ramp(10, 900), 4);
+    auto ins = ListOf(doc.t.store, Ramp(10, 900), 4);
     doc.d.WaveDataInsert(5, 1, ins.get(), nullptr, QStringLiteral("Paste"), true);
     EXPECT_EQ(doc.d.LenL(), 30);
     EXPECT_EQ(doc.d.LenR(), 30) << "the right channel is padded";
     EXPECT_EQ(doc.d.UndoCount(), 2);
     EXPECT_EQ(doc.d.UndoRecs()[1].Kind, UndoPad);
     EXPECT_EQ(menu.caption, QStringLiteral("Undo [Paste]"));
-    Samples right = ramp(20, 500);
+    Samples right = Ramp(20, 500);
     right.resize(30, 0);
     EXPECT_EQ(channel(doc.d, 2), right);
     doc.slot.SelFrom = doc.slot.SelTo = 0;
     doc.slot.ViewFrom = 11;
     doc.d.Undo();
-    EXPECT_EQ(channel(doc.d, 1), ramp(20));
-    EXPECT_EQ(channel(doc.d, 2), ramp(20, 500));
+    EXPECT_EQ(channel(doc.d, 1), Ramp(20));
+    EXPECT_EQ(channel(doc.d, 2), Ramp(20, 500));
     EXPECT_EQ(doc.slot.SelFrom, 3);
     EXPECT_EQ(doc.slot.SelTo, 7);
     EXPECT_EQ(doc.slot.ViewFrom, 1);
@@ -177,7 +154,7 @@ TEST(DocumentEdits, OneChannelEditIsPaddedAndUndoneInOneStep)
     // Deleting the right channel only pads it back from the left's length.
     doc.d.WaveDataDelete(2, 2, 5, QStringLiteral("Delete"), true);
     EXPECT_EQ(doc.d.LenR(), 20);
-    Samples r2 = ramp(20, 500);
+    Samples r2 = Ramp(20, 500);
     r2.erase(r2.begin() + 1, r2.begin() + 6);
     r2.resize(20, 0);
     EXPECT_EQ(channel(doc.d, 2), r2);
@@ -187,30 +164,30 @@ TEST(DocumentEdits, OneChannelEditIsPaddedAndUndoneInOneStep)
 TEST(DocumentEdits, ReplaceLongerThanTheRestGrowsAndKeepsBookmarks)
 {
     Doc doc;
-    doc.load(ramp(20));
+    doc.load(Ramp(20));
     BookmarkRec b;
     b.MarkFloating = 1;
     b.MarkFrom = 18;
     b.MarkTo = 19;
     doc.slot.Bookmarks.Append(b);
-    auto rep = listOf(doc.t.store, ramp(10, 700), 4);
+    auto rep = ListOf(doc.t.store, Ramp(10, 700), 4);
     doc.d.WaveDataReplace(16, 1, rep.get(), nullptr, QStringLiteral("Paste"), true);
-    Samples want = ramp(15);
-    const Samples ten = ramp(10, 700);
+    Samples want = Ramp(15);
+    const Samples ten = Ramp(10, 700);
     want.insert(want.end(), ten.begin(), ten.end());
     EXPECT_EQ(channel(doc.d, 1), want);
     EXPECT_EQ(doc.slot.Bookmarks.Item(1).MarkFrom, 18);
     EXPECT_EQ(doc.d.UndoRecs().back().UndoName, QStringLiteral("Paste"));
     EXPECT_EQ(doc.d.UndoRecs().front().UndoName, QString()) << "the deletions carry no name";
     doc.d.Undo();
-    EXPECT_EQ(channel(doc.d, 1), ramp(20));
+    EXPECT_EQ(channel(doc.d, 1), Ramp(20));
     EXPECT_DOC_OK(doc);
 }
 
 TEST(DocumentEdits, SwitchUndoOffRecordsNothingButStillChanges)
 {
     Doc doc;
-    doc.load(ramp(20));
+    doc.load(Ramp(20));
     BookmarkRec b;
     b.MarkFloating = 1;
     b.MarkFrom = b.MarkTo = 15;
@@ -229,17 +206,17 @@ TEST(DocumentEdits, FormatChangeIsRecordedAndUndoneWithTheAudio)
 {
     Doc doc;
     FakeMenu menu;
-    doc.load(ramp(16));
+    doc.load(Ramp(16));
     doc.d.WaveDataChangeFmt(0, 8, 0, QStringLiteral("Convert"));
     EXPECT_EQ(doc.d.WavFmtBits, 8);
     EXPECT_EQ(doc.d.WavFmtFreq, 22050);
     EXPECT_FALSE(doc.d.DataChanged) << "relabelling alone does not mark a change";
-    auto rep = listOf(doc.t.store, Samples(16, 3), 8);
+    auto rep = ListOf(doc.t.store, Samples(16, 3), 8);
     doc.d.WaveDataReplace(1, 1, rep.get(), nullptr, QStringLiteral("Convert"), true);
     EXPECT_EQ(menu.caption, QStringLiteral("Undo [Convert]"));
     doc.d.Undo();
     EXPECT_EQ(doc.d.WavFmtBits, 16);
-    EXPECT_EQ(channel(doc.d, 1), ramp(16));
+    EXPECT_EQ(channel(doc.d, 1), Ramp(16));
     EXPECT_EQ(menu.formats, 1);
     EXPECT_DOC_OK(doc);
 }
@@ -260,7 +237,7 @@ TEST_P(BookmarkShift, FollowsTheAudio)
     const ShiftCase& c = GetParam();
     for (bool undoOn : {true, false}) {
         Doc doc;
-        doc.load(ramp(100));
+        doc.load(Ramp(100));
         UndoOptionON = undoOn;
         BookmarkRec b;
         b.Name = QStringLiteral("b");
@@ -269,7 +246,7 @@ TEST_P(BookmarkShift, FollowsTheAudio)
         b.MarkTo = c.to;
         doc.slot.Bookmarks.Append(b);
         if (c.insert) {
-            auto ins = listOf(doc.t.store, Samples(size_t(c.n), 1), 50);
+            auto ins = ListOf(doc.t.store, Samples(size_t(c.n), 1), 50);
             doc.d.WaveDataInsert(c.p, 1, ins.get(), nullptr, QStringLiteral("Paste"), true);
         } else {
             doc.d.WaveDataDelete(c.p, 1, c.n, QStringLiteral("Delete"), true);
@@ -310,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Bookmarks, ZeroPositionsAreDroppedByTheNextEdit)
 {
     Doc doc;
-    doc.load(ramp(30));
+    doc.load(Ramp(30));
     BookmarkRec fixedZero;
     fixedZero.MarkFloating = 0;
     doc.slot.Bookmarks.Append(fixedZero);
@@ -325,7 +302,7 @@ TEST(Bookmarks, ZeroPositionsAreDroppedByTheNextEdit)
 TEST(Bookmarks, OneChannelOfTwoLeavesThemAlone)
 {
     Doc doc(2);
-    doc.load(ramp(30), ramp(30));
+    doc.load(Ramp(30), Ramp(30));
     BookmarkRec b;
     b.MarkFloating = 1;
     b.MarkFrom = b.MarkTo = 25;
@@ -339,7 +316,7 @@ TEST(Bookmarks, OneChannelOfTwoLeavesThemAlone)
 TEST(Collect, ListsShareStorageButNotChanges)
 {
     Doc doc(2, 8);
-    doc.load(ramp(40), ramp(40, 300));
+    doc.load(Ramp(40), Ramp(40, 300));
     std::unique_ptr<BlockCarrBuffClass> l, r;
     doc.d.WaveCollectData(5, 30, 0, l, r);
     EXPECT_EQ(l->WaveINos, 26);
@@ -347,14 +324,14 @@ TEST(Collect, ListsShareStorageButNotChanges)
     EXPECT_EQ(l->CheckTiling(), std::string());
     for (int i = 1; i <= 26; ++i)
         l->SetWaveLR(i, int16_t(-i));
-    EXPECT_EQ(channel(doc.d, 1), ramp(40)) << "changing the list leaves the document";
+    EXPECT_EQ(channel(doc.d, 1), Ramp(40)) << "changing the list leaves the document";
     std::unique_ptr<BlockCarrBuffClass> l2, r2;
     doc.d.WaveCollectData(5, 30, 1, l2, r2);
-    auto flat = listOf(doc.t.store, Samples(40, 9), 40);
+    auto flat = ListOf(doc.t.store, Samples(40, 9), 40);
     doc.d.WaveDataReplace(1, 0, flat.get(), flat.get(), QStringLiteral("x"), true);
     Samples got(26);
     l2->QuickBuffGet(1, got);
-    EXPECT_EQ(got, ramp(26, 5)) << "changing the document leaves the list";
+    EXPECT_EQ(got, Ramp(26, 5)) << "changing the document leaves the list";
     EXPECT_EQ(r2->WaveINos, 0);
     EXPECT_DOC_OK(doc);
 }
@@ -369,7 +346,7 @@ TEST(Collect, EdgeCases)
     EXPECT_FALSE(progress::Visible());
 
     Doc mono;
-    mono.load(ramp(20));
+    mono.load(Ramp(20));
     mono.d.WaveCollectData(15, 40, 0, l, r);
     EXPECT_EQ(l->WaveINos, 6) << "cut at the channel's end";
     EXPECT_EQ(r->WaveINos, 0);
@@ -383,7 +360,7 @@ TEST(Collect, EdgeCases)
     EXPECT_EQ(qr, Samples(5, 0));
 
     Doc st(2);
-    st.load(ramp(20), ramp(20, 100));
+    st.load(Ramp(20), Ramp(20, 100));
     st.d.WaveCollectData(3, 4, 2, l, r);
     EXPECT_EQ(l->WaveINos, 0);
     EXPECT_EQ(r->WaveLR(1), 102);
@@ -398,7 +375,7 @@ TEST(Collect, EdgeCases)
 TEST(Collect, ForPlayGivesEveryBlockAFileButSilenceNone)
 {
     Doc doc(1, 8);
-    doc.load(ramp(16));
+    doc.load(Ramp(16));
     auto silence = std::make_unique<BlockCarrBuffClass>(doc.t.store);
     silence->ReDimSize(16);
     doc.d.WaveDataInsert(17, 1, silence.get(), nullptr, QStringLiteral("Silence"), true);
@@ -417,7 +394,7 @@ TEST(Collect, ForPlayGivesEveryBlockAFileButSilenceNone)
 TEST(Undo, NothingToUndoFails)
 {
     Doc doc;
-    doc.load(ramp(5));
+    doc.load(Ramp(5));
     doc.slot.SelFrom = doc.slot.SelTo = 2;
     ScriptedResponder r;
     r.answer(vbOK);
@@ -430,7 +407,7 @@ TEST(Undo, MenuFollowsTheActiveDocumentOnly)
 {
     Doc doc;
     FakeMenu menu;
-    doc.load(ramp(10));
+    doc.load(Ramp(10));
     doc.d.WaveDataDelete(1, 1, 2, QStringLiteral("Cut"), true);
     EXPECT_EQ(menu.caption, QStringLiteral("Undo [Cut]"));
     EXPECT_TRUE(menu.enabled);
@@ -472,8 +449,8 @@ TEST(Undo, ClearingReleasesTheOldestGroups)
 {
     Doc doc(2);
     FakeMenu menu;
-    doc.load(ramp(30), ramp(30));
-    auto ins = listOf(doc.t.store, ramp(4), 4);
+    doc.load(Ramp(30), Ramp(30));
+    auto ins = ListOf(doc.t.store, Ramp(4), 4);
     doc.d.WaveDataInsert(3, 1, ins.get(), nullptr, QStringLiteral("A"), true); // with a pad record
     doc.d.WaveDataDelete(3, 0, 4, QStringLiteral("B"), true);
     {
@@ -509,7 +486,7 @@ TEST(Undo, ClearingReleasesTheOldestGroups)
 TEST(Undo, AnErrorWhileUndoingResetsTheStack)
 {
     Doc doc(1, 8);
-    doc.load(ramp(40)); // five resident blocks
+    doc.load(Ramp(40)); // five resident blocks
     doc.d.WaveDataDelete(1, 1, 8, QStringLiteral("Cut"), true);
     ASSERT_EQ(doc.t.store.ResidentCount(), 5);
     doc.t.store.SetMemorySizeToUse(doc.t.store.MemoryUsed()); // the budget is full
@@ -528,7 +505,7 @@ TEST(Undo, StorageResetEmptiesButKeepsTheFormat)
 {
     Doc doc(2);
     doc.d.WavFmtFreq = 44100;
-    doc.load(ramp(10), ramp(10));
+    doc.load(Ramp(10), Ramp(10));
     doc.d.WaveDataDelete(1, 0, 3, QStringLiteral("Cut"), true);
     doc.d.StorageReset();
     EXPECT_EQ(doc.d.WavWaveINos, 0);
@@ -659,8 +636,8 @@ public:
                 const int32_t pos = rnd(1, minLen + 1);
                 Samples a = randomSamples(rnd(1, 30));
                 Samples b = randomSamples(int(a.size()));
-                auto la = listOf(doc.t.store, a, rnd(1, 9));
-                auto lb = listOf(doc.t.store, b, rnd(1, 9));
+                auto la = ListOf(doc.t.store, a, rnd(1, 9));
+                auto lb = ListOf(doc.t.store, b, rnd(1, 9));
                 doc.d.WaveDataReplace(pos, workChn, la.get(), lb.get(), name, last);
                 for (int c : ch) {
                     const Samples& src = c == 0 ? a : b;
@@ -682,8 +659,8 @@ public:
     {
         std::unique_ptr<BlockCarrBuffClass> la, lb;
         if (!givenL) {
-            la = listOf(doc.t.store, a, rnd(1, 9));
-            lb = listOf(doc.t.store, b, rnd(1, 9));
+            la = ListOf(doc.t.store, a, rnd(1, 9));
+            lb = ListOf(doc.t.store, b, rnd(1, 9));
             givenL = la.get();
             givenR = lb.get();
         }

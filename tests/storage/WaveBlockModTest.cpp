@@ -1,5 +1,6 @@
 #include "storage/WaveBlockMod.h"
 
+#include "../support/BlockLists.h"
 #include "../support/RawFiles.h"
 #include "../support/ScriptedResponder.h"
 #include "../support/TempStore.h"
@@ -24,14 +25,6 @@ std::vector<int16_t> readBlock(WaveBlockMod& s, int32_t b)
 {
     const BlockRecord& r = s.Block(b);
     return s.BlockReadForQuickBuff(b, r.WavPos, r.WavPos + r.Len - 1);
-}
-
-std::vector<int16_t> ramp(int n, int start = 1)
-{
-    std::vector<int16_t> v(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        v[size_t(i)] = int16_t(start + i);
-    return v;
 }
 
 #define EXPECT_CONSISTENT(store) EXPECT_EQ((store).CheckConsistency(true), std::string())
@@ -83,7 +76,7 @@ TEST(Blocks, WrongCallsShowTheirMessage)
     s.BlockCopy(f0);
     s.BlockWriteToFile(f0);
     s.BlockMoveToBuff(f0);
-    const int32_t m = memBlock(s, ramp(4));
+    const int32_t m = memBlock(s, Ramp(4));
     EXPECT_EQ(m, f0) << "the spare free record is the next one taken";
     EXPECT_EQ(s.BlockBreak(m, 1), std::make_pair(0, 0));
     EXPECT_EQ(s.BlockBreak(m, 5), std::make_pair(0, 0));
@@ -111,7 +104,7 @@ TEST(Blocks, CopyPartTakesTheOverlap)
     for (int kind : {BlkMem, BlkMemFile, BlkTmp, BlkSilence}) {
         TempStore t(16);
         WaveBlockMod& s = t.store;
-        const int32_t b = memBlock(s, ramp(10, 100), 11);
+        const int32_t b = memBlock(s, Ramp(10, 100), 11);
         if (kind == BlkMemFile || kind == BlkTmp)
             s.BlockWriteToFile(b);
         if (kind == BlkTmp)
@@ -149,7 +142,7 @@ TEST(Blocks, BreakByKind)
     TempStore t(16);
     WaveBlockMod& s = t.store;
     // Temporary-file block: both parts share the file and nothing is loaded.
-    const int32_t tb = memBlock(s, ramp(10), 5);
+    const int32_t tb = memBlock(s, Ramp(10), 5);
     s.BlockWriteToFile(tb);
     s.BlockMoveToFile(tb);
     const int64_t mem = s.MemoryUsed();
@@ -161,8 +154,8 @@ TEST(Blocks, BreakByKind)
     EXPECT_EQ(s.Block(a).WavPos, 5);
     EXPECT_EQ(s.Block(b).WavPos, 8);
     EXPECT_EQ(s.MemoryUsed(), mem);
-    EXPECT_EQ(readBlock(s, a), ramp(3));
-    EXPECT_EQ(readBlock(s, b), ramp(7, 4));
+    EXPECT_EQ(readBlock(s, a), Ramp(3));
+    EXPECT_EQ(readBlock(s, b), Ramp(7, 4));
     EXPECT_EQ(s.TmpFile(s.Block(tb).FileNo).RefCount, 3);
 
     // Silence: two memory-only blocks of zeros.
@@ -174,12 +167,12 @@ TEST(Blocks, BreakByKind)
     EXPECT_EQ(readBlock(s, z2), std::vector<int16_t>(4, 0));
 
     // Memory with a file copy: two kind-1 blocks on the same file.
-    const int32_t m = memBlock(s, ramp(10, 50));
+    const int32_t m = memBlock(s, Ramp(10, 50));
     s.BlockWriteToFile(m);
     auto [m1, m2] = s.BlockBreak(m, 5);
     EXPECT_EQ(s.Block(m1).Type, BlkMemFile);
     EXPECT_EQ(s.Block(m2).FilePos, 9);
-    EXPECT_EQ(s.Block(m2).Samples, ramp(6, 54));
+    EXPECT_EQ(s.Block(m2).Samples, Ramp(6, 54));
     EXPECT_CONSISTENT(s);
 }
 
@@ -399,17 +392,17 @@ TEST(Memory, BudgetEvictsTheLeastRecentButKeepsFour)
     WaveBlockMod& s = t.store;
     std::vector<int32_t> b;
     for (int i = 0; i < 4; ++i)
-        b.push_back(memBlock(s, ramp(10, i * 100)));
+        b.push_back(memBlock(s, Ramp(10, i * 100)));
     EXPECT_EQ(s.ResidentCount(), 4);
     s.SetMemorySizeToUse(10); // far over budget with four: nothing may go
     s.MemoryLimitCheck();
     EXPECT_EQ(s.ResidentCount(), 4);
     s.SetMemorySizeToUse(2 * 10 * 4 + 1);
     s.BlockMoveToBuff(b[0]); // b[1] is now the least recent
-    b.push_back(memBlock(s, ramp(10, 400)));
+    b.push_back(memBlock(s, Ramp(10, 400)));
     EXPECT_EQ(s.ResidentCount(), 4) << "exactly one evicted";
     EXPECT_EQ(s.Block(b[1]).Type, BlkTmp);
-    EXPECT_EQ(readBlock(s, b[1]), ramp(10, 100));
+    EXPECT_EQ(readBlock(s, b[1]), Ramp(10, 100));
     EXPECT_EQ(s.MemoryUsed(), 80);
     EXPECT_EQ(t.files().size(), 1);
     EXPECT_CONSISTENT(s);
@@ -437,14 +430,14 @@ TEST(Memory, MakeWritableDetachesFromSharedFileRegion)
 {
     TempStore t(16);
     WaveBlockMod& s = t.store;
-    const int32_t a = memBlock(s, ramp(8));
+    const int32_t a = memBlock(s, Ramp(8));
     s.BlockWriteToFile(a);
     const int32_t copy = s.BlockCopy(a);
     EXPECT_EQ(s.TmpFile(s.Block(a).FileNo).RefCount, 2);
     s.BlockMakeWritable(copy);
     EXPECT_EQ(s.Block(copy).Type, BlkMem);
     s.BlockMutable(copy).Samples[0] = -5;
-    EXPECT_EQ(s.Block(a).Samples, ramp(8));
+    EXPECT_EQ(s.Block(a).Samples, Ramp(8));
     EXPECT_EQ(s.TmpFile(s.Block(a).FileNo).RefCount, 1);
     EXPECT_CONSISTENT(s);
 }
@@ -453,8 +446,8 @@ TEST(Files, CleanUnusedAndDeleteAll)
 {
     TempStore t(8);
     WaveBlockMod& s = t.store;
-    const int32_t a = memBlock(s, ramp(8));
-    const int32_t b = memBlock(s, ramp(8, 9));
+    const int32_t a = memBlock(s, Ramp(8));
+    const int32_t b = memBlock(s, Ramp(8, 9));
     s.BlockWriteToFile(a);
     s.BlockWriteToFile(b);
     const QString fa = s.TmpFile(s.Block(a).FileNo).Name;
@@ -474,7 +467,7 @@ TEST(Files, ServerModeNeverCreatesOrDeletesFiles)
 {
     TempStore editor(8);
     TempStore server(8, int64_t(1) << 30, StoreMode::Server);
-    const int32_t a = memBlock(editor.store, ramp(8));
+    const int32_t a = memBlock(editor.store, Ramp(8));
     editor.store.BlockWriteToFile(a);
     const QString name = editor.store.TmpFile(editor.store.Block(a).FileNo).Name;
     // The server refers to the editor's file by name and reads it in place.
@@ -484,7 +477,7 @@ TEST(Files, ServerModeNeverCreatesOrDeletesFiles)
     const int32_t b = server.store.BlockCreate(8, BlkSilence);
     server.store.BlockPlaceInFile(b, BlkTmp, entry, 1);
     server.store.BlockMutable(b).WavPos = 1;
-    EXPECT_EQ(readBlock(server.store, b), ramp(8));
+    EXPECT_EQ(readBlock(server.store, b), Ramp(8));
     server.store.BlockRelease(b);
     server.store.FilesCleanUnused();
     server.store.TmpFilesDeleteAll();
@@ -497,13 +490,13 @@ TEST(Files, BlockFilesArePrivateAndExclusive)
     TempStore t(8);
     WaveBlockMod& s = t.store;
     // A file already holding the next name is skipped, never overwritten.
-    const int32_t a = memBlock(s, ramp(8));
+    const int32_t a = memBlock(s, Ramp(8));
     s.BlockWriteToFile(a);
     const QString first = s.TmpFile(s.Block(a).FileNo).Name;
     const int n = QFileInfo(first).completeBaseName().mid(2).toInt();
     const QString squatter = t.path(QStringLiteral("tm%1.tmp").arg(n + 1));
     ASSERT_TRUE(WriteAllBytes(squatter, "keep"));
-    const int32_t b = memBlock(s, ramp(8));
+    const int32_t b = memBlock(s, Ramp(8));
     s.BlockWriteToFile(b);
     EXPECT_NE(s.TmpFile(s.Block(b).FileNo).Name, squatter);
     EXPECT_EQ(ReadAllBytes(squatter), QByteArray("keep"));
@@ -516,14 +509,14 @@ TEST(Files, AnUnusableWorkFolderFailsTheWriteAndKeepsTheBlock)
     WaveBlockMod& s = t.store;
     std::vector<int32_t> b;
     for (int i = 0; i < 4; ++i)
-        b.push_back(memBlock(s, ramp(8, i * 10)));
+        b.push_back(memBlock(s, Ramp(8, i * 10)));
     s.SetWorkDir(t.path(QStringLiteral("gone")));
     EXPECT_THROW(s.BlockWriteToFile(b[0]), StorageError);
     EXPECT_EQ(s.Block(b[0]).Type, BlkMem);
     // Eviction that cannot write throws from the call that went over budget.
-    EXPECT_THROW(memBlock(s, ramp(8)), StorageError);
+    EXPECT_THROW(memBlock(s, Ramp(8)), StorageError);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(s.Block(b[size_t(i)]).Samples, ramp(8, i * 10));
+        EXPECT_EQ(s.Block(b[size_t(i)]).Samples, Ramp(8, i * 10));
     EXPECT_CONSISTENT(s);
 }
 

@@ -1,0 +1,652 @@
+// Document edit benchmark: a 101-minute 16-bit stereo WAV read in place, edited
+// through the document store with undo on, beside sox rewriting the same file.
+// Run by hand, never from ctest:
+//
+//   ./build/bin/document_edit_bench           # source file warm in the page cache
+//   ./build/bin/document_edit_bench --cold    # its pages dropped before every step
+//
+// Needs about 3 GiB free under $TMPDIR (else /tmp) for the 1 GiB WAV and sox's
+// two outputs; all are deleted at exit. Without sox on PATH its rows are skipped.
+// I/O figures come from /proc/self/io, which also counts reaped children (sox).
+
+#include "storage/BlockCarrBuffClass.h"
+#include "storage/FileMemoClass.h"
+#include "storage/WaveBlockMod.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int64_t Rate = 44100;
+constexpr int64_t WavHeaderBytes = 44;
+constexpr int64_t WavFrames = int64_t(1) << 28; // 1 GiB of 16-bit stereo
+constexpr int64_t WavBytes = WavHeaderBytes + 4 * WavFrames;
+constexpr int32_t EditLen = int32_t(30 * 60 * Rate);
+constexpr int SampledPositions = 300;
+
+bool cold = false;
+
+// ---------------------------------------------------------------- scratch files
+
+std::unique_ptr<QTemporaryDir> scratch;
+char cleanupPaths[3][4096]; // for the signal handler: the WAV and sox's outputs
+
+void removeFilesOnSignal(int sig)
+{
+    for (const char* p : cleanupPaths)
+        if (p[0])
+            ::unlink(p);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void noteForCleanup(int slot, const QString& path)
+{
+    std::snprintf(cleanupPaths[slot], sizeof cleanupPaths[slot], "%s", QFile::encodeName(path).constData());
+}
+
+QString scratchPath(const QString& name) { return scratch->path() + QLatin1Char('/') + name; }
+
+// Kept apart from the source file: the store deletes unreferenced files inside it.
+QString workDir() { return scratchPath(QStringLiteral("work")); }
+
+int16_t patternSample(int64_t frame, int channel) { return int16_t(channel == 0 ? frame * 7 : ~(frame * 13)); }
+
+void putLe32(unsigned char* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void putLe16(unsigned char* p, uint16_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+uint32_t getLe32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void writeAll(int fd, const void* buf, size_t n)
+{
+    const auto* p = static_cast<const char*>(buf);
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error(std::string("writing the WAV: ") + std::strerror(errno));
+        }
+        p += w;
+        n -= size_t(w);
+    }
+}
+
+QString makeBigWav()
+{
+    const QString path = scratchPath(QStringLiteral("src/big.wav"));
+    noteForCleanup(0, path);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + path.toStdString());
+    unsigned char h[WavHeaderBytes] = {};
+    std::memcpy(h, "RIFF", 4);
+    putLe32(h + 4, uint32_t(WavBytes - 8));
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    putLe32(h + 16, 16);
+    putLe16(h + 20, 1);
+    putLe16(h + 22, 2);
+    putLe32(h + 24, uint32_t(Rate));
+    putLe32(h + 28, uint32_t(Rate * 4));
+    putLe16(h + 32, 4);
+    putLe16(h + 34, 16);
+    std::memcpy(h + 36, "data", 4);
+    putLe32(h + 40, uint32_t(4 * WavFrames));
+    writeAll(fd, h, sizeof h);
+
+    constexpr int64_t chunkFrames = 1 << 21;
+    std::vector<unsigned char> buf(size_t(4 * chunkFrames));
+    for (int64_t f0 = 0; f0 < WavFrames; f0 += chunkFrames) {
+        for (int64_t i = 0; i < chunkFrames; ++i) {
+            putLe16(&buf[size_t(4 * i)], uint16_t(patternSample(f0 + i, 0)));
+            putLe16(&buf[size_t(4 * i + 2)], uint16_t(patternSample(f0 + i, 1)));
+        }
+        writeAll(fd, buf.data(), buf.size());
+    }
+    // Clean pages are the only ones DONTNEED can drop.
+    ::fdatasync(fd);
+    ::close(fd);
+    return path;
+}
+
+void dropFromCache(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// Byte offset of a 16-bit stereo WAV's data chunk and its frame count.
+std::pair<int64_t, int64_t> wavDataChunk(int fd)
+{
+    unsigned char h[12];
+    if (::pread(fd, h, 12, 0) != 12 || std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0)
+        throw std::runtime_error("not a RIFF WAVE file");
+    int64_t at = 12;
+    for (;;) {
+        unsigned char c[8];
+        if (::pread(fd, c, 8, off_t(at)) != 8)
+            throw std::runtime_error("no data chunk");
+        const int64_t size = getLe32(c + 4);
+        if (std::memcmp(c, "data", 4) == 0)
+            return {at + 8, size / 4};
+        at += 8 + size + (size & 1);
+    }
+}
+
+// ---------------------------------------------------------------- measuring
+
+struct IoCounters {
+    int64_t rchar = 0, wchar = 0, readBytes = 0, writeBytes = 0;
+};
+
+IoCounters readIo()
+{
+    IoCounters io;
+    const int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return io;
+    char buf[1024];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0)
+        return io;
+    buf[n] = 0;
+    auto field = [&](const char* key) -> int64_t {
+        const char* p = std::strstr(buf, key);
+        return p ? std::strtoll(p + std::strlen(key), nullptr, 10) : 0;
+    };
+    io.rchar = field("rchar: ");
+    io.wchar = field("wchar: ");
+    io.readBytes = field("\nread_bytes: ");
+    io.writeBytes = field("\nwrite_bytes: ");
+    return io;
+}
+
+struct StoreState {
+    int32_t docBlocks = 0;   // left + right lists of the document
+    int32_t storeBlocks = 0; // records in use, undo data included
+    int64_t memoryUsed = 0;
+    int64_t workBytes = 0;   // temporary files in the work folder
+};
+
+struct Row {
+    std::string name;
+    double ms = 0;
+    IoCounters io;
+    std::optional<StoreState> state;
+};
+
+std::vector<Row> rows;
+
+void timed(const std::string& name, const std::function<void()>& step)
+{
+    const IoCounters a = readIo();
+    const auto t0 = std::chrono::steady_clock::now();
+    step();
+    const auto t1 = std::chrono::steady_clock::now();
+    const IoCounters b = readIo();
+    Row r;
+    r.name = name;
+    r.ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    r.io = {b.rchar - a.rchar, b.wchar - a.wchar, b.readBytes - a.readBytes, b.writeBytes - a.writeBytes};
+    rows.push_back(r);
+}
+
+StoreState stateOf(const FileMemoClass& doc, const WaveBlockMod& store)
+{
+    StoreState s;
+    s.docBlocks = int32_t(doc.BlocksL().size() + doc.BlocksR().size());
+    for (int32_t n = 1; n <= store.BlockCount(); ++n)
+        if (store.Block(n).Type != BlkFree)
+            ++s.storeBlocks;
+    s.memoryUsed = store.MemoryUsed();
+    for (const QFileInfo& f : QDir(workDir()).entryInfoList(QDir::Files))
+        s.workBytes += f.size();
+    return s;
+}
+
+// ---------------------------------------------------------------- expected content
+
+// The document as runs of source-file frames, edited alongside it.
+struct Model {
+    struct Run {
+        int64_t frame, len;
+    };
+    std::vector<Run> runs{{0, WavFrames}};
+
+    int64_t length() const
+    {
+        int64_t n = 0;
+        for (const Run& r : runs)
+            n += r.len;
+        return n;
+    }
+    // Runs covering 1-based from..from+len-1.
+    std::vector<Run> slice(int64_t from, int64_t len) const
+    {
+        std::vector<Run> out;
+        int64_t at = 1;
+        for (const Run& r : runs) {
+            const int64_t s = std::max(at, from), e = std::min(at + r.len, from + len);
+            if (s < e)
+                out.push_back({r.frame + (s - at), e - s});
+            at += r.len;
+        }
+        return out;
+    }
+    void erase(int64_t from, int64_t len)
+    {
+        std::vector<Run> head = slice(1, from - 1), tail = slice(from + len, length() - (from + len) + 1);
+        head.insert(head.end(), tail.begin(), tail.end());
+        runs = head;
+    }
+    void insert(int64_t at, const std::vector<Run>& piece)
+    {
+        std::vector<Run> head = slice(1, at - 1), tail = slice(at, length() - at + 1);
+        head.insert(head.end(), piece.begin(), piece.end());
+        head.insert(head.end(), tail.begin(), tail.end());
+        runs = head;
+    }
+    int64_t frameAt(int64_t pos) const
+    {
+        int64_t at = 1;
+        for (const Run& r : runs) {
+            if (pos < at + r.len)
+                return r.frame + (pos - at);
+            at += r.len;
+        }
+        throw std::logic_error("position past the end");
+    }
+    // Random positions plus both sides of every run edge.
+    std::vector<int64_t> probes(unsigned seed) const
+    {
+        const int64_t n = length();
+        std::vector<int64_t> p{1, n};
+        int64_t at = 1;
+        for (const Run& r : runs) {
+            for (int64_t q : {at - 1, at, at + r.len - 1, at + r.len})
+                if (q >= 1 && q <= n)
+                    p.push_back(q);
+            at += r.len;
+        }
+        std::mt19937_64 rng(seed);
+        std::uniform_int_distribution<int64_t> any(1, n);
+        for (int i = 0; i < SampledPositions; ++i)
+            p.push_back(any(rng));
+        return p;
+    }
+};
+
+// A frame of a 16-bit stereo file, both channels.
+std::pair<int16_t, int16_t> frameOf(int fd, int64_t dataAt, int64_t frame)
+{
+    unsigned char b[4];
+    if (::pread(fd, b, 4, off_t(dataAt + 4 * frame)) != 4)
+        throw std::runtime_error("short read of a frame");
+    return {int16_t(uint16_t(b[0] | b[1] << 8)), int16_t(uint16_t(b[2] | b[3] << 8))};
+}
+
+void verifyDoc(FileMemoClass& doc, WaveBlockMod& store, const Model& model, int srcFd, const std::string& when)
+{
+    auto fail = [&](const std::string& what) { throw std::runtime_error("after " + when + ": " + what); };
+    const int64_t n = model.length();
+    if (doc.LenL() != n || doc.LenR() != n || doc.WavWaveINos != n)
+        fail("length " + std::to_string(doc.LenL()) + "/" + std::to_string(doc.LenR()) + ", expected "
+             + std::to_string(n));
+    for (int64_t p : model.probes(unsigned(n))) {
+        const auto [l, r] = frameOf(srcFd, WavHeaderBytes, model.frameAt(p));
+        if (doc.WaveL(int32_t(p)) != l || doc.WaveR(int32_t(p)) != r)
+            fail("sample at " + std::to_string(p) + " differs from the file");
+    }
+    if (const std::string e = doc.CheckConsistency(); !e.empty())
+        fail("document: " + e);
+    if (const std::string e = store.CheckConsistency(); !e.empty())
+        fail("store: " + e);
+}
+
+// ---------------------------------------------------------------- child processes
+
+// Runs argv[0] from PATH with its own argument list (no shell); stdout captured when asked.
+int run(const std::vector<std::string>& args, std::string* out = nullptr)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int pipeFd[2] = {-1, -1};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (out) {
+        if (::pipe2(pipeFd, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_adddup2(&fa, pipeFd[1], STDOUT_FILENO);
+    }
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (out) {
+        ::close(pipeFd[1]);
+        char buf[4096];
+        ssize_t k;
+        while ((k = ::read(pipeFd[0], buf, sizeof buf)) > 0 || (k < 0 && errno == EINTR))
+            if (k > 0)
+                out->append(buf, size_t(k));
+        ::close(pipeFd[0]);
+    }
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool soxAvailable()
+{
+    std::string version;
+    return run({"sox", "--version"}, &version) == 0;
+}
+
+// sox's output against the model: length by soxi, content at sampled positions.
+void verifySoxOutput(const QString& path, const Model& model, int srcFd, const std::string& when)
+{
+    auto fail = [&](const std::string& what) { throw std::runtime_error("sox " + when + ": " + what); };
+    std::string soxi;
+    if (run({"soxi", "-s", QFile::encodeName(path).toStdString()}, &soxi) != 0)
+        fail("soxi failed");
+    const int64_t n = model.length();
+    if (std::strtoll(soxi.c_str(), nullptr, 10) != n)
+        fail("soxi -s says " + soxi.substr(0, soxi.find('\n')) + ", expected " + std::to_string(n));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot open the output");
+    try {
+        const auto [dataAt, frames] = wavDataChunk(fd);
+        if (frames != n)
+            fail("data chunk holds " + std::to_string(frames) + " frames");
+        for (int64_t p : model.probes(unsigned(n) + 1))
+            if (frameOf(fd, dataAt, p - 1) != frameOf(srcFd, WavHeaderBytes, model.frameAt(p)))
+                fail("sample at " + std::to_string(p) + " differs from the source");
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+}
+
+std::string samplesArg(int64_t frames, bool absolute = false)
+{
+    return (absolute ? "=" : "") + std::to_string(frames) + "s";
+}
+
+// What the editor would use: 1/8 of physical memory, at most 2 GiB.
+int64_t editorBudget()
+{
+    const int64_t phys = int64_t(::sysconf(_SC_PHYS_PAGES)) * int64_t(::sysconf(_SC_PAGE_SIZE));
+    return std::min<int64_t>(phys / 8, int64_t(2) << 30);
+}
+
+// ---------------------------------------------------------------- report
+
+std::string mib(int64_t bytes)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f", double(bytes) / (1024.0 * 1024.0));
+    return b;
+}
+
+void printTable()
+{
+    std::printf("\n%-30s %10s %10s %10s %10s %10s %7s %7s %9s %9s\n", "step", "wall ms", "rchar MiB", "wchar MiB",
+                "read MiB", "write MiB", "doc blk", "store", "mem MiB", "work MiB");
+    for (const Row& r : rows) {
+        std::printf("%-30s %10.3f %10s %10s %10s %10s", r.name.c_str(), r.ms, mib(r.io.rchar).c_str(),
+                    mib(r.io.wchar).c_str(), mib(r.io.readBytes).c_str(), mib(r.io.writeBytes).c_str());
+        if (r.state)
+            std::printf(" %7d %7d %9s %9s\n", r.state->docBlocks, r.state->storeBlocks,
+                        mib(r.state->memoryUsed).c_str(), mib(r.state->workBytes).c_str());
+        else
+            std::printf(" %7s %7s %9s %9s\n", "-", "-", "-", "-");
+    }
+    std::printf("\ndoc blk: blocks in the document's two lists; store: block records in use (undo data\n"
+                "included); mem: store.MemoryUsed(); work: temporary files in the store's work folder.\n"
+                "read/write MiB: storage traffic (read_bytes/write_bytes); rchar/wchar: all read()/write().\n");
+}
+
+void runBench()
+{
+    scratch = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/document_edit_bench-XXXXXX"));
+    if (!scratch->isValid())
+        throw std::runtime_error("cannot make a folder under " + QDir::tempPath().toStdString());
+    QDir(scratch->path()).mkpath(QStringLiteral("work"));
+    QDir(scratch->path()).mkpath(QStringLiteral("src"));
+    std::signal(SIGINT, removeFilesOnSignal);
+    std::signal(SIGTERM, removeFilesOnSignal);
+
+    std::printf("writing a %s MiB WAV under %s ...\n", mib(WavBytes).c_str(), qPrintable(scratch->path()));
+    std::fflush(stdout);
+    const QString wav = makeBigWav();
+    const int srcFd = ::open(QFile::encodeName(wav).constData(), O_RDONLY | O_CLOEXEC);
+    if (srcFd < 0)
+        throw std::runtime_error("cannot open the WAV");
+
+    const int32_t delStart = int32_t((WavFrames - EditLen) / 2 + 1);
+    Model model;
+
+    const int64_t budget = editorBudget();
+    const int32_t blockSize = BlockSizeFor(budget, BlockSizeFloor);
+    std::printf("budget %s MiB, block size %d samples, %s page cache\n", mib(budget).c_str(), blockSize,
+                cold ? "cold" : "warm");
+    std::fflush(stdout);
+
+    int64_t lenAfterDelete = 0, collectFrom = 0;
+    {
+        WaveBlockMod store;
+        store.SetWorkDir(workDir());
+        store.SetMemorySizeToUse(budget);
+        store.SetBlockSizeOverride(blockSize);
+        {
+            FileMemoClass doc(store);
+            doc.WavFmtChannel = 2;
+            doc.WavFmtBits = 16;
+            doc.WavFmtFreq = int32_t(Rate);
+
+            if (cold)
+                dropFromCache(wav);
+            timed("read in place (build)", [&] {
+                const int32_t entry = store.OrgFileRegister(wav, 2, 16);
+                if (entry == 0)
+                    throw std::runtime_error("cannot register the WAV");
+                std::vector<int32_t> lb, rb;
+                for (int64_t f = 0; f < WavFrames; f += blockSize) {
+                    const int32_t len = int32_t(std::min<int64_t>(blockSize, WavFrames - f));
+                    const int32_t l = store.BlockCreate(len, BlkSilence);
+                    store.BlockPlaceInFile(l, BlkOrg, entry, WavHeaderBytes + 1 + 4 * f);
+                    store.BlockMutable(l).WavPos = int32_t(f + 1);
+                    const int32_t r = store.BlockCreate(len, BlkSilence);
+                    store.BlockPlaceInFile(r, BlkOrg, entry, WavHeaderBytes + 3 + 4 * f);
+                    store.BlockMutable(r).WavPos = int32_t(f + 1);
+                    store.OrgFilePairAdd(l, r);
+                    lb.push_back(l);
+                    rb.push_back(r);
+                }
+                BlockCarrBuffClass L(store), R(store);
+                L.BuffBlocksPutFresh(lb);
+                R.BuffBlocksPutFresh(rb);
+                doc.SwitchUndoOff = true;
+                doc.WaveDataInsert(1, 0, &L, &R, QString(), true);
+                doc.SwitchUndoOff = false;
+                doc.OrgRoFileInUse = entry;
+            });
+            rows.back().state = stateOf(doc, store);
+            verifyDoc(doc, store, model, srcFd, "reading");
+
+            UndoOptionON = true;
+            if (cold)
+                dropFromCache(wav);
+            timed("delete 30 min (middle)", [&] {
+                doc.WaveDataDelete(delStart, 0, EditLen, QStringLiteral("Delete"), true);
+            });
+            rows.back().state = stateOf(doc, store);
+            model.erase(delStart, EditLen);
+            verifyDoc(doc, store, model, srcFd, "the delete");
+            lenAfterDelete = model.length();
+            const Model afterDelete = model;
+
+            // Straddles the seam the delete left, so the piece comes from two places in the file.
+            collectFrom = delStart - EditLen / 2;
+            const int32_t collectTo = int32_t(collectFrom + EditLen - 1);
+            std::unique_ptr<BlockCarrBuffClass> L, R;
+            if (cold)
+                dropFromCache(wav);
+            timed("collect 30 min", [&] { doc.WaveCollectData(int32_t(collectFrom), collectTo, 0, L, R); });
+            rows.back().state = stateOf(doc, store);
+            if (L->WaveINos != EditLen || R->WaveINos != EditLen || !L->CheckTiling().empty()
+                || !R->CheckTiling().empty())
+                throw std::runtime_error("the collected lists are not 30 minutes long");
+
+            if (cold)
+                dropFromCache(wav);
+            timed("insert 30 min (start)", [&] {
+                doc.WaveDataInsert(1, 0, L.get(), R.get(), QStringLiteral("Paste"), true);
+            });
+            rows.back().state = stateOf(doc, store);
+            model.insert(1, model.slice(collectFrom, EditLen));
+            verifyDoc(doc, store, model, srcFd, "the insert");
+            L.reset();
+            R.reset();
+
+            if (cold)
+                dropFromCache(wav);
+            timed("undo insert", [&] { doc.Undo(); });
+            rows.back().state = stateOf(doc, store);
+            model = afterDelete;
+            verifyDoc(doc, store, model, srcFd, "undoing the insert");
+
+            if (cold)
+                dropFromCache(wav);
+            timed("undo delete", [&] { doc.Undo(); });
+            rows.back().state = stateOf(doc, store);
+            model = Model{};
+            verifyDoc(doc, store, model, srcFd, "undoing the delete");
+            if (doc.HasUndoData())
+                throw std::runtime_error("undo data left after two undos");
+        }
+        store.TmpFilesDeleteAll();
+    }
+
+    if (!soxAvailable()) {
+        std::printf("sox not found: its rows are skipped\n");
+    } else {
+        const QString out1 = scratchPath(QStringLiteral("sox-delete.wav"));
+        const QString out2 = scratchPath(QStringLiteral("sox-insert.wav"));
+        noteForCleanup(1, out1);
+        noteForCleanup(2, out2);
+        const std::string in = QFile::encodeName(wav).toStdString();
+        const std::string o1 = QFile::encodeName(out1).toStdString();
+        const std::string o2 = QFile::encodeName(out2).toStdString();
+
+        // trim alternates copying and skipping at each position.
+        Model m;
+        if (cold)
+            dropFromCache(wav);
+        timed("sox delete 30 min", [&] {
+            const std::vector<std::string> args{"sox", in, o1, "trim", "0", samplesArg(delStart - 1, true),
+                                                samplesArg(delStart - 1 + EditLen, true)};
+            if (run(args) != 0)
+                throw std::runtime_error("sox delete failed");
+        });
+        m.erase(delStart, EditLen);
+        verifySoxOutput(out1, m, srcFd, "delete");
+
+        // The edited file twice in a row: keep the piece from the first copy, then all of the second.
+        if (cold)
+            dropFromCache(out1);
+        timed("sox insert 30 min", [&] {
+            const std::vector<std::string> args{"sox", o1, o1, o2, "trim", samplesArg(collectFrom - 1),
+                                                samplesArg(collectFrom - 1 + EditLen, true),
+                                                samplesArg(lenAfterDelete, true)};
+            if (run(args) != 0)
+                throw std::runtime_error("sox insert failed");
+        });
+        m.insert(1, m.slice(collectFrom, EditLen));
+        verifySoxOutput(out2, m, srcFd, "insert");
+        QFile::remove(out1);
+        QFile::remove(out2);
+    }
+    ::close(srcFd);
+    QFile::remove(wav);
+
+    printTable();
+    rusage ru{};
+    ::getrusage(RUSAGE_SELF, &ru);
+    std::printf("peak resident set of the benchmark: %s MiB\n", mib(int64_t(ru.ru_maxrss) * 1024).c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--cold") == 0) {
+            cold = true;
+        } else {
+            std::fprintf(stderr, "usage: %s [--cold]\n", argv[0]);
+            return 2;
+        }
+    }
+    int rc = 0;
+    try {
+        runBench();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "document_edit_bench: %s\n", e.what());
+        rc = 1;
+    }
+    for (const char* p : cleanupPaths)
+        if (p[0])
+            ::unlink(p);
+    scratch.reset(); // removes the work folder and anything left in it
+    return rc;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Block lists made from plain samples, for tests.
+
+#include "storage/BlockCarrBuffClass.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+// start, start + 1, ... (n samples).
+inline std::vector<int16_t> Ramp(int n, int start = 1)
+{
+    std::vector<int16_t> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        v[size_t(i)] = int16_t(start + i);
+    return v;
+}
+
+// A list of memory blocks holding the samples, cut every `cut` samples.
+inline std::unique_ptr<BlockCarrBuffClass> ListOf(WaveBlockMod& s, const std::vector<int16_t>& samples, int cut)
+{
+    auto l = std::make_unique<BlockCarrBuffClass>(s);
+    std::vector<int32_t> blocks;
+    for (int pos = 0; pos < int(samples.size()); pos += cut) {
+        const int len = std::min(cut, int(samples.size()) - pos);
+        const int32_t b = s.BlockCreate(len, BlkMem);
+        s.BlockMutable(b).Samples.assign(samples.begin() + pos, samples.begin() + pos + len);
+        s.BlockMutable(b).WavPos = pos + 1;
+        blocks.push_back(b);
+    }
+    l->BuffBlocksPutFresh(blocks);
+    return l;
+}
