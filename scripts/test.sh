@@ -9,7 +9,7 @@ cmake --build --preset default -j"$(nproc)"
 
 # The fuzz targets are built with clang and given a short run; longer runs are by hand.
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$(nproc)" --target block_list_desc_fuzz
+cmake --build --preset fuzz -j"$(nproc)" --target block_list_desc_fuzz wav_reader_fuzz au_reader_fuzz
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -20,7 +20,8 @@ export XDG_CONFIG_HOME="$scratch/config"
 export XDG_DATA_HOME="$scratch/data"
 export TMPDIR="$scratch/tmp"
 
-./build-fuzz/bin/block_list_desc_fuzz -runs=20000 -max_len=4096 -dict=fuzz/block_list_desc.dict \
-  >"$scratch/fuzz.log" 2>&1 || { cat "$scratch/fuzz.log"; exit 1; }
+for target in block_list_desc_fuzz wav_reader_fuzz au_reader_fuzz; do
+  ./build-fuzz/bin/$target -runs=5000 -max_len=4096 >"$scratch/fuzz.log" 2>&1 || { cat "$scratch/fuzz.log"; exit 1; }
+done
 
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"

@@ -1,8 +1,7 @@
-#include "platform/Dialogs.h"
 #include "platform/WidgetDialogs.h"
+#include "shell/MotherFrm.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
@@ -10,10 +9,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("SonveraWaveEditor"));
     InstallWidgetDialogs();
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("MotherFrm"));
-    window.setWindowTitle(QString::fromLatin1(ProgramTitle));
-    window.resize(933, 496);
+    MotherFrm window;
+    window.Load();
     window.show();
     return app.exec();
 }

@@ -236,9 +236,20 @@ int32_t WaveBlockMod::BlockCreate(int32_t length, int32_t kind)
         r.LastUse = BlockUseStampNext();
         memoryUsed_ += 2 * int64_t(r.Len);
         setResident(n, true);
-        MemoryLimitCheck();
+        checkBudgetOrRelease(n);
     }
     return n;
+}
+
+void WaveBlockMod::checkBudgetOrRelease(int32_t block)
+{
+    try {
+        MemoryLimitCheck();
+    } catch (...) {
+        // The caller never learns the number of a block whose making failed.
+        BlockRelease(block);
+        throw;
+    }
 }
 
 int32_t WaveBlockMod::BlockCopy(int32_t block)
@@ -262,7 +273,7 @@ int32_t WaveBlockMod::BlockCopy(int32_t block)
             tmpRef(r.FileNo, 1);
         r.LastUse = BlockUseStampNext();
         setResident(n, true);
-        MemoryLimitCheck();
+        checkBudgetOrRelease(n);
         break;
     case BlkTmp:
         tmpRef(r.FileNo, 1);

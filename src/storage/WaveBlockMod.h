@@ -177,6 +177,8 @@ private:
     // The first free TmpFiles entry, its old file deleted when ours, or a new entry.
     int32_t tmpEntryTake();
     void setResident(int32_t block, bool resident);
+    // The budget check after making a resident block; the block is released when it throws.
+    void checkBudgetOrRelease(int32_t block);
     void restamp(int32_t block);
     void tmpRef(int32_t entry, int delta);
     void orgUnref(int32_t entry);

@@ -513,8 +513,18 @@ TEST(Files, AnUnusableWorkFolderFailsTheWriteAndKeepsTheBlock)
     s.SetWorkDir(t.path(QStringLiteral("gone")));
     EXPECT_THROW(s.BlockWriteToFile(b[0]), StorageError);
     EXPECT_EQ(s.Block(b[0]).Type, BlkMem);
-    // Eviction that cannot write throws from the call that went over budget.
+    // Eviction that cannot write throws from the call that went over budget, and the
+    // block it was making does not stay behind.
+    auto inUse = [&] {
+        int n = 0;
+        for (int32_t i = 1; i <= s.BlockCount(); ++i)
+            n += s.Block(i).Type != BlkFree;
+        return n;
+    };
+    const int before = inUse();
     EXPECT_THROW(memBlock(s, Ramp(8)), StorageError);
+    EXPECT_THROW(s.BlockCopy(b[1]), StorageError);
+    EXPECT_EQ(inUse(), before);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(s.Block(b[size_t(i)]).Samples, Ramp(8, i * 10));
     EXPECT_CONSISTENT(s);

@@ -1,0 +1,126 @@
+#include "audio_io/DsPlayClass.h"
+
+#include "audio_io/PlayControlState.h"
+#include "audio_io/PlayViews.h"
+
+#include "platform/Dialogs.h"
+#include "platform/System.h"
+#include "storage/BlockListDesc.h"
+#include "storage/STD1.h"
+
+#include <QRandomGenerator>
+
+std::unique_ptr<DsPlayClass> DsPlay;
+
+namespace {
+
+const char* const ServerExecutable = "sonvera-wave-editor-server";
+
+bool readsSourceInPlace(const BlockCarrBuffClass* list)
+{
+    if (!list)
+        return false;
+    const WaveBlockMod& store = list->Store();
+    for (int32_t block : list->BuffBlocksGet()) {
+        if (store.Block(block).Type == BlkOrg)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+DsPlayClass::DsPlayClass(DsPlayOptions options)
+    : options_(std::move(options))
+{
+    StartServer();
+}
+
+DsPlayClass::~DsPlayClass() { Dll.reset(); }
+
+void DsPlayClass::StartServer()
+{
+    Dll.reset();
+    configAccepted_ = false;
+
+    PlayDllProxy::Launch launch;
+    launch.program = options_.serverProgram.isEmpty()
+        ? sys::ProgramDir() + QLatin1Char('/') + QLatin1String(ServerExecutable)
+        : options_.serverProgram;
+    launch.workDir = options_.workDir.isEmpty() ? AppTmpDir : options_.workDir;
+    if (launch.workDir.isEmpty())
+        throw ServerGoneError("Playback server needs the work folder");
+    const int32_t handshake = int32_t(QRandomGenerator::system()->generate());
+    launch.handshakeLine = QByteArray::number(handshake);
+    launch.callTimeoutMs = options_.callTimeoutMs;
+    launch.startTimeoutMs = options_.startTimeoutMs;
+
+    auto dll = std::make_unique<PlayDllProxy>(launch);
+    connect(dll.get(), &PlayDllProxy::MsgBoxOb, this, &DsPlayClass::MsgBoxOb);
+    connect(dll.get(), &PlayDllProxy::ServerLost, this, [this](const QString& reason) {
+        SoundDriverState = 0;
+        emit ServerStopped(reason);
+    });
+
+    dll->SetMemorySizeToUse(options_.memorySizeToUse < 0 ? WaveBlockMod::Default().MemorySizeToUse()
+                                                          : options_.memorySizeToUse);
+    configAccepted_ = dll->SetConfig(options_.configValueForTest.value_or(handshake));
+    dll->SetAppTmpDir(launch.workDir);
+    dll->SetLoopPlayON(LoopOn);
+    if (configAccepted_)
+        Dll = std::move(dll);
+}
+
+PlayDllProxy& DsPlayClass::Server()
+{
+    if (!Dll)
+        throw ServerError("Playback server is not available");
+    return *Dll;
+}
+
+void DsPlayClass::ReleasePlayingFiles(bool onlyOriginal)
+{
+    if (onlyOriginal) {
+        const bool inPlace = readsSourceInPlace(PlayBuffL.get()) || (PlayChannels == 2 && readsSourceInPlace(PlayBuffR.get()));
+        if (!inPlace)
+            return;
+    }
+    PlayDllProxy& dll = Server();
+    try {
+        dll.ReleaseFiles();
+    } catch (const ServerGoneError&) {
+        // A server that is not running holds no file open.
+    }
+    DisablePauseButton();
+}
+
+bool DsPlayClass::HandOver(int32_t bits, int32_t channels, int32_t rate, int32_t waveNos,
+                           std::unique_ptr<BlockCarrBuffClass> listL, std::unique_ptr<BlockCarrBuffClass> listR)
+{
+    if (!listL || (channels == 2 && !listR))
+        throw std::invalid_argument("HandOver needs a list for each channel");
+    const std::vector<int32_t> descL = BlockListEncode(listL->Store(), listL->BuffBlocksGet());
+    if (descL.empty())
+        return false;
+    std::vector<int32_t> descR{0};
+    if (channels == 2) {
+        descR = BlockListEncode(listR->Store(), listR->BuffBlocksGet());
+        if (descR.empty())
+            return false;
+    }
+    Server().WriteWaveMemo(bits, channels, rate, waveNos, descL, descR);
+
+    // The server now reads the new lists' files; only now may the old lists go.
+    PlayBuffL = std::move(listL);
+    PlayBuffR = channels == 2 ? std::move(listR) : nullptr;
+    PlayChannels = channels;
+    return true;
+}
+
+void DsPlayClass::MsgBoxOb(const QString& Msg, const QString& Ttl)
+{
+    if (Msg == QLatin1String("S2"))
+        ShowPlayStatus(Ttl);
+    else
+        MsgBox(Msg, vbOKOnly, Ttl);
+}

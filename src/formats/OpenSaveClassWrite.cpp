@@ -1,0 +1,686 @@
+#include "formats/OpenSaveClass.h"
+
+#include "platform/Dialogs.h"
+#include "storage/Progress.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <future>
+#include <memory>
+#include <new>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const QString WaveWriteErrorTitle = QStringLiteral("Wave file write error");
+const QString AuWriteErrorTitle = QStringLiteral("Sound Clip (.au) file write error");
+
+// The header size fields are read back as signed 32-bit numbers.
+constexpr int64_t MaxWavDataBytes = INT32_MAX - 36;
+constexpr int64_t MaxAuDataBytes = INT32_MAX;
+
+struct ProgressShown {
+    ProgressShown() { progress::Show(ProgressColorWrite); }
+    ~ProgressShown() { progress::Hide(); }
+};
+
+// With SIGXFSZ at its default a write past RLIMIT_FSIZE would kill the program
+// instead of failing with EFBIG.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored()
+    {
+        struct sigaction ign {};
+        ign.sa_handler = SIG_IGN;
+        sigemptyset(&ign.sa_mask);
+        ::sigaction(SIGXFSZ, &ign, &old_);
+    }
+    ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &old_, nullptr); }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+private:
+    struct sigaction old_ {};
+};
+
+QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+mode_t currentUmask()
+{
+    // Read rather than set and restore, so no other thread sees a changed mask.
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                std::fclose(f);
+                return mode_t(std::strtoul(line + 6, nullptr, 8)) & 0777;
+            }
+        }
+        std::fclose(f);
+    }
+    const mode_t m = ::umask(022);
+    ::umask(m);
+    return m;
+}
+
+// A new file written beside its target and renamed over it when complete, so the
+// old file stays whole until then. Dropped unfinished, the new file is deleted.
+class ReplacingFile {
+public:
+    ~ReplacingFile() { discard(); }
+
+    // Empty on success, else the reason.
+    QString create(const QString& target)
+    {
+        // A symbolic link stays a link: the file it points to is replaced.
+        const QFileInfo info(target);
+        const QString canonical = info.canonicalFilePath();
+        const QString real = canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+        const QFileInfo realInfo(real);
+        target_ = QFile::encodeName(real);
+        // Kept well under NAME_MAX with the prefix and suffix added.
+        tmp_ = QFile::encodeName(realInfo.absolutePath() + QStringLiteral("/.") + realInfo.fileName().left(100)
+                                 + QStringLiteral(".XXXXXX"));
+        fd_ = ::mkostemp(tmp_.data(), O_CLOEXEC);
+        if (fd_ < 0)
+            return errnoText(errno);
+        created_ = true;
+
+        // Permissions of the file replaced, else of a newly created file. Best effort:
+        // some file systems keep no modes or owners.
+        struct stat st {};
+        int rc = 0;
+        if (::stat(target_.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+                rc = ::fchown(fd_, st.st_uid, st.st_gid);
+            rc = ::fchmod(fd_, st.st_mode & 07777);
+        } else {
+            rc = ::fchmod(fd_, 0666 & ~currentUmask());
+        }
+        static_cast<void>(rc);
+        return QString();
+    }
+
+    // 0, or errno of the write that failed. Safe on another thread while nothing else
+    // uses this object.
+    int write(const void* data, int64_t n)
+    {
+        const auto* p = static_cast<const char*>(data);
+        while (n > 0) {
+            const ssize_t w = ::write(fd_, p, size_t(std::min<int64_t>(n, int64_t(1) << 30)));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            if (w == 0)
+                return EIO;
+            p += w;
+            n -= w;
+        }
+        return 0;
+    }
+
+    // Starts the disk writes of bytes already written, so the final flush waits less.
+    void startWriteback(int64_t offset, int64_t n)
+    {
+        const int rc = ::sync_file_range(fd_, off_t(offset), off_t(n), SYNC_FILE_RANGE_WRITE);
+        static_cast<void>(rc); // only a hint: finish() reports what failed
+    }
+
+    // Flushes to the disk and closes: a full disk or a failing device shows here at last.
+    QString finish()
+    {
+        if (::fsync(fd_) != 0) {
+            const int err = errno;
+            ::close(fd_);
+            fd_ = -1;
+            return errnoText(err);
+        }
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0 ? QString() : errnoText(errno);
+    }
+
+    // 0 on success, else errno of the rename (the new file is then deleted).
+    int replace()
+    {
+        if (::rename(tmp_.constData(), target_.constData()) != 0) {
+            const int err = errno;
+            discard();
+            return err;
+        }
+        created_ = false;
+        // Makes the rename itself survive a crash.
+        const QByteArray dir = QFile::encodeName(QFileInfo(QFile::decodeName(target_)).absolutePath());
+        const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            const int rc = ::fsync(dfd);
+            static_cast<void>(rc);
+            ::close(dfd);
+        }
+        return 0;
+    }
+
+    void discard()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (created_) {
+            ::unlink(tmp_.constData());
+            created_ = false;
+        }
+    }
+
+private:
+    QByteArray target_;
+    QByteArray tmp_;
+    int fd_ = -1;
+    bool created_ = false;
+};
+
+// Which samples go to the file: the channel choice for reading and the channels written.
+struct ChannelPlan {
+    int32_t readChn;  // 0 both, 1 left, 2 right
+    int32_t channels; // written: 1 or 2
+};
+
+ChannelPlan channelPlan(int32_t workChn, int32_t docChannels)
+{
+    const bool stereo = docChannels == 2;
+    if (workChn == 0 && stereo)
+        return {0, 2};
+    if (workChn == 2 && stereo)
+        return {2, 1};
+    return {1, 1};
+}
+
+enum class SampleCode {
+    Offset8, // unsigned byte: value + 128
+    Le16,
+    Be16,
+    MuLaw,
+};
+
+// Turns document samples into file bytes.
+struct SampleCoder {
+    SampleCode code = SampleCode::Le16;
+    int32_t scale = 1; // 256 lifts 8-bit values to 16-bit encodings
+    std::vector<uint8_t> muPositive; // code for 0..32767
+    std::vector<uint8_t> muNegative; // code for magnitude 0..32768 (0 unused)
+
+    int32_t bytesPerSample() const { return code == SampleCode::Le16 || code == SampleCode::Be16 ? 2 : 1; }
+
+    void buildMuLawTables()
+    {
+        int16_t expansion[256];
+        OpenSaveClass::ULawTableMake(expansion);
+        // Nearest expansion value; ties go to the lower code (the larger magnitude).
+        muPositive.assign(32768, 255);
+        for (int v = 0; v < 32768; ++v) {
+            int best = 32767;
+            for (int c = 128; c < 256; ++c) {
+                const int d = std::abs(v - expansion[c]);
+                if (d < best) {
+                    best = d;
+                    muPositive[size_t(v)] = uint8_t(c);
+                }
+            }
+        }
+        muNegative.assign(32769, 127);
+        for (int m = 1; m <= 32768; ++m) {
+            int best = 32768;
+            for (int c = 0; c < 128; ++c) {
+                const int d = std::abs(expansion[c] + m);
+                if (d < best) {
+                    best = d;
+                    muNegative[size_t(m)] = uint8_t(c);
+                }
+            }
+        }
+    }
+
+    // left[0..n-1], and right interleaved after each left sample when given.
+    void encode(const int16_t* left, const int16_t* right, size_t n, uint8_t* out) const
+    {
+        const int32_t k = scale;
+        switch (code) {
+        case SampleCode::Offset8:
+            run(left, right, n, out, 1, [](int16_t s, uint8_t* o) { o[0] = uint8_t(std::clamp(s + 128, 0, 255)); });
+            break;
+        case SampleCode::Le16:
+            if constexpr (std::endian::native == std::endian::little) {
+                // The common case of a large save, in a form the compiler vectorises.
+                if (!right) {
+                    std::memcpy(out, left, 2 * n);
+                } else {
+                    for (size_t i = 0; i < n; ++i) {
+                        const uint32_t frame = uint16_t(left[i]) | uint32_t(uint16_t(right[i])) << 16;
+                        std::memcpy(out + 4 * i, &frame, 4);
+                    }
+                }
+                break;
+            }
+            run(left, right, n, out, 2, [](int16_t s, uint8_t* o) {
+                o[0] = uint8_t(uint16_t(s));
+                o[1] = uint8_t(uint16_t(s) >> 8);
+            });
+            break;
+        case SampleCode::Be16:
+            run(left, right, n, out, 2, [k](int16_t s, uint8_t* o) {
+                const auto v = uint16_t(int16_t(std::clamp(s * k, -32768, 32767)));
+                o[0] = uint8_t(v >> 8);
+                o[1] = uint8_t(v);
+            });
+            break;
+        case SampleCode::MuLaw: {
+            const uint8_t* pos = muPositive.data();
+            const uint8_t* neg = muNegative.data();
+            run(left, right, n, out, 1, [k, pos, neg](int16_t s, uint8_t* o) {
+                const int v = std::clamp(s * k, -32768, 32767);
+                o[0] = v >= 0 ? pos[v] : neg[-v];
+            });
+            break;
+        }
+        }
+    }
+
+    template <class Put>
+    static void run(const int16_t* left, const int16_t* right, size_t n, uint8_t* out, size_t bytes, Put put)
+    {
+        if (right) {
+            for (size_t i = 0; i < n; ++i, out += 2 * bytes) {
+                put(left[i], out);
+                put(right[i], out + bytes);
+            }
+        } else {
+            for (size_t i = 0; i < n; ++i, out += bytes)
+                put(left[i], out);
+        }
+    }
+};
+
+void putLe16(QByteArray& h, uint32_t v)
+{
+    h.append(char(v & 0xFF));
+    h.append(char((v >> 8) & 0xFF));
+}
+
+void putLe32(QByteArray& h, uint32_t v)
+{
+    putLe16(h, v & 0xFFFF);
+    putLe16(h, v >> 16);
+}
+
+void putBe32(QByteArray& h, int32_t v)
+{
+    const auto u = uint32_t(v);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        h.append(char((u >> shift) & 0xFF));
+}
+
+QByteArray wavHeader(int32_t channels, int32_t bits, int32_t rate, int64_t dataBytes)
+{
+    const int32_t blockAlign = channels * bits / 8;
+    QByteArray h;
+    h.reserve(44);
+    h.append("RIFF", 4);
+    putLe32(h, uint32_t(dataBytes + 36));
+    h.append("WAVEfmt ", 8);
+    putLe32(h, 16);
+    putLe16(h, 1);
+    putLe16(h, uint32_t(channels));
+    putLe32(h, uint32_t(rate));
+    putLe32(h, uint32_t(int64_t(blockAlign) * rate));
+    putLe16(h, uint32_t(blockAlign));
+    putLe16(h, uint32_t(bits));
+    h.append("data", 4);
+    putLe32(h, uint32_t(dataBytes));
+    return h;
+}
+
+QByteArray auHeader(int32_t encoding, int32_t rate, int32_t channels, int64_t dataBytes)
+{
+    QByteArray h(".snd", 4);
+    putBe32(h, 24);
+    putBe32(h, int32_t(dataBytes));
+    putBe32(h, encoding);
+    putBe32(h, rate);
+    putBe32(h, channels);
+    return h;
+}
+
+QString tooLongText(const char* kind, int64_t dataBytes, int64_t most)
+{
+    return QStringLiteral("Too long to write as a %1 file: its samples take %2 bytes, and a %1 file holds at most %3.")
+        .arg(QLatin1String(kind))
+        .arg(dataBytes)
+        .arg(most);
+}
+
+QString cannotWriteText(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("Could not write ") + fileName + QLatin1Char('\n') + reason;
+}
+
+QString lockedText(const QString& fileName)
+{
+    return QStringLiteral("This file ") + fileName + QStringLiteral(" is locked,\nmay be used by another program.\n")
+        + QStringLiteral("Release that file and try again");
+}
+
+struct FreeDeleter {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+using ChunkBuffer = std::unique_ptr<uint8_t, FreeDeleter>;
+
+// Large buffers ask for huge pages: first touching a few hundred MB of small pages
+// costs as much as filling them.
+ChunkBuffer chunkBufferNew(size_t bytes)
+{
+    constexpr size_t huge = size_t(2) << 20;
+    void* p = nullptr;
+    if (bytes >= huge) {
+        const size_t rounded = (bytes + huge - 1) / huge * huge;
+        p = std::aligned_alloc(huge, rounded);
+        if (p)
+            ::madvise(p, rounded, MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(std::max<size_t>(bytes, 1));
+    }
+    if (!p)
+        throw std::bad_alloc();
+    return ChunkBuffer(static_cast<uint8_t*>(p));
+}
+
+struct WriteJob {
+    FileMemoClass* doc;
+    WaveBlockMod* store;
+    int32_t blockSize;
+    int32_t first;  // 1-based position of the first frame
+    int64_t frames;
+    ChannelPlan plan;
+    const SampleCoder* coder;
+    QByteArray header;
+    QString fileName;
+    QString errorTitle;
+    bool renameFailureIsLocked; // the whole-document WAV writer's message
+};
+
+// Writes header and samples to a new file and puts it in place of the target.
+bool writeSamples(const WriteJob& job)
+{
+    FileSizeSignalIgnored signalIgnored;
+    ReplacingFile file;
+    auto fail = [&](const QString& reason) {
+        file.discard();
+        MsgBox(cannotWriteText(job.fileName, reason), vbOKOnly, job.errorTitle);
+        return false;
+    };
+
+    QString err = file.create(job.fileName);
+    if (!err.isEmpty())
+        return fail(err);
+    if (const int e = file.write(job.header.constData(), job.header.size()))
+        return fail(errnoText(e));
+
+    try {
+        const int64_t frameBytes = int64_t(job.coder->bytesPerSample()) * job.plan.channels;
+        // 2 x BlockSize bytes in each write.
+        const int64_t chunk = std::min(std::max<int64_t>(1, 2 * int64_t(job.blockSize) / frameBytes), job.frames);
+        // Samples are read a piece at a time into buffers that stay in the processor's cache.
+        constexpr int64_t piece = 1 << 16;
+        // One chunk is written on a helper thread while the next is read and built.
+        ChunkBuffer out[2];
+        std::vector<int16_t> left, right;
+        std::future<int> writing;
+        int64_t offset = job.header.size();
+        for (int64_t written = 0, k = 0; written < job.frames; k ^= 1) {
+            progress::Set(float(written) / float(job.frames));
+            const int64_t n = std::min(chunk, job.frames - written);
+            if (!out[k])
+                out[k] = chunkBufferNew(size_t(chunk * frameBytes));
+            for (int64_t done = 0; done < n;) {
+                const int64_t m = std::min(piece, n - done);
+                job.doc->QuickBuffGet(int32_t(job.first + written + done), int32_t(m), job.plan.readChn, left, right);
+                const int16_t* a = job.plan.readChn == 2 ? right.data() : left.data();
+                const int16_t* b = job.plan.channels == 2 ? right.data() : nullptr;
+                job.coder->encode(a, b, size_t(m), out[k].get() + done * frameBytes);
+                done += m;
+            }
+            if (writing.valid()) {
+                if (const int e = writing.get())
+                    return fail(errnoText(e));
+            }
+            writing = std::async(std::launch::async, [&file, data = out[k].get(), offset, bytes = n * frameBytes] {
+                const int e = file.write(data, bytes);
+                if (!e)
+                    file.startWriteback(offset, bytes);
+                return e;
+            });
+            offset += n * frameBytes;
+            written += n;
+        }
+        if (writing.valid()) {
+            if (const int e = writing.get())
+                return fail(errnoText(e));
+        }
+    } catch (const std::bad_alloc&) {
+        return fail(QStringLiteral("Not enough memory"));
+    } catch (const std::exception& e) {
+        return fail(QString::fromStdString(e.what()));
+    }
+
+    err = file.finish();
+    if (!err.isEmpty())
+        return fail(err);
+
+    // Blocks read in place from the target load before it is replaced.
+    try {
+        job.store->OrgFileReleaseByName(job.fileName);
+        if (&job.doc->Store() != job.store)
+            job.doc->Store().OrgFileReleaseByName(job.fileName);
+    } catch (const std::exception& e) {
+        return fail(QString::fromStdString(e.what()));
+    }
+
+    const int renameErr = file.replace();
+    if (renameErr == 0)
+        return true;
+    if (job.renameFailureIsLocked)
+        MsgBox(lockedText(job.fileName), vbOKOnly, QStringLiteral("Failed to write wave file"));
+    else
+        MsgBox(QStringLiteral("Could not replace ") + job.fileName + QLatin1Char('\n') + errnoText(renameErr),
+               vbOKOnly, job.errorTitle);
+    return false;
+}
+
+// The checks every range writer makes first; false after its message.
+bool rangeChecks(const FileMemoClass& doc, int32_t from, int32_t to, const QString& fileName)
+{
+    if (doc.WavWaveINos <= 0) {
+        MsgBox(QStringLiteral("Zero size wave found"), vbOKOnly, QStringLiteral("Writing wave error"));
+        return false;
+    }
+    if (!(from > 0 && to <= doc.WavWaveINos && to >= from)) {
+        MsgBox(QStringLiteral("Invalid selection to save selected"));
+        return false;
+    }
+    if (fileName.isEmpty()) {
+        MsgBox(QStringLiteral("No file name given to write"));
+        return false;
+    }
+    return true;
+}
+
+bool bitsKnown(const FileMemoClass& doc)
+{
+    if (doc.WavFmtBits == 8 || doc.WavFmtBits == 16)
+        return true;
+    MsgBox(QStringLiteral("Format not Known to write wave file"));
+    return false;
+}
+
+// An encoding fit for the document, or 0 when the user must choose.
+int32_t rememberedAuEncoding(int32_t bits)
+{
+    const int32_t e = AuEncodingChoice;
+    if (e == 1 || e == 3)
+        return e;
+    // 16-bit samples do not fit 8-bit linear.
+    if (e == 2 && bits != 16)
+        return e;
+    return 0;
+}
+
+int32_t askAuEncoding(bool wholeDocument)
+{
+    const QString text = QStringLiteral("Do you wish compress the 16-bit data to 8-bit uLaw?\n")
+        + (wholeDocument ? QStringLiteral("Click 'Yes' - save space & loose quality\n")
+                         : QStringLiteral("Click 'Yes' - save space loose quality\n"))
+        + QStringLiteral("Click 'No' - retain quality");
+    const int answer = MsgBox(text, vbYesNo | vbDefaultButton2,
+                              QStringLiteral("Choose .au file compress option"));
+    return answer == vbYes ? 1 : 3;
+}
+
+int32_t chooseAuEncoding(int32_t bits, bool wholeDocument)
+{
+    if (const int32_t e = rememberedAuEncoding(bits))
+        return e;
+    return bits == 16 ? askAuEncoding(wholeDocument) : 2;
+}
+
+WriteJob pcmJob(OpenSaveClass& os, FileMemoClass& doc, int32_t first, int64_t frames, ChannelPlan plan,
+                const SampleCoder& coder, const QString& fileName)
+{
+    return {&doc, &os.Store(), os.BlockSize, first, frames, plan, &coder, QByteArray(), fileName,
+            WaveWriteErrorTitle, false};
+}
+
+SampleCoder pcmCoder(int32_t bits)
+{
+    SampleCoder c;
+    c.code = bits == 16 ? SampleCode::Le16 : SampleCode::Offset8;
+    return c;
+}
+
+// Header and samples of a WAV file; false after a message when it cannot be written.
+bool writeWav(OpenSaveClass& os, FileMemoClass& doc, int32_t first, int64_t frames, ChannelPlan plan,
+              const QString& fileName, bool wholeDocument)
+{
+    const int64_t dataBytes = frames * plan.channels * (doc.WavFmtBits / 8);
+    if (dataBytes > MaxWavDataBytes) {
+        MsgBox(tooLongText(".wav", dataBytes, MaxWavDataBytes), vbOKOnly, WaveWriteErrorTitle);
+        return false;
+    }
+    const SampleCoder coder = pcmCoder(doc.WavFmtBits);
+    WriteJob job = pcmJob(os, doc, first, frames, plan, coder, fileName);
+    job.header = wavHeader(plan.channels, doc.WavFmtBits, doc.WavFmtFreq, dataBytes);
+    job.renameFailureIsLocked = wholeDocument;
+    return writeSamples(job);
+}
+
+} // namespace
+
+bool OpenSaveClass::FileWriteWave(FileMemoClass& filMemOb, const QString& fileName1)
+{
+    ProgressShown shown;
+    const int32_t n = filMemOb.WavWaveINos;
+    if (fileName1.isEmpty()) {
+        MsgBox(QStringLiteral("No file name given to write"));
+        return false;
+    }
+    if (n <= 0) {
+        MsgBox(QStringLiteral("Zero size wave found"), vbOKOnly, QStringLiteral("Writing wave error"));
+        return false;
+    }
+    if ((filMemOb.WavFmtChannel != 1 && filMemOb.WavFmtChannel != 2)
+        || (filMemOb.WavFmtBits != 8 && filMemOb.WavFmtBits != 16)) {
+        MsgBox(QStringLiteral("Format not Known to write wave file"));
+        return false;
+    }
+    const ChannelPlan plan = channelPlan(0, filMemOb.WavFmtChannel);
+    if (!writeWav(*this, filMemOb, 1, n, plan, fileName1, true))
+        return false;
+    AuEncodingChoice = 0;
+    return true;
+}
+
+bool OpenSaveClass::FileWriteWavePart(FileMemoClass& filMemOb, int32_t savFromPos, int32_t savToPos, int32_t workChn,
+                                      const QString& fileName1)
+{
+    ProgressShown shown;
+    if (!rangeChecks(filMemOb, savFromPos, savToPos, fileName1) || !bitsKnown(filMemOb))
+        return false;
+    const int64_t n = int64_t(savToPos) - savFromPos + 1;
+    return writeWav(*this, filMemOb, savFromPos, n, channelPlan(workChn, filMemOb.WavFmtChannel), fileName1, false);
+}
+
+bool OpenSaveClass::FileWriteAuSnd(FileMemoClass& filMemOb, const QString& fileName1)
+{
+    AuEncodingChoice = chooseAuEncoding(filMemOb.WavFmtBits, true);
+    return FileWriteAuSndPart(filMemOb, 1, filMemOb.WavWaveINos, 0, fileName1);
+}
+
+bool OpenSaveClass::FileWriteAuSndPart(FileMemoClass& filMemOb, int32_t savFromPos, int32_t savToPos, int32_t workChn,
+                                       const QString& fileName1)
+{
+    ProgressShown shown;
+    if (!rangeChecks(filMemOb, savFromPos, savToPos, fileName1) || !bitsKnown(filMemOb))
+        return false;
+    const int32_t encoding = chooseAuEncoding(filMemOb.WavFmtBits, false);
+
+    SampleCoder coder;
+    coder.code = encoding == 1 ? SampleCode::MuLaw : encoding == 2 ? SampleCode::Offset8 : SampleCode::Be16;
+    // 8-bit values would come out 48 dB too quiet in a 16-bit scale.
+    coder.scale = encoding != 2 && filMemOb.WavFmtBits == 8 ? 256 : 1;
+
+    const ChannelPlan plan = channelPlan(workChn, filMemOb.WavFmtChannel);
+    const int64_t n = int64_t(savToPos) - savFromPos + 1;
+    const int64_t dataBytes = n * plan.channels * coder.bytesPerSample();
+    if (dataBytes > MaxAuDataBytes) {
+        MsgBox(tooLongText(".au", dataBytes, MaxAuDataBytes), vbOKOnly, AuWriteErrorTitle);
+        return false;
+    }
+    if (coder.code == SampleCode::MuLaw)
+        coder.buildMuLawTables();
+
+    WriteJob job = pcmJob(*this, filMemOb, savFromPos, n, plan, coder, fileName1);
+    job.header = auHeader(encoding, filMemOb.WavFmtFreq, plan.channels, dataBytes);
+    job.errorTitle = AuWriteErrorTitle;
+    return writeSamples(job);
+}
+
+bool OpenSaveClass::FileWriteRaw(FileMemoClass& filMemOb, const QString& fileName1)
+{
+    return FileWriteRawPart(filMemOb, 1, filMemOb.WavWaveINos, 0, fileName1);
+}
+
+bool OpenSaveClass::FileWriteRawPart(FileMemoClass& filMemOb, int32_t savFromPos, int32_t savToPos, int32_t workChn,
+                                     const QString& fileName1)
+{
+    ProgressShown shown;
+    // Without a header the bit depth is the only layout the file has: never guess it.
+    if (!rangeChecks(filMemOb, savFromPos, savToPos, fileName1) || !bitsKnown(filMemOb))
+        return false;
+    const int64_t n = int64_t(savToPos) - savFromPos + 1;
+    const SampleCoder coder = pcmCoder(filMemOb.WavFmtBits);
+    return writeSamples(
+        pcmJob(*this, filMemOb, savFromPos, n, channelPlan(workChn, filMemOb.WavFmtChannel), coder, fileName1));
+}

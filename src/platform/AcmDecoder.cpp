@@ -1,0 +1,241 @@
+#include "platform/AcmDecoder.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Decoder {
+    std::atomic<int32_t> percent{0};
+    std::atomic<bool> cancel{false};
+    std::mutex errorLock;
+    QString error;
+    std::thread worker;
+
+    void fail(const QString& why)
+    {
+        {
+            std::lock_guard<std::mutex> g(errorLock);
+            error = why;
+        }
+        percent = -1;
+    }
+    ~Decoder()
+    {
+        cancel = true;
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
+std::mutex g_lock;
+std::map<int32_t, std::unique_ptr<Decoder>> g_decoders;
+int32_t g_next = 0;
+
+Decoder* find(int32_t handle)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    auto it = g_decoders.find(handle);
+    return it == g_decoders.end() ? nullptr : it->second.get();
+}
+
+void putLe32(unsigned char* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void putLe16(unsigned char* p, uint16_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+bool writeAll(int fd, const void* data, size_t n, off_t at)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (n > 0) {
+        const ssize_t w = ::pwrite(fd, p, n, at);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += w;
+        n -= size_t(w);
+        at += w;
+    }
+    return true;
+}
+
+// The canonical 44-byte header for frames of 16-bit PCM.
+bool writeHeader(int fd, int channels, int rate, uint64_t frames)
+{
+    unsigned char h[44];
+    const uint32_t align = uint32_t(channels) * 2;
+    const uint64_t data = std::min<uint64_t>(frames * align, 0xFFFFFFFFull - 36);
+    std::memcpy(h, "RIFF", 4);
+    putLe32(h + 4, uint32_t(data + 36));
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    putLe32(h + 16, 16);
+    putLe16(h + 20, 1);
+    putLe16(h + 22, uint16_t(channels));
+    putLe32(h + 24, uint32_t(rate));
+    putLe32(h + 28, uint32_t(rate) * align);
+    putLe16(h + 32, uint16_t(align));
+    putLe16(h + 34, 16);
+    std::memcpy(h + 36, "data", 4);
+    putLe32(h + 40, uint32_t(data));
+    return writeAll(fd, h, sizeof h, 0);
+}
+
+bool isFloatData(int format)
+{
+    const int sub = format & SF_FORMAT_SUBMASK;
+    return sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE || sub == SF_FORMAT_VORBIS || sub == SF_FORMAT_OPUS
+        || sub == SF_FORMAT_MPEG_LAYER_I || sub == SF_FORMAT_MPEG_LAYER_II || sub == SF_FORMAT_MPEG_LAYER_III;
+}
+
+void decode(Decoder* d, QByteArray inPath, QByteArray outPath)
+{
+    SF_INFO info{};
+    SNDFILE* in = sf_open(inPath.constData(), SFM_READ, &info);
+    if (!in) {
+        d->fail(QString::fromUtf8(sf_strerror(nullptr)));
+        return;
+    }
+    const auto closeIn = [&] { sf_close(in); };
+    if (info.channels < 1 || info.channels > 2) {
+        closeIn();
+        d->fail(QString::fromLatin1(AcmTooManyChannels));
+        return;
+    }
+    if (info.samplerate < 1) {
+        closeIn();
+        d->fail(QStringLiteral("Invalid sampling rate"));
+        return;
+    }
+    const int fd = ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        closeIn();
+        d->fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    const bool viaFloat = isFloatData(info.format);
+    constexpr sf_count_t chunk = 16384;
+    std::vector<float> fbuf(size_t(chunk * info.channels));
+    std::vector<int16_t> sbuf(size_t(chunk * info.channels));
+    uint64_t frames = 0;
+    off_t at = 44;
+    bool ok = writeHeader(fd, info.channels, info.samplerate, 0);
+    while (ok && !d->cancel) {
+        sf_count_t got;
+        if (viaFloat) {
+            // Full scale is 32767, values beyond it are clamped.
+            got = sf_readf_float(in, fbuf.data(), chunk);
+            for (sf_count_t i = 0; i < got * info.channels; ++i) {
+                const double v = std::nearbyint(double(fbuf[size_t(i)]) * 32767.0);
+                sbuf[size_t(i)] = int16_t(std::clamp(v, -32768.0, 32767.0));
+            }
+        } else {
+            got = sf_readf_short(in, sbuf.data(), chunk);
+        }
+        if (got <= 0)
+            break;
+        for (sf_count_t i = 0; i < got * info.channels; ++i)
+            sbuf[size_t(i)] = qToLittleEndian(sbuf[size_t(i)]);
+        const size_t bytes = size_t(got) * size_t(info.channels) * 2;
+        ok = writeAll(fd, sbuf.data(), bytes, at);
+        at += off_t(bytes);
+        frames += uint64_t(got);
+        if (info.frames > 0)
+            d->percent = int32_t(std::min<uint64_t>(99, frames * 100 / uint64_t(info.frames)));
+    }
+    const int readError = sf_error(in);
+    closeIn();
+    if (ok && !d->cancel && readError != SF_ERR_NO_ERROR) {
+        ::close(fd);
+        d->fail(QString::fromUtf8(sf_error_number(readError)));
+        return;
+    }
+    // The header counts the frames actually read, whatever the source declared.
+    ok = ok && !d->cancel && writeHeader(fd, info.channels, info.samplerate, frames) && ::fsync(fd) == 0;
+    const int saved = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+    }
+    if (d->cancel) {
+        d->fail(QStringLiteral("Decoding was stopped"));
+    } else if (!ok) {
+        d->fail(QString::fromLocal8Bit(std::strerror(saved ? saved : EIO)));
+    } else if (frames == 0) {
+        d->fail(QStringLiteral("No audio could be decoded"));
+    } else {
+        d->percent = 100;
+    }
+}
+
+} // namespace
+
+int32_t xAcm_CreateObject(const QString&)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    if (++g_next <= 0)
+        g_next = 1;
+    g_decoders[g_next] = std::make_unique<Decoder>();
+    return g_next;
+}
+
+int16_t xAcm_DecodeFile(int32_t handle, const QString& compressed, const QString& pcmOut)
+{
+    Decoder* d = find(handle);
+    if (!d || d->worker.joinable() || compressed.isEmpty() || pcmOut.isEmpty())
+        return 0;
+    d->percent = 0;
+    d->worker = std::thread(decode, d, QFile::encodeName(compressed), QFile::encodeName(pcmOut));
+    return 1;
+}
+
+int32_t xAcm_GetDecodingPercent(int32_t handle)
+{
+    Decoder* d = find(handle);
+    return d ? d->percent.load() : -1;
+}
+
+QString xAcm_GetErrorString(int32_t handle)
+{
+    Decoder* d = find(handle);
+    if (!d)
+        return QStringLiteral("No decoding object");
+    std::lock_guard<std::mutex> g(d->errorLock);
+    return d->error;
+}
+
+void xAcm_DestroyObject(int32_t handle)
+{
+    std::unique_ptr<Decoder> gone;
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        auto it = g_decoders.find(handle);
+        if (it == g_decoders.end())
+            return;
+        gone = std::move(it->second);
+        g_decoders.erase(it);
+    }
+    // The destructor stops and joins the worker outside the table lock.
+}

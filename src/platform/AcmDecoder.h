@@ -1,0 +1,23 @@
+#pragma once
+// The outside decoder library's four calls, over libsndfile: a non-PCM WAV file is
+// decoded on a worker thread into a 16-bit PCM WAV file while the caller polls the
+// percentage. Every failure sets the percentage to -1, so a polling loop always ends.
+
+#include <QString>
+#include <cstdint>
+
+// A decoder object; 0 when it could not be made. The settings file is accepted for
+// the calling convention and not read.
+int32_t xAcm_CreateObject(const QString& settingsFile);
+// Starts decoding compressed into a PCM WAV at pcmOut (created or truncated). 0 when
+// decoding could not start (a bad handle, or one already decoding).
+int16_t xAcm_DecodeFile(int32_t handle, const QString& compressed, const QString& pcmOut);
+// -1 failed, 0..100 progress; 100 once the output file is complete.
+int32_t xAcm_GetDecodingPercent(int32_t handle);
+// Why the last decoding failed ("" when it did not).
+QString xAcm_GetErrorString(int32_t handle);
+// Stops a running decoding and frees the object.
+void xAcm_DestroyObject(int32_t handle);
+
+// The text set when a file has more than two channels.
+inline constexpr const char* AcmTooManyChannels = "Channel info invalid";

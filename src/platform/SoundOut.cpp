@@ -1,0 +1,384 @@
+#include "platform/SoundOut.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr int64_t NoEnd = std::numeric_limits<int64_t>::max();
+constexpr int FracBits = 32;
+constexpr uint64_t FracOne = uint64_t(1) << FracBits;
+constexpr int PollMs = 5;
+
+// About 20 ms per device buffer: short enough for a responsive cursor.
+int DeviceFramesFor(int rate)
+{
+    int n = 64;
+    while (n < rate / 50)
+        n *= 2;
+    return n;
+}
+
+QString SdlError() { return QString::fromUtf8(SDL_GetError()); }
+
+SDL_AudioDeviceID OpenDevice(int channels, int rate, SDL_AudioCallback callback, void* user, int* deviceFrames,
+                             QString* why)
+{
+    SDL_AudioSpec want{};
+    want.freq = rate;
+    want.format = AUDIO_S16SYS;
+    want.channels = Uint8(channels);
+    want.samples = Uint16(DeviceFramesFor(rate));
+    want.callback = callback;
+    want.userdata = user;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the hardware takes.
+    const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (dev == 0) {
+        if (why)
+            *why = QStringLiteral("The sound device could not be opened: ") + SdlError();
+        return 0;
+    }
+    if (deviceFrames)
+        *deviceFrames = have.samples;
+    return dev;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- session
+
+SoundOutSession::~SoundOutSession()
+{
+    if (started_)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SoundOutSession::Start(QString* why)
+{
+    if (started_)
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (why)
+            *why = QStringLiteral("Sound output could not be started: ") + SdlError();
+        return false;
+    }
+    // -1 means the driver cannot count its devices: its default may still open.
+    if (SDL_GetNumAudioDevices(0) == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (why)
+            *why = QStringLiteral("No sound output device was found");
+        return false;
+    }
+    started_ = true;
+    return true;
+}
+
+// ---------------------------------------------------------------- ring
+
+// What the audio callback shares with the owner. The ring and pos are touched by
+// the owner only under the device lock; the counters are read without it.
+struct SoundRing::Shared {
+    int channels = 0;
+    int64_t ringFrames = 0;
+    std::vector<int16_t> ring;
+    uint64_t pos = 0; // ring frames since Rewind, 32.32 fixed point
+    std::atomic<bool> playing{false};
+    std::atomic<uint64_t> step{FracOne};
+    std::atomic<int64_t> cursor{0};
+    std::atomic<int64_t> validUpTo{0}; // frames before this have been written for their pass
+    std::atomic<int64_t> endFrame{NoEnd};
+
+    static void Callback(void* user, Uint8* stream, int len)
+    {
+        auto* s = static_cast<Shared*>(user);
+        auto* out = reinterpret_cast<int16_t*>(stream);
+        const int ch = s->channels;
+        const int64_t frames = len / (2 * ch);
+        int64_t f = 0;
+        if (s->playing.load(std::memory_order_acquire) && s->ringFrames > 0) {
+            const int64_t valid = s->validUpTo.load(std::memory_order_acquire);
+            const int64_t end = s->endFrame.load(std::memory_order_acquire);
+            const uint64_t step = s->step.load(std::memory_order_relaxed);
+            const int64_t r = s->ringFrames;
+            uint64_t pos = s->pos;
+            for (; f < frames; ++f) {
+                const int64_t ip = int64_t(pos >> FracBits);
+                const uint64_t frac = pos & (FracOne - 1);
+                if (ip >= end)
+                    break;
+                const bool blend = frac != 0 && ip + 1 < end;
+                // Waiting for the writer: silence, and the cursor stays.
+                if (ip >= valid || (blend && ip + 1 >= valid))
+                    break;
+                const int16_t* a = &s->ring[size_t((ip % r) * ch)];
+                const int16_t* b = blend ? &s->ring[size_t(((ip + 1) % r) * ch)] : a;
+                for (int c = 0; c < ch; ++c) {
+                    const int64_t d = int64_t(b[c]) - a[c];
+                    out[f * ch + c] = int16_t(a[c] + ((d * int64_t(frac) + int64_t(FracOne / 2)) >> FracBits));
+                }
+                pos += step;
+            }
+            s->pos = pos;
+            s->cursor.store(std::min(int64_t(pos >> FracBits), end), std::memory_order_release);
+        }
+        if (f < frames)
+            std::memset(out + f * ch, 0, size_t((frames - f) * ch) * sizeof(int16_t));
+    }
+};
+
+SoundRing::SoundRing(QObject* parent)
+    : QObject(parent)
+    , shared_(std::make_unique<Shared>())
+{
+    poll_.setInterval(PollMs);
+    poll_.setTimerType(Qt::PreciseTimer);
+    connect(&poll_, &QTimer::timeout, this, &SoundRing::poll);
+}
+
+SoundRing::~SoundRing() { ReleaseBuffer(); }
+
+void SoundRing::lock() const { SDL_LockAudioDevice(device_); }
+void SoundRing::unlock() const { SDL_UnlockAudioDevice(device_); }
+
+bool SoundRing::CreateBuffer(int channels, int rate, int64_t ringFrames, QString* why)
+{
+    if (channels < 1 || channels > 2 || rate < 1 || ringFrames < 1) {
+        if (why)
+            *why = QStringLiteral("The sound buffer format is not supported");
+        return false;
+    }
+    if (!session_.Start(why))
+        return false;
+    if (device_ && (channels != channels_ || rate != rate_))
+        ReleaseBuffer();
+    if (!device_) {
+        shared_->channels = channels;
+        shared_->ringFrames = 0;
+        shared_->playing = false;
+        device_ = OpenDevice(channels, rate, &Shared::Callback, shared_.get(), &deviceFrames_, why);
+        if (!device_)
+            return false;
+        channels_ = channels;
+        rate_ = rate;
+        SDL_PauseAudioDevice(device_, 0);
+    }
+    Stop();
+    lock();
+    shared_->ring.assign(size_t(ringFrames * channels), 0);
+    shared_->ringFrames = ringFrames;
+    unlock();
+    Rewind();
+    SetFrequency(rate);
+    return true;
+}
+
+void SoundRing::ReleaseBuffer()
+{
+    poll_.stop();
+    playingOwner_ = false;
+    if (device_)
+        SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    channels_ = rate_ = 0;
+    shared_->playing = false;
+    shared_->ringFrames = 0;
+    shared_->ring.clear();
+    ++generation_;
+}
+
+int64_t SoundRing::RingFrames() const { return shared_->ringFrames; }
+
+void SoundRing::SetNotificationPositions(std::vector<int64_t> positions)
+{
+    positions_ = std::move(positions);
+    reached_.assign(positions_.size(), 0);
+}
+
+void SoundRing::Rewind()
+{
+    if (device_)
+        lock();
+    shared_->pos = 0;
+    shared_->cursor = 0;
+    shared_->validUpTo = 0;
+    shared_->endFrame = NoEnd;
+    if (device_)
+        unlock();
+    reached_.assign(positions_.size(), 0);
+    endSignalled_ = false;
+    ++generation_;
+}
+
+int64_t SoundRing::Write(int64_t offsetFrames, const int16_t* samples, int64_t frames)
+{
+    Shared& s = *shared_;
+    const int64_t r = s.ringFrames;
+    if (!device_ || r == 0 || offsetFrames < 0 || frames < 0 || offsetFrames + frames > r)
+        return 0;
+    lock();
+    const int64_t cursor = int64_t(s.pos >> FracBits);
+    int64_t at = offsetFrames;
+    if (at < cursor)
+        at += (cursor - at + r - 1) / r * r;
+    std::memcpy(&s.ring[size_t(offsetFrames * s.channels)], samples, size_t(frames * s.channels) * sizeof(int16_t));
+    const int64_t valid = s.validUpTo.load(std::memory_order_relaxed);
+    if (at <= valid)
+        s.validUpTo.store(std::max(valid, at + frames), std::memory_order_release);
+    unlock();
+    return at;
+}
+
+void SoundRing::SetDataEnd(int64_t frame) { shared_->endFrame.store(std::max<int64_t>(frame, 0), std::memory_order_release); }
+
+void SoundRing::SetFrequency(int hz)
+{
+    if (rate_ <= 0 || hz <= 0)
+        return;
+    shared_->step.store((uint64_t(hz) << FracBits) / uint64_t(rate_), std::memory_order_relaxed);
+}
+
+void SoundRing::Play()
+{
+    if (!device_)
+        return;
+    shared_->playing.store(true, std::memory_order_release);
+    playingOwner_ = true;
+    // Playing again after the end tells the end again.
+    endSignalled_ = false;
+    poll_.start();
+}
+
+void SoundRing::Stop()
+{
+    if (device_) {
+        // Under the lock: no callback is half-way through when this returns.
+        lock();
+        shared_->playing.store(false, std::memory_order_release);
+        unlock();
+    }
+    playingOwner_ = false;
+    poll_.stop();
+}
+
+int64_t SoundRing::FramesPlayed() const { return shared_->cursor.load(std::memory_order_acquire); }
+
+int SoundRing::LatencyMs() const
+{
+    if (rate_ <= 0)
+        return 1;
+    return std::max(1, int((int64_t(deviceFrames_) * 1000 + rate_ - 1) / rate_));
+}
+
+void SoundRing::poll()
+{
+    const int64_t r = shared_->ringFrames;
+    if (!device_ || r == 0)
+        return;
+    const int64_t c = FramesPlayed();
+    struct Reached {
+        int64_t at;
+        int index;
+    };
+    std::vector<Reached> due;
+    for (size_t i = 0; i < positions_.size(); ++i) {
+        const int64_t p = positions_[i];
+        if (c < p)
+            continue;
+        const int64_t passes = (c - p) / r + 1;
+        for (int64_t k = reached_[i]; k < passes; ++k)
+            due.push_back({p + k * r, int(i)});
+        reached_[i] = passes;
+    }
+    std::stable_sort(due.begin(), due.end(), [](const Reached& a, const Reached& b) { return a.at < b.at; });
+    const uint64_t gen = generation_;
+    for (const Reached& d : due) {
+        emit PositionNotify(d.index);
+        if (gen != generation_ || !playingOwner_)
+            return;
+    }
+    if (!endSignalled_ && c >= shared_->endFrame.load(std::memory_order_acquire)) {
+        endSignalled_ = true;
+        emit DataEndReached();
+    }
+}
+
+// ---------------------------------------------------------------- queue
+
+SoundQueue::~SoundQueue() { Close(); }
+
+bool SoundQueue::Open(int channels, int rate, QString* why)
+{
+    if (channels < 1 || channels > 2 || rate < 1) {
+        if (why)
+            *why = QStringLiteral("The sound device format is not supported");
+        return false;
+    }
+    if (!session_.Start(why))
+        return false;
+    if (device_ && channels == channels_ && rate == rate_) {
+        Reset();
+        return true;
+    }
+    Close();
+    device_ = OpenDevice(channels, rate, nullptr, nullptr, nullptr, why);
+    if (!device_)
+        return false;
+    channels_ = channels;
+    rate_ = rate;
+    written_ = 0;
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+void SoundQueue::Close()
+{
+    if (device_)
+        SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    channels_ = rate_ = 0;
+    written_ = 0;
+}
+
+bool SoundQueue::Write(const int16_t* samples, int64_t frames)
+{
+    if (!device_ || frames < 0)
+        return false;
+    const int64_t bytes = frames * channels_ * int64_t(sizeof(int16_t));
+    if (bytes > std::numeric_limits<Uint32>::max() || SDL_QueueAudio(device_, samples, Uint32(bytes)) != 0)
+        return false;
+    written_ += frames;
+    return true;
+}
+
+int64_t SoundQueue::Position() const
+{
+    if (!device_)
+        return 0;
+    return written_ - int64_t(SDL_GetQueuedAudioSize(device_)) / (channels_ * int64_t(sizeof(int16_t)));
+}
+
+void SoundQueue::Pause()
+{
+    if (device_)
+        SDL_PauseAudioDevice(device_, 1);
+}
+
+void SoundQueue::Restart()
+{
+    if (device_)
+        SDL_PauseAudioDevice(device_, 0);
+}
+
+void SoundQueue::Reset()
+{
+    if (!device_)
+        return;
+    SDL_ClearQueuedAudio(device_);
+    written_ = 0;
+    SDL_PauseAudioDevice(device_, 0);
+}

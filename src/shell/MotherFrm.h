@@ -1,0 +1,147 @@
+#pragma once
+// The editor's main window: a multiple-document frame with the menu bar, a top and
+// a bottom strip of picture-button groups, the status line, the play-position
+// display and the small frequency display. It owns the picture-button engine and
+// exposes its members, shows the status hints, carries the Undo menu item and
+// button, and remembers its placement in the settings file.
+//
+// Controls and menu actions carry their names as objectName ("FileBtnPic(3)",
+// "Save_Mnu(1)"). Commands whose subsystem is not built yet are present and
+// disabled, in the menu and on their button.
+
+#include "shell/GuideMessages.h"
+#include "storage/UndoUi.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QRect>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class ButtonPictureEngine;
+class PictureButton;
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QTimer;
+
+class MotherFrm : public QMainWindow, public StatusLineView, public UndoMenuTarget {
+    Q_OBJECT
+public:
+    explicit MotherFrm(QWidget* parent = nullptr);
+    ~MotherFrm() override;
+
+    // The load handler: placement, menu states, button pictures, layout, speed
+    // labels, loop button and colours. Runs once, before the window is shown.
+    void Load();
+
+    // Controls by name; nullptr when there is none.
+    PictureButton* Button(const QString& arrayName, int index) const;
+    QAction* MenuAction(const QString& name) const;
+    QMenu* SubMenu(const QString& name) const;
+    QMdiArea* MdiArea() const { return mdiArea_; }
+    ButtonPictureEngine* Engine() const { return engine_; }
+
+    // The picture-button engine's members (see ButtonPictureEngine).
+    void ButtonPictureAddNew(PictureButton* PicOb, int16_t Index);
+    void ButtonPictureAddNewDisablePic(PictureButton* PicOb, int16_t Index);
+    void ButtonPicMouseDown(PictureButton* PicOb, int16_t Index);
+    void ButtonPicMouseMove(PictureButton* PicOb, int16_t Index, int32_t GroupIndx, float X, float Y);
+    void ButtonPicMouseUp(PictureButton* PicOb, int16_t Index);
+    void ButtonPictureDisabled(PictureButton* PicOb, int16_t Index);
+    void ButtonPictureEnabled(PictureButton* PicOb, int16_t Index);
+    void ButtonPictureChange(PictureButton* PicOb, int16_t Index, PictureButton* NewPicOb, int16_t NewIndx);
+    void ButtonPictureUpdate(PictureButton* PicOb, int16_t Index);
+
+    // Placement: state (0 normal, 2 maximised), left, top, width, height in twips.
+    enum PlacementMode : int32_t { PlacementRestore = 1, PlacementSave = 2, PlacementRemember = 3 };
+    void MainWindowPlacement(int32_t mode);
+    std::array<int32_t, 5> MainWindowPos{};
+    bool IsSecondInstance = false;
+    bool PlacementBusy = false;
+    // Geometry of the screen the placement is checked against, in pixels.
+    std::function<QRect()> PlacementScreen;
+    double TwipsPerPixelX() const;
+    double TwipsPerPixelY() const;
+
+    // Colours of the status line, the play and position labels and the frequency display.
+    void SetObjectColors();
+    // Shows the loop button in the look of LoopOn, stores the switch and passes it on.
+    void SetLoopONOFF();
+
+    // The play-speed gear (0.5, 1, 2 or 3) the play side multiplies the tempos by.
+    float PlayGear = 1;
+    // What the play side provides once it is built; unset, play requests go nowhere.
+    std::function<void(int32_t code, int32_t pos)> PlayControlHook;
+    std::function<void(bool loopOn)> LoopToServerHook;
+    // True while the direct player plays (with or without loop).
+    std::function<bool()> DirectSoundPlayingHook;
+
+    // Help > About; wired to the About box once it exists.
+    void ShowAboutBox();
+
+    // StatusLineView
+    void SetStatusGuideText(const QString& text) override;
+    // UndoMenuTarget
+    int32_t ActiveDocument() const override;
+    void SetUndoMenu(const QString& caption, bool enabled) override;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    // MotherFrmMenus.cpp
+    void BuildMenus();
+    void FollowSubmenuStates();
+    void ApplyLoadMenuStates();
+
+    // MotherFrmToolbars.cpp
+    void BuildStrips();
+    void BuildGroups();
+    void RegisterPictures();
+    void LayoutStrips();
+    void PlaceDisplayFrame();
+    void PlaceFrqVol();
+    void SetSpeedLabels();
+    void SyncButtonsWithCommands();
+    void SyncButton(PictureButton* b, bool enabled);
+    void OnButtonDown(PictureButton* b);
+    void OnButtonMove(PictureButton* b, float x, float y);
+    void OnButtonUp(PictureButton* b);
+    void OnButtonClick(PictureButton* b);
+    void PlayRequest(int32_t code);
+    void GearClick(int index);
+    void SetAreaHint(QWidget* w, const QString& hint);
+
+    // MotherFrmPlacement.cpp
+    bool AnotherInstanceRunning();
+    void OnMainResize();
+
+    ButtonPictureEngine* engine_;
+    QMdiArea* mdiArea_ = nullptr;
+    QWidget* TopFramePic_ = nullptr;
+    QWidget* BottomFramePic_ = nullptr;
+    QWidget* StatusFramePic_ = nullptr;
+    QLabel* StatusGuidsLbl_ = nullptr;
+    QWidget* DisplayFrame1Pic_ = nullptr;
+    QWidget* HelpDummeyPic_ = nullptr;
+    QLabel* PlayPosLbl_ = nullptr;
+    QLabel* PlayStatusLbl_ = nullptr;
+    QLabel* DispFrqVolPic_ = nullptr;
+    QLabel* SpeedDispLbl_[3] = {};
+    QLabel* DisplayPosLbl_[5] = {};
+    QLabel* DisplayPos2Lbl_[5] = {};
+    QTimer* PlayPosTimer_ = nullptr;
+    QHash<QString, QWidget*> frames_;
+    QHash<QString, PictureButton*> buttons_;
+    QHash<QString, QAction*> actions_;
+    QHash<QString, QMenu*> menus_;
+    QHash<QObject*, QString> areaHints_;
+    bool loaded_ = false;
+    int lockFd_ = -1;
+};

@@ -1,0 +1,143 @@
+// Where the main window opens, its minimum size, and the placement it remembers
+// in the settings file. Positions and sizes are stored in twips (1440 per inch of
+// the screen's logical resolution); the window's own size is its inner size.
+
+#include "shell/MotherFrm.h"
+
+#include "shell/ProgramSettings.h"
+#include "storage/Numbers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QResizeEvent>
+
+#include <cerrno>
+#include <cmath>
+#include <exception>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t MinWidthTwips = 7500;
+constexpr int32_t MinHeightTwips = 5000;
+constexpr int32_t DefaultWidthTwips = 14000;
+constexpr int32_t DefaultHeightTwips = 7440;
+
+QString InstanceLockPath()
+{
+    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (dir.isEmpty() || !QDir(dir).exists())
+        dir = QDir::tempPath();
+    return dir + QStringLiteral("/SonveraWaveEditor.lock");
+}
+
+} // namespace
+
+double MotherFrm::TwipsPerPixelX() const { return 1440.0 / logicalDpiX(); }
+
+double MotherFrm::TwipsPerPixelY() const { return 1440.0 / logicalDpiY(); }
+
+// The first instance holds an exclusive lock on the lock file for as long as it runs.
+bool MotherFrm::AnotherInstanceRunning()
+{
+    if (lockFd_ >= 0)
+        return false;
+    const QByteArray path = QFile::encodeName(InstanceLockPath());
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return held;
+    }
+    lockFd_ = fd;
+    return false;
+}
+
+void MotherFrm::MainWindowPlacement(int32_t mode)
+{
+    try {
+        const double tx = TwipsPerPixelX();
+        const double ty = TwipsPerPixelY();
+        const bool normal = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+        if (mode == PlacementRestore) {
+            if (AnotherInstanceRunning()) {
+                IsSecondInstance = true;
+                return;
+            }
+            MainWindowPos = settings::MainWindowSize();
+            const QRect screenPx = PlacementScreen();
+            const double sw = screenPx.width() * tx;
+            const double sh = screenPx.height() * ty;
+            auto& p = MainWindowPos;
+            if (p[0] != 0 && p[0] != 2)
+                p[0] = 0;
+            if (p[1] > 0.9 * sw || p[1] < 0)
+                p[1] = 0;
+            if (p[2] > 0.9 * sh || p[2] < 0)
+                p[2] = 0;
+            if (p[3] > sw || p[3] < MinWidthTwips)
+                p[3] = DefaultWidthTwips;
+            if (p[3] > sw)
+                p[3] = int32_t(sw);
+            if (p[4] > sh || p[4] < MinHeightTwips)
+                p[4] = DefaultHeightTwips;
+            if (p[4] > sh)
+                p[4] = int32_t(sh);
+
+            PlacementBusy = true;
+            // The normal place is set in both states, so that leaving the maximised
+            // state returns to it.
+            move(RoundToInt32(p[1] / tx), RoundToInt32(p[2] / ty));
+            resize(RoundToInt32(p[3] / tx), RoundToInt32(p[4] / ty));
+            setWindowState(p[0] == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
+            PlacementBusy = false;
+        } else if (mode == PlacementRemember) {
+            if (IsSecondInstance || (windowState() & Qt::WindowMinimized))
+                return;
+            MainWindowPos[0] = (windowState() & Qt::WindowMaximized) ? 2 : 0;
+            if (normal) {
+                MainWindowPos[1] = RoundToInt32(x() * tx);
+                MainWindowPos[2] = RoundToInt32(y() * ty);
+                MainWindowPos[3] = RoundToInt32(width() * tx);
+                MainWindowPos[4] = RoundToInt32(height() * ty);
+            }
+        } else if (mode == PlacementSave) {
+            if (IsSecondInstance)
+                return;
+            if (normal) {
+                MainWindowPos[1] = RoundToInt32(x() * tx);
+                MainWindowPos[2] = RoundToInt32(y() * ty);
+            }
+            settings::SetMainWindowSize(MainWindowPos);
+        }
+    } catch (const std::exception&) {
+        PlacementBusy = false;
+    }
+}
+
+void MotherFrm::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    OnMainResize();
+}
+
+void MotherFrm::OnMainResize()
+{
+    if (PlacementBusy || (windowState() & Qt::WindowMinimized))
+        return;
+    PlacementBusy = true;
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        const int minW = int(std::ceil(MinWidthTwips / TwipsPerPixelX()));
+        const int minH = int(std::ceil(MinHeightTwips / TwipsPerPixelY()));
+        if (width() < minW || height() < minH)
+            resize(std::max(width(), minW), std::max(height(), minH));
+    }
+    MainWindowPlacement(PlacementRemember);
+    PlaceFrqVol();
+    PlacementBusy = false;
+}

@@ -1,0 +1,240 @@
+#include "shell/UserGuideFrm.h"
+
+#include "shell/GuideMessages.h"
+#include "shell/ProgramSettings.h"
+#include "shell/SettingsGlobals.h"
+#include "storage/Numbers.h"
+#include "storage/STD1.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStringList>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kWidth = 312;
+constexpr int kHeight = 171;
+constexpr int kTitleHeight = kHeight - 155;
+constexpr double kTwipsPerInch = 1440.0;
+
+const QString kGuideFile = QStringLiteral("UserGuide.ini");
+const QString kKnownSection = QStringLiteral("I Know");
+
+int32_t toTwips(int pixels, int dpi) { return RoundToInt32(pixels * kTwipsPerInch / dpi); }
+
+// Left or top from its stored value: -1 is the far edge; the result stays inside
+// 0..limit (limit = client extent minus window extent).
+int placeAxis(double storedTwips, int dpi, int limit)
+{
+    double px = storedTwips == -1 ? limit : storedTwips * dpi / kTwipsPerInch;
+    if (px > limit)
+        px = limit;
+    if (px < 0)
+        px = 0;
+    return int(std::lround(px));
+}
+
+} // namespace
+
+UserGuideFrm::UserGuideFrm(QWidget* clientArea)
+    : QFrame(clientArea, clientArea ? Qt::Widget : Qt::Tool | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("UserGuideFrm"));
+    setWindowTitle(QStringLiteral(" Guide"));
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    setFixedSize(kWidth, kHeight);
+    setAutoFillBackground(true);
+    QPalette workspace = palette();
+    workspace.setColor(QPalette::Window, palette().color(QPalette::Dark));
+    setPalette(workspace);
+    setMouseTracking(true);
+    installEventFilter(this);
+
+    titleBar_ = new QWidget(this);
+    titleBar_->setObjectName(QStringLiteral("TitleBar"));
+    titleBar_->setGeometry(0, 0, kWidth, kTitleHeight);
+    titleBar_->setAutoFillBackground(true);
+    QPalette title = titleBar_->palette();
+    title.setColor(QPalette::Window, title.color(QPalette::Highlight));
+    title.setColor(QPalette::WindowText, title.color(QPalette::HighlightedText));
+    titleBar_->setPalette(title);
+    titleBar_->installEventFilter(this);
+    auto* caption = new QLabel(windowTitle(), titleBar_);
+    caption->setTextFormat(Qt::PlainText);
+    QFont small = caption->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    small.setBold(true);
+    caption->setFont(small);
+    closeBtn_ = new QToolButton(titleBar_);
+    closeBtn_->setObjectName(QStringLiteral("CloseBtn"));
+    closeBtn_->setText(QStringLiteral("\u00d7"));
+    closeBtn_->setAutoRaise(true);
+    closeBtn_->setFixedSize(kTitleHeight, kTitleHeight);
+    closeBtn_->setFocusPolicy(Qt::NoFocus);
+    connect(closeBtn_, &QToolButton::clicked, this, &UserGuideFrm::Unload);
+    auto* titleRow = new QHBoxLayout(titleBar_);
+    titleRow->setContentsMargins(2, 0, 0, 0);
+    titleRow->setSpacing(0);
+    titleRow->addWidget(caption, 1);
+    titleRow->addWidget(closeBtn_);
+
+    showFrame_ = new QFrame(this);
+    showFrame_->setObjectName(QStringLiteral("ShowFrame"));
+    showFrame_->setGeometry(0, kTitleHeight, kWidth, kHeight - kTitleHeight);
+    showFrame_->setAutoFillBackground(true);
+    QPalette pale = showFrame_->palette();
+    pale.setColor(QPalette::Window, QColor(255, 255, 225));
+    pale.setColor(QPalette::WindowText, QColor(0, 0, 0));
+    showFrame_->setPalette(pale);
+
+    guideLbl_ = new QLabel(showFrame_);
+    guideLbl_->setObjectName(QStringLiteral("GuideLbl"));
+    guideLbl_->setTextFormat(Qt::PlainText);
+    guideLbl_->setWordWrap(true);
+    guideLbl_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    guideLbl_->setGeometry(8, 4, 295, 109);
+    QFont fixed(QStringLiteral("Fixedsys"), 9);
+    fixed.setStyleHint(QFont::Monospace);
+    guideLbl_->setFont(fixed);
+    QPalette darkBlue = guideLbl_->palette();
+    darkBlue.setColor(QPalette::WindowText, QColor(0, 0, 192));
+    guideLbl_->setPalette(darkBlue);
+
+    iKnowChk_ = new QCheckBox(QStringLiteral("I know this, don't show this message again."), showFrame_);
+    iKnowChk_->setObjectName(QStringLiteral("IKnowChk"));
+    iKnowChk_->setGeometry(8, 115, 300, 18);
+    dontShowChk_ = new QCheckBox(QStringLiteral("Don't show this window"), showFrame_);
+    dontShowChk_->setObjectName(QStringLiteral("DontShowChk"));
+    dontShowChk_->setGeometry(8, 134, 300, 18);
+
+    for (QWidget* w : {static_cast<QWidget*>(showFrame_), static_cast<QWidget*>(guideLbl_),
+                       static_cast<QWidget*>(iKnowChk_), static_cast<QWidget*>(dontShowChk_)}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+    showFrame_->hide();
+
+    hideTimer_ = new QTimer(this);
+    hideTimer_->setObjectName(QStringLiteral("HideTimer"));
+    hideTimer_->setInterval(20000);
+    connect(hideTimer_, &QTimer::timeout, this, &UserGuideFrm::UserGuideHide);
+
+    PlaceFromSettings();
+}
+
+void UserGuideFrm::ShowTip(const QString& text, const QString& key, bool known)
+{
+    guideLbl_->setText(text);
+    iKnowChk_->setChecked(known);
+    iKnowChk_->setEnabled(!known);
+    ShortText1 = key;
+    showFrame_->show();
+    hideTimer_->start();
+}
+
+void UserGuideFrm::Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    settings::SetGuideWindowPosition({toTwips(x(), logicalDpiX()), toTwips(y(), logicalDpiY())});
+    UserGuideHide();
+    hide();
+    deleteLater();
+}
+
+void UserGuideFrm::UserGuideHide()
+{
+    showFrame_->hide();
+    hideTimer_->stop();
+    if (iKnowChk_->isChecked() && !ShortText1.isEmpty())
+        IniFileWrite(kKnownSection, ShortText1, QStringLiteral("Yes"), kGuideFile);
+    const bool on = !dontShowChk_->isChecked();
+    if (on == ShowNewUserGuide)
+        return;
+    ShowNewUserGuide = on;
+    settings::SetShowNewUserGuide(on);
+    if (!on)
+        Unload();
+}
+
+void UserGuideFrm::StatusHintFor(QObject* control)
+{
+    if (control == dontShowChk_) {
+        StatusGuideShow(QStringLiteral("Check this ON if you dont want to see any guide message"));
+        return;
+    }
+    if (!StartupDone)
+        return;
+    if (control == iKnowChk_)
+        StatusGuideShow(QStringLiteral("Check this ON if you dont want to see this particular message again."));
+    else if (control == this || control == guideLbl_ || control == showFrame_)
+        StatusGuideShow(QStringLiteral("Optional guide text message. If you dont want to see any guide message, "
+                                       "check \"Don't show this window\", to see again set that option in options."));
+}
+
+QSize UserGuideFrm::clientSize() const
+{
+    if (parentWidget())
+        return parentWidget()->size();
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? s->availableSize() : QSize(kWidth, kHeight);
+}
+
+void UserGuideFrm::PlaceFromSettings()
+{
+    // Read whole here: a stored position with one entry keeps it and reads the other as 0.
+    const QStringList parts = SettingRead(QStringLiteral("GuideWindow"), QStringLiteral("Position"),
+                                          QStringLiteral("-1,-1"))
+                                  .split(QLatin1Char(','));
+    const double left = RoundHalfEven(Val(parts.value(0)));
+    const double top = RoundHalfEven(Val(parts.value(1)));
+    const QSize client = clientSize();
+    QPoint origin;
+    if (!parentWidget()) {
+        const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (s)
+            origin = s->availableGeometry().topLeft();
+    }
+    move(origin + QPoint(placeAxis(left, logicalDpiX(), client.width() - width()),
+                         placeAxis(top, logicalDpiY(), client.height() - height())));
+}
+
+bool UserGuideFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == titleBar_) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
+            dragging_ = true;
+            dragStartGlobal_ = me->globalPosition().toPoint();
+            dragStartPos_ = pos();
+            return true;
+        }
+        if (event->type() == QEvent::MouseMove && dragging_) {
+            move(dragStartPos_ + me->globalPosition().toPoint() - dragStartGlobal_);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && dragging_) {
+            dragging_ = false;
+            return true;
+        }
+        return QFrame::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::MouseMove) {
+        // A move the check box ignores travels on to its parents; only the widget
+        // under the pointer gives the hint.
+        QWidget* under = childAt(mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()));
+        if (watched == (under ? under : this))
+            StatusHintFor(watched);
+    }
+    return QFrame::eventFilter(watched, event);
+}
