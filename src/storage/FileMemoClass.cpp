@@ -122,11 +122,49 @@ void FileMemoClass::readRange(int c, int32_t fromPos, int32_t count, int16_t* ou
     }
 }
 
+void FileMemoClass::readRangeBoth(int32_t fromPos, int32_t count, int16_t* outL, int16_t* outR)
+{
+    // A stereo file read in place holds both channels interleaved: one read serves both.
+    const int64_t last = int64_t(fromPos) + count - 1;
+    int32_t idx = indexAt(1, std::max(fromPos, 1));
+    if (idx < 0)
+        idx = int32_t(firstAtOrAfter(1, fromPos));
+    int64_t rightDone = int64_t(fromPos) - 1; // right channel filled up to here
+    for (size_t i = size_t(idx); i < blocksL_.size(); ++i) {
+        const BlockRecord& l = store_->Block(blocksL_[i]);
+        if (l.WavPos > last)
+            break;
+        const int64_t s = std::max<int64_t>(l.WavPos, fromPos);
+        const int64_t t = std::min<int64_t>(int64_t(l.WavPos) + l.Len - 1, last);
+        if (s > t)
+            continue;
+        const int32_t r = indexAt(2, int32_t(s));
+        const bool paired = r >= 0 && store_->Block(blocksR_[size_t(r)]).WavPos == l.WavPos
+                         && store_->Block(blocksR_[size_t(r)]).Len == l.Len
+                         && store_->BlockReadPairInto(blocksL_[i], blocksR_[size_t(r)], int32_t(s), int32_t(t),
+                                                      outL + (s - fromPos), outR + (s - fromPos));
+        if (paired) {
+            if (s > rightDone + 1)
+                readRange(2, int32_t(rightDone + 1), int32_t(s - rightDone - 1), outR + (rightDone + 1 - fromPos));
+            rightDone = t;
+        } else {
+            store_->BlockReadInto(blocksL_[i], int32_t(s), int32_t(t), outL + (s - fromPos));
+        }
+    }
+    if (rightDone < last)
+        readRange(2, int32_t(rightDone + 1), int32_t(last - rightDone), outR + (rightDone + 1 - fromPos));
+}
+
 void FileMemoClass::QuickBuffGet(int32_t fromPos, int32_t buffSz, int32_t workChn, std::vector<int16_t>& qBuffL,
                                  std::vector<int16_t>& qBuffR)
 {
     const size_t n = size_t(std::max(buffSz, 0));
     qBuffR.assign(n, 0);
+    if (workChn == 0 && WavFmtChannel == 2 && n) {
+        qBuffL.assign(n, 0);
+        readRangeBoth(fromPos, buffSz, qBuffL.data(), qBuffR.data());
+        return;
+    }
     if (leftChosen(workChn)) {
         qBuffL.assign(n, 0);
         if (n)

@@ -113,6 +113,7 @@ private:
     size_t firstAtOrAfter(int c, int32_t pos) const;
     void splitAt(int c, int32_t pos);
     void readRange(int c, int32_t fromPos, int32_t count, int16_t* out);
+    void readRangeBoth(int32_t fromPos, int32_t count, int16_t* outL, int16_t* outR);
     void collect(int32_t fromPos, int32_t toPos, int32_t workChn, std::unique_ptr<BlockCarrBuffClass>& fileObL,
                  std::unique_ptr<BlockCarrBuffClass>& fileObR, bool forPlay);
     void channelsEqualize(const QString& undoName);

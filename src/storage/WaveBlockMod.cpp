@@ -506,6 +506,27 @@ void WaveBlockMod::BlockReadInto(int32_t block, int32_t from, int32_t to, int16_
     }
 }
 
+bool WaveBlockMod::BlockReadPairInto(int32_t left, int32_t right, int32_t from, int32_t to, int16_t* outL,
+                                     int16_t* outR)
+{
+    const BlockRecord& l = Block(left);
+    const BlockRecord& r = Block(right);
+    if (l.Type != BlkOrg || r.Type != BlkOrg || l.FileNo != r.FileNo || l.WavPos != r.WavPos || l.Len != r.Len)
+        return false;
+    const OrgFileRecord& o = orgFiles_[size_t(l.FileNo)];
+    const int bps = o.Bits == 8 ? 1 : 2;
+    if (o.Channels != 2 || r.FilePos != l.FilePos + bps || from < l.WavPos || to > l.WavPos + l.Len - 1 || from > to)
+        return false;
+    const int64_t n = int64_t(to) - from + 1;
+    std::vector<int16_t> both(size_t(2 * n));
+    readOrg(l.FileNo, l.FilePos + int64_t(from - l.WavPos) * 2 * bps, 2 * n, bps == 2, both.data(), 1);
+    for (int64_t i = 0; i < n; ++i) {
+        outL[i] = both[size_t(2 * i)];
+        outR[i] = both[size_t(2 * i + 1)];
+    }
+    return true;
+}
+
 void WaveBlockMod::loadOrgBlock(int32_t block)
 {
     BlockRecord& r = blocks_[size_t(block)];

@@ -114,6 +114,9 @@ public:
     std::vector<int16_t> BlockReadForQuickBuff(int32_t block, int32_t from, int32_t to);
     // Same into out[0 .. to-from].
     void BlockReadInto(int32_t block, int32_t from, int32_t to, int16_t* out);
+    // from..to of a left and right block lying interleaved in one stereo source file,
+    // with one read; false (nothing read) when the two are not such a pair.
+    bool BlockReadPairInto(int32_t left, int32_t right, int32_t from, int32_t to, int16_t* outL, int16_t* outR);
     void BlockMoveToBuff(int32_t block);
     void BlockMakeWritable(int32_t block);
     void BlockWriteToFile(int32_t block);

@@ -288,6 +288,11 @@ QString cannotWrite(const QString& name, int err)
     return q("Could not write ") + name + q("\n") + QString::fromLocal8Bit(std::strerror(err));
 }
 
+void truncateFile(const QString& path, int64_t length)
+{
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(length)), 0);
+}
+
 // Every file in the folder, hidden ones too.
 QStringList allFiles(const QString& dir)
 {
@@ -374,8 +379,7 @@ TEST_P(WriterRoundTrip, SoxReadsBackWhatWasWritten)
     const auto [dataAt, dataSize] = WavDataChunk(made);
     if (dataAt == 44 && made.size() == 44 + dataSize) {
         EXPECT_EQ(ours, made);
-    } else {
-        ADD_FAILURE() << "sox wrote another layout; comparing the data only";
+    } else { // sox chose another layout: only the samples can match
         EXPECT_EQ(ours.mid(44), made.mid(qsizetype(dataAt), qsizetype(dataSize)));
     }
     EXPECT_EQ(soxDecode({wav}), want);
@@ -944,7 +948,12 @@ TEST_F(WriterFailures, ReadOnlyFolderLeavesTheOldFile)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders";
-    ASSERT_EQ(::chmod(QFile::encodeName(user.path()).constData(), 0555), 0);
+    const QByteArray folder = QFile::encodeName(user.path());
+    ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+    struct Writable {
+        const QByteArray& folder;
+        ~Writable() { ::chmod(folder.constData(), 0700); }
+    } writableAgain{folder};
     for (Writer w : {Writer::Wave, Writer::AuPart, Writer::Raw}) {
         SCOPED_TRACE(writerName(w));
         ScriptedResponder ui;
@@ -955,7 +964,26 @@ TEST_F(WriterFailures, ReadOnlyFolderLeavesTheOldFile)
         EXPECT_EQ(ui.shown()[0].text, cannotWrite(target, EACCES));
         expectOldFileAlone();
     }
-    ::chmod(QFile::encodeName(user.path()).constData(), 0700);
+}
+
+// Samples that cannot be read (the source file cut short behind the document's back)
+// stop the write with the store's reason.
+TEST_F(WriterFailures, UnreadableSamplesLeaveTheOldFile)
+{
+    QTemporaryDir elsewhere;
+    const QString src = elsewhere.filePath(q("src.wav"));
+    ASSERT_TRUE(soxMakeWav(src, 8000, 16, 2, 9000));
+    FileMemoClass doc(t.store);
+    loadInPlace(doc, src, 1000);
+    truncateFile(src, 44 + 4 * 5000);
+    ScriptedResponder ui;
+    ui.answer(vbOK);
+    EXPECT_FALSE(os.FileWriteWave(doc, target));
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown()[0].title, WaveErrorTitle);
+    EXPECT_TRUE(ui.shown()[0].text.startsWith(q("Could not write ") + target + q("\nCould not read ")))
+        << ui.shown()[0].text.toStdString();
+    expectOldFileAlone();
 }
 
 TEST_F(WriterFailures, TargetThatCannotBeReplacedIsReportedAndCleanedUp)

@@ -5,10 +5,12 @@
 #include "storage/UndoUi.h"
 
 #include "../support/BlockLists.h"
+#include "../support/RawFiles.h"
 #include "../support/ScriptedResponder.h"
 #include "../support/TempStore.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +372,67 @@ TEST(Collect, EdgeCases)
     EXPECT_EQ(br, (Samples{118, 119, 0, 0}));
     l.reset(); // lists go before their store
     r.reset();
+}
+
+// Both channels at once read a stereo file's interleaved frames in one pass; the
+// result must equal reading each channel alone, also where the channels' blocks no
+// longer line up after edits.
+TEST(Collect, BothChannelsReadTogetherMatchEachAlone)
+{
+    for (int bits : {8, 16}) {
+        Doc doc(2, 16);
+        QTemporaryDir user;
+        const QString path = user.filePath(QStringLiteral("s.raw"));
+        QByteArray data;
+        for (int i = 0; i < 100; ++i)
+            for (int c = 0; c < 2; ++c) {
+                const int v = (i * 37 + c * 11) % 200 - 100;
+                if (bits == 16) {
+                    data.append(char(v & 0xFF));
+                    data.append(char((v >> 8) & 0xFF));
+                } else {
+                    data.append(char(v + 128));
+                }
+            }
+        ASSERT_TRUE(WriteAllBytes(path, data));
+        WaveBlockMod& s = doc.t.store;
+        const int32_t e = s.OrgFileRegister(path, 2, bits);
+        const int bps = bits / 8;
+        std::vector<int32_t> l, r;
+        for (int pos = 0; pos < 100; pos += 16) {
+            const int len = std::min(16, 100 - pos);
+            for (int c = 0; c < 2; ++c) {
+                const int32_t b = s.BlockCreate(len, BlkSilence);
+                s.BlockPlaceInFile(b, BlkOrg, e, 1 + int64_t(pos) * 2 * bps + c * bps);
+                s.BlockMutable(b).WavPos = pos + 1;
+                (c ? r : l).push_back(b);
+            }
+            s.OrgFilePairAdd(l.back(), r.back());
+        }
+        BlockCarrBuffClass L(s), R(s);
+        L.BuffBlocksPutFresh(l);
+        R.BuffBlocksPutFresh(r);
+        doc.d.SwitchUndoOff = true;
+        doc.d.WaveDataInsert(1, 0, &L, &R, QString(), true);
+        doc.d.SwitchUndoOff = false;
+        auto check = [&](const char* when) {
+            Samples bothL, bothR, aloneL, aloneR, unused;
+            for (int from : {1, 5, 16, 17, 40, 90}) {
+                doc.d.QuickBuffGet(from, 30, 0, bothL, bothR);
+                doc.d.QuickBuffGet(from, 30, 1, aloneL, unused);
+                doc.d.QuickBuffGet(from, 30, 2, unused, aloneR);
+                ASSERT_EQ(bothL, aloneL) << when << " from " << from;
+                ASSERT_EQ(bothR, aloneR) << when << " from " << from;
+            }
+        };
+        check("in place");
+        auto ins = ListOf(s, Ramp(7, 900), 3);
+        doc.d.WaveDataInsert(20, 2, nullptr, ins.get(), QStringLiteral("Paste"), true); // right only
+        check("right channel shifted");
+        doc.d.WaveDataDelete(50, 1, 9, QStringLiteral("Delete"), true); // left only
+        check("left channel shifted");
+        EXPECT_DOC_OK(doc);
+    }
 }
 
 TEST(Collect, ForPlayGivesEveryBlockAFileButSilenceNone)
