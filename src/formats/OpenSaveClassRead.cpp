@@ -4,11 +4,16 @@
 
 #include "formats/OpenSaveClass.h"
 
+#include "formats/CodecLstFrm.h"
+#include "formats/OpenSaveAcmClass.h"
+
+#include "platform/AcmDecoder.h"
 #include "platform/Dialogs.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/DiskSpace.h"
 #include "storage/Numbers.h"
 #include "storage/Progress.h"
+#include "storage/STD1.h"
 
 #include <QFile>
 #include <QStringList>
@@ -373,14 +378,57 @@ int64_t WaveTagSearch(const SourceFile& f, int64_t length)
     return -1;
 }
 
-// A WAV whose format tag is not PCM. Returns the path of a PCM WAV file to read in
-// its place, or an empty text when there is none (then refused says whether the
-// user has been told, so the general failure message follows).
-QString WaveCompressedToPcm(const QString& path, int32_t formatTag, bool& refused)
+// A WAV whose format tag is not PCM, decoded into a PCM WAV file in the work folder.
+// Returns that file's path, or an empty text when there is none (then refused says
+// whether the general failure message follows what the user has been told).
+QString WaveCompressedToPcm(WaveBlockMod& store, const QString& path, int32_t formatTag, bool& refused)
 {
-    MsgBox(QStringLiteral("Compressed WAV files are not supported yet (format tag %1, only PCM is read)").arg(formatTag),
-           vbOKOnly, ErrorLoadingTitle(path));
-    refused = true;
+    refused = false;
+    store.OrgFileReleaseByName(path);
+    const QString tmp = TempFileNameNew();
+    QString error;
+    {
+        OpenSaveAcmClass acm;
+        if (!acm.HandleReady) {
+            progress::Hide();
+            FileDeleteIfExists(tmp);
+            return QString();
+        }
+        if (acm.AcmDecodeFile(path, tmp, 0.8f)) {
+            if (FileExists(tmp))
+                return tmp;
+            MsgBox(Lines({QStringLiteral("There was some problem opening this compressed wave file."),
+                          QStringLiteral("The decodeing was started but could not continue."),
+                          QStringLiteral("If the free space in the disk is low, you can try again by freeing up the "
+                                         "space.")}));
+        }
+        error = acm.LastError();
+    }
+    FileDeleteIfExists(tmp);
+    progress::Hide();
+
+    // The decoder names a file of more than two channels: that is the channel refusal.
+    if (error == QLatin1String(AcmTooManyChannels)) {
+        SourceFile f;
+        int64_t channelByte = 23;
+        if (f.Open(path))
+            channelByte = WaveWalk(f, std::min(f.Size(), WaveLengthLimit)).fmt0 + 3;
+        MsgBox(QStringLiteral("Channel info invalid at byte location %1").arg(channelByte), vbOKOnly,
+               ErrorLoadingTitle(path));
+        refused = true;
+        return QString();
+    }
+
+    const int16_t tag = int16_t(uint16_t(formatTag));
+    QString hex, name, company, description;
+    CodecLstFrm().GetCodedInfo(tag, hex, name, company, description);
+    MsgBox(Lines({QStringLiteral("Failed to decode the compressed wave file."),
+                  QStringLiteral("You need to install the codec needed to open this file."),
+                  QStringLiteral("Contact us if you need help and write us the format tag number."), QString(),
+                  QStringLiteral("Format Tag No = ") + QString::number(tag),
+                  QStringLiteral("Format Tag Hex No = ") + hex, QStringLiteral("Format Name = ") + name,
+                  QStringLiteral("Format's Company Name = ") + company,
+                  QStringLiteral("Codec Description = ") + description}));
     return QString();
 }
 
@@ -398,11 +446,22 @@ bool LoadWave(OpenSaveClass& os, FileMemoClass& doc, const QString& fileName1, L
     int64_t length = std::min(load.file.Size(), WaveLengthLimit);
     WaveLayout layout = WaveWalk(load.file, length);
     const int32_t formatTag = load.file.U16le(layout.fmt0);
+    // A decoded file that is refused or fails later is ours to remove at once.
+    struct DecodedFile {
+        QString path;
+        bool kept = false;
+        ~DecodedFile()
+        {
+            if (!kept && !path.isEmpty())
+                QFile::remove(path);
+        }
+    } decodedFile;
     if (formatTag != 1) {
         bool refused = false;
-        const QString decoded = WaveCompressedToPcm(fileName1, formatTag, refused);
+        const QString decoded = WaveCompressedToPcm(store, fileName1, formatTag, refused);
         if (decoded.isEmpty())
             return refused ? load.Fail() : load.Quiet();
+        decodedFile.path = decoded;
         readPath = decoded;
         if (!load.file.Open(readPath))
             return load.Fail();
@@ -456,6 +515,7 @@ bool LoadWave(OpenSaveClass& os, FileMemoClass& doc, const QString& fileName1, L
     const int32_t entry = store.OrgFileRegister(readPath, channels, bits, readPath != fileName1);
     if (entry == 0)
         return load.Fail();
+    decodedFile.kept = true;
     doc.OrgRoFileInUse = entry;
 
     CutBlocks(count, SamplesPerBlock(os, bits, channels), [&](int64_t offset, int32_t len) {

@@ -428,6 +428,16 @@ TEST_F(Readers, RefusedWavsShowTheirMessagesAndLeaveTheDocumentAsItWas)
     const auto plain = [&](QString text) {
         return [=](const QString&) { return std::vector<Box>{{Program, text}, {Program, failed}}; };
     };
+    // The decoding failure message ends with the format tag's lines; no general message follows.
+    const auto undecoded = [&](QString tagLines) {
+        return [=](const QString&) {
+            return std::vector<Box>{{Program, QStringLiteral("Failed to decode the compressed wave file.\n"
+                                                             "You need to install the codec needed to open this file.\n"
+                                                             "Contact us if you need help and write us the format tag "
+                                                             "number.\n\nFormat Tag No = ")
+                                                  + tagLines}};
+        };
+    };
     const std::vector<Case> cases = {
         {"44 bytes", [&] { return base.left(44); }, named(QStringLiteral("No wave Data found in file"))},
         {"header only, no whole frame", [&] { return base.left(47); },
@@ -464,10 +474,14 @@ TEST_F(Readers, RefusedWavsShowTheirMessagesAndLeaveTheDocumentAsItWas)
          named(QStringLiteral("Bits per sample 24 is invalid or not supported (at byte location 35)"))},
         {"12 bits", with([](QByteArray& f) { PutU16(f, 34, 12); }),
          named(QStringLiteral("Bits per sample 12 is invalid or not supported (at byte location 35)"))},
+        // No work folder here: the decoding of a non-PCM file cannot start.
         {"float samples", with([](QByteArray& f) { PutU16(f, 20, 3); }),
-         named(QStringLiteral("Compressed WAV files are not supported yet (format tag 3, only PCM is read)"))},
+         undecoded(QStringLiteral("3\nFormat Tag Hex No = 0003\nFormat Name = WAVE_FORMAT_IEEE_FLOAT\n"
+                                  "Format's Company Name = Microsoft Corporation\n"
+                                  "Codec Description = PCM audio in IEEE floating-point format"))},
         {"extensible format", with([](QByteArray& f) { PutU16(f, 20, 65534); }),
-         named(QStringLiteral("Compressed WAV files are not supported yet (format tag 65534, only PCM is read)"))},
+         undecoded(QStringLiteral("-2\nFormat Tag Hex No = ????\nFormat Name = Unknown\n"
+                                  "Format's Company Name = Unknown\nCodec Description = Unknown"))},
         {"no file", {}, general, QStringLiteral("missing.wav")},
         {"blank path", {}, general, QStringLiteral("   ")},
         {"a folder", {}, general, QStringLiteral("folder.wav")},

@@ -1,0 +1,30 @@
+#pragma once
+// One decoding of a non-PCM WAV file into a 16-bit PCM WAV file through the
+// outside decoder library. Creating the object creates the decoder object;
+// dropping it destroys the decoder object (stopping a decoding still running).
+
+#include <QString>
+#include <cstdint>
+
+class OpenSaveAcmClass {
+public:
+    // Tells the user when the decoder object could not be created.
+    OpenSaveAcmClass();
+    ~OpenSaveAcmClass();
+    OpenSaveAcmClass(const OpenSaveAcmClass&) = delete;
+    OpenSaveAcmClass& operator=(const OpenSaveAcmClass&) = delete;
+
+    // The decoder object was created.
+    bool HandleReady = false;
+
+    // Decodes CompWavFileNm into DestWavFileNm while moving the progress bar forward by
+    // at most PrgShr. True when the library reported completion; a failure of the
+    // calls themselves has been shown to the user.
+    bool AcmDecodeFile(const QString& CompWavFileNm, const QString& DestWavFileNm, float PrgShr);
+
+    // Why the library's last decoding failed ("" when it did not).
+    QString LastError() const;
+
+private:
+    int32_t handle_ = 0;
+};
