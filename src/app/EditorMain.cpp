@@ -1,16 +1,5 @@
-#include "platform/WidgetDialogs.h"
-#include "shell/MotherFrm.h"
+// The editor: sonvera-wave-editor [audio file]
 
-#include <QApplication>
+#include "shell/app/StartUp.h"
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("SonveraWaveEditor"));
-    InstallWidgetDialogs();
-
-    MotherFrm window;
-    window.Load();
-    window.show();
-    return app.exec();
-}
+int main(int argc, char** argv) { return Main(argc, argv); }

@@ -12,7 +12,10 @@
 #include "storage/WaveBlockMod.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 // The AU encoding the next ".au" save uses without asking: 0 ask (or choose by bit
 // depth), 1 8-bit mu-law, 2 8-bit linear, 3 16-bit linear. Shared by the program.
@@ -37,6 +40,70 @@ public:
 };
 RawFormatAsker* SetRawFormatAsker(RawFormatAsker* asker);
 RawFormatAsker* CurrentRawFormatAsker();
+
+// Outside encoder programs: 1 the MP3 encoder and decoder (lame), 2 the WMA encoder
+// (the wmaenc wrapper beside the editor).
+inline constexpr int32_t EncoderMp3 = 1;
+inline constexpr int32_t EncoderWma = 2;
+
+// The program's path as stored ([Mp3] ExeName, [Wma] WM8EUTILExe), not trimmed; the
+// WMA encoder's defaults to the wrapper beside the editor, the MP3 one's to "".
+QString EncoderExeSettingRead(int32_t whichEncoder);
+bool EncoderExeSettingWrite(int32_t whichEncoder, const QString& path);
+// The path offered when none is stored.
+QString EncoderSuggestedPath(int32_t whichEncoder);
+// The program's file name, and the name of the setup file it is installed from.
+QString EncoderExpectedFileName(int32_t whichEncoder);
+QString EncoderSetupFileName(int32_t whichEncoder);
+
+// MP3 bit rates (kbit/s) offered for a sampling rate (Hz), lowest first, and the one
+// proposed when the stored rate is not among them.
+std::vector<int32_t> Mp3BitRateList(int32_t freq);
+int32_t Mp3BitRateDefault(int32_t freq);
+// The stereo modes by index 0..4.
+QStringList Mp3StereoModeNames();
+// WMA bit rates (kbit/s) the encoder supports for a sampling rate and channel count,
+// the fallback choice first; empty when it supports none.
+std::vector<int32_t> WmaBitRateList(int32_t freq, int32_t channels);
+
+class EncoderAppChooser {
+public:
+    virtual ~EncoderAppChooser() = default;
+    // Asks the user where the program is; an answer is stored in its setting, which
+    // the caller reads again.
+    virtual void ChooseEncoderApp(int32_t whichEncoder) = 0;
+};
+EncoderAppChooser* SetEncoderAppChooser(EncoderAppChooser* chooser);
+EncoderAppChooser* CurrentEncoderAppChooser();
+
+class Mp3ParamsAsker {
+public:
+    virtual ~Mp3ParamsAsker() = default;
+    // Shows the MP3 parameters for a document of freq Hz starting from bitRate (kbit/s)
+    // and stereoMode (0..4); false when cancelled, else both hold the choice.
+    virtual bool AskMp3Params(int32_t freq, int32_t& bitRate, int32_t& stereoMode) = 0;
+};
+Mp3ParamsAsker* SetMp3ParamsAsker(Mp3ParamsAsker* asker);
+Mp3ParamsAsker* CurrentMp3ParamsAsker();
+
+class WmaParamsAsker {
+public:
+    virtual ~WmaParamsAsker() = default;
+    // Shows the WMA bit rates for freq Hz and channels starting from bitRate (bit/s);
+    // false when cancelled, else bitRate holds the choice.
+    virtual bool AskWmaParams(int32_t freq, int32_t channels, int32_t& bitRate) = 0;
+};
+WmaParamsAsker* SetWmaParamsAsker(WmaParamsAsker* asker);
+WmaParamsAsker* CurrentWmaParamsAsker();
+
+// The system clipboard's text, which the engine may replace but never links.
+class ClipboardTextTarget {
+public:
+    virtual ~ClipboardTextTarget() = default;
+    virtual void SetClipboardText(const QString& text) = 0;
+};
+ClipboardTextTarget* SetClipboardTextTarget(ClipboardTextTarget* target);
+ClipboardTextTarget* CurrentClipboardTextTarget();
 
 class OpenSaveClass {
 public:
@@ -70,6 +137,44 @@ public:
 
     WaveBlockMod& Store() const { return *store_; }
 
+    // --- MP3 and WMA through the outside encoders. False when nothing was loaded or
+    // written: after telling the user, or silently when the user cancelled. A failed
+    // encode leaves the target as it was. ---
+    // Decodes to a WAV in the work folder, which stays the document's source file.
+    bool FileLoadMp3(FileMemoClass& filMemOb, const QString& fileName1);
+    // blnUsePrevPrm: the stored bit rate is used without asking when it fits the rate.
+    bool FileWriteMp3(FileMemoClass& filMemOb, const QString& fileName1, bool blnUsePrevPrm);
+    // Always asks for the parameters.
+    bool FileWriteMp3Part(FileMemoClass& filMemOb, int32_t savFromPos, int32_t savToPos, int32_t workChn,
+                          const QString& fileName1);
+    // blnUsePrevPrm is accepted and not used: the bit rate is always asked. The command
+    // line is put on the clipboard as text.
+    bool FileWriteWma(FileMemoClass& filMemOb, const QString& fileName1, bool blnUsePrevPrm);
+
 private:
+    friend struct EncodersTestAccess;
+
+    // The encoder's program path; "" when there is none to use (the user has been told
+    // unless nothing was ever stored).
+    QString EncoderExeNameGet(int32_t whichEncoder);
+    // A new, empty file "tm<n>.wav" in the work folder, created exclusively; "" when
+    // the folder is unusable.
+    QString TempWavNameNew();
+    // Runs the program and waits for it; "" when it exited with status 0, else why not.
+    QString EncoderProcessRun(const QString& program, const QStringList& args, uint32_t barColor);
+    // The temporary WAV written by write; false after "Error writing intermediate wave file".
+    bool TempWavWrite(const std::function<bool(const QString& tmpWav)>& write, QString& tmpWav);
+    // Runs the encoder on a new file beside the target (argsFor gets its path) and puts
+    // it in place when the encoder succeeded and wrote something.
+    bool EncodeToTarget(const QString& program, const std::function<QStringList(const QString& output)>& argsFor,
+                        const QString& fileName1);
+    bool Mp3Write(FileMemoClass& filMemOb, const QString& fileName1, bool blnUsePrevPrm,
+                  const std::function<bool(const QString& tmpWav)>& writeWav);
+    // freq in Hz, bitRate in kbit/s; chosen is the document's flag, set when confirmed.
+    bool Mp3ParamsAsk(int32_t freq, bool blnUsePrevPrm, int32_t& bitRate, int32_t& stereoMode, bool& chosen);
+    // bitRate in bit/s.
+    bool WmaParamsAsk(int32_t freq, int32_t channels, int32_t& bitRate);
+    QString WorkFolder() const;
+
     WaveBlockMod* store_;
 };

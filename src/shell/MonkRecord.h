@@ -51,4 +51,7 @@ struct MonkRecord {
     BookmarkSet Bookmarks;
     QString FileName; // shown in the window title and in messages
     QString FilePath; // full path; the bookmark side file is derived from it
+    // A new document never written to its file: its first Save always asks for a name,
+    // even when a file of its default name exists.
+    bool NeverWritten = false;
 };

@@ -48,7 +48,7 @@ const std::vector<KeyDef> kKeys = {
     {"Mp3", "ExeName", "", Rule::Text},
     {"Mp3", "BitRate", "128", Rule::Int},
     {"Mp3", "StereoMode", "0", Rule::IntRange, 0, 4, 0},
-    {"Wma", "WM8EUTILExe", "", Rule::Text},
+    {"Wma", "WM8EUTILExe", "wmaenc", Rule::ProgramFile},
     {"Wma", "BitRate", "128000", Rule::Int},
     {"Misc", "WindowSize", "", Rule::WriteOnly},
 };
@@ -142,6 +142,8 @@ QString ReadText(const KeyDef& def)
     QString defaultText = QLatin1String(def.defaultText);
     if (def.rule == Rule::WorkFolder)
         defaultText = sys::WorkDir();
+    else if (def.rule == Rule::ProgramFile)
+        defaultText = sys::ProgramDir() + QLatin1Char('/') + defaultText;
     else if (def.rule == Rule::ExistingFolder)
         defaultText = CheckText(def, QString());
     return CheckText(def, stored(def, defaultText));

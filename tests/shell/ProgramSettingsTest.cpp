@@ -101,7 +101,7 @@ TEST(ProgramSettings, TextKeys)
     ASSERT_TRUE(settings::SetLastWaveDir(QStringLiteral("/music/a b")));
     EXPECT_EQ(settings::LastWaveDir(), QStringLiteral("/music/a b"));
     EXPECT_EQ(settings::Mp3ExeName(), QString());
-    EXPECT_EQ(settings::WmaExeName(), QString());
+    EXPECT_EQ(settings::WmaExeName(), sys::ProgramDir() + QStringLiteral("/wmaenc")) << "the wrapper beside the editor";
 
     // TmpDir0: an existing folder, else the system temporary folder.
     QTemporaryDir dir;

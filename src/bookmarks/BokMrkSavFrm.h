@@ -1,0 +1,52 @@
+#pragma once
+// The dialog of "Save Bookmarked Parts": which bookmarks of the active document to
+// save, each to a file of its own, and the file name prefix (folder included) the
+// bookmark names are added to.
+
+#include <QDialog>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class QLineEdit;
+class QListWidget;
+
+class BokMrkSavFrm : public QDialog {
+    Q_OBJECT
+public:
+    explicit BokMrkSavFrm(QWidget* parent = nullptr);
+
+    // True when the dialog was closed with OK.
+    bool OkClicked = false;
+
+    // Fills the list and the prefix from the active document.
+    void UpdateForm();
+
+    // Row i - 1 is bookmark i.
+    bool RowChecked(int32_t row) const;
+    QString PrefixText() const;
+
+    // name completed by the extension of filter entry filterIndex (1-based) of
+    // the six-entry audio filter; an extension of another kind stays in front.
+    static QString NameForFilter(const QString& name, int32_t filterIndex);
+
+    // The main window's file dialog, shown as a save dialog with these settings.
+    // fileName is the proposed name and, after true, the chosen full path;
+    // filterIndex the entry left chosen. False when the user cancelled.
+    static inline std::function<bool(QWidget* parent, int32_t flags, const QString& initDir, const QString& filter,
+                                      const QString& defaultExt, const QString& title, QString& fileName,
+                                      int32_t& filterIndex)>
+        ShowSaveDialog;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BrowseBtn_Click();
+    void SelectBtn_Click(int index);
+
+    QLineEdit* prefixTxt_ = nullptr;
+    QListWidget* bokMrkLst_ = nullptr;
+};

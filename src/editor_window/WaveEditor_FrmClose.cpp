@@ -1,0 +1,126 @@
+// Closing a document window and files dropped on it.
+
+#include "editor_window/WaveEditor_Frm.h"
+
+#include "editor_window/BookmarkSideFile.h"
+#include "editor_window/EditorHooks.h"
+#include "editor_window/PicturePane.h"
+#include "platform/Dialogs.h"
+#include "shell/Monks.h"
+#include "storage/FileMemoClass.h"
+
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+void WaveEditor_Frm::closeEvent(QCloseEvent* e)
+{
+    if (!QueryClose()) {
+        e->ignore();
+        return;
+    }
+    ReleaseSlot();
+    e->accept();
+    if (EditorHooks::Closed)
+        EditorHooks::Closed(ThisMonkNo);
+}
+
+bool WaveEditor_Frm::QueryClose()
+{
+    if (EditorHooks::StopPlaybackOf)
+        EditorHooks::StopPlaybackOf(ThisMonkNo);
+    MonkRecord& rec = Rec();
+    const QString crlf = QStringLiteral("\r\n");
+    if (rec.FileMemo && rec.FileMemo->DataChanged) {
+        const int answer = MsgBox(QStringLiteral("The file ") + rec.FileName + QStringLiteral(" is changed.") + crlf
+                                      + QStringLiteral("Do you want to save it?"),
+                                  vbYesNoCancel);
+        if (answer == vbCancel)
+            return false;
+        if (answer == vbYes) {
+            ActiveMonkNo = ThisMonkNo;
+            // A save that did not happen keeps the document and its changes.
+            if (!EditorHooks::SaveOnClose || !EditorHooks::SaveOnClose(ThisMonkNo))
+                return false;
+        }
+        return true;
+    }
+    if (rec.Bookmarks.Changed) {
+        const int answer = MsgBox(QStringLiteral("Bookmarks of the current file is changed.") + crlf
+                                      + QStringLiteral("Do you want to save it?"),
+                                  vbYesNoCancel);
+        if (answer == vbCancel)
+            return false;
+        if (answer == vbYes) {
+            const QString sideFile = BookmarkSideFileName(rec.FilePath);
+            if (!EditorHooks::SaveBookmarksOnClose || !EditorHooks::SaveBookmarksOnClose(sideFile, ThisMonkNo))
+                return false;
+        }
+    }
+    return true;
+}
+
+void WaveEditor_Frm::ReleaseSlot()
+{
+    for (QTimer* t : {drawBtnEnblTimer_, freqDispTimer_, dispDynEqGrpWaitTimer_, mouseMoveWaitTimer_})
+        t->stop();
+    MonkRecord& rec = Rec();
+    if (rec.FileMemo)
+        rec.FileMemo->StorageReset();
+    rec.FileMemo.reset();
+    rec.EditorFrm = nullptr;
+    rec.SlotFree = true;
+
+    if (ActiveMonkNo > MonkCount)
+        ActiveMonkNo = MonkCount;
+    if (!MonkInUse(ActiveMonkNo))
+        ActiveMonkNo = MonkNearestInUse(ActiveMonkNo);
+}
+
+void WaveEditor_Frm::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void WaveEditor_Frm::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void WaveEditor_Frm::dropEvent(QDropEvent* e) { FilesDropped(e); }
+
+void WaveEditor_Frm::FilesDropped(QDropEvent* e)
+{
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return;
+    int32_t effect = 0;
+    if (EditorHooks::OpenDroppedFile)
+        EditorHooks::OpenDroppedFile(urls.first().toLocalFile(), effect);
+    e->setDropAction(effect == 1 ? Qt::CopyAction : Qt::IgnoreAction);
+    e->accept();
+}
+
+bool WaveEditor_Frm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == wavePic_[1] || watched == wavePic_[2]) {
+        switch (e->type()) {
+        case QEvent::DragEnter:
+            dragEnterEvent(static_cast<QDragEnterEvent*>(e));
+            return true;
+        case QEvent::DragMove:
+            dragMoveEvent(static_cast<QDragMoveEvent*>(e));
+            return true;
+        case QEvent::Drop:
+            FilesDropped(static_cast<QDropEvent*>(e));
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}

@@ -1,0 +1,305 @@
+// Finding the outside encoder programs, naming the WAV files handed to them, and
+// running them. A program gets an argument list with absolute paths: a file name can
+// never become an option or a command. Its output goes to a file beside the target
+// that replaces the target only when the program succeeded.
+
+#include "formats/OpenSaveClass.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Process.h"
+#include "platform/System.h"
+#include "storage/Numbers.h"
+#include "storage/Progress.h"
+#include "storage/STD1.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+EncoderAppChooser* g_chooser = nullptr;
+Mp3ParamsAsker* g_mp3Asker = nullptr;
+WmaParamsAsker* g_wmaAsker = nullptr;
+ClipboardTextTarget* g_clipboard = nullptr;
+
+template <class T>
+T* Exchange(T*& slot, T* value)
+{
+    T* old = slot;
+    slot = value;
+    return old;
+}
+
+struct EncoderKey {
+    const char* section;
+    const char* key;
+};
+
+EncoderKey KeyOf(int32_t whichEncoder)
+{
+    return whichEncoder == EncoderWma ? EncoderKey{"Wma", "WM8EUTILExe"} : EncoderKey{"Mp3", "ExeName"};
+}
+
+bool Usable(const QString& path) { return !path.trimmed().isEmpty() && FileExists(path); }
+
+QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+mode_t CurrentUmask()
+{
+    // Read rather than set and restored, so no other thread sees a changed mask.
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                std::fclose(f);
+                return mode_t(std::strtoul(line + 6, nullptr, 8)) & 0777;
+            }
+        }
+        std::fclose(f);
+    }
+    return 022;
+}
+
+// The encoder's output: a new file beside the target, renamed over it when complete.
+// Dropped before that, the new file is deleted and the target is untouched.
+class EncodedFile {
+public:
+    EncodedFile() = default;
+    EncodedFile(const EncodedFile&) = delete;
+    EncodedFile& operator=(const EncodedFile&) = delete;
+    ~EncodedFile() { Discard(); }
+
+    // "" on success, else the reason.
+    QString Create(const QString& target)
+    {
+        // A symbolic link stays a link: the file it points to is replaced.
+        const QFileInfo info(target);
+        const QString canonical = info.canonicalFilePath();
+        const QFileInfo real(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+        target_ = QFile::encodeName(real.absoluteFilePath());
+        QByteArray tmpl = QFile::encodeName(real.absolutePath() + QStringLiteral("/.") + real.fileName().left(100)
+                                            + QStringLiteral(".XXXXXX"));
+        const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        if (fd < 0)
+            return ErrnoText(errno);
+        tmp_ = tmpl;
+        // The mode of the file replaced, else of a newly created file.
+        struct stat st {};
+        const mode_t mode = ::stat(target_.constData(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777
+                                                                                          : 0666 & ~CurrentUmask();
+        const int rc = ::fchmod(fd, mode);
+        static_cast<void>(rc); // some file systems keep no modes
+        ::close(fd);
+        return QString();
+    }
+
+    QString Path() const { return QFile::decodeName(tmp_); }
+
+    int64_t Size() const
+    {
+        struct stat st {};
+        return ::stat(tmp_.constData(), &st) == 0 ? int64_t(st.st_size) : -1;
+    }
+
+    // 0, or errno of what failed (the new file is then deleted).
+    int Replace()
+    {
+        // The program closed the file; flushed before the rename so a crash cannot
+        // leave an empty target.
+        const int fd = ::open(tmp_.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            const int err = errno;
+            if (fd >= 0)
+                ::close(fd);
+            Discard();
+            return err;
+        }
+        ::close(fd);
+        if (::rename(tmp_.constData(), target_.constData()) != 0) {
+            const int err = errno;
+            Discard();
+            return err;
+        }
+        tmp_.clear();
+        const QByteArray dir = QFile::encodeName(QFileInfo(QFile::decodeName(target_)).absolutePath());
+        const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            const int rc = ::fsync(dfd);
+            static_cast<void>(rc);
+            ::close(dfd);
+        }
+        return 0;
+    }
+
+    void Discard()
+    {
+        if (!tmp_.isEmpty())
+            ::unlink(tmp_.constData());
+        tmp_.clear();
+    }
+
+private:
+    QByteArray target_;
+    QByteArray tmp_;
+};
+
+struct ProgressShown {
+    explicit ProgressShown(uint32_t color) { progress::Show(color); }
+    ~ProgressShown() { progress::Hide(); }
+    ProgressShown(const ProgressShown&) = delete;
+    ProgressShown& operator=(const ProgressShown&) = delete;
+};
+
+} // namespace
+
+EncoderAppChooser* SetEncoderAppChooser(EncoderAppChooser* chooser) { return Exchange(g_chooser, chooser); }
+EncoderAppChooser* CurrentEncoderAppChooser() { return g_chooser; }
+Mp3ParamsAsker* SetMp3ParamsAsker(Mp3ParamsAsker* asker) { return Exchange(g_mp3Asker, asker); }
+Mp3ParamsAsker* CurrentMp3ParamsAsker() { return g_mp3Asker; }
+WmaParamsAsker* SetWmaParamsAsker(WmaParamsAsker* asker) { return Exchange(g_wmaAsker, asker); }
+WmaParamsAsker* CurrentWmaParamsAsker() { return g_wmaAsker; }
+ClipboardTextTarget* SetClipboardTextTarget(ClipboardTextTarget* target) { return Exchange(g_clipboard, target); }
+ClipboardTextTarget* CurrentClipboardTextTarget() { return g_clipboard; }
+
+QString EncoderExeSettingRead(int32_t whichEncoder)
+{
+    const EncoderKey k = KeyOf(whichEncoder);
+    const QString fallback = whichEncoder == EncoderWma ? EncoderSuggestedPath(EncoderWma) : QString();
+    return SettingRead(QLatin1String(k.section), QLatin1String(k.key), fallback);
+}
+
+bool EncoderExeSettingWrite(int32_t whichEncoder, const QString& path)
+{
+    const EncoderKey k = KeyOf(whichEncoder);
+    return SettingWrite(QLatin1String(k.section), QLatin1String(k.key), path);
+}
+
+QString EncoderSuggestedPath(int32_t whichEncoder)
+{
+    return whichEncoder == EncoderWma ? sys::ProgramDir() + QStringLiteral("/wmaenc") : QStringLiteral("/usr/bin/lame");
+}
+
+QString EncoderExpectedFileName(int32_t whichEncoder)
+{
+    return whichEncoder == EncoderWma ? QStringLiteral("wmaenc") : QStringLiteral("lame");
+}
+
+QString EncoderSetupFileName(int32_t whichEncoder)
+{
+    return whichEncoder == EncoderWma ? QStringLiteral("wm8eutil_setup.exe") : QStringLiteral("lamewin32.exe");
+}
+
+QString OpenSaveClass::WorkFolder() const { return Store().WorkDir().isEmpty() ? AppTmpDir : Store().WorkDir(); }
+
+QString OpenSaveClass::EncoderExeNameGet(int32_t whichEncoder)
+{
+    QString path = EncoderExeSettingRead(whichEncoder);
+    if (Usable(path))
+        return path;
+    if (EncoderAppChooser* chooser = CurrentEncoderAppChooser())
+        chooser->ChooseEncoderApp(whichEncoder);
+    path = EncoderExeSettingRead(whichEncoder);
+    if (Usable(path))
+        return path;
+    // Nothing ever stored and the user cancelled: nothing to report.
+    if (path.trimmed().isEmpty())
+        return QString();
+    MsgBox(QStringLiteral("File not found") + QLatin1Char('\n') + path);
+    return QString();
+}
+
+QString OpenSaveClass::TempWavNameNew()
+{
+    if (WorkFolder().isEmpty())
+        return QString();
+    // Absolute: the programs take a relative name beginning with "-" as an option.
+    const QString dir = QFileInfo(WorkFolder()).absoluteFilePath();
+    auto n = int64_t(RoundHalfEven(QTime::currentTime().msecsSinceStartOfDay() / 1000.0));
+    for (int attempts = 0; attempts < 1000000; ++attempts) {
+        ++n;
+        const QString name = dir + QStringLiteral("/tm") + QString::number(n) + QStringLiteral(".wav");
+        const int fd = ::open(QFile::encodeName(name).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
+}
+
+QString OpenSaveClass::EncoderProcessRun(const QString& program, const QStringList& args, uint32_t barColor)
+{
+    ProgressShown shown(barColor);
+    const sys::ProcessOutcome run = sys::ProcessRun(QFileInfo(program).absoluteFilePath(), args, WorkFolder());
+    QString reason;
+    if (!run.started)
+        reason = QStringLiteral("The program ") + program + QStringLiteral(" could not be started: ") + run.error;
+    else if (run.crashed)
+        reason = QStringLiteral("The program ") + program + QStringLiteral(" ended abnormally");
+    else if (run.exitCode != 0)
+        reason = QStringLiteral("The program ") + program + QStringLiteral(" ended with exit status ")
+            + QString::number(run.exitCode);
+    if (!reason.isEmpty()) {
+        const QString tail = sys::ProcessLogTail(run.logPath);
+        if (!tail.isEmpty())
+            reason += QLatin1Char('\n') + tail;
+    }
+    if (!run.logPath.isEmpty())
+        QFile::remove(run.logPath);
+    return reason;
+}
+
+bool OpenSaveClass::TempWavWrite(const std::function<bool(const QString& tmpWav)>& write, QString& tmpWav)
+{
+    tmpWav = TempWavNameNew();
+    // The name is reserved by an empty file: a header and samples show it was written.
+    if (!tmpWav.isEmpty() && write(tmpWav) && QFileInfo(tmpWav).size() > 44)
+        return true;
+    FileDeleteIfExists(tmpWav);
+    tmpWav.clear();
+    MsgBox(QStringLiteral("Error writing intermediate wave file"));
+    return false;
+}
+
+bool OpenSaveClass::EncodeToTarget(const QString& program,
+                                   const std::function<QStringList(const QString& output)>& argsFor,
+                                   const QString& fileName1)
+{
+    if (fileName1.trimmed().isEmpty()) {
+        MsgBox(QStringLiteral("No file name given to write"));
+        return false;
+    }
+    EncodedFile out;
+    const QString createError = out.Create(fileName1);
+    if (!createError.isEmpty()) {
+        MsgBox(QStringLiteral("Could not write ") + fileName1 + QLatin1Char('\n') + createError);
+        return false;
+    }
+    QString reason = EncoderProcessRun(program, argsFor(out.Path()), ProgressColorWrite);
+    if (reason.isEmpty() && out.Size() <= 0)
+        reason = QStringLiteral("The program ") + program + QStringLiteral(" wrote nothing");
+    if (!reason.isEmpty()) {
+        out.Discard();
+        MsgBox(QStringLiteral("Failed in encoding to ") + fileName1 + QLatin1Char('\n') + reason);
+        return false;
+    }
+    // Blocks read in place from the target load before it is replaced.
+    Store().OrgFileReleaseByName(fileName1);
+    if (out.Replace() != 0) {
+        MsgBox(QStringLiteral("There is a problem in deleting the existing file") + QLatin1Char('\n') + fileName1
+               + QLatin1Char('\n') + QStringLiteral("Please delete this file manually and try again"));
+        return false;
+    }
+    return true;
+}

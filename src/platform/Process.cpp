@@ -1,0 +1,106 @@
+#include "platform/Process.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace sys {
+
+namespace {
+
+// A new, empty log file in dir; "" after setting error.
+QString logFileNew(const QString& dir, QString& error)
+{
+    if (dir.isEmpty()) {
+        error = QStringLiteral("No folder for the program's log");
+        return QString();
+    }
+    QByteArray tmpl = QFile::encodeName(QDir(dir).absolutePath() + QStringLiteral("/run-XXXXXX.log"));
+    const int fd = ::mkostemps(tmpl.data(), 4, O_CLOEXEC);
+    if (fd < 0) {
+        error = QStringLiteral("Could not make a log file in ") + dir + QStringLiteral(": ")
+            + QString::fromLocal8Bit(std::strerror(errno));
+        return QString();
+    }
+    ::close(fd);
+    return QFile::decodeName(tmpl);
+}
+
+} // namespace
+
+ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const QString& logDir)
+{
+    ProcessOutcome out;
+    // A relative name would be looked up in PATH or the current folder.
+    if (!QFileInfo(program).isAbsolute()) {
+        out.error = QStringLiteral("Not an absolute program path: ") + program;
+        return out;
+    }
+    out.logPath = logFileNew(logDir, out.error);
+    if (out.logPath.isEmpty())
+        return out;
+
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setStandardInputFile(QProcess::nullDevice());
+    // Both opened for appending, so the two streams interleave without overwriting.
+    p.setStandardOutputFile(out.logPath, QIODevice::Append);
+    p.setStandardErrorFile(out.logPath, QIODevice::Append);
+    p.start();
+    if (!p.waitForStarted(-1)) {
+        out.error = p.errorString();
+        return out;
+    }
+    out.started = true;
+
+    const bool pumpEvents = QCoreApplication::instance() != nullptr;
+    while (p.state() != QProcess::NotRunning) {
+        if (p.waitForFinished(pumpEvents ? 100 : -1))
+            break;
+        if (pumpEvents)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    if (p.exitStatus() == QProcess::CrashExit) {
+        out.crashed = true;
+        out.error = QStringLiteral("The program ended abnormally");
+        return out;
+    }
+    out.exitCode = p.exitCode();
+    return out;
+}
+
+QString ProcessLogTail(const QString& logPath, int maxLines)
+{
+    QFile f(logPath);
+    if (maxLines <= 0 || !f.open(QIODevice::ReadOnly))
+        return QString();
+    constexpr qint64 window = 16384;
+    if (f.size() > window)
+        f.seek(f.size() - window);
+    // Progress counters rewrite their line with a carriage return: each rewrite is a line.
+    const QStringList all = QString::fromLocal8Bit(f.readAll())
+                                .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    QStringList lines;
+    for (qsizetype i = std::max<qsizetype>(0, all.size() - maxLines); i < all.size(); ++i) {
+        QString line = all[i].trimmed();
+        if (line.size() > 200)
+            line = line.left(200) + QStringLiteral("...");
+        if (!line.isEmpty())
+            lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace sys

@@ -1,0 +1,32 @@
+#pragma once
+// Running an outside program and waiting for it to end. The program gets an
+// argument list and is started directly, never through a shell, so no argument
+// (a file name) can change what runs.
+
+#include <QString>
+#include <QStringList>
+
+namespace sys {
+
+struct ProcessOutcome {
+    bool started = false; // false: it could not be started (or its log not made)
+    bool crashed = false; // ended by a signal
+    int exitCode = -1;    // meaningful when started and not crashed
+    QString error;        // why it did not start or did not end normally
+    QString logPath;      // the file holding its output; "" when none was made
+
+    bool Succeeded() const { return started && !crashed && exitCode == 0; }
+};
+
+// Runs program (an absolute path) with args and returns once it has ended. Its
+// standard input is /dev/null; its standard output and error go to a new log file
+// created exclusively (mode 0600) in logDir, which the caller deletes when done.
+// There is no time limit. While it runs, pending events other than user input are
+// handled every 100 ms, so windows (the progress window) keep repainting.
+// A program that cannot be started returns at once with started false.
+ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const QString& logDir);
+
+// The last lines of a log (at most maxLines, each cut to 200 characters), for messages.
+QString ProcessLogTail(const QString& logPath, int maxLines = 8);
+
+} // namespace sys

@@ -1,0 +1,159 @@
+#include "shell/ToolsHelpCommands.h"
+
+#include "platform/Dialogs.h"
+#include "shell/HelpFrm.h"
+#include "shell/Monks.h"
+#include "shell/MotherFrm.h"
+#include "shell/ObjColors.h"
+#include "shell/OptionsFrm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <iterator>
+
+std::function<void()> TempoFrmShowHook;
+std::function<bool()> RecdFrmInitilizeFormHook;
+std::function<void(int32_t which)> RecdFrmInitilizeDriverHook;
+std::function<void()> RecdFrmShowHook;
+std::function<void(int32_t slot)> DocumentSetObjectColorsHook;
+std::function<void(int32_t slot)> DocumentRefreshWaveViewHook;
+
+namespace {
+
+const char* const LineBreak = "\r\n";
+const char* const VolumeControl = "pavucontrol";
+
+// The folders of PATH, each without a trailing "/", as "a, b and c".
+QString SearchedFolders()
+{
+    QStringList folders = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (QString& f : folders) {
+        if (f.size() > 1 && f.endsWith(QLatin1Char('/')))
+            f.chop(1);
+    }
+    if (folders.size() < 2)
+        return folders.join(QString());
+    const QString last = folders.takeLast();
+    return folders.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+bool StartVolumeControl(const QString& exe)
+{
+    QProcess p;
+    p.setProgram(exe);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    return p.startDetached();
+}
+
+} // namespace
+
+void SoundTmpoMnuClick()
+{
+    if (TempoFrmShowHook)
+        TempoFrmShowHook();
+}
+
+void SoundVolMnuClick()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString exe = QStandardPaths::findExecutable(QLatin1String(VolumeControl));
+    if (exe.isEmpty()) {
+        MsgBox(QStringLiteral("The file ") + QLatin1String(VolumeControl) + QStringLiteral(" is not found in ")
+                   + SearchedFolders() + QLatin1String(LineBreak)
+                   + QStringLiteral("that is needed to set recording sound source") + QLatin1String(LineBreak)
+                   + QStringLiteral("Please set recording source using volume control in windows task bar."),
+               vbOKOnly);
+    } else if (!StartVolumeControl(exe)) {
+        MsgBox(QStringLiteral("The program ") + exe + QStringLiteral(" could not be started"), vbOKOnly);
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void RecordMnuClick(MotherFrm* main)
+{
+    if (ActiveMonkNo == 0) {
+        MsgBox(QStringLiteral("No current window selected to record") + QLatin1String(LineBreak)
+                   + QStringLiteral("Make a new file or open a file to record"),
+               vbOKOnly);
+        return;
+    }
+    if (!RecdFrmInitilizeFormHook || !RecdFrmInitilizeFormHook())
+        return;
+    if (RecdFrmInitilizeDriverHook)
+        RecdFrmInitilizeDriverHook(0);
+    // The recorder brings the document window, and with it the main window, back when it closes.
+    if (main)
+        main->hide();
+    if (RecdFrmShowHook)
+        RecdFrmShowHook();
+}
+
+void MnuCDRipperClick()
+{
+    if (MsgBox(QStringLiteral("This will take you to our web site to view free CD Ripper/Extractor"), vbOKCancel)
+        == vbOK)
+        HelpShowPage(QStringLiteral("cdaudio.html"));
+}
+
+void OptionsMnuClick(MotherFrm* main)
+{
+    {
+        OptionsFrm dialog(main);
+        dialog.exec();
+    }
+    ColorClashWarn();
+    if (main)
+        main->SetObjectColors();
+    for (int32_t slot = 1; slot <= MonkCount; ++slot) {
+        if (!MonkInUse(slot))
+            continue;
+        if (DocumentSetObjectColorsHook)
+            DocumentSetObjectColorsHook(slot);
+        if (DocumentRefreshWaveViewHook)
+            DocumentRefreshWaveViewHook(slot);
+    }
+}
+
+void HelpMnuClick(int16_t index)
+{
+    static const int topics[] = {HelpTopicMain, HelpTopicFaq, HelpTopicFeatures, HelpTopicLicence};
+    if (index >= 0 && index < int16_t(std::size(topics)))
+        HelpShowTopic(topics[index]);
+}
+
+void MnuWebsiteClick(int16_t index)
+{
+    switch (index) {
+    case 0: HelpShowPage(QStringLiteral("index.html")); break;
+    case 1: HelpShowPage(QStringLiteral("questions.html")); break;
+    case 3: HelpShowPage(QStringLiteral("whatsnew.html")); break;
+    default: break;
+    }
+}
+
+void InstallToolsHelpCommands(MotherFrm* main)
+{
+    auto wire = [main](const QString& name, const std::function<void()>& handler) {
+        QAction* a = main->MenuAction(name);
+        if (!a)
+            return;
+        QObject::connect(a, &QAction::triggered, main, [handler] { handler(); });
+        a->setEnabled(true);
+    };
+    if (TempoFrmShowHook)
+        wire(QStringLiteral("SoundTmpoMnu"), SoundTmpoMnuClick);
+    wire(QStringLiteral("SoundVolMnu"), SoundVolMnuClick);
+    if (RecdFrmInitilizeFormHook && RecdFrmInitilizeDriverHook && RecdFrmShowHook)
+        wire(QStringLiteral("Record_Mnu"), [main] { RecordMnuClick(main); });
+    wire(QStringLiteral("MnuCDRipper"), MnuCDRipperClick);
+    wire(QStringLiteral("Options_Mnu"), [main] { OptionsMnuClick(main); });
+    for (int16_t i = 0; i < 4; ++i)
+        wire(QStringLiteral("Help_Mnu(%1)").arg(i), [i] { HelpMnuClick(i); });
+    for (int16_t i : {0, 1, 3})
+        wire(QStringLiteral("MnuWebsite(%1)").arg(i), [i] { MnuWebsiteClick(i); });
+}

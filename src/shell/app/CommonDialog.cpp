@@ -1,0 +1,48 @@
+#include "shell/app/CommonDialog.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+QStringList CommonDialog::QtFilters() const
+{
+    QStringList out;
+    const QStringList parts = Filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out.append(parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    return out;
+}
+
+bool CommonDialog::ShowOpen(QWidget* parent)
+{
+    if (AnswerForTest)
+        return AnswerForTest(*this);
+
+    const QStringList filters = QtFilters();
+    QFileDialog dialog(parent, DialogTitle, InitDir);
+    // The same dialog on every desktop, with the title and filter exactly as set.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode((Flags & FileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    if (FilterIndex >= 1 && FilterIndex <= filters.size())
+        dialog.selectNameFilter(filters[FilterIndex - 1]);
+    dialog.setDefaultSuffix(DefaultExt);
+    if (!FileName.isEmpty())
+        dialog.selectFile(FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    FileName = dialog.selectedFiles().constFirst();
+    const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+    if (chosen >= 0)
+        FilterIndex = int32_t(chosen + 1);
+    return true;
+}
+
+CommonDialog& CommonDialog1()
+{
+    static CommonDialog dialog;
+    return dialog;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The main window's one file dialog. Every file command sets the properties it
+// relies on before showing it; the filter entry chosen last stays chosen for the
+// next command, whichever it is.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+
+class CommonDialog {
+public:
+    // Flags.
+    static constexpr int32_t HideReadOnly = 0x4;
+    static constexpr int32_t FileMustExist = 0x1000;
+
+    QString DialogTitle;
+    // Entries "Description|patterns", joined by "|"; patterns joined by ";".
+    QString Filter;
+    // 1-based entry of Filter; set by the user's last choice.
+    int32_t FilterIndex = 1;
+    QString InitDir;
+    // Before showing: the proposed name; afterwards: the chosen full path.
+    QString FileName;
+    // Added to a typed name that has no extension.
+    QString DefaultExt;
+    int32_t Flags = 0;
+
+    // Shows the open dialog; false when the user cancelled.
+    bool ShowOpen(QWidget* parent);
+
+    // The filter in the dialog's own form, one entry per item.
+    QStringList QtFilters() const;
+
+    // Tests answer the dialog through this instead of showing it: set FileName (and
+    // FilterIndex when wanted) and return true, or return false for Cancel.
+    static inline std::function<bool(CommonDialog& dialog)> AnswerForTest;
+};
+
+// The main window's dialog, shared by the file commands.
+CommonDialog& CommonDialog1();

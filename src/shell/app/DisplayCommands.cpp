@@ -1,0 +1,168 @@
+#include "shell/app/DisplayCommands.h"
+
+#include "editor_window/WaveEditor_Frm.h"
+#include "platform/Dialogs.h"
+#include "shell/GuideMessages.h"
+#include "shell/Monks.h"
+#include "shell/MotherFrm.h"
+#include "shell/ProgramSettings.h"
+#include "shell/SettingsGlobals.h"
+#include "shell/app/StartUp.h"
+#include "storage/FileMemoClass.h"
+#include "storage/Numbers.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+int32_t DisplayLblClicked = -1;
+
+namespace {
+const char* const CRLF = "\r\n";
+
+QString Indexed(const char* name, int index)
+{
+    return QLatin1String(name) + QLatin1Char('(') + QString::number(index) + QLatin1Char(')');
+}
+} // namespace
+
+DisplayCommands::DisplayCommands(MotherFrm& window)
+    : QObject(&window)
+    , window_(window)
+{
+    setObjectName(QStringLiteral("DisplayCommands"));
+    for (int16_t i = 0; i <= 1; ++i) {
+        QAction* a = window.MenuAction(Indexed("DisplayToggleMnu", i));
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [this, i] { DisplayToggleMnu_Click(i); });
+    }
+    QAction* enter = window.MenuAction(QStringLiteral("DisplayEnterValMnu"));
+    enter->setEnabled(true);
+    connect(enter, &QAction::triggered, this, &DisplayCommands::DisplayEnterValMnu_Click);
+    for (int16_t i = 0; i <= 2; ++i) {
+        QAction* a = window.MenuAction(Indexed("HeightDisplayToggleMnu", i));
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [this, i] { HeightDisplayToggleMnu_Click(i); });
+    }
+    for (int16_t i = 1; i <= 2; ++i) {
+        QAction* a = window.MenuAction(Indexed("Draw_Mnu", i));
+        a->setEnabled(i == 1);
+        connect(a, &QAction::triggered, this, [this, i] { Draw_Mnu_Click(i); });
+    }
+    QAction* pan = window.MenuAction(QStringLiteral("Pan_Mnu"));
+    pan->setEnabled(true);
+    connect(pan, &QAction::triggered, this, &DisplayCommands::Pan_Mnu_Click);
+
+    for (int i = 1; i <= 4; ++i)
+        if (QLabel* l = window.findChild<QLabel*>(Indexed("DisplayPosLbl", i)))
+            l->installEventFilter(this);
+}
+
+void DisplayCommands::DisplayToggleMnu_Click(int16_t Index)
+{
+    ShowHhmmss = Index == 1;
+    window_.MenuAction(Indexed("DisplayToggleMnu", 0))->setChecked(!ShowHhmmss);
+    window_.MenuAction(Indexed("DisplayToggleMnu", 1))->setChecked(ShowHhmmss);
+    for (int32_t n : MonksInUse())
+        if (WaveEditor_Frm* frm = Monks[size_t(n)].EditorFrm)
+            frm->RefreshDisplayStatus(false);
+    settings::SetShowHhmmss(ShowHhmmss);
+}
+
+void DisplayCommands::DisplayEnterValMnu_Click()
+{
+    if (!MonkInUse(ActiveMonkNo))
+        return;
+    WaveEditor_Frm* frm = Monks[size_t(ActiveMonkNo)].EditorFrm;
+    if (!frm)
+        return;
+    if (DisplayLblClicked >= 0 && DisplayLblClicked <= 2) {
+        if (DisplayCommands::EnterSelectRange)
+            DisplayCommands::EnterSelectRange(*frm, DisplayLblClicked);
+    } else if (DisplayLblClicked >= 3 && DisplayLblClicked <= 5) {
+        if (DisplayCommands::EnterViewRange)
+            DisplayCommands::EnterViewRange(*frm, DisplayLblClicked - 3);
+    }
+}
+
+void DisplayCommands::HeightDisplayToggleMnu_Click(int16_t Index)
+{
+    DisplayYHeightOption = Index;
+    settings::SetDisplayYHeightOption(DisplayYHeightOption);
+    if (Index != 2)
+        return;
+    const QString answer = InputBox(QStringLiteral("Please enter maximum DB value as a reference") + QLatin1String(CRLF)
+                                        + QStringLiteral("Normally you can use 100"),
+                                    QString(), QString::number(DisplayYHeightDbVal));
+    if (answer.isEmpty())
+        return;
+    // Clamped as a double first, so a huge answer never overflows the conversion.
+    const double db = std::clamp(RoundHalfEven(Val(answer)), 20.0, 100.0);
+    DisplayYHeightDbVal = int32_t(db);
+    DbValPerLn10 = DisplayYHeightDbVal / std::log(10.0);
+    settings::SetDisplayYHeightDbVal(DisplayYHeightDbVal);
+}
+
+void DisplayCommands::Draw_Mnu_Click(int16_t Index)
+{
+    if (!MonkInUse(ActiveMonkNo))
+        return;
+    MonkRecord& rec = Monks[size_t(ActiveMonkNo)];
+    WaveEditor_Frm* frm = rec.EditorFrm;
+    QAction* draw = window_.MenuAction(Indexed("Draw_Mnu", 1));
+    QAction* done = window_.MenuAction(Indexed("Draw_Mnu", 2));
+    if (Index == 1) {
+        const int32_t rate = rec.FileMemo ? rec.FileMemo->WavFmtFreq : 0;
+        if (rate <= 0 || double(rec.ViewLen) / rate > 1.0) {
+            MsgBox(QStringLiteral("Zoom in (+) to draw with mouse.") + QLatin1String(CRLF)
+                       + QStringLiteral("View less then one second duration") + QLatin1String(CRLF)
+                       + QStringLiteral("on screen and try again to draw") + QLatin1String(CRLF) + QLatin1String(CRLF)
+                       + QStringLiteral("It is better to draw viewing 1:1"),
+                   vbOKOnly, QStringLiteral("Draw with mouse failed"));
+            return;
+        }
+        rec.MouseMode = 7;
+        rec.MouseModeTemp = 0;
+        draw->setEnabled(false);
+        done->setEnabled(true);
+        if (frm)
+            frm->DrawBtnEnblTimer()->start();
+        UserGuideShow(QStringLiteral("With this command scratch with mouse to draw. Use draw done after finishing drawing."));
+    } else if (Index == 2) {
+        rec.MouseMode = 0;
+        if (frm)
+            frm->DrawBtnEnblTimer()->stop();
+        draw->setEnabled(true);
+        done->setEnabled(false);
+    }
+}
+
+void DisplayCommands::Pan_Mnu_Click()
+{
+    if (MonkInUse(ActiveMonkNo))
+        Monks[size_t(ActiveMonkNo)].MouseModeTemp = 8;
+}
+
+bool DisplayCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        for (int16_t i = 0; i <= 2; ++i)
+            window_.MenuAction(Indexed("HeightDisplayToggleMnu", i))->setChecked(i == DisplayYHeightOption);
+        if (QMenu* menu = window_.SubMenu(QStringLiteral("HeightDisplayToggleMotherMnu")))
+            menu->popup(QCursor::pos());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void InstallDisplayCommands(MotherFrm* main)
+{
+    if (main && !main->findChild<DisplayCommands*>(QStringLiteral("DisplayCommands"), Qt::FindDirectChildrenOnly))
+        new DisplayCommands(*main);
+}

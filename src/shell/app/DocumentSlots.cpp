@@ -1,0 +1,257 @@
+#include "shell/app/DocumentSlots.h"
+
+#include "editor_window/WaveEditor_Frm.h"
+#include "formats/OpenSaveClass.h"
+#include "platform/Dialogs.h"
+#include "shell/Monks.h"
+#include "shell/MotherFrm.h"
+#include "shell/SettingsGlobals.h"
+#include "storage/BlockCarrBuffClass.h"
+#include "storage/FileMemoClass.h"
+#include "storage/Numbers.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+QPointer<MotherFrm> g_mainWindow;
+
+const char* const NewFileName = "New.wav";
+
+int32_t NewDocumentLength(int32_t rate) { return std::max(10000, RoundToInt32(rate * 10.0)); }
+
+// The fields an untitled document and a loaded file both start from.
+void RecordReset(MonkRecord& r, int32_t viewFrom, int32_t viewLen)
+{
+    r.ViewLen = viewLen;
+    r.ViewFrom = viewFrom;
+    r.ViewHistIndex = 0;
+    r.WavePicWidth = 0;
+    r.ViewWholeFile = true;
+    r.SelFrom = 0;
+    r.SelTo = 0;
+    r.SelHistIndex = 0;
+    r.ZoomFrom = 0;
+    r.ZoomTo = 0;
+    r.PlayFrom = 0;
+    r.PlayTo = 0;
+    r.SelBothChan = true;
+    r.XScale = 0;
+    r.YScale = 0;
+    r.CenterY = 0;
+    r.WaveHeight = 0;
+    r.BmBaseY = 0;
+    r.BmHeight = 0;
+    r.SelChan = 0;
+    r.MouseMode = 0;
+    r.MouseModeTemp = 0;
+    r.CursorLineVisible = true;
+    r.Mp3ParamsChosen = false;
+}
+
+// The window's caption, then its menus, status panel, drawing and view history.
+void WindowShowDocument(int32_t slot)
+{
+    MonkRecord& r = Monks[size_t(slot)];
+    WaveEditor_Frm* frm = r.EditorFrm;
+    if (!frm)
+        return;
+    DocumentCaptionSet(slot);
+    frm->MainMenuSetAllForThisWindow();
+    frm->Refresh_Wave_View();
+    frm->ViewPrevNoteValues();
+}
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QMdiSubWindow* SubWindowOf(const WaveEditor_Frm* frm)
+{
+    return frm ? qobject_cast<QMdiSubWindow*>(frm->parentWidget()) : nullptr;
+}
+
+} // namespace
+
+MotherFrm* MainWindow() { return g_mainWindow; }
+
+void SetMainWindow(MotherFrm* window) { g_mainWindow = window; }
+
+void DocumentCaptionSet(int32_t slot)
+{
+    MonkRecord& r = Monks[size_t(slot)];
+    if (!r.EditorFrm)
+        return;
+    // A "[*]" in a file name is shown as it is, not taken as the changed-mark placeholder.
+    QString caption = r.FileName;
+    caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    r.EditorFrm->setWindowTitle(caption);
+}
+
+bool SameFilePath(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+int32_t WindowNewFile(int32_t MnkNo, int32_t Rate, int32_t Bits, int32_t Channels, int32_t Samples)
+{
+    int32_t slot = MnkNo;
+    if (slot == 0) {
+        slot = MonkFirstFree();
+        if (slot == 0)
+            slot = MonkAppend();
+        MonkRecord& r = Monks[size_t(slot)];
+        r.FileMemo = std::make_shared<FileMemoClass>();
+        r.FileMemo->AttachSlot(&r);
+        auto* frm = new WaveEditor_Frm;
+        r.EditorFrm = frm;
+        frm->SetObjectColors();
+        frm->ThisMonkNo = slot;
+        r.FileMemo->ThisMonkNo = slot;
+        r.SlotFree = false;
+        QMdiSubWindow* sub = nullptr;
+        if (MotherFrm* main = MainWindow())
+            sub = main->MdiArea()->addSubWindow(frm);
+        if (sub) {
+            // The frame takes the window's own size plus its title bar and borders.
+            const QSize design = frm->size();
+            sub->show();
+            sub->resize(design + (sub->size() - frm->size()));
+        } else {
+            frm->show();
+        }
+    }
+
+    MonkRecord& r = Monks[size_t(slot)];
+    FileMemoClass& memo = *r.FileMemo;
+    memo.StorageReset();
+    memo.WavFmtFreq = Rate != 0 ? Rate : DefaultSampleRate;
+    memo.WavFmtBits = Bits != 0 ? Bits : DefaultBits;
+    memo.WavFmtChannel = Channels != 0 ? Channels : DefaultChannels;
+    const int32_t length = Samples > 0 ? Samples : NewDocumentLength(memo.WavFmtFreq);
+
+    RecordReset(r, 1, 0);
+    const bool stereo = memo.WavFmtChannel == 2;
+    BlockCarrBuffClass left(memo.Store());
+    BlockCarrBuffClass right(memo.Store());
+    left.ReDimSize(length);
+    if (stereo)
+        right.ReDimSize(length);
+    memo.SwitchUndoOff = true;
+    memo.WaveDataInsert(1, stereo ? 0 : 1, &left, &right, QString(), false);
+    memo.SwitchUndoOff = false;
+
+    r.Bookmarks.Items.clear();
+    r.Bookmarks.Count = 0;
+    r.ViewLen = memo.WavWaveINos;
+    r.ViewFrom = 1;
+    if (r.EditorFrm)
+        r.EditorFrm->MouseLinesHide();
+    r.FileName = QLatin1String(NewFileName);
+    r.FilePath = LastWaveDir + QLatin1Char('/') + r.FileName;
+    r.NeverWritten = true;
+    memo.DataChanged = false;
+    r.Bookmarks.Changed = false;
+    WindowShowDocument(slot);
+    return slot;
+}
+
+bool WindowOpenFile(const QString& folder, const QString& fileName, int32_t MnkNo)
+{
+    LastWaveDir = folder;
+    const QString full = folder + QLatin1Char('/') + fileName;
+    MonkRecord& r = Monks[size_t(MnkNo)];
+    bool loaded = false;
+    {
+        WaitCursor wait;
+        FileMemoClass& memo = *r.FileMemo;
+        OpenSaveClass reader(memo.Store());
+        const QString last3 = full.right(3).toLower();
+        if (last3 == QLatin1String("wav")) {
+            loaded = reader.FileLoadWave(memo, full);
+        } else if (last3 == QLatin1String("mp3")) {
+            loaded = reader.FileLoadMp3(memo, full);
+        } else if (last3 == QLatin1String(".au")) {
+            loaded = reader.FileLoadAuSnd(memo, full);
+        } else if (last3 == QLatin1String("raw") || last3 == QLatin1String("snd")) {
+            loaded = reader.FileLoadRaw(memo, full);
+        }
+    }
+
+    if (!loaded) {
+        WindowNewFile(MnkNo);
+        return false;
+    }
+    r.FileName = fileName;
+    r.FilePath = full;
+    r.NeverWritten = false;
+    RecordReset(r, 0, 0);
+    r.Bookmarks.Clear();
+    r.FileMemo->DataChanged = false;
+    r.Bookmarks.Changed = false;
+    WindowShowDocument(MnkNo);
+    return true;
+}
+
+bool IsUntouchedNewWindow(int32_t MnkNo)
+{
+    if (!MonkInUse(MnkNo))
+        return false;
+    const MonkRecord& r = Monks[size_t(MnkNo)];
+    FileMemoClass& memo = *r.FileMemo;
+    if (memo.WavFmtBits != DefaultBits || memo.WavFmtChannel != DefaultChannels || memo.WavFmtFreq != DefaultSampleRate)
+        return false;
+    if (r.FileName != QLatin1String(NewFileName))
+        return false;
+    if (memo.DataChanged || r.Bookmarks.Changed)
+        return false;
+    const int32_t length = memo.WavWaveINos;
+    if (length != NewDocumentLength(DefaultSampleRate))
+        return false;
+    if (r.SelTo != 0 || r.SelFrom != 0 || r.Bookmarks.Count >= 1)
+        return false;
+    const bool stereo = memo.WavFmtChannel == 2;
+    for (int32_t i = 1; i <= length; ++i) {
+        if (memo.WaveL(i) != 0 || (stereo && memo.WaveR(i) != 0))
+            return false;
+    }
+    return true;
+}
+
+bool DocumentWindowClose(int32_t slot)
+{
+    if (!MonkInUse(slot))
+        return true;
+    WaveEditor_Frm* frm = Monks[size_t(slot)].EditorFrm;
+    if (QMdiSubWindow* sub = SubWindowOf(frm))
+        sub->close();
+    else if (frm)
+        frm->close();
+    return !MonkInUse(slot);
+}
+
+void DocumentWindowActivate(int32_t slot)
+{
+    if (!MonkInUse(slot))
+        return;
+    WaveEditor_Frm* frm = Monks[size_t(slot)].EditorFrm;
+    if (!frm)
+        return;
+    if (QMdiSubWindow* sub = SubWindowOf(frm); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    frm->setFocus();
+    frm->MainMenuSetAllForThisWindow();
+}

@@ -1,0 +1,462 @@
+#include "shell/app/SaveCommands.h"
+
+#include "audio_io/DsPlayClass.h"
+#include "bookmarks/BokMrkSavFrm.h"
+#include "editor_window/BookmarkSideFile.h"
+#include "editor_window/EditorHooks.h"
+#include "formats/OpenSaveClass.h"
+#include "platform/Dialogs.h"
+#include "shell/GuideMessages.h"
+#include "shell/Monks.h"
+#include "shell/MotherFrm.h"
+#include "shell/SettingsGlobals.h"
+#include "shell/app/CommonDialog.h"
+#include "shell/app/DocumentSlots.h"
+#include "shell/app/RecentFiles.h"
+#include "storage/FileMemoClass.h"
+#include "storage/STD1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <exception>
+#include <iterator>
+
+namespace {
+
+const char* const CRLF = "\r\n";
+
+const char* const SaveAsFilter =
+    "Audio files (Wav, Mp3, Au, Raw, Snd)|*.wav;*.Mp3;*.au;*.raw;*.snd|Wave files (Wav)|*.Wav|Mp3 files "
+    "(Mp3)|*.Mp3|(Sun/Next) Sound Clip (Au)|*.au|Raw Sound file (Snd)|*.snd|Raw Sound file (Raw)|*.raw|All files "
+    "(*.*)|*.*";
+const char* const PartFilter =
+    "Audio files (Wav, Mp3, Au, Raw, Snd)|*.wav;*.Mp3;*.au;*.raw;*.snd|Wave files (Wav)|*.Wav|Mp3 files "
+    "(Mp3)|*.Mp3|(Sun/Next) Sound Clip (Au)|*.au|Raw Sound file (Raw, Snd)|*.raw;*.snd|All files (*.*)|*.*";
+const char* const WmaFilter = "Windows media audio files (Wma)|*.Wma|All files (*.*)|*.*";
+
+// The name an untitled document carries until it is saved.
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Something is there to be replaced (a dangling link included).
+bool PathTaken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Yes, No (ask again) or Cancel before replacing an existing file.
+int AskReplace(const QString& path)
+{
+    return MsgBox(path + QStringLiteral(" already exists.") + QLatin1String(CRLF)
+                      + QStringLiteral("Do you want to replace it?"),
+                  vbYesNoCancel);
+}
+
+void ReleasePlayingFiles()
+{
+    if (DsPlay && DsPlay->Dll)
+        DsPlay->ReleasePlayingFiles(true);
+}
+
+// The part writer for the target's extension; false when none fits or it failed.
+bool WritePart(OpenSaveClass& writer, FileMemoClass& memo, int32_t from, int32_t to, int32_t workChn,
+               const QString& path)
+{
+    const QString last3 = path.right(3).toLower();
+    if (last3 == QLatin1String("wav"))
+        return writer.FileWriteWavePart(memo, from, to, workChn, path);
+    if (last3 == QLatin1String("mp3"))
+        return writer.FileWriteMp3Part(memo, from, to, workChn, path);
+    if (last3 == QLatin1String(".au"))
+        return writer.FileWriteAuSndPart(memo, from, to, workChn, path);
+    if (last3 == QLatin1String("raw") || last3 == QLatin1String("snd"))
+        return writer.FileWriteRawPart(memo, from, to, workChn, path);
+    return false;
+}
+
+// The range selected in the active document, when it is one.
+bool OwnSelectedRange(int32_t& from, int32_t& to, int32_t& workChn)
+{
+    const MonkRecord& rec = Monks[size_t(ActiveMonkNo)];
+    if (!rec.FileMemo || rec.SelFrom < 1 || rec.SelTo <= rec.SelFrom || rec.SelTo > rec.FileMemo->WavWaveINos)
+        return false;
+    from = rec.SelFrom;
+    to = rec.SelTo;
+    if (rec.FileMemo->WavFmtChannel == 1)
+        workChn = 1;
+    else
+        workChn = rec.SelBothChan ? 0 : rec.SelChan;
+    return true;
+}
+
+QString CountText(int32_t count)
+{
+    if (count == 1)
+        return QStringLiteral("One file saved");
+    if (count == 0)
+        return QStringLiteral("No file is saved");
+    return QString::number(count) + QStringLiteral(" part files are saved");
+}
+
+} // namespace
+
+bool CommonDialogShowSave(CommonDialog& d, QWidget* parent)
+{
+    if (CommonDialog::AnswerForTest)
+        return CommonDialog::AnswerForTest(d);
+
+    const QStringList filters = d.QtFilters();
+    QFileDialog dialog(parent, d.DialogTitle, d.InitDir);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(d.Flags & OverwritePromptFlag));
+    dialog.setNameFilters(filters);
+    if (d.FilterIndex >= 1 && d.FilterIndex <= filters.size())
+        dialog.selectNameFilter(filters[d.FilterIndex - 1]);
+    dialog.setDefaultSuffix(d.DefaultExt);
+    if (!d.FileName.isEmpty())
+        dialog.selectFile(d.FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    d.FileName = dialog.selectedFiles().constFirst();
+    const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+    if (chosen >= 0)
+        d.FilterIndex = int32_t(chosen + 1);
+    return true;
+}
+
+QString SaveAsNameByFilter(const QString& name, int32_t filterIndex)
+{
+    static const char* const extensions[] = {nullptr, nullptr, "wav", "mp3", "au", "snd", "raw"};
+    if (filterIndex < 2 || filterIndex > 6)
+        return IsAudioFileExt(name) ? name : name + QStringLiteral(".wav");
+    QString out = name;
+    if (IsAudioFileExt(out))
+        out.truncate(out.lastIndexOf(QLatin1Char('.')));
+    return out + QLatin1Char('.') + QLatin1String(extensions[filterIndex]);
+}
+
+QString BookmarkNameForPath(const QString& name)
+{
+    QString out = name;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out[i];
+        const bool dotRun = c == QLatin1Char('.') && i + 1 < out.size() && out[i + 1] == QLatin1Char('.');
+        if (c == QLatin1Char('/') || c.category() == QChar::Other_Control || dotRun)
+            out[i] = QLatin1Char('_');
+    }
+    return out;
+}
+
+bool SaveLocal(int32_t& SavInd, int32_t MnkNo)
+{
+    if (!MonkInUse(MnkNo) || !Monks[size_t(MnkNo)].FileMemo) {
+        SavInd = -1;
+        return false;
+    }
+    MonkRecord& rec = Monks[size_t(MnkNo)];
+    FileMemoClass& memo = *rec.FileMemo;
+    // An untitled document's default path may name a file it never wrote: that file
+    // is never replaced without the user choosing it.
+    const bool untitled = rec.NeverWritten;
+
+    try {
+        QString path = rec.FilePath;
+        QString title = rec.FileName;
+        bool reusePrevious = true;
+        if (SavInd == 1 || untitled || rec.FilePath.trimmed().isEmpty() || !FileExists(rec.FilePath)) {
+            reusePrevious = false;
+            CommonDialog& d = CommonDialog1();
+            d.InitDir = LastWaveDir;
+            d.FileName = rec.FileName;
+            d.Flags = CommonDialog::HideReadOnly | PathMustExistFlag;
+            d.Filter = QLatin1String(SaveAsFilter);
+            d.DefaultExt = QStringLiteral("wav");
+            d.DialogTitle = QStringLiteral("Choose wave file name to save");
+            for (;;) {
+                if (!CommonDialogShowSave(d, MainWindow())) {
+                    SavInd = -1;
+                    return false;
+                }
+                path = SaveAsNameByFilter(d.FileName, d.FilterIndex);
+                title = QFileInfo(path).fileName();
+                if ((!untitled && SameFilePath(path, rec.FilePath)) || !PathTaken(path))
+                    break;
+                const int answer = AskReplace(path);
+                if (answer == vbYes)
+                    break;
+                if (answer != vbNo) {
+                    SavInd = -1;
+                    return false;
+                }
+            }
+        }
+        LastWaveDir = QFileInfo(path).path();
+
+        bool written = false;
+        {
+            WaitCursor wait;
+            ReleasePlayingFiles();
+            OpenSaveClass writer(memo.Store());
+            const QString last3 = path.right(3).toLower();
+            if (last3 == QLatin1String("wav"))
+                written = writer.FileWriteWave(memo, path);
+            else if (last3 == QLatin1String("mp3"))
+                written = writer.FileWriteMp3(memo, path, reusePrevious && rec.Mp3ParamsChosen);
+            else if (last3 == QLatin1String(".au"))
+                written = writer.FileWriteAuSnd(memo, path);
+            else if (last3 == QLatin1String("raw") || last3 == QLatin1String("snd"))
+                written = writer.FileWriteRaw(memo, path);
+        }
+        if (!written) {
+            SavInd = -1;
+            return false;
+        }
+
+        memo.DataChanged = false;
+        rec.FileName = title;
+        rec.FilePath = path;
+        rec.NeverWritten = false;
+        DocumentCaptionSet(MnkNo);
+        bool sideFileDone = true;
+        if (SaveCommandHooks::SaveTimeLine) {
+            sideFileDone = SaveCommandHooks::SaveTimeLine(BookmarkSideFileName(path), MnkNo);
+            if (sideFileDone)
+                rec.Bookmarks.Changed = false;
+        }
+        LastFilesUpdate(path);
+        if (!sideFileDone) {
+            SavInd = -1;
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        MsgBox(QString::fromUtf8(e.what()), vbOKOnly, QStringLiteral("Save Error"));
+        SavInd = -1;
+        return false;
+    }
+}
+
+void Save_Mnu_Click(int16_t Index)
+{
+    if (!MonkInUse(ActiveMonkNo))
+        return;
+    if (TempoFor != 1.0)
+        UserGuideShow(QStringLiteral("You adjusted tempo to play with a different speed, that is not a permanent "
+                                     "change. To make permanent change of speed in the file being saved you need "
+                                     "to use \"Effects - Change Speed\" Command."));
+    int32_t savInd = Index;
+    SaveLocal(savInd, ActiveMonkNo);
+}
+
+void Save_Selected_Mnu_Click()
+{
+    if (!MonkInUse(ActiveMonkNo) || !Monks[size_t(ActiveMonkNo)].FileMemo)
+        return;
+    FileMemoClass& memo = *Monks[size_t(ActiveMonkNo)].FileMemo;
+    try {
+        int32_t from = 0, to = 0, workChn = 0;
+        const bool ranged = SaveCommandHooks::SelectionForOperation
+                                ? SaveCommandHooks::SelectionForOperation(from, to, workChn, 2,
+                                                                          QStringLiteral("Save Selected"))
+                                : OwnSelectedRange(from, to, workChn);
+        if (!ranged)
+            return;
+
+        CommonDialog& d = CommonDialog1();
+        d.InitDir = LastSaveDir;
+        d.Flags = CommonDialog::HideReadOnly;
+        d.Filter = QLatin1String(PartFilter);
+        d.DefaultExt = QStringLiteral("wav");
+        d.FileName.clear();
+        d.DialogTitle = QStringLiteral("Select file name to to save selected");
+        QString path;
+        for (;;) {
+            if (!CommonDialogShowSave(d, MainWindow()) || d.FileName.isEmpty())
+                return;
+            path = BokMrkSavFrm::NameForFilter(d.FileName, d.FilterIndex);
+            if (!PathTaken(path))
+                break;
+            const int answer = AskReplace(path);
+            if (answer == vbYes)
+                break;
+            if (answer != vbNo)
+                return;
+        }
+        LastSaveDir = QFileInfo(path).path();
+
+        WaitCursor wait;
+        ReleasePlayingFiles();
+        OpenSaveClass writer(memo.Store());
+        WritePart(writer, memo, from, to, workChn, path);
+    } catch (const std::exception& e) {
+        MsgBox(QString::fromUtf8(e.what()), vbOKOnly);
+    }
+}
+
+void Save_Bookmark_Mnu_Click()
+{
+    if (!MonkInUse(ActiveMonkNo) || !Monks[size_t(ActiveMonkNo)].FileMemo)
+        return;
+    const int32_t slot = ActiveMonkNo;
+    try {
+        if (Monks[size_t(slot)].Bookmarks.Count == 0) {
+            MsgBox(QStringLiteral("No bookmark found") + QLatin1String(CRLF)
+                   + QStringLiteral("Please add few bookmarks before using this command"));
+            return;
+        }
+        std::vector<bool> checked;
+        QString prefix;
+        {
+            BokMrkSavFrm form(MainWindow());
+            form.UpdateForm();
+            form.exec();
+            if (!form.OkClicked)
+                return;
+            for (int32_t i = 1; i <= Monks[size_t(slot)].Bookmarks.Count; ++i)
+                checked.push_back(form.RowChecked(i - 1));
+            prefix = form.PrefixText().trimmed();
+        }
+        MonkRecord& rec = Monks[size_t(slot)];
+        if (prefix.isEmpty())
+            prefix = rec.FileName;
+        if (!IsAudioFileExt(prefix))
+            prefix += QStringLiteral(".wav");
+        const QString ext = prefix.mid(prefix.lastIndexOf(QLatin1Char('.'))).toLower();
+        QString base = prefix.left(prefix.size() - ext.size());
+        // A bare name goes beside the document, never into whatever the current folder is.
+        if (QFileInfo(base).isRelative())
+            base = QFileInfo(rec.FilePath).path() + QLatin1Char('/') + base;
+        const QString folder = QFileInfo(base + QLatin1Char('x')).path();
+
+        WaitCursor wait;
+        ReleasePlayingFiles();
+        const int32_t workChn = rec.FileMemo->WavFmtChannel == 2 ? 0 : 1;
+        OpenSaveClass writer(rec.FileMemo->Store());
+        int32_t count = 0;
+        QStringList notWritten;
+        for (int32_t i = 1; i <= rec.Bookmarks.Count && i <= int32_t(checked.size()); ++i) {
+            if (!checked[size_t(i - 1)])
+                continue;
+            const BookmarkRec& b = rec.Bookmarks.Item(i);
+            const QString path = base + BookmarkNameForPath(b.Name) + ext;
+            const bool inFolder = QFileInfo(path).path() == folder;
+            if (inFolder && WritePart(writer, *rec.FileMemo, b.MarkFrom, b.MarkTo, workChn, path))
+                ++count;
+            else
+                notWritten.append(path);
+        }
+        QString report = CountText(count);
+        if (!notWritten.isEmpty())
+            report += QLatin1String(CRLF) + QLatin1String(CRLF) + QStringLiteral("Not saved:") + QLatin1String(CRLF)
+                      + notWritten.join(QLatin1String(CRLF));
+        MsgBox(report);
+    } catch (const std::exception& e) {
+        MsgBox(QString::fromUtf8(e.what()), vbOKOnly);
+    }
+}
+
+void ExportWma_Mnu_Click()
+{
+    if (!MonkInUse(ActiveMonkNo) || !Monks[size_t(ActiveMonkNo)].FileMemo)
+        return;
+    MonkRecord& rec = Monks[size_t(ActiveMonkNo)];
+    FileMemoClass& memo = *rec.FileMemo;
+    static const int32_t monoRates[] = {8000, 11025, 16000, 22050, 32000, 44100};
+    static const int32_t stereoRates[] = {8000, 16000, 22050, 32000, 44100, 48000};
+    bool allowed = false;
+    if (memo.WavFmtChannel == 1)
+        allowed = std::find(std::begin(monoRates), std::end(monoRates), memo.WavFmtFreq) != std::end(monoRates);
+    else if (memo.WavFmtChannel == 2)
+        allowed = std::find(std::begin(stereoRates), std::end(stereoRates), memo.WavFmtFreq) != std::end(stereoRates);
+    if (!allowed) {
+        MsgBox(QStringLiteral("Only these formats are supported for exporting to Wma, using wma8 utility")
+               + QLatin1String(CRLF) + QStringLiteral("44100Hz, 32000Hz, 22050Hz, 16000Hz, 8000Hz,")
+               + QLatin1String(CRLF) + QStringLiteral("48000Hz (stereo only) and 11025Hz (mono only)")
+               + QLatin1String(CRLF) + QStringLiteral("Please change the format to one of these and try again."));
+        return;
+    }
+    try {
+        QString proposed;
+        if (!rec.FilePath.trimmed().isEmpty() && FileExists(rec.FilePath)) {
+            QStringList parts = rec.FilePath.split(QLatin1Char('.'));
+            if (parts.size() >= 2) {
+                parts.removeLast();
+                proposed = parts.join(QLatin1Char('.')) + QStringLiteral(".wma");
+            }
+        }
+        CommonDialog& d = CommonDialog1();
+        d.InitDir = LastWaveDir;
+        d.Flags = OverwritePromptFlag | CommonDialog::HideReadOnly | PathMustExistFlag;
+        d.Filter = QLatin1String(WmaFilter);
+        d.DefaultExt = QStringLiteral("wma");
+        d.FileName = proposed;
+        d.DialogTitle = QStringLiteral("Choose a Windows media file name to export to");
+        if (!CommonDialogShowSave(d, MainWindow()))
+            return;
+        QString path = d.FileName;
+        if (path.mid(path.lastIndexOf(QLatin1Char('.')) + 1).toLower() != QLatin1String("wma"))
+            path += QStringLiteral(".wma");
+
+        WaitCursor wait;
+        ReleasePlayingFiles();
+        OpenSaveClass writer(memo.Store());
+        writer.FileWriteWma(memo, path, false);
+    } catch (const std::exception& e) {
+        MsgBox(QString::fromUtf8(e.what()), vbOKOnly, QStringLiteral("Export to Wma Error"));
+    }
+}
+
+void InstallSaveCommands(MotherFrm* main)
+{
+    if (!main)
+        return;
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } commands[] = {
+        {"Save_Mnu(0)", [] { Save_Mnu_Click(0); }},
+        {"Save_Mnu(1)", [] { Save_Mnu_Click(1); }},
+        {"Save_Selected_Mnu", [] { Save_Selected_Mnu_Click(); }},
+        {"Save_Bookmark_Mnu", [] { Save_Bookmark_Mnu_Click(); }},
+        {"ExportWma_Mnu", [] { ExportWma_Mnu_Click(); }},
+    };
+    for (const auto& c : commands) {
+        QAction* a = main->MenuAction(QLatin1String(c.name));
+        a->setEnabled(true);
+        QObject::connect(a, &QAction::triggered, main, c.run);
+    }
+
+    EditorHooks::SaveOnClose = [](int32_t slot) {
+        int32_t savInd = 1;
+        return SaveLocal(savInd, slot);
+    };
+    BokMrkSavFrm::ShowSaveDialog = [](QWidget* parent, int32_t flags, const QString& initDir, const QString& filter,
+                                      const QString& defaultExt, const QString& title, QString& fileName,
+                                      int32_t& filterIndex) {
+        CommonDialog& d = CommonDialog1();
+        d.Flags = flags;
+        d.InitDir = initDir;
+        d.Filter = filter;
+        d.DefaultExt = defaultExt;
+        d.DialogTitle = title;
+        d.FileName = fileName;
+        if (!CommonDialogShowSave(d, parent))
+            return false;
+        fileName = d.FileName;
+        filterIndex = d.FilterIndex;
+        return true;
+    };
+}

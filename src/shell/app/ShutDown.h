@@ -1,0 +1,29 @@
+#pragma once
+// The end of the editor process: closing every document (each may cancel), then
+// the playback server, the settings kept until exit, the work files and the work
+// folder, and the process exit.
+
+#include <QString>
+
+#include <functional>
+
+class MotherFrm;
+
+// The exit code of a normal end, and of a start-up that ended before the main
+// window existed.
+inline constexpr int ShutDownExitCode = 1;
+inline constexpr int StartUpFailedExitCode = 2;
+
+// The main window's close handler. Returns false when a document window refused
+// to close (nothing else has happened then); otherwise it has ended the process.
+bool MotherFrmQueryUnload(MotherFrm& window);
+
+// Deletes the files in this instance's work folder, then the folder. Only the
+// folder start-up made is touched, and never a sub-folder of it.
+void WorkFolderDelete();
+// Start-up tells which folder it made.
+void WorkFolderMadeNote(const QString& dir);
+
+// How the process ends: by default at once, with the code. Tests record it instead
+// (the handler then returns true with the program torn down).
+void SetProcessEnd(std::function<void(int code)> end);

@@ -1,0 +1,344 @@
+#include "shell/app/StartUp.h"
+
+#include "audio_io/PlayControlState.h"
+#include "audio_io/PlayViews.h"
+#include "audio_io/SoundDriverSwitch.h"
+#include "formats/EncChoseAppFrm.h"
+#include "formats/LoadRawFrm.h"
+#include "formats/Mp3ParamFrm.h"
+#include "formats/WmaParamFrm.h"
+#include "formats/OpenSaveClass.h"
+#include "platform/Dialogs.h"
+#include "platform/System.h"
+#include "platform/WidgetDialogs.h"
+#include "shell/CheckDx7Frm.h"
+#include "shell/DirectXCheck.h"
+#include "shell/GuideMessages.h"
+#include "shell/HelpFrm.h"
+#include "shell/Monks.h"
+#include "shell/MotherFrm.h"
+#include "shell/ObjColors.h"
+#include "shell/ProgramSettings.h"
+#include "shell/OptionsFrm.h"
+#include "shell/SettingsGlobals.h"
+#include "shell/ToolsHelpCommands.h"
+#include "shell/app/DisplayCommands.h"
+#include "shell/app/DocumentSlots.h"
+#include "shell/app/FileCommands.h"
+#include "shell/app/FirstPaintTrace.h"
+#include "shell/app/RecentFiles.h"
+#include "shell/app/SaveCommands.h"
+#include "shell/app/ShutDown.h"
+#include "storage/ChkDskSpcFrm.h"
+#include "storage/DiskSpace.h"
+#include "storage/FileMemoClass.h"
+#include "storage/Numbers.h"
+#include "storage/ProgressFrm.h"
+#include "storage/STD1.h"
+#include "storage/UndoClearFrm.h"
+#include "storage/WaveBlockMod.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTime>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include <sys/stat.h>
+
+bool ErrTrapOn = false;
+double DbValPerLn10 = 100.0 / std::log(10.0);
+
+namespace {
+
+const char* const FirstGuideTip = "Move the mouse pointer over any button to read a short description in the status "
+                                  "bar at the bottom of the main window.";
+
+// Enough names to step past any number of stale folders of earlier runs.
+constexpr int WorkFolderAttempts = 100000;
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// What the play side shows on the main window, and the window it plays for.
+class MainWindowPlayViews : public PlayStatusView, public ActiveWindowSource {
+public:
+    void Attach(MotherFrm* window) { window_ = window; }
+    void SetPlayStatus(const QString& text) override
+    {
+        if (QLabel* l = window_ ? window_->findChild<QLabel*>(QStringLiteral("PlayStatusLbl")) : nullptr)
+            l->setText(text);
+    }
+    // The slot number stands for the window: positive while one is open.
+    int32_t ActiveDocumentWindowId() override
+    {
+        return MonkInUse(ActiveMonkNo) && Monks[size_t(ActiveMonkNo)].EditorFrm ? ActiveMonkNo : 0;
+    }
+
+private:
+    QPointer<MotherFrm> window_;
+};
+
+MainWindowPlayViews& PlayViews()
+{
+    static MainWindowPlayViews views;
+    return views;
+}
+
+// Blanks only, as the command line is read.
+QString TrimBlanks(const QString& s)
+{
+    qsizetype a = 0;
+    qsizetype b = s.size();
+    while (a < b && s[a] == QLatin1Char(' '))
+        ++a;
+    while (b > a && s[b - 1] == QLatin1Char(' '))
+        --b;
+    return s.mid(a, b - a);
+}
+
+void ShowFailure(const std::exception& e) { MsgBox(QString::fromUtf8(e.what()), vbOKOnly); }
+
+} // namespace
+
+QString CommandLineText(const QStringList& argsAfterProgram) { return argsAfterProgram.join(QLatin1Char(' ')); }
+
+void StartUpSettingsRead()
+{
+    DefaultChannels = settings::Channel();
+    DefaultBits = settings::Bits();
+    DefaultSampleRate = settings::SamplingRate();
+    LastWaveDir = settings::LastWaveDir();
+    LoopOn = settings::LoopOn();
+    QuickPlay = settings::QuickPlay();
+    ShowNewUserGuide = settings::ShowNewUserGuide();
+    UndoOptionON = settings::UndoOptionON();
+    TempoFor = settings::TempoFor();
+    TempoRev = settings::TempoRev();
+    ShowHhmmss = settings::ShowHhmmss();
+    BmVisible = settings::BmVisible();
+    BmRemarkVis = settings::BmRemarkVis();
+    FrqScaleVisible = settings::FrqScaleVisible();
+    DisplayYHeightOption = settings::DisplayYHeightOption();
+    DisplayYHeightDbVal = settings::DisplayYHeightDbVal();
+    LastSaveDir = LastWaveDir;
+    DbValPerLn10 = DisplayYHeightDbVal / std::log(10.0);
+}
+
+QString WorkFolderCreate()
+{
+    const double seconds = QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+    int64_t n = int64_t(RoundHalfEven(seconds));
+    for (int attempt = 0; attempt < WorkFolderAttempts; ++attempt) {
+        ++n;
+        const QString candidate = TempRootDir + QStringLiteral("/sv") + QString::number(n);
+        if (::mkdir(QFile::encodeName(candidate).constData(), 0700) == 0) {
+            WorkFolderMadeNote(candidate);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            throw StartUpError(("The work folder " + candidate.toStdString() + " cannot be created: ")
+                               + std::strerror(errno));
+    }
+    throw StartUpError("No free name for a work folder under " + TempRootDir.toStdString());
+}
+
+void TempFoldersSetup()
+{
+    settings::SetInstalledPath(sys::ProgramDir());
+    TempRootDir = settings::TmpDir0();
+    while (TempRootDir.size() > 1 && TempRootDir.endsWith(QLatin1Char('/')))
+        TempRootDir.chop(1);
+    settings::SetFreeHardDisk(QString::number(TempDiskFreeSpace()));
+    try {
+        AppTmpDir = WorkFolderCreate();
+    } catch (const StartUpError& e) {
+        if (TempRootDir == SysTempDir)
+            throw;
+        MsgBox(QString::fromUtf8(e.what()) + QStringLiteral("\r\nThe system temporary folder ") + SysTempDir
+                   + QStringLiteral(" is used instead."),
+               vbOKOnly);
+        TempRootDir = SysTempDir;
+        settings::SetFreeHardDisk(QString::number(TempDiskFreeSpace()));
+        AppTmpDir = WorkFolderCreate();
+    }
+    WaveBlockMod::Default().SetWorkDir(AppTmpDir);
+}
+
+int32_t MemorySizeFor(int64_t totalBytes)
+{
+    const double t = double(totalBytes);
+    double use;
+    if (totalBytes < 33000000)
+        use = RoundHalfEven(0.66 * t);
+    else if (totalBytes < 66500000)
+        use = RoundHalfEven(0.5 * t);
+    else if (totalBytes < 157000000)
+        use = RoundHalfEven(0.33 * t);
+    else
+        use = std::min(RoundHalfEven(0.25 * t), 67108864.0);
+    return use < 10000000 ? 10000000 : int32_t(use);
+}
+
+void MemorySizeSetup()
+{
+    const int64_t total = sys::PhysicalMemoryBytes();
+    settings::SetPhyMemorySz(QString::number(total));
+    settings::SetPhyMemoryLoad(QString::number(sys::MemoryLoadPercent()));
+    WaveBlockMod::Default().SetMemorySizeToUse(MemorySizeFor(total));
+}
+
+void OpenCommandLineFile(const QString& CommandLine)
+{
+    try {
+        QString s = TrimBlanks(CommandLine);
+        bool rejected = false;
+        if (s.startsWith(QLatin1Char('"'))) {
+            s[0] = QLatin1Char(' ');
+            if (s.endsWith(QLatin1Char('"'))) {
+                s[s.size() - 1] = QLatin1Char(' ');
+            } else {
+                const qsizetype quote = s.indexOf(QLatin1Char('"'));
+                if (quote < 0)
+                    rejected = true;
+                else
+                    s = s.left(quote);
+            }
+        } else if (!FileExists(s)) {
+            const qsizetype blank = s.indexOf(QLatin1Char(' '));
+            if (blank < 0)
+                rejected = true;
+            else
+                s = s.left(blank);
+        }
+        if (!rejected) {
+            const QString given = TrimBlanks(s);
+            if (FileExists(given)) {
+                // A path relative to the working folder is kept as the full path it names.
+                const QString path = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
+                const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+                const QString name = path.mid(slash + 1);
+                const QString folder = path.left(slash);
+                if (!name.isEmpty() && IsAudioFileExt(name)) {
+                    WindowOpenFile(folder, name, 1);
+                    LastFilesUpdate(path);
+                    return;
+                }
+            }
+        }
+        MsgBox(QStringLiteral("Command line string is not a wave file name to open\r\n") + CommandLine, vbOKOnly);
+    } catch (const std::exception& e) {
+        ShowFailure(e);
+    }
+}
+
+MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
+{
+    ErrTrapOn = true;
+    const QString keptCommandLine = commandLine;
+    QPointer<MotherFrm> window;
+    try {
+        TempPathInit();
+        AppPathDir = sys::WorkDir();
+        if (!QFileInfo(AppPathDir).isDir() && !sys::MakeDirs(AppPathDir))
+            throw StartUpError("The folder " + AppPathDir.toStdString() + " cannot be created");
+        StartUpSettingsRead();
+        TempFoldersSetup();
+        MemorySizeSetup();
+        DirectXVersionRecord();
+        ObjColorsLoad();
+
+        DsPlay = std::make_unique<DsPlayClass>(options.server);
+
+        window = new MotherFrm;
+        SetMainWindow(window);
+        window->Load();
+        new FileCommands(*window);
+        // After the file commands: saving replaces their "not available" close hook.
+        InstallSaveCommands(window);
+        InstallDisplayCommands(window);
+        OptionsFrm::SoundDriverSwitchHook = [](int16_t onOff) { SoundDriverSwitch(onOff); };
+        OptionsFrm::SoundDriverStateHook = [] { return SoundDriverState; };
+        InstallToolsHelpCommands(window);
+        PlayViews().Attach(window);
+        SetPlayStatusView(&PlayViews());
+        SetActiveWindowSource(&PlayViews());
+        window->show();
+        FileCommands::Of(*window)->New_Mnu_Click();
+        StartupDone = true;
+
+        {
+            WaitCursor wait;
+            SoundDriverSwitch(-1);
+            if (QLabel* pos = window->findChild<QLabel*>(QStringLiteral("PlayPosLbl")))
+                pos->setText(SoundDriverState > 0 ? QStringLiteral("Ready") : QStringLiteral("Failed"));
+        }
+
+        if (SoundDriverState == 2 && QRandomGenerator::global()->generateDouble() < 0.1 && !settings::Dx7Msg()) {
+            CheckDx7Frm notice(window);
+            notice.exec();
+            settings::SetDx7Msg(true);
+        }
+
+        if (!TrimBlanks(keptCommandLine).isEmpty()) {
+            OpenCommandLineFile(keptCommandLine);
+            FirstPaintTraceArm(1);
+        }
+
+        UserGuideFrmSetVisible(ShowNewUserGuide);
+        UserGuideShow(QLatin1String(FirstGuideTip), QString(), false);
+    } catch (const std::exception& e) {
+        ShowFailure(e);
+    }
+    return window;
+}
+
+int Main(int argc, char** argv)
+{
+    // Qt is given the program path only: no word of the command line is ever taken
+    // as one of its options.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("SonveraWaveEditor"));
+
+    InstallWidgetDialogs();
+    ProgressFrm::Install();
+    ChkDskSpcFrm::Install();
+    UndoClearFrm::Install();
+    LoadRawFrm::Install();
+    EncChoseAppFrm::Install();
+    EncChoseAppFrm::HelpHook = [] { HelpShowTopic(HelpTopicEncoders); };
+    Mp3ParamFrm::Install();
+    WmaParamFrm::Install();
+    SetDiskSpaceClearUndoAction([] {
+        if (MonkInUse(ActiveMonkNo) && Monks[size_t(ActiveMonkNo)].FileMemo)
+            Monks[size_t(ActiveMonkNo)].FileMemo->UndoClearFiles_UserAssisted();
+    });
+
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QFile::decodeName(argv[i]));
+
+    MotherFrm* window = MainSteps(CommandLineText(args));
+    if (!window) {
+        // Nothing was shown that needs ending: the work folder, when made, goes.
+        DsPlay.reset();
+        WorkFolderDelete();
+        return StartUpFailedExitCode;
+    }
+    return app.exec();
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The editor process from its start to its message loop: folders, settings, the
+// per-instance work folder, the memory budget, colours, the playback server, the
+// main window with its first document, the sound driver and the command-line file.
+
+#include "audio_io/DsPlayClass.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <stdexcept>
+
+class MotherFrm;
+
+// A start-up step that could not be done; its text is shown to the user.
+class StartUpError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Set first of all and never cleared.
+extern bool ErrTrapOn;
+// The dB display's factor: DisplayYHeightDbVal / ln 10.
+extern double DbValPerLn10;
+
+// The process entry point: the application object, start-up, the message loop.
+// Returns the process's exit code.
+int Main(int argc, char** argv);
+
+struct StartUpOptions {
+    // How the playback server is started (tests point it elsewhere).
+    DsPlayOptions server;
+};
+
+// Every start-up step, without the message loop. Returns the main window, or
+// nullptr when start-up ended before the main window existed (the user has been
+// told why). The window is the caller's; it is shown.
+MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options = {});
+
+// The command line as one text: the arguments after the program path, joined by
+// blanks.
+QString CommandLineText(const QStringList& argsAfterProgram);
+
+// Reads the start-up settings into their globals, with defaults and checks.
+void StartUpSettingsRead();
+
+// Sets TempRootDir and AppTmpDir, and records InstalledPath and FreeHardDisk. A
+// root that cannot take a work folder gives way to the system temporary folder,
+// with a message. Throws StartUpError when no work folder can be made at all.
+void TempFoldersSetup();
+// Makes a new folder "sv<n>" (mode 0700) under TempRootDir, n counted on from the
+// seconds since midnight past every name that exists. Throws StartUpError on any
+// other failure.
+QString WorkFolderCreate();
+// The memory budget in bytes for a total physical memory in bytes.
+int32_t MemorySizeFor(int64_t totalBytes);
+// Sets the block store's budget from the physical memory and records it.
+void MemorySizeSetup();
+// Opens the audio file a command line names into slot 1, or tells the user it
+// names none.
+void OpenCommandLineFile(const QString& CommandLine);

@@ -1,0 +1,345 @@
+"""Runs the real editor under a virtual X server of its own and drives it with
+xdotool, as a user would: command line, keys, menus and file dialogs.
+
+Each test gets a fresh folder with its own settings, data, temporary and runtime
+folders; screenshots and the editor's output are kept in the test's artifact
+folder for a look afterwards.
+"""
+
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+MAIN_TITLE = "Sonvera Wave Editor"
+
+
+class E2EFailure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise E2EFailure(message)
+
+
+def wait_until(what, probe, timeout=15.0, step=0.1):
+    """Polls probe() until it returns a true value, which is returned."""
+    end = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise E2EFailure("timed out waiting for " + what)
+        time.sleep(step)
+
+
+class Screenshot:
+    """An RGB picture of the whole screen."""
+
+    def __init__(self, width, height, pixels):
+        self.width = width
+        self.height = height
+        self.pixels = pixels  # bytes, 3 per pixel, rows top to bottom
+
+    @staticmethod
+    def from_ppm(data):
+        # P6 <w> <h> <max> then binary RGB; comments are not written by import.
+        fields = []
+        pos = 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            start = pos
+            while not data[pos:pos + 1].isspace():
+                pos += 1
+            fields.append(data[start:pos])
+        pos += 1
+        check(fields[0] == b"P6" and fields[3] == b"255", "unexpected screenshot format")
+        width, height = int(fields[1]), int(fields[2])
+        return Screenshot(width, height, data[pos:pos + width * height * 3])
+
+    def count(self, colours):
+        """Pixels whose colour is one of colours."""
+        wanted = set(colours)
+        p = self.pixels
+        return sum(1 for i in range(0, len(p) - 2, 3) if (p[i], p[i + 1], p[i + 2]) in wanted)
+
+    def save_png(self, path):
+        raw = b"".join(b"\x00" + self.pixels[y * self.width * 3:(y + 1) * self.width * 3]
+                       for y in range(self.height))
+
+        def chunk(kind, body):
+            return (struct.pack(">I", len(body)) + kind + body
+                    + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
+            f.write(chunk(b"IDAT", zlib.compress(raw, 6)))
+            f.write(chunk(b"IEND", b""))
+
+
+class Session:
+    """A virtual X server and a scratch folder for one test."""
+
+    def __init__(self, name, artifacts):
+        self.name = name
+        self.artifacts = os.path.join(artifacts, name)
+        shutil.rmtree(self.artifacts, ignore_errors=True)
+        os.makedirs(self.artifacts)
+        self.root = tempfile.mkdtemp(prefix="sv-e2e-")
+        self.config = self.mkdir("config")
+        self.data = self.mkdir("data")
+        self.tmp = self.mkdir("tmp")
+        self.runtime = self.mkdir("runtime")
+        os.chmod(self.runtime, 0o700)
+        self.home = self.mkdir("home")
+        self.shots = 0
+        self.editors = []
+        self.xvfb = None
+        self.display = None
+
+    def mkdir(self, *parts):
+        path = os.path.join(self.root, *parts)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    @property
+    def ini(self):
+        return os.path.join(self.config, "SonveraWaveEditor", "SonveraWaveEditor.ini")
+
+    def __enter__(self):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-ac"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.artifacts, "xvfb.log"), "wb"))
+        os.close(write_fd)
+        number = b""
+        with os.fdopen(read_fd, "rb") as f:
+            end = time.monotonic() + 15
+            while not number.endswith(b"\n") and time.monotonic() < end:
+                c = f.read(1)
+                if not c:
+                    break
+                number += c
+        check(number.strip().isdigit(), "the X server did not start")
+        self.display = ":" + number.strip().decode()
+        return self
+
+    def __exit__(self, *exc):
+        for editor in self.editors:
+            if editor.proc.poll() is None:
+                editor.proc.kill()
+                editor.proc.wait()
+        if self.xvfb:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(5)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait()
+        subprocess.run(["chmod", "-R", "u+rwx", self.root], check=False)
+        shutil.rmtree(self.root, ignore_errors=True)
+        return False
+
+    def env(self):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("QT_", "XDG_", "WAYLAND", "SDL_", "SONVERA_"))}
+        env.update({
+            "DISPLAY": self.display,
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_XCB_GL_INTEGRATION": "none",
+            "SDL_AUDIODRIVER": "dummy",
+            "XDG_CONFIG_HOME": self.config,
+            "XDG_DATA_HOME": self.data,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "TMPDIR": self.tmp,
+            "HOME": self.home,
+        })
+        return env
+
+    def write_ini(self, text):
+        os.makedirs(os.path.dirname(self.ini), exist_ok=True)
+        with open(self.ini, "w") as f:
+            f.write(text)
+
+    def read_ini(self):
+        """{section: {key: value}} with the names as written."""
+        out = {}
+        section = None
+        with open(self.ini) as f:
+            for line in f.read().splitlines():
+                line = line.strip()
+                if line.startswith("[") and line.endswith("]"):
+                    section = out.setdefault(line[1:-1], {})
+                elif "=" in line and section is not None:
+                    key, value = line.split("=", 1)
+                    section.setdefault(key, value)
+        return out
+
+    def work_folders(self, root=None):
+        root = root or self.tmp
+        return sorted(n for n in os.listdir(root)
+                      if n.startswith("sv") and n[2:].isdigit() and os.path.isdir(os.path.join(root, n)))
+
+    def sox(self, path, *synth, rate=22050, channels=1):
+        """A 16-bit file made by sox's synth effect."""
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        subprocess.run(["sox", "-D", "-n", "-r", str(rate), "-c", str(channels), "-b", "16", path, "synth"]
+                       + list(synth), check=True)
+        return path
+
+    def xdotool(self, *args, check_rc=True):
+        try:
+            r = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env(), timeout=10,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        except subprocess.TimeoutExpired:
+            raise E2EFailure("xdotool %s did not return" % " ".join(map(str, args)))
+        if check_rc and r.returncode != 0:
+            raise E2EFailure("xdotool %s failed: %s" % (" ".join(map(str, args)), r.stderr.strip()))
+        return r.stdout
+
+    def windows(self, title_regex, pid=None):
+        args = ["search", "--onlyvisible"]
+        if pid is not None:
+            # Every condition must hold, not any one of them.
+            args += ["--all", "--pid", pid]
+        out = self.xdotool(*(args + ["--name", title_regex]), check_rc=False)
+        return [int(w) for w in out.split()]
+
+    def geometry(self, window):
+        out = self.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def focus(self, window):
+        x, y, w, h = self.geometry(window)
+        # Without a window manager the keyboard follows the pointer and the focus request.
+        self.xdotool("mousemove", x + w // 2, y + h // 2)
+        self.xdotool("windowfocus", window, check_rc=False)
+        time.sleep(0.2)
+
+    def keys(self, *keys):
+        for k in keys:
+            self.xdotool("key", "--delay", 60, k)
+            time.sleep(0.15)
+
+    def type_text(self, text):
+        self.xdotool("type", "--delay", 20, text)
+
+    def click(self, x, y):
+        self.xdotool("mousemove", x, y)
+        time.sleep(0.1)
+        self.xdotool("click", 1)
+        time.sleep(0.3)
+
+    def screenshot(self, label):
+        self.shots += 1
+        r = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8", "ppm:-"],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env(), timeout=20)
+        check(r.returncode == 0, "screenshot failed: " + r.stderr.decode(errors="replace"))
+        shot = Screenshot.from_ppm(r.stdout)
+        shot.save_png(os.path.join(self.artifacts, "%02d-%s.png" % (self.shots, label)))
+        return shot
+
+    def start_editor(self, editor_path, args=(), label="editor", extra_env=None):
+        env = self.env()
+        if extra_env:
+            env.update(extra_env)
+        log = open(os.path.join(self.artifacts, label + ".log"), "wb")
+        proc = subprocess.Popen([os.path.abspath(editor_path)] + list(args), env=env, stdin=subprocess.DEVNULL,
+                                stdout=log, stderr=subprocess.STDOUT, cwd=self.home)
+        editor = Editor(self, proc, label)
+        self.editors.append(editor)
+        return editor
+
+
+class Editor:
+    """One running editor process."""
+
+    def __init__(self, session, proc, label):
+        self.session = session
+        self.proc = proc
+        self.label = label
+
+    def main_window(self, timeout=20):
+        """The main window: the wide window with the program's title (a message box
+        carries the same title)."""
+        def probe():
+            self.check_running()
+            for w in self.session.windows("^" + MAIN_TITLE + "$", self.proc.pid):
+                if self.session.geometry(w)[2] >= 700:
+                    return w
+            return None
+        return wait_until("the main window of " + self.label, probe, timeout)
+
+    def dialog(self, title_regex, timeout=20):
+        """A window of this editor whose title matches, narrower than the main window."""
+        def probe():
+            self.check_running()
+            for w in self.session.windows(title_regex, self.proc.pid):
+                if self.session.geometry(w)[2] < 700:
+                    return w
+            return None
+        return wait_until("a window %r of %s" % (title_regex, self.label), probe, timeout)
+
+    def check_running(self):
+        if self.proc.poll() is not None:
+            raise E2EFailure("%s ended early with code %s" % (self.label, self.proc.returncode))
+
+    def log(self):
+        with open(os.path.join(self.session.artifacts, self.label + ".log"), "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def wait_exit(self, timeout=20):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.session.screenshot(self.label + "-did-not-exit")
+            raise E2EFailure(self.label + " did not exit")
+
+    def menu_file(self, window):
+        """Opens the File menu by clicking its title at the left end of the menu bar."""
+        x, y, _, _ = self.session.geometry(window)
+        self.session.focus(window)
+        self.session.click(x + 18, y + 10)
+
+    def file_open(self, window):
+        """File > Open: the second item."""
+        self.menu_file(window)
+        self.session.keys("Down", "Down", "Return")
+
+    def file_exit(self, window):
+        """File > Exit: the last item of the File menu."""
+        self.menu_file(window)
+        self.session.keys("Up", "Return")
+
+
+def run(cases, argv):
+    """cases: {name: function(session, editor_path)}. argv: editor path, case name, artifacts folder."""
+    editor_path, name, artifacts = argv[1], argv[2], argv[3]
+    if name not in cases:
+        print("unknown case " + name, file=sys.stderr)
+        return 2
+    signal.signal(signal.SIGTERM, lambda *a: sys.exit(1))
+    with Session(name, artifacts) as session:
+        try:
+            cases[name](session, editor_path)
+        except Exception:
+            try:
+                session.screenshot("failure")
+            except Exception:
+                pass
+            for e in session.editors:
+                sys.stderr.write("---- %s output ----\n%s\n" % (e.label, e.log()))
+            raise
+    print("ok: " + name)
+    return 0

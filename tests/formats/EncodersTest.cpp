@@ -1,0 +1,835 @@
+// MP3 and WMA through the real outside programs (lame, and ffmpeg behind the wmaenc
+// wrapper), the program finder, the temporary WAV names and the process runner.
+// The dialogs are replaced by fakes behind the engine's asker interfaces.
+
+#include "formats/OpenSaveClass.h"
+
+#include "platform/Process.h"
+#include "platform/System.h"
+#include "shell/Monks.h"
+#include "storage/DiskSpace.h"
+#include "storage/FileMemoClass.h"
+#include "storage/STD1.h"
+
+#include "../support/RawFiles.h"
+#include "../support/ScriptedResponder.h"
+#include "../support/TempStore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <sys/stat.h>
+
+// Reaches the private encoder steps.
+struct EncodersTestAccess {
+    static QString ExeNameGet(OpenSaveClass& os, int32_t which) { return os.EncoderExeNameGet(which); }
+    static QString TempWavNameNew(OpenSaveClass& os) { return os.TempWavNameNew(); }
+};
+
+namespace {
+
+using Samples = std::vector<int16_t>;
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+QString num(int64_t v) { return QString::number(v); }
+
+const QString Lame = q("/usr/bin/lame");
+QString Wrapper() { return sys::ProgramDir() + q("/wmaenc"); }
+
+// --- outside tools, run with argument lists ---
+
+bool SoxSine(const QString& path, int rate, int channels, int frames)
+{
+    return RunTool(q("sox"), {q("-D"), q("-R"), q("-r"), num(rate), q("-c"), num(channels), q("-n"), q("-b"), q("16"),
+                              path, q("synth"), num(frames) + q("s"), q("sine"), q("440"), q("sine"), q("1250")});
+}
+
+// The samples of a 16-bit PCM WAV's data chunk, interleaved.
+Samples WavSamples(const QString& path)
+{
+    const QByteArray bytes = ReadAllBytes(path);
+    const auto [at, size] = WavDataChunk(bytes);
+    EXPECT_GT(at, 0) << "no data chunk in " << path.toStdString();
+    return at > 0 ? Int16sOf(bytes.mid(at, size)) : Samples{};
+}
+
+std::map<QString, QString> Probe(const QString& path)
+{
+    QByteArray out;
+    EXPECT_TRUE(RunTool(q("ffprobe"), {q("-v"), q("error"), q("-show_entries"),
+                                       q("stream=codec_name,bit_rate,sample_rate,channels"), q("-of"),
+                                       q("default=nw=1"), q("file:") + QFileInfo(path).absoluteFilePath()},
+                        &out))
+        << "ffprobe could not read " << path.toStdString();
+    std::map<QString, QString> v;
+    for (const QByteArray& line : out.split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            v[QString::fromUtf8(line.left(eq))] = QString::fromUtf8(line.mid(eq + 1)).trimmed();
+    }
+    return v;
+}
+
+// Frames of the document, left and right interleaved.
+Samples DocSamples(FileMemoClass& d)
+{
+    Samples l, r;
+    d.QuickBuffGet(1, d.WavWaveINos, d.WavFmtChannel == 2 ? 0 : 1, l, r);
+    if (d.WavFmtChannel == 1)
+        return Samples(l.begin(), l.begin() + d.WavWaveINos);
+    Samples v;
+    for (int32_t i = 0; i < d.WavWaveINos; ++i) {
+        v.push_back(l[size_t(i)]);
+        v.push_back(r[size_t(i)]);
+    }
+    return v;
+}
+
+// All names in a folder, hidden ones too.
+QStringList Entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// --- fakes for the dialogs ---
+
+struct FakeChooser : EncoderAppChooser {
+    std::vector<int32_t> asked;
+    std::optional<QString> answer; // stored as the dialog's OK would; none: Cancel
+    void ChooseEncoderApp(int32_t which) override
+    {
+        asked.push_back(which);
+        if (answer)
+            EncoderExeSettingWrite(which, *answer);
+    }
+};
+
+struct FakeMp3Asker : Mp3ParamsAsker {
+    struct Call {
+        int32_t freq, bitRate, stereoMode;
+    };
+    std::vector<Call> calls;
+    bool ok = true;
+    int32_t pickBitRate = 0; // 0 keeps what was proposed
+    int32_t pickMode = -1;
+    bool AskMp3Params(int32_t freq, int32_t& bitRate, int32_t& stereoMode) override
+    {
+        calls.push_back({freq, bitRate, stereoMode});
+        if (!ok)
+            return false;
+        if (pickBitRate)
+            bitRate = pickBitRate;
+        if (pickMode >= 0)
+            stereoMode = pickMode;
+        return true;
+    }
+};
+
+struct FakeWmaAsker : WmaParamsAsker {
+    struct Call {
+        int32_t freq, channels, bitRate;
+    };
+    std::vector<Call> calls;
+    bool ok = true;
+    int32_t pick = 0;
+    bool AskWmaParams(int32_t freq, int32_t channels, int32_t& bitRate) override
+    {
+        calls.push_back({freq, channels, bitRate});
+        if (!ok)
+            return false;
+        if (pick)
+            bitRate = pick;
+        return true;
+    }
+};
+
+struct FakeClipboard : ClipboardTextTarget {
+    QStringList texts;
+    void SetClipboardText(const QString& text) override { texts << text; }
+};
+
+// A work folder, a folder for the user's files, a document and the fakes installed,
+// with the encoders found where the settings say.
+class Encoders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(user.isValid());
+        SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
+        previousChooser = SetEncoderAppChooser(&chooser);
+        previousMp3 = SetMp3ParamsAsker(&mp3Asker);
+        previousWma = SetWmaParamsAsker(&wmaAsker);
+        previousClipboard = SetClipboardTextTarget(&clipboard);
+        QFile::remove(ProgramIniPath());
+        SettingWrite(q("Mp3"), q("ExeName"), Lame);
+        SettingWrite(q("Mp3"), q("BitRate"), q("128"));
+        SettingWrite(q("Mp3"), q("StereoMode"), q("0"));
+        SettingWrite(q("Wma"), q("WM8EUTILExe"), Wrapper());
+        SettingWrite(q("Wma"), q("BitRate"), q("128000"));
+        doc.AttachSlot(&slot);
+    }
+    void TearDown() override
+    {
+        SetDiskFreeSpaceProvider({});
+        SetEncoderAppChooser(previousChooser);
+        SetMp3ParamsAsker(previousMp3);
+        SetWmaParamsAsker(previousWma);
+        SetClipboardTextTarget(previousClipboard);
+    }
+
+    QString userPath(const QString& name) const { return user.filePath(name); }
+
+    // The document holds a sine WAV made by sox, read in place as the WAV reader does.
+    void LoadSine(int rate, int channels, int frames)
+    {
+        const QString wav = userPath(q("source-%1-%2.wav").arg(rate).arg(channels));
+        ASSERT_TRUE(SoxSine(wav, rate, channels, frames));
+        ASSERT_TRUE(OpenSaveClass(ts.store).FileLoadWave(doc, wav));
+    }
+
+    // Files the encoders left in the work folder (a document read from the user's
+    // folder keeps none there).
+    QStringList WorkLeftovers() const { return Entries(ts.dir.path()); }
+
+    static QString Setting(const char* section, const char* key)
+    {
+        return SettingRead(q(section), q(key), q("(missing)"));
+    }
+
+    TempStore ts;
+    QTemporaryDir user;
+    FileMemoClass doc{ts.store};
+    MonkRecord slot;
+    FakeChooser chooser;
+    FakeMp3Asker mp3Asker;
+    FakeWmaAsker wmaAsker;
+    FakeClipboard clipboard;
+
+private:
+    EncoderAppChooser* previousChooser = nullptr;
+    Mp3ParamsAsker* previousMp3 = nullptr;
+    WmaParamsAsker* previousWma = nullptr;
+    ClipboardTextTarget* previousClipboard = nullptr;
+};
+
+// The current folder for the length of a test, put back after.
+struct CurrentDir {
+    explicit CurrentDir(const QString& dir)
+        : old(QDir::currentPath())
+    {
+        QDir::setCurrent(dir);
+    }
+    ~CurrentDir() { QDir::setCurrent(old); }
+    QString old;
+};
+
+// ---------------------------------------------------------------- opening MP3
+
+struct OpenCase {
+    int rate, channels;
+};
+
+class Mp3Open : public Encoders, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(Mp3Open, HoldsTheSamplesLameDecodes)
+{
+    const auto [rate, channels] = GetParam();
+    const QString wav = userPath(q("in.wav"));
+    const QString mp3 = userPath(q("in.mp3"));
+    const QString reference = userPath(q("reference.wav"));
+    ASSERT_TRUE(SoxSine(wav, rate, channels, rate / 2));
+    ASSERT_TRUE(RunTool(Lame, {q("--quiet"), wav, mp3}));
+    ASSERT_TRUE(RunTool(Lame, {q("--quiet"), q("--decode"), mp3, reference}));
+    const Samples expected = WavSamples(reference);
+    ASSERT_FALSE(expected.empty());
+
+    AuEncodingChoice = 3;
+    ASSERT_TRUE(OpenSaveClass(ts.store).FileLoadMp3(doc, mp3));
+    EXPECT_EQ(doc.WavFmtFreq, rate);
+    EXPECT_EQ(doc.WavFmtChannel, channels);
+    EXPECT_EQ(doc.WavFmtBits, 16);
+    EXPECT_FALSE(doc.DataChanged);
+    EXPECT_EQ(AuEncodingChoice, 0);
+    EXPECT_EQ(DocSamples(doc), expected);
+    // The decoded WAV is the document's source, read in place; the log is gone.
+    EXPECT_NE(doc.OrgRoFileInUse, 0);
+    const QStringList left = WorkLeftovers();
+    ASSERT_EQ(left.size(), 1) << left.join(q(", ")).toStdString();
+    EXPECT_TRUE(QRegularExpression(q("^tm\\d+\\.wav$")).match(left[0]).hasMatch()) << left[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesAndChannels, Mp3Open,
+                         ::testing::Values(OpenCase{44100, 2}, OpenCase{22050, 1}, OpenCase{8000, 1}),
+                         [](const auto& info) {
+                             return "Hz" + std::to_string(info.param.rate) + "_ch" + std::to_string(info.param.channels);
+                         });
+
+TEST_F(Encoders, UnreadableMp3FailsWithoutTouchingTheDocument)
+{
+    LoadSine(22050, 1, 3000);
+    const Samples before = DocSamples(doc);
+    const QString junk = userPath(q("junk.mp3"));
+    QByteArray noise(6000, 0);
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919) % 253);
+    ASSERT_TRUE(WriteAllBytes(junk, noise));
+
+    // A file lame cannot read, and a decoder that fails.
+    for (const QString& program : {Lame, q("/bin/false")}) {
+        SCOPED_TRACE(program.toStdString());
+        SettingWrite(q("Mp3"), q("ExeName"), program);
+        ScriptedResponder boxes;
+        boxes.answer(vbOK);
+        EXPECT_FALSE(OpenSaveClass(ts.store).FileLoadMp3(doc, junk));
+        EXPECT_EQ(boxes.texts(), q("Failed in decoding to intermediate wave file"));
+        EXPECT_EQ(boxes.shown().at(0).title, q(ProgramTitle));
+        EXPECT_EQ(DocSamples(doc), before);
+        EXPECT_EQ(doc.WavFmtFreq, 22050);
+        EXPECT_TRUE(WorkLeftovers().isEmpty()) << WorkLeftovers().join(q(", ")).toStdString();
+    }
+}
+
+// ---------------------------------------------------------------- saving MP3
+
+struct SaveCase {
+    int rate, channels, kbits;
+};
+
+class Mp3Save : public Encoders, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(Mp3Save, FfprobeShowsTheChosenBitRateAndTheDocumentsFormat)
+{
+    const auto [rate, channels, kbits] = GetParam();
+    LoadSine(rate, channels, rate);
+    mp3Asker.pickBitRate = kbits;
+    mp3Asker.pickMode = 2;
+    const QString mp3 = userPath(q("out/song.mp3"));
+    QDir(user.path()).mkdir(q("out"));
+
+    ASSERT_TRUE(OpenSaveClass(ts.store).FileWriteMp3(doc, mp3, false));
+    const auto p = Probe(mp3);
+    EXPECT_EQ(p.at(q("codec_name")), q("mp3"));
+    EXPECT_EQ(p.at(q("bit_rate")), num(kbits * 1000));
+    EXPECT_EQ(p.at(q("sample_rate")), num(rate));
+    EXPECT_EQ(p.at(q("channels")), num(channels));
+
+    ASSERT_EQ(mp3Asker.calls.size(), 1u);
+    EXPECT_EQ(mp3Asker.calls[0].freq, rate);
+    EXPECT_EQ(Setting("Mp3", "BitRate"), num(kbits));
+    EXPECT_EQ(Setting("Mp3", "StereoMode"), q("2"));
+    EXPECT_TRUE(slot.Mp3ParamsChosen);
+    // Nothing is left beside the target or in the work folder.
+    EXPECT_EQ(Entries(userPath(q("out"))), QStringList{q("song.mp3")});
+    EXPECT_TRUE(WorkLeftovers().isEmpty()) << WorkLeftovers().join(q(", ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Mp3Save,
+                         ::testing::Values(SaveCase{44100, 2, 64}, SaveCase{48000, 2, 320}, SaveCase{22050, 1, 32},
+                                           SaveCase{8000, 1, 8}),
+                         [](const auto& info) {
+                             return "Hz" + std::to_string(info.param.rate) + "_ch" + std::to_string(info.param.channels)
+                                 + "_kbps" + std::to_string(info.param.kbits);
+                         });
+
+TEST_F(Encoders, Mp3SaveReusesTheStoredRateOnlyWhenAllowedAndOffered)
+{
+    struct Case {
+        int rate;
+        const char* stored;
+        bool reuse;
+        bool asks;
+        int encodedKbits;
+    };
+    const Case cases[] = {
+        {22050, "128", true, false, 128}, // 128 is in the low list
+        {22050, "320", true, true, 64},   // not offered at this rate
+        {44100, "144", true, true, 96},   // not in the high list
+        {44100, "128", false, true, 96},  // reuse not allowed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, stored " << c.stored << ", reuse " << c.reuse);
+        FileMemoClass d(ts.store);
+        MonkRecord record;
+        d.AttachSlot(&record);
+        const QString wav = userPath(q("reuse.wav"));
+        ASSERT_TRUE(SoxSine(wav, c.rate, 1, 4000));
+        ASSERT_TRUE(OpenSaveClass(ts.store).FileLoadWave(d, wav));
+        SettingWrite(q("Mp3"), q("BitRate"), q(c.stored));
+        mp3Asker.calls.clear();
+        mp3Asker.pickBitRate = c.encodedKbits;
+
+        const QString mp3 = userPath(q("reuse.mp3"));
+        ASSERT_TRUE(OpenSaveClass(ts.store).FileWriteMp3(d, mp3, c.reuse));
+        EXPECT_EQ(mp3Asker.calls.size(), c.asks ? 1u : 0u);
+        if (c.asks) {
+            EXPECT_EQ(mp3Asker.calls[0].bitRate, QString::fromLatin1(c.stored).toInt());
+        }
+        EXPECT_EQ(record.Mp3ParamsChosen, c.asks);
+        EXPECT_EQ(Probe(mp3).at(q("bit_rate")), num(c.encodedKbits * 1000));
+    }
+}
+
+TEST_F(Encoders, CancelledMp3ParametersWriteNothingAndKeepTheSettings)
+{
+    LoadSine(44100, 2, 2000);
+    SettingWrite(q("Mp3"), q("BitRate"), q("96"));
+    SettingWrite(q("Mp3"), q("StereoMode"), q("3"));
+    const QString mp3 = userPath(q("old.mp3"));
+    ASSERT_TRUE(WriteAllBytes(mp3, "old contents"));
+    mp3Asker.ok = false;
+
+    EXPECT_FALSE(OpenSaveClass(ts.store).FileWriteMp3(doc, mp3, false));
+    EXPECT_FALSE(OpenSaveClass(ts.store).FileWriteMp3Part(doc, 1, 100, 0, mp3));
+    ASSERT_EQ(mp3Asker.calls.size(), 2u);
+    EXPECT_EQ(mp3Asker.calls[0].bitRate, 96);
+    EXPECT_EQ(mp3Asker.calls[0].stereoMode, 3);
+    EXPECT_EQ(ReadAllBytes(mp3), QByteArray("old contents"));
+    EXPECT_EQ(Setting("Mp3", "BitRate"), q("96"));
+    EXPECT_EQ(Setting("Mp3", "StereoMode"), q("3"));
+    EXPECT_FALSE(slot.Mp3ParamsChosen);
+    EXPECT_TRUE(WorkLeftovers().isEmpty());
+}
+
+TEST_F(Encoders, ChosenFlagOfADocumentOutsideAnySlotGoesToTheActiveSlotHoldingIt)
+{
+    LoadSine(22050, 1, 2000);
+    doc.AttachSlot(nullptr);
+    MonksReset();
+    struct Cleared {
+        ~Cleared() { MonksReset(); }
+    } cleared;
+    const int32_t other = MonkAppend();
+    const int32_t mine = MonkAppend();
+    FileMemoClass otherDoc(ts.store);
+    Monks[size_t(other)].SlotFree = false;
+    Monks[size_t(other)].FileMemo = std::shared_ptr<FileMemoClass>(&otherDoc, [](FileMemoClass*) {});
+    Monks[size_t(mine)].SlotFree = false;
+    Monks[size_t(mine)].FileMemo = std::shared_ptr<FileMemoClass>(&doc, [](FileMemoClass*) {});
+
+    // The active slot holds another document: no slot is marked.
+    ActiveMonkNo = other;
+    ASSERT_TRUE(OpenSaveClass(ts.store).FileWriteMp3(doc, userPath(q("a.mp3")), false));
+    EXPECT_FALSE(Monks[size_t(other)].Mp3ParamsChosen);
+    EXPECT_FALSE(Monks[size_t(mine)].Mp3ParamsChosen);
+
+    ActiveMonkNo = mine;
+    ASSERT_TRUE(OpenSaveClass(ts.store).FileWriteMp3(doc, userPath(q("b.mp3")), false));
+    EXPECT_FALSE(Monks[size_t(other)].Mp3ParamsChosen);
+    EXPECT_TRUE(Monks[size_t(mine)].Mp3ParamsChosen);
+    EXPECT_EQ(mp3Asker.calls.size(), 2u);
+}
+
+TEST_F(Encoders, Mp3PartWritesTheRangeOfTheChosenChannelAndAlwaysAsks)
+{
+    LoadSine(44100, 2, 44100);
+    // The stored rate fits, yet every part asks.
+    slot.Mp3ParamsChosen = true;
+    mp3Asker.pickBitRate = 96;
+    const QString a = userPath(q("part1.mp3"));
+    const QString b = userPath(q("part2.mp3"));
+    ASSERT_TRUE(OpenSaveClass(ts.store).FileWriteMp3Part(doc, 1001, 23050, 2, a));
+    ASSERT_TRUE(OpenSaveClass(ts.store).FileWriteMp3Part(doc, 1, 44100, 0, b));
+    EXPECT_EQ(mp3Asker.calls.size(), 2u);
+
+    const auto p = Probe(a);
+    EXPECT_EQ(p.at(q("channels")), q("1"));
+    EXPECT_EQ(p.at(q("sample_rate")), q("44100"));
+    EXPECT_EQ(Probe(b).at(q("channels")), q("2"));
+    // lame's decode gives back the range's length (its tag records the padding).
+    const QString back = userPath(q("part1.wav"));
+    ASSERT_TRUE(RunTool(Lame, {q("--quiet"), q("--decode"), a, back}));
+    EXPECT_EQ(WavSamples(back).size(), 22050u);
+}
+
+// ---------------------------------------------------------------- WMA export
+
+struct WmaCase {
+    int rate, channels, chosenBits;
+    const char* setting;
+    int probedBits; // ffmpeg's encoder takes 24 kbit/s at least
+};
+
+class WmaExport : public Encoders, public ::testing::WithParamInterface<WmaCase> {};
+
+TEST_P(WmaExport, WritesWmav2AtTheChosenRateAndPutsTheCommandOnTheClipboard)
+{
+    const WmaCase c = GetParam();
+    LoadSine(c.rate, c.channels, c.rate);
+    SettingWrite(q("Wma"), q("BitRate"), q("96000"));
+    wmaAsker.pick = c.chosenBits;
+    const QString wma = userPath(q("out.wma"));
+
+    ASSERT_TRUE(OpenSaveClass(ts.store).FileWriteWma(doc, wma, true));
+    const auto p = Probe(wma);
+    EXPECT_EQ(p.at(q("codec_name")), q("wmav2"));
+    EXPECT_EQ(p.at(q("bit_rate")), num(c.probedBits));
+    EXPECT_EQ(p.at(q("sample_rate")), num(c.rate));
+    EXPECT_EQ(p.at(q("channels")), num(c.channels));
+
+    ASSERT_EQ(wmaAsker.calls.size(), 1u);
+    EXPECT_EQ(wmaAsker.calls[0].freq, c.rate);
+    EXPECT_EQ(wmaAsker.calls[0].channels, c.channels);
+    EXPECT_EQ(wmaAsker.calls[0].bitRate, 96000);
+    EXPECT_EQ(Setting("Wma", "BitRate"), num(c.chosenBits));
+
+    ASSERT_EQ(clipboard.texts.size(), 1);
+    const QString expected = q("^") + QRegularExpression::escape(q("\"") + Wrapper() + q("\" -input \""))
+        + QRegularExpression::escape(QFileInfo(ts.dir.path()).absoluteFilePath()) + q("/tm\\d+\\.wav")
+        + QRegularExpression::escape(q("\" -output \"") + wma + q("\" -a_setting ") + q(c.setting)) + q("$");
+    EXPECT_TRUE(QRegularExpression(expected).match(clipboard.texts[0]).hasMatch()) << clipboard.texts[0].toStdString();
+    EXPECT_TRUE(WorkLeftovers().isEmpty()) << WorkLeftovers().join(q(", ")).toStdString();
+    EXPECT_EQ(Entries(user.path()).filter(q("out")), QStringList{q("out.wma")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, WmaExport,
+                         ::testing::Values(WmaCase{44100, 2, 128000, "128_44_2", 128000},
+                                           WmaCase{44100, 1, 48000, "48_44_1", 48000},
+                                           WmaCase{11025, 1, 10000, "10_11_1", 24000},
+                                           WmaCase{8000, 1, 5000, "5_8_1", 24000}),
+                         [](const auto& info) {
+                             return "Hz" + std::to_string(info.param.rate) + "_ch" + std::to_string(info.param.channels)
+                                 + "_bps" + std::to_string(info.param.chosenBits);
+                         });
+
+TEST_F(Encoders, CancelledWmaExportLeavesTargetSettingsAndClipboard)
+{
+    LoadSine(44100, 2, 2000);
+    const QString wma = userPath(q("keep.wma"));
+    ASSERT_TRUE(WriteAllBytes(wma, "old contents"));
+    wmaAsker.ok = false;
+    EXPECT_FALSE(OpenSaveClass(ts.store).FileWriteWma(doc, wma, false));
+    EXPECT_EQ(ReadAllBytes(wma), QByteArray("old contents"));
+    EXPECT_EQ(Setting("Wma", "BitRate"), q("128000"));
+    EXPECT_TRUE(clipboard.texts.isEmpty());
+    EXPECT_TRUE(WorkLeftovers().isEmpty());
+}
+
+// ---------------------------------------------------------------- failures
+
+enum class Writer { Mp3, Mp3Part, Wma };
+
+bool Write(Writer w, OpenSaveClass& os, FileMemoClass& d, const QString& path)
+{
+    switch (w) {
+    case Writer::Mp3: return os.FileWriteMp3(d, path, false);
+    case Writer::Mp3Part: return os.FileWriteMp3Part(d, 1, 500, 1, path);
+    case Writer::Wma: return os.FileWriteWma(d, path, false);
+    }
+    return false;
+}
+
+TEST_F(Encoders, FailingOrMissingEncoderLeavesNoFileAndSaysSo)
+{
+    LoadSine(44100, 2, 4000);
+    struct Case {
+        Writer writer;
+        const char* name;
+    };
+    const Case writers[] = {{Writer::Mp3, "mp3"}, {Writer::Mp3Part, "mp3 part"}, {Writer::Wma, "wma"}};
+    for (const Case& w : writers) {
+        const int32_t which = w.writer == Writer::Wma ? EncoderWma : EncoderMp3;
+        const char* section = which == EncoderWma ? "Wma" : "Mp3";
+        const char* key = which == EncoderWma ? "WM8EUTILExe" : "ExeName";
+        for (const bool hadFile : {false, true}) {
+            SCOPED_TRACE(testing::Message() << w.name << (hadFile ? ", over an old file" : ", new file"));
+            const QString target = userPath(q("failed.out"));
+            QFile::remove(target);
+            if (hadFile) {
+                ASSERT_TRUE(WriteAllBytes(target, "old contents"));
+            }
+            const QStringList before = Entries(user.path());
+
+            // A program that fails, one that succeeds writing nothing, and one that is gone.
+            struct Program {
+                QString path;
+                QString message;
+                bool chooserAsked;
+            };
+            const QString missing = userPath(q("no-such-encoder"));
+            const Program programs[] = {
+                {q("/bin/false"),
+                 q("Failed in encoding to ") + target + q("\nThe program /bin/false ended with exit status 1"), false},
+                {q("/bin/true"), q("Failed in encoding to ") + target + q("\nThe program /bin/true wrote nothing"),
+                 false},
+                {missing, q("File not found\n") + missing, true},
+            };
+            for (const Program& p : programs) {
+                SCOPED_TRACE(p.path.toStdString());
+                SettingWrite(q(section), q(key), p.path);
+                chooser.asked.clear();
+                ScriptedResponder boxes;
+                boxes.answer(vbOK);
+                OpenSaveClass os(ts.store);
+                EXPECT_FALSE(Write(w.writer, os, doc, target));
+                EXPECT_EQ(boxes.texts(), p.message);
+                EXPECT_EQ(chooser.asked, p.chooserAsked ? std::vector<int32_t>{which} : std::vector<int32_t>{});
+                EXPECT_EQ(Entries(user.path()), before);
+                EXPECT_EQ(ReadAllBytes(target), hadFile ? QByteArray("old contents") : QByteArray());
+                EXPECT_TRUE(WorkLeftovers().isEmpty()) << WorkLeftovers().join(q(", ")).toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(Encoders, FailingWrapperEncodeLeavesNoFile)
+{
+    // ffmpeg's WMA encoder takes no rate above 48 kHz.
+    LoadSine(96000, 1, 9600);
+    wmaAsker.pick = 32000;
+    const QString wma = userPath(q("odd.wma"));
+    ScriptedResponder boxes;
+    boxes.answer(vbOK);
+    EXPECT_FALSE(OpenSaveClass(ts.store).FileWriteWma(doc, wma, false));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith(q("Failed in encoding to ") + wma + q("\nThe program ")))
+        << boxes.shown()[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(wma));
+    EXPECT_EQ(Entries(user.path()).filter(q("odd")), QStringList{});
+}
+
+// ---------------------------------------------------------------- outside input
+
+TEST_F(Encoders, FileNamesNeverBecomeOptionsOrCommands)
+{
+    LoadSine(44100, 2, 8000);
+    const QString dir = userPath(q("names"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    CurrentDir here(dir);
+    const QString names[] = {
+        q("-b 8 --decode.mp3"),
+        q("it's \"quoted\" $HOME $(touch x).mp3"),
+        q("`touch x`; touch x & .mp3"),
+        q("  spaced  name  .mp3"),
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        mp3Asker.pickBitRate = 128;
+        // Relative, so a leading "-" reaches the program unless the path is made absolute.
+        ASSERT_TRUE(OpenSaveClass(ts.store).FileWriteMp3(doc, name, false));
+        ASSERT_TRUE(QFileInfo::exists(dir + q("/") + name));
+        EXPECT_EQ(Probe(dir + q("/") + name).at(q("bit_rate")), q("128000"));
+
+        FileMemoClass back(ts.store);
+        ASSERT_TRUE(OpenSaveClass(ts.store).FileLoadMp3(back, name));
+        EXPECT_EQ(back.WavFmtChannel, 2);
+        EXPECT_EQ(back.WavWaveINos, 8000);
+
+        const QString wma = QString(name).replace(q(".mp3"), q(".wma"));
+        wmaAsker.pick = 64000;
+        ASSERT_TRUE(OpenSaveClass(ts.store).FileWriteWma(doc, wma, false));
+        EXPECT_EQ(Probe(dir + q("/") + wma).at(q("codec_name")), q("wmav2"));
+    }
+    // Nothing ran: no "x" anywhere, and only the files saved.
+    EXPECT_FALSE(QFileInfo::exists(dir + q("/x")));
+    EXPECT_FALSE(QFileInfo::exists(ts.dir.path() + q("/x")));
+    EXPECT_EQ(Entries(dir).size(), 2 * int(std::size(names))) << Entries(dir).join(q(" | ")).toStdString();
+}
+
+// ---------------------------------------------------------------- finding the programs
+
+TEST_F(Encoders, ProgramPathComesFromTheSettingOrTheChooser)
+{
+    const QString missing = userPath(q("gone/lame"));
+    struct Case {
+        const char* what;
+        int32_t which;
+        std::optional<QString> stored; // none: the key is absent
+        std::optional<QString> chosen; // none: the chooser is cancelled
+        bool asks;
+        QString result;
+        QString message;
+    };
+    const Case cases[] = {
+        {"stored and there", EncoderMp3, Lame, {}, false, Lame, {}},
+        {"absent, cancelled", EncoderMp3, {}, {}, true, {}, {}},
+        {"blanks, cancelled", EncoderMp3, q("   "), {}, true, {}, {}},
+        {"stale, cancelled", EncoderMp3, missing, {}, true, {}, q("File not found\n") + missing},
+        {"stale, chosen", EncoderMp3, missing, Lame, true, Lame, {}},
+        {"blank, chosen with blanks", EncoderMp3, q(""), q(" "), true, {}, {}},
+        {"wma absent: the wrapper beside the editor", EncoderWma, {}, {}, false, Wrapper(), {}},
+        {"wma stale, cancelled", EncoderWma, missing, {}, true, {}, q("File not found\n") + missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(ProgramIniPath());
+        if (c.stored)
+            EncoderExeSettingWrite(c.which, *c.stored);
+        chooser.asked.clear();
+        chooser.answer = c.chosen;
+        ScriptedResponder boxes;
+        if (!c.message.isEmpty())
+            boxes.answer(vbOK);
+        OpenSaveClass os(ts.store);
+        EXPECT_EQ(EncodersTestAccess::ExeNameGet(os, c.which), c.result);
+        EXPECT_EQ(chooser.asked.size(), c.asks ? 1u : 0u);
+        if (c.asks) {
+            EXPECT_EQ(chooser.asked[0], c.which);
+        }
+        EXPECT_EQ(boxes.texts(), c.message);
+    }
+}
+
+TEST_F(Encoders, TemporaryWavNamesAreNewConsecutiveAndReserved)
+{
+    OpenSaveClass os(ts.store);
+    const QRegularExpression pattern(q("^") + QRegularExpression::escape(QFileInfo(ts.dir.path()).absoluteFilePath())
+                                     + q("/tm(\\d+)\\.wav$"));
+    const QString first = EncodersTestAccess::TempWavNameNew(os);
+    const QString second = EncodersTestAccess::TempWavNameNew(os);
+    const auto m1 = pattern.match(first);
+    const auto m2 = pattern.match(second);
+    ASSERT_TRUE(m1.hasMatch()) << first.toStdString();
+    ASSERT_TRUE(m2.hasMatch()) << second.toStdString();
+    const qint64 n = m1.captured(1).toLongLong();
+    EXPECT_EQ(m2.captured(1).toLongLong(), n + 1);
+
+    // Names already taken are passed over.
+    for (qint64 k = n + 2; k <= n + 4; ++k)
+        ASSERT_TRUE(WriteAllBytes(ts.path(q("tm%1.wav").arg(k)), "taken"));
+    const auto m3 = pattern.match(EncodersTestAccess::TempWavNameNew(os));
+    ASSERT_TRUE(m3.hasMatch());
+    EXPECT_EQ(m3.captured(1).toLongLong(), n + 5);
+
+    // Each is reserved by an empty file only this user can read.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// ---------------------------------------------------------------- the process runner
+
+class ProcessRunner : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+};
+
+TEST_F(ProcessRunner, ArgumentsArriveLiterallyAndOutputGoesToANewLog)
+{
+    CurrentDir here(dir.path());
+    const QStringList args{q("%s|"), q("a b"), q("$(touch x)"), q("-n"), q("`touch x`;")};
+    const sys::ProcessOutcome r = sys::ProcessRun(q("/usr/bin/printf"), args, dir.path());
+    ASSERT_TRUE(r.Succeeded()) << r.error.toStdString();
+    EXPECT_EQ(QFileInfo(r.logPath).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    EXPECT_EQ(ReadAllBytes(r.logPath), QByteArray("a b|$(touch x)|-n|`touch x`;|"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(q("x"))));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(r.logPath).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(ProcessRunner, ExitStatusAndBothStreamsAreKept)
+{
+    const sys::ProcessOutcome r =
+        sys::ProcessRun(q("/bin/ls"), {q("-d"), dir.path(), dir.filePath(q("missing"))}, dir.path());
+    EXPECT_TRUE(r.started);
+    EXPECT_FALSE(r.crashed);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_FALSE(r.Succeeded());
+    const QString log = QString::fromLocal8Bit(ReadAllBytes(r.logPath));
+    EXPECT_TRUE(log.contains(dir.path() + q("\n"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(q("missing"))) << log.toStdString();
+    EXPECT_EQ(sys::ProcessLogTail(r.logPath, 1), log.trimmed().split(q("\n")).last().trimmed());
+}
+
+TEST_F(ProcessRunner, StandardInputIsEmpty)
+{
+    // cat would wait for input that never comes if it inherited ours.
+    const sys::ProcessOutcome r = sys::ProcessRun(q("/bin/cat"), {}, dir.path());
+    EXPECT_TRUE(r.Succeeded());
+    EXPECT_TRUE(ReadAllBytes(r.logPath).isEmpty());
+}
+
+TEST_F(ProcessRunner, ProgramsThatCannotStartReturnAtOnce)
+{
+    const QString cases[] = {q("lame"), q("./lame"), dir.filePath(q("missing")), dir.path()};
+    for (const QString& program : cases) {
+        SCOPED_TRACE(program.toStdString());
+        QElapsedTimer t;
+        t.start();
+        const sys::ProcessOutcome r = sys::ProcessRun(program, {}, dir.path());
+        EXPECT_FALSE(r.started);
+        EXPECT_FALSE(r.Succeeded());
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_LT(t.elapsed(), 5000);
+    }
+}
+
+TEST_F(ProcessRunner, EventsAreHandledWhileWaiting)
+{
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    const sys::ProcessOutcome r = sys::ProcessRun(q("/bin/sleep"), {q("0.3")}, dir.path());
+    EXPECT_TRUE(r.Succeeded());
+    EXPECT_TRUE(fired);
+}
+
+// ---------------------------------------------------------------- the wmaenc wrapper
+
+class WrapperProgram : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    int Run(const QStringList& args)
+    {
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(Wrapper(), args);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+};
+
+TEST_F(WrapperProgram, RefusesMalformedCommandLinesWithoutWriting)
+{
+    const QString in = dir.filePath(q("in.wav"));
+    ASSERT_TRUE(SoxSine(in, 44100, 2, 4410));
+    const QString out = dir.filePath(q("out.wma"));
+    const QStringList cases[] = {
+        {},
+        {q("-input"), in, q("-output"), out},
+        {q("-input"), in, q("-output"), out, q("-a_setting")},
+        {q("-input"), in, q("-output"), out, q("-a_setting"), q("128_44")},
+        {q("-input"), in, q("-output"), out, q("-a_setting"), q("x_44_2")},
+        {q("-input"), in, q("-output"), out, q("-a_setting"), q("128_44_3")},
+        {q("-input"), in, q("-output"), out, q("-a_setting"), q("128_44_2"), q("-extra"), q("1")},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(q(" ")).toStdString());
+        EXPECT_EQ(Run(args), 2);
+        EXPECT_EQ(Entries(dir.path()), QStringList{q("in.wav")});
+    }
+}
+
+TEST_F(WrapperProgram, FailedEncodeLeavesTheOldOutputAndNoPartialFile)
+{
+    const QString in = dir.filePath(q("not-audio.wav"));
+    ASSERT_TRUE(WriteAllBytes(in, QByteArray(4000, 'z')));
+    const QString out = dir.filePath(q("out.wma"));
+    ASSERT_TRUE(WriteAllBytes(out, "old contents"));
+    EXPECT_NE(Run({q("-input"), in, q("-output"), out, q("-a_setting"), q("128_44_2")}), 0);
+    EXPECT_EQ(ReadAllBytes(out), QByteArray("old contents"));
+    EXPECT_EQ(Entries(dir.path()), (QStringList{q("not-audio.wav"), q("out.wma")}));
+}
+
+TEST_F(WrapperProgram, RaisesBitRatesBelowTheEncodersMinimum)
+{
+    const QString in = dir.filePath(q("in.wav"));
+    ASSERT_TRUE(SoxSine(in, 8000, 1, 8000));
+    const QString out = dir.filePath(q("out.wma"));
+    ASSERT_EQ(Run({q("-input"), in, q("-output"), out, q("-a_setting"), q("8_8_1")}), 0);
+    const auto p = Probe(out);
+    EXPECT_EQ(p.at(q("codec_name")), q("wmav2"));
+    EXPECT_EQ(p.at(q("bit_rate")), q("24000"));
+    EXPECT_EQ(p.at(q("sample_rate")), q("8000"));
+    EXPECT_EQ(p.at(q("channels")), q("1"));
+}
+
+} // namespace

@@ -1,0 +1,1025 @@
+// The program shell's document slots and file commands, start-up's steps and
+// shut-down, each against the real main window and document windows.
+
+#include "audio_io/DsPlayClass.h"
+#include "audio_io/PlayControlState.h"
+#include "editor_window/WaveEditor_Frm.h"
+#include "formats/OpenSaveClass.h"
+#include "shell/Monks.h"
+#include "shell/MotherFrm.h"
+#include "shell/ObjColors.h"
+#include "shell/PictureButton.h"
+#include "shell/ProgramSettings.h"
+#include "shell/SettingsGlobals.h"
+#include "shell/app/CommonDialog.h"
+#include "shell/app/DocumentSlots.h"
+#include "shell/app/FileCommands.h"
+#include "shell/app/RecentFiles.h"
+#include "shell/app/ShutDown.h"
+#include "shell/app/StartUp.h"
+#include "storage/BlockCarrBuffClass.h"
+#include "storage/FileMemoClass.h"
+#include "storage/STD1.h"
+#include "storage/WaveBlockMod.h"
+
+#include "../support/RawFiles.h"
+#include "../support/ScriptedResponder.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTime>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+QtMessageHandler g_defaultHandler = nullptr;
+
+// The offscreen platform reports every mouse grab and raise it cannot do.
+void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    g_defaultHandler(type, context, text);
+}
+} // namespace
+
+int SvTestMakeApp(int& argc, char** argv, std::unique_ptr<QCoreApplication>& app)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    g_defaultHandler = qInstallMessageHandler(QuietOffscreen);
+    const QString runtime = QDir::tempPath() + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    app = std::make_unique<QApplication>(argc, argv);
+    return 0;
+}
+
+namespace {
+
+const QString CR = QStringLiteral("\r\n");
+
+// Answers every box with its default button and records it.
+class RecordingResponder : public DialogResponder {
+public:
+    RecordingResponder() { previous_ = SetDialogResponder(this); }
+    ~RecordingResponder() override { SetDialogResponder(previous_); }
+    int msgBox(const QString& text, int style, const QString& title) override
+    {
+        texts.append(title + QStringLiteral(": ") + text);
+        return MsgBoxDefaultAnswer(style);
+    }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QStringList texts;
+
+private:
+    DialogResponder* previous_ = nullptr;
+};
+
+class FixedRawFormat : public RawFormatAsker {
+public:
+    bool AskRawFormat(RawFormat& f) override
+    {
+        f = RawFormat{8000, 1, 16, 0};
+        return true;
+    }
+};
+
+bool MakeWav(const QString& path, int rate = 22050, int channels = 1, const char* seconds = "0.2")
+{
+    return RunTool(QStringLiteral("sox"), {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"),
+                                           QString::number(rate), QStringLiteral("-c"), QString::number(channels),
+                                           QStringLiteral("-b"), QStringLiteral("16"), path, QStringLiteral("synth"),
+                                           QLatin1String(seconds), QStringLiteral("sine"), QStringLiteral("440")});
+}
+
+void ClearRecentFiles()
+{
+    for (int n = 1; n <= 5; ++n)
+        SettingWrite(QStringLiteral("LastFiles"), QString::number(n), QString());
+}
+
+QStringList RecentNonBlank()
+{
+    QStringList out;
+    for (const QString& e : LastFilesEntries())
+        if (!e.isEmpty())
+            out.append(e);
+    return out;
+}
+
+// Closes every document without questions and empties the table.
+void CloseAllDocuments()
+{
+    for (int32_t n : MonksInUse()) {
+        if (Monks[size_t(n)].FileMemo)
+            Monks[size_t(n)].FileMemo->DataChanged = false;
+        Monks[size_t(n)].Bookmarks.Changed = false;
+        DocumentWindowClose(n);
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MonksReset();
+}
+
+// A main window with the file commands, an empty document table, the default
+// format and a folder of audio files; the file dialog is answered from a queue.
+class ShellAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MonksReset();
+        DefaultSampleRate = 22050;
+        DefaultBits = 16;
+        DefaultChannels = 1;
+        LastWaveDir = files.path();
+        AppTmpDir = work.path();
+        TempRootDir = QFileInfo(AppTmpDir).path();
+        WaveBlockMod::Default().SetWorkDir(AppTmpDir);
+        WaveBlockMod::Default().SetMemorySizeToUse(64 << 20);
+        ClearRecentFiles();
+        window = std::make_unique<MotherFrm>();
+        window->Load();
+        commands = new FileCommands(*window);
+        window->show();
+        CommonDialog::AnswerForTest = [this](CommonDialog& d) {
+            asked.push_back(d);
+            if (answers.empty())
+                return false;
+            const std::optional<QString> a = answers.front();
+            answers.erase(answers.begin());
+            if (!a)
+                return false;
+            d.FileName = *a;
+            return true;
+        };
+    }
+
+    void TearDown() override
+    {
+        CloseAllDocuments();
+        CommonDialog::AnswerForTest = nullptr;
+        window.reset();
+    }
+
+    QString file(const QString& name) const { return files.filePath(name); }
+    QString wav(const QString& name, int rate = 22050, int channels = 1)
+    {
+        const QString path = file(name);
+        EXPECT_TRUE(MakeWav(path, rate, channels)) << "sox failed for " << path.toStdString();
+        return path;
+    }
+    void openThroughDialog(const QString& path)
+    {
+        answers.push_back(path);
+        commands->Open_Mnu_Click();
+    }
+    int32_t slotOf(const QString& path) const
+    {
+        for (int32_t n : MonksInUse())
+            if (Monks[size_t(n)].FilePath == path)
+                return n;
+        return 0;
+    }
+
+    QTemporaryDir files;
+    QTemporaryDir work;
+    std::unique_ptr<MotherFrm> window;
+    FileCommands* commands = nullptr;
+    std::vector<std::optional<QString>> answers;
+    std::vector<CommonDialog> asked;
+};
+
+// --- untitled documents ---
+
+TEST_F(ShellAppTest, NewTakesTheLowestFreeSlotAndKeepsNumbers)
+{
+    for (int i = 0; i < 3; ++i)
+        commands->New_Mnu_Click();
+    ASSERT_EQ(MonksInUse(), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(ActiveMonkNo, 3);
+
+    ASSERT_TRUE(DocumentWindowClose(2));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(MonksInUse(), (std::vector<int32_t>{1, 3}));
+    commands->New_Mnu_Click();
+    EXPECT_EQ(ActiveMonkNo, 2);
+    EXPECT_EQ(MonkCount, 3);
+    EXPECT_EQ(Monks[2].EditorFrm->ThisMonkNo, 2);
+    EXPECT_EQ(Monks[2].FileMemo->ThisMonkNo, 2);
+    EXPECT_EQ(window->MdiArea()->subWindowList().size(), 3);
+}
+
+TEST_F(ShellAppTest, UntitledDocumentHoldsTenSecondsOfSilenceInTheFormatAsked)
+{
+    struct Case {
+        int32_t rate, bits, channels, samples;
+        int32_t wantRate, wantBits, wantChannels, wantLength;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 22050, 16, 1, 220500},      // the default format
+        {44100, 8, 2, 0, 44100, 8, 2, 441000},   // stereo: both channels the same length
+        {800, 16, 1, 0, 800, 16, 1, 10000},      // the floor of 10000 samples
+        {11025, 16, 2, 1234, 11025, 16, 2, 1234}, // a length asked for
+    };
+    for (const Case& c : cases) {
+        const int32_t slot = WindowNewFile(0, c.rate, c.bits, c.channels, c.samples);
+        SCOPED_TRACE(slot);
+        const MonkRecord& r = Monks[size_t(slot)];
+        FileMemoClass& m = *r.FileMemo;
+        EXPECT_EQ(m.WavFmtFreq, c.wantRate);
+        EXPECT_EQ(m.WavFmtBits, c.wantBits);
+        EXPECT_EQ(m.WavFmtChannel, c.wantChannels);
+        EXPECT_EQ(m.LenL(), c.wantLength);
+        EXPECT_EQ(m.LenR(), c.wantChannels == 2 ? c.wantLength : 0);
+        EXPECT_FALSE(m.DataChanged);
+        EXPECT_FALSE(m.HasUndoData());
+        EXPECT_EQ(m.WaveL(c.wantLength / 2), 0);
+        EXPECT_EQ(r.FileName, QStringLiteral("New.wav"));
+        EXPECT_EQ(r.FilePath, LastWaveDir + QStringLiteral("/New.wav"));
+        EXPECT_EQ(r.ViewFrom, 1);
+        EXPECT_EQ(r.ViewLen, c.wantLength);
+        EXPECT_TRUE(r.SelBothChan);
+        EXPECT_EQ(r.EditorFrm->windowTitle(), QStringLiteral("New.wav"));
+    }
+}
+
+TEST_F(ShellAppTest, UntouchedNewWindowFailsOnAnyTrace)
+{
+    struct Case {
+        const char* what;
+        std::function<void(MonkRecord&)> touch;
+    };
+    const Case cases[] = {
+        {"nothing", [](MonkRecord&) {}},
+        {"changed flag", [](MonkRecord& r) { r.FileMemo->DataChanged = true; }},
+        {"bookmarks changed", [](MonkRecord& r) { r.Bookmarks.Changed = true; }},
+        {"name in lower case", [](MonkRecord& r) { r.FileName = QStringLiteral("new.wav"); }},
+        {"a point selected", [](MonkRecord& r) { r.SelFrom = r.SelTo = 5; }},
+        {"a bookmark", [](MonkRecord& r) { r.Bookmarks.Append(BookmarkRec{}); }},
+        {"default rate changed since", [](MonkRecord&) { DefaultSampleRate = 44100; }},
+        {"a sample drawn, flag cleared", [](MonkRecord& r) {
+             BlockCarrBuffClass one(r.FileMemo->Store());
+             one.ReDimSize(1);
+             one.SetWaveLR(1, 7);
+             BlockCarrBuffClass none(r.FileMemo->Store());
+             r.FileMemo->SwitchUndoOff = true;
+             r.FileMemo->WaveDataReplace(1000, 1, &one, &none, QString(), false);
+             r.FileMemo->SwitchUndoOff = false;
+             r.FileMemo->DataChanged = false;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DefaultSampleRate = 22050;
+        const int32_t slot = WindowNewFile(0);
+        c.touch(Monks[size_t(slot)]);
+        EXPECT_EQ(IsUntouchedNewWindow(slot), std::string(c.what) == "nothing");
+        CloseAllDocuments();
+    }
+}
+
+// --- Open ---
+
+TEST_F(ShellAppTest, OpenReplacesTheOnlyUntouchedDocumentAndSetsTheDialogUp)
+{
+    const QString path = wav(QStringLiteral("tone.wav"));
+    commands->New_Mnu_Click();
+    LastWaveDir = QStringLiteral("/somewhere/else");
+    openThroughDialog(path);
+
+    ASSERT_EQ(asked.size(), 1u);
+    const CommonDialog& d = asked[0];
+    EXPECT_EQ(d.DialogTitle, QStringLiteral("Select a Wave file to Open"));
+    EXPECT_EQ(d.InitDir, QStringLiteral("/somewhere/else"));
+    EXPECT_EQ(d.Flags, 4100);
+    EXPECT_EQ(d.DefaultExt, QStringLiteral("wav"));
+    EXPECT_TRUE(d.FileName.isEmpty());
+    EXPECT_EQ(d.QtFilters().size(), 6);
+    EXPECT_EQ(d.QtFilters().first(), QStringLiteral("Audio files (Wav, Mp3, Au, Raw, Snd) (*.wav *.Mp3 *.au *.raw *.snd)"));
+
+    EXPECT_EQ(MonksInUse(), std::vector<int32_t>{1});
+    EXPECT_EQ(ActiveMonkNo, 1);
+    const MonkRecord& r = Monks[1];
+    EXPECT_EQ(r.FileName, QStringLiteral("tone.wav"));
+    EXPECT_EQ(r.FilePath, path);
+    EXPECT_EQ(r.FileMemo->WavWaveINos, 4410);
+    // The samples are the file's, not the silence the document held before.
+    int nonZero = 0;
+    for (int32_t i = 1; i <= 100; ++i)
+        nonZero += r.FileMemo->WaveL(i) != 0;
+    EXPECT_GT(nonZero, 90);
+    EXPECT_FALSE(r.FileMemo->DataChanged);
+    EXPECT_EQ(r.EditorFrm->windowTitle(), QStringLiteral("tone.wav"));
+    EXPECT_EQ(LastWaveDir, files.path());
+    EXPECT_EQ(RecentNonBlank(), QStringList{path});
+}
+
+TEST_F(ShellAppTest, OpenTakesANewSlotUnlessTheUntitledDocumentIsTheOnlyOne)
+{
+    const QString a = wav(QStringLiteral("a.wav"));
+    commands->New_Mnu_Click();
+    commands->New_Mnu_Click();
+    openThroughDialog(a);
+    EXPECT_EQ(MonksInUse(), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(slotOf(a), 3);
+
+    CloseAllDocuments();
+    commands->New_Mnu_Click();
+    Monks[1].SelFrom = Monks[1].SelTo = 10;
+    openThroughDialog(a);
+    EXPECT_EQ(MonksInUse(), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(Monks[1].FileName, QStringLiteral("New.wav"));
+}
+
+TEST_F(ShellAppTest, TheFilterChosenLastIsOfferedNext)
+{
+    CommonDialog::AnswerForTest = [&](CommonDialog& d) {
+        asked.push_back(d);
+        d.FilterIndex = 3;
+        return false;
+    };
+    commands->Open_Mnu_Click();
+    commands->Open_Mnu_Click();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].FilterIndex, 3);
+}
+
+TEST_F(ShellAppTest, CancelledDialogDoesNothing)
+{
+    commands->New_Mnu_Click();
+    answers.push_back(std::nullopt);
+    commands->Open_Mnu_Click();
+    EXPECT_EQ(MonksInUse(), std::vector<int32_t>{1});
+    EXPECT_TRUE(RecentNonBlank().isEmpty());
+}
+
+TEST_F(ShellAppTest, OpenRefusesAFileOfAnotherType)
+{
+    const QString text = file(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(WriteAllBytes(text, "hello"));
+    ScriptedResponder boxes;
+    boxes.answer(vbOK);
+    openThroughDialog(text);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, FileCommands::CannotOpenText());
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith(QStringLiteral("Can not open this file type\r\n\r\nIf you know")));
+    EXPECT_TRUE(MonksInUse().empty());
+    EXPECT_TRUE(RecentNonBlank().isEmpty());
+}
+
+TEST_F(ShellAppTest, OpeningAnOpenFileAgainTellsAndActivatesIt)
+{
+    const QString a = wav(QStringLiteral("a.wav"));
+    const QString b = wav(QStringLiteral("b.wav"));
+    openThroughDialog(a);
+    openThroughDialog(b);
+    ASSERT_EQ(ActiveMonkNo, slotOf(b));
+
+    // The same file spelled through a folder step and through a link counts as open.
+    ASSERT_TRUE(QFile::link(a, file(QStringLiteral("link.wav"))));
+    for (const QString& spelling : {a, files.path() + QStringLiteral("/./a.wav"), file(QStringLiteral("link.wav"))}) {
+        SCOPED_TRACE(spelling.toStdString());
+        ScriptedResponder boxes;
+        boxes.answer(vbOK);
+        openThroughDialog(spelling);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        const QString name = QFileInfo(spelling).fileName();
+        EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("The file \"") + name + QStringLiteral("\" is already open") + CR
+                                             + QStringLiteral("Close the previous one or Save that with a different name")
+                                             + CR + QStringLiteral("and try again"));
+        EXPECT_EQ(MonksInUse().size(), 2u);
+        EXPECT_EQ(ActiveMonkNo, slotOf(a));
+        window->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(Monks[size_t(slotOf(b))].EditorFrm->parentWidget()));
+    }
+}
+
+TEST_F(ShellAppTest, NamesDifferingOnlyInCaseOpenSideBySide)
+{
+    const QString lower = wav(QStringLiteral("tone.wav"), 22050);
+    const QString upper = wav(QStringLiteral("Tone.wav"), 11025);
+    openThroughDialog(lower);
+    openThroughDialog(upper);
+    ASSERT_NE(slotOf(lower), 0);
+    ASSERT_NE(slotOf(upper), 0);
+    EXPECT_NE(slotOf(lower), slotOf(upper));
+    EXPECT_EQ(Monks[size_t(slotOf(upper))].FileMemo->WavFmtFreq, 11025);
+    EXPECT_EQ(RecentNonBlank(), (QStringList{upper, lower}));
+}
+
+TEST_F(ShellAppTest, EveryReaderIsReachedByItsExtension)
+{
+    FixedRawFormat rawFormat;
+    RawFormatAsker* previous = SetRawFormatAsker(&rawFormat);
+    const QString au = file(QStringLiteral("clip.AU"));
+    ASSERT_TRUE(RunTool(QStringLiteral("sox"), {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"),
+                                                 QStringLiteral("8000"), QStringLiteral("-c"), QStringLiteral("1"),
+                                                 QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-t"), QStringLiteral("au"), au, QStringLiteral("synth"),
+                                                 QStringLiteral("0.1"), QStringLiteral("sine"), QStringLiteral("300")}));
+    const QString raw = file(QStringLiteral("pcm.raw"));
+    const QString snd = file(QStringLiteral("pcm.snd"));
+    ASSERT_TRUE(WriteAllBytes(raw, QByteArray(8000, '\x01')));
+    ASSERT_TRUE(WriteAllBytes(snd, QByteArray(6000, '\x01')));
+
+    struct Case {
+        QString path;
+        int32_t rate;
+        int32_t length;
+    };
+    for (const Case& c : {Case{au, 8000, 800}, Case{raw, 8000, 4000}, Case{snd, 8000, 3000}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        openThroughDialog(c.path);
+        const int32_t slot = slotOf(c.path);
+        ASSERT_NE(slot, 0);
+        EXPECT_EQ(Monks[size_t(slot)].FileMemo->WavFmtFreq, c.rate);
+        EXPECT_EQ(Monks[size_t(slot)].FileMemo->WavWaveINos, c.length);
+    }
+    SetRawFormatAsker(previous);
+}
+
+TEST_F(ShellAppTest, AFailedLoadLeavesAnUntitledDocumentAndStillEntersTheRecentList)
+{
+    const QString bad = file(QStringLiteral("bad.wav"));
+    ASSERT_TRUE(WriteAllBytes(bad, QByteArray("this is not a wave file at all", 30)));
+    const QString mp3 = file(QStringLiteral("song.mp3"));
+    ASSERT_TRUE(WriteAllBytes(mp3, QByteArray(1000, '\0')));
+    ASSERT_TRUE(SettingWrite(QStringLiteral("Mp3"), QStringLiteral("ExeName"), QStringLiteral("/usr/bin/lame")));
+    for (const QString& path : {bad, mp3}) {
+        SCOPED_TRACE(path.toStdString());
+        RecordingResponder boxes;
+        openThroughDialog(path);
+        EXPECT_FALSE(boxes.texts.isEmpty());
+        ASSERT_EQ(MonksInUse(), std::vector<int32_t>{1});
+        EXPECT_EQ(Monks[1].FileName, QStringLiteral("New.wav"));
+        EXPECT_TRUE(IsUntouchedNewWindow(1));
+        EXPECT_EQ(RecentNonBlank().first(), path);
+        if (path == mp3) {
+            EXPECT_TRUE(boxes.texts.join(QLatin1Char('|')).contains(QStringLiteral("Failed in decoding to intermediate wave file")));
+        }
+        CloseAllDocuments();
+    }
+}
+
+// --- recent files ---
+
+TEST_F(ShellAppTest, RecentListMovesReopenedFilesUpAndDropsTheOldest)
+{
+    for (int i = 1; i <= 5; ++i)
+        LastFilesUpdate(QStringLiteral("/f/%1.wav").arg(i));
+    EXPECT_EQ(LastFilesEntries(), (QStringList{"/f/5.wav", "/f/4.wav", "/f/3.wav", "/f/2.wav", "/f/1.wav"}));
+
+    LastFilesUpdate(QStringLiteral("/f/3.wav"));
+    EXPECT_EQ(LastFilesEntries(), (QStringList{"/f/3.wav", "/f/5.wav", "/f/4.wav", "/f/2.wav", "/f/1.wav"}));
+    LastFilesUpdate(QStringLiteral("/f/3.wav"));
+    EXPECT_EQ(LastFilesEntries(), (QStringList{"/f/3.wav", "/f/5.wav", "/f/4.wav", "/f/2.wav", "/f/1.wav"}));
+    LastFilesUpdate(QStringLiteral("/f/6.wav"));
+    EXPECT_EQ(LastFilesEntries(), (QStringList{"/f/6.wav", "/f/3.wav", "/f/5.wav", "/f/4.wav", "/f/2.wav"}));
+    // Letter case makes another file.
+    LastFilesUpdate(QStringLiteral("/F/6.wav"));
+    EXPECT_EQ(LastFilesEntries(), (QStringList{"/F/6.wav", "/f/6.wav", "/f/3.wav", "/f/5.wav", "/f/4.wav"}));
+}
+
+TEST_F(ShellAppTest, RecentMenuShowsEachStoredEntryUnderItsPosition)
+{
+    auto item = [this](int n) { return window->findChild<QAction*>(QStringLiteral("FileLastFilesMnu(%1)").arg(n)); };
+    LastFilesUpdate(QString());
+    ASSERT_TRUE(item(0));
+    EXPECT_TRUE(item(0)->isVisible());
+    EXPECT_FALSE(item(0)->isEnabled());
+    EXPECT_FALSE(item(1));
+
+    const QString p37 = QStringLiteral("/") + QString(32, QLatin1Char('a')) + QStringLiteral(".wav");
+    const QString p38 = QStringLiteral("/b") + QString(32, QLatin1Char('c')) + QStringLiteral(".wav");
+    ASSERT_EQ(p37.size(), 37);
+    ASSERT_EQ(p38.size(), 38);
+    SettingWrite(QStringLiteral("LastFiles"), QStringLiteral("1"), p37);
+    SettingWrite(QStringLiteral("LastFiles"), QStringLiteral("3"), p38);
+    SettingWrite(QStringLiteral("LastFiles"), QStringLiteral("4"), QStringLiteral("/x/Rock & Roll.wav"));
+    LastFilesUpdate(QString());
+
+    EXPECT_FALSE(item(0)->isVisible());
+    ASSERT_TRUE(item(1) && item(3) && item(4));
+    EXPECT_FALSE(item(2));
+    EXPECT_EQ(item(1)->text(), p37);
+    EXPECT_EQ(item(3)->text(), QStringLiteral("/bc .. ") + p38.right(30));
+    EXPECT_EQ(item(3)->text().size(), 37);
+    EXPECT_EQ(item(4)->text(), QStringLiteral("/x/Rock && Roll.wav"));
+    EXPECT_TRUE(item(4)->isEnabled());
+
+    // Items follow their menu entry: 1, 3, 4 in this order after the placeholder.
+    const QList<QAction*> all = window->SubMenu(QStringLiteral("File_Mnu"))->actions();
+    const qsizetype at = all.indexOf(item(0));
+    EXPECT_EQ(all.mid(at + 1, 3), (QList<QAction*>{item(1), item(3), item(4)}));
+}
+
+TEST_F(ShellAppTest, RecentItemOpensItsFileOrSaysItIsGone)
+{
+    const QString a = wav(QStringLiteral("a.wav"));
+    const QString gone = file(QStringLiteral("gone.wav"));
+    LastFilesUpdate(gone);
+    LastFilesUpdate(a);
+    auto item = [this](int n) { return window->findChild<QAction*>(QStringLiteral("FileLastFilesMnu(%1)").arg(n)); };
+
+    {
+        ScriptedResponder boxes;
+        boxes.answer(vbOK);
+        item(2)->trigger();
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("File not found"));
+        EXPECT_EQ(LastFilesEntries().at(1), gone);
+    }
+    item(1)->trigger();
+    EXPECT_EQ(slotOf(a), 1);
+    EXPECT_EQ(RecentNonBlank(), (QStringList{a, gone}));
+}
+
+// --- drop ---
+
+TEST_F(ShellAppTest, DroppedFileAlwaysGetsANewDocument)
+{
+    const QString a = wav(QStringLiteral("a.wav"));
+    commands->New_Mnu_Click();
+    int32_t effect = -1;
+    commands->OpenDroppedFile(a, effect);
+    EXPECT_EQ(effect, 1);
+    commands->OpenDroppedFile(a, effect);
+    EXPECT_EQ(effect, 1);
+    EXPECT_EQ(MonksInUse(), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(Monks[2].FilePath, a);
+    EXPECT_EQ(Monks[3].FilePath, a);
+    EXPECT_EQ(RecentNonBlank(), QStringList{a});
+
+    const QString text = file(QStringLiteral("x.txt"));
+    ASSERT_TRUE(WriteAllBytes(text, "x"));
+    for (const QString& ignored : {text, file(QStringLiteral("missing.wav")), files.path() + QStringLiteral("/")}) {
+        commands->OpenDroppedFile(ignored, effect);
+        EXPECT_EQ(effect, 0) << ignored.toStdString();
+    }
+    EXPECT_EQ(MonksInUse().size(), 3u);
+}
+
+TEST_F(ShellAppTest, DropOnTheMainWindowOpensTheFirstFileOnly)
+{
+    const QString a = wav(QStringLiteral("a.wav"));
+    const QString b = wav(QStringLiteral("b.wav"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    // The drop reaches the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    ASSERT_EQ(MonksInUse(), std::vector<int32_t>{1});
+    EXPECT_EQ(Monks[1].FilePath, a);
+
+    // A file dropped on a document window takes the same way.
+    QDragEnterEvent enterWindow(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Monks[1].EditorFrm, &enterWindow);
+    QDropEvent onWindow(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Monks[1].EditorFrm, &onWindow);
+    EXPECT_EQ(MonksInUse(), (std::vector<int32_t>{1, 2}));
+}
+
+// --- close ---
+
+TEST_F(ShellAppTest, ClosingAChangedDocumentAsksAndOnlyNoLetsItGo)
+{
+    commands->New_Mnu_Click();
+    Monks[1].FileMemo->DataChanged = true;
+    const QString question = QStringLiteral("The file New.wav is changed.") + CR + QStringLiteral("Do you want to save it?");
+    {
+        ScriptedResponder boxes;
+        boxes.answer(vbCancel);
+        commands->Close_Mnu_Click();
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text, question);
+        EXPECT_EQ(boxes.shown()[0].style & 7, int(vbYesNoCancel));
+    }
+    EXPECT_TRUE(MonkInUse(1));
+    {
+        // Saving is not there yet: the document stays with its changes.
+        ScriptedResponder boxes;
+        boxes.answer(vbYes);
+        boxes.answer(vbOK);
+        commands->Close_Mnu_Click();
+        EXPECT_EQ(boxes.shown().size(), 2u);
+    }
+    EXPECT_TRUE(MonkInUse(1));
+    EXPECT_TRUE(Monks[1].FileMemo->DataChanged);
+    {
+        ScriptedResponder boxes;
+        boxes.answer(vbNo);
+        commands->Close_Mnu_Click();
+    }
+    EXPECT_FALSE(MonkInUse(1));
+    EXPECT_EQ(ActiveMonkNo, 0);
+    commands->Close_Mnu_Click(); // nothing to close: nothing happens
+}
+
+TEST_F(ShellAppTest, CommandsAreEnabledOnTheirMenuItems)
+{
+    for (const char* name : {"New_Mnu", "Open_Mnu", "Close_Mnu", "Exit_Mnu"})
+        EXPECT_TRUE(window->MenuAction(QLatin1String(name))->isEnabled()) << name;
+    for (const char* name : {"Save_Mnu(0)", "Save_Mnu(1)", "Save_Selected_Mnu", "ExportWma_Mnu"})
+        EXPECT_FALSE(window->MenuAction(QLatin1String(name))->isEnabled()) << name;
+    // The File buttons New, Open and Close follow their items; Save does not come with them.
+    for (int i : {0, 1, 2})
+        EXPECT_TRUE(window->Button(QStringLiteral("FileBtnPic"), i)->isEnabled()) << i;
+    EXPECT_FALSE(window->Button(QStringLiteral("FileBtnPic"), 3)->isEnabled());
+    emit window->Button(QStringLiteral("FileBtnPic"), 0)->Click(window->Button(QStringLiteral("FileBtnPic"), 0));
+    EXPECT_EQ(MonksInUse(), std::vector<int32_t>{1});
+}
+
+// --- shut-down ---
+
+class ShutDownTest : public ShellAppTest {
+protected:
+    void SetUp() override
+    {
+        ShellAppTest::SetUp();
+        SetProcessEnd([this](int code) { endedWith = code; });
+        WorkFolderMadeNote(AppTmpDir);
+        SettingWrite(QStringLiteral("Setting"), QStringLiteral("TempoFor"), QStringLiteral("untouched"));
+    }
+    void TearDown() override
+    {
+        SetProcessEnd(nullptr);
+        ShellAppTest::TearDown();
+    }
+    std::optional<int> endedWith;
+};
+
+TEST_F(ShutDownTest, ADocumentThatRefusesCancelsTheWholeEnd)
+{
+    commands->New_Mnu_Click();
+    commands->New_Mnu_Click();
+    Monks[1].FileMemo->DataChanged = true;
+    Monks[2].FileMemo->DataChanged = true;
+    ScriptedResponder boxes;
+    boxes.answer(vbNo);
+    boxes.answer(vbCancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_FALSE(MonkInUse(1));
+    EXPECT_TRUE(MonkInUse(2));
+    EXPECT_EQ(ActiveMonkNo, 2);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(endedWith);
+    EXPECT_EQ(SettingRead(QStringLiteral("Setting"), QStringLiteral("TempoFor"), QString()), QStringLiteral("untouched"));
+    EXPECT_TRUE(QFileInfo(AppTmpDir).isDir());
+}
+
+TEST_F(ShutDownTest, TheEndWritesSettingsAndRemovesOnlyItsOwnFiles)
+{
+    commands->New_Mnu_Click();
+    DefaultSampleRate = 48000;
+    TempoFor = 0.5;
+    TempoRev = 1;
+    LastWaveDir = QStringLiteral("/music/my folder");
+    BmRemarkVis = true;
+    ASSERT_TRUE(WriteAllBytes(AppTmpDir + QStringLiteral("/tm99.tmp"), "x"));
+    // A folder inside is not ours to empty; the work folder then stays.
+    const QString inner = AppTmpDir + QStringLiteral("/keep");
+    ASSERT_TRUE(QDir().mkdir(inner));
+    ASSERT_TRUE(WriteAllBytes(inner + QStringLiteral("/kept.txt"), "x"));
+    const QString beside = QFileInfo(AppTmpDir).path() + QStringLiteral("/beside.txt");
+    ASSERT_TRUE(WriteAllBytes(beside, "x"));
+
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(endedWith, std::optional<int>(1));
+    EXPECT_FALSE(MonkInUse(1));
+    EXPECT_FALSE(Monks[1].FileMemo);
+    EXPECT_FALSE(PlayBuffL);
+    auto read = [](const char* s, const char* k) { return SettingRead(QLatin1String(s), QLatin1String(k), QStringLiteral("<none>")); };
+    EXPECT_EQ(read("Format", "SamplingRate"), QStringLiteral("48000"));
+    EXPECT_EQ(read("Format", "Channel"), QStringLiteral("1"));
+    EXPECT_EQ(read("Format", "Bits"), QStringLiteral("16"));
+    EXPECT_EQ(read("Setting", "TempoFor"), QStringLiteral("0.500"));
+    EXPECT_EQ(read("Setting", "TempoRev"), QStringLiteral("1.000"));
+    EXPECT_EQ(read("Path", "Last Wave Dir"), QStringLiteral("/music/my folder"));
+    EXPECT_EQ(read("General", "BmRemarkVis"), QStringLiteral("1"));
+    EXPECT_EQ(read("General", "BmVisible"), QStringLiteral("1"));
+
+    EXPECT_FALSE(QFile::exists(AppTmpDir + QStringLiteral("/tm99.tmp")));
+    EXPECT_TRUE(QFile::exists(inner + QStringLiteral("/kept.txt")));
+    EXPECT_TRUE(QFile::exists(beside));
+    QFile::remove(beside);
+    BmRemarkVis = false;
+}
+
+TEST_F(ShutDownTest, ExitEndsTheProgramAndRemovesAnEmptyWorkFolder)
+{
+    window->MenuAction(QStringLiteral("Exit_Mnu"))->trigger();
+    EXPECT_EQ(endedWith, std::optional<int>(1));
+    EXPECT_FALSE(QFileInfo::exists(AppTmpDir));
+}
+
+// --- start-up ---
+
+TEST(StartUpSteps, MemoryBudgetFollowsThePhysicalMemory)
+{
+    const std::pair<int64_t, int32_t> cases[] = {
+        {10000000, 10000000}, {32999999, 21779999}, {33000000, 16500000}, {66499999, 33250000},
+        {66500000, 21945000}, {157000000, 39250000}, {536870912, 67108864}, {int64_t(64) << 30, 67108864},
+    };
+    for (const auto& [total, budget] : cases)
+        EXPECT_EQ(MemorySizeFor(total), budget) << total;
+}
+
+TEST(StartUpSteps, SettingsAreCheckedIntoTheirGlobals)
+{
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* stored;
+        std::function<double()> value;
+        double want;
+    };
+    const Case cases[] = {
+        {"Format", "Channel", "3", [] { return DefaultChannels; }, 1},
+        {"Format", "Channel", "2", [] { return DefaultChannels; }, 2},
+        {"Format", "Bits", "24", [] { return DefaultBits; }, 16},
+        {"Format", "Bits", "8", [] { return DefaultBits; }, 8},
+        {"Format", "SamplingRate", "48000", [] { return DefaultSampleRate; }, 22050},
+        {"Format", "SamplingRate", "1e99", [] { return DefaultSampleRate; }, 22050},
+        {"Format", "SamplingRate", "44100", [] { return DefaultSampleRate; }, 44100},
+        {"Setting", "TempoFor", "0.05", [] { return TempoFor; }, 1},
+        {"Setting", "TempoFor", "2", [] { return TempoFor; }, 2},
+        {"Setting", "TempoRev", "2.5", [] { return TempoRev; }, 1},
+        {"Setting", "TempoRev", "fast", [] { return TempoRev; }, 1},
+        {"General", "ShowNewUserGuide", "5", [] { return ShowNewUserGuide; }, 1},
+        {"Setting", "LoopOn", "2", [] { return LoopOn; }, 0},
+        {"General", "ShowHhmmss", "7", [] { return ShowHhmmss; }, 1},
+        {"General", "DisplayYHeightDbVal", "10", [] { return DisplayYHeightDbVal; }, 100},
+        {"General", "DisplayYHeightDbVal", "40", [] { return DbValPerLn10; }, 40 / std::log(10.0)},
+        {"General", "UndoOptionON", "0", [] { return UndoOptionON; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
+        SettingWrite(QLatin1String(c.section), QLatin1String(c.key), QLatin1String(c.stored));
+        StartUpSettingsRead();
+        EXPECT_DOUBLE_EQ(c.value(), c.want);
+        const settings::KeyDef* def = settings::FindKey(QLatin1String(c.section), QLatin1String(c.key));
+        ASSERT_TRUE(def);
+        SettingWrite(QLatin1String(c.section), QLatin1String(c.key), QLatin1String(def->defaultText));
+    }
+    StartUpSettingsRead();
+    EXPECT_EQ(LastSaveDir, LastWaveDir);
+}
+
+class TempFolders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TempPathInit();
+        keepTmpDir0 = SettingRead(QStringLiteral("General"), QStringLiteral("TmpDir0"), QString());
+    }
+    void TearDown() override
+    {
+        SettingWrite(QStringLiteral("General"), QStringLiteral("TmpDir0"), keepTmpDir0);
+        for (const QString& d : made)
+            QDir(d).removeRecursively();
+    }
+    QString setUp(const QString& tmpDir0)
+    {
+        SettingWrite(QStringLiteral("General"), QStringLiteral("TmpDir0"), tmpDir0);
+        TempFoldersSetup();
+        made.append(AppTmpDir);
+        return AppTmpDir;
+    }
+    QString keepTmpDir0;
+    QStringList made;
+};
+
+TEST_F(TempFolders, EachInstanceGetsAPrivateFolderOfItsOwn)
+{
+    QTemporaryDir root;
+    // Names of earlier runs (folders and files alike) around the current second are stepped over.
+    const int now = QTime::currentTime().msecsSinceStartOfDay() / 1000;
+    for (int n = now - 1; n <= now + 4; ++n) {
+        const QString name = root.filePath(QStringLiteral("sv%1").arg(n));
+        if (n % 2)
+            QDir().mkdir(name);
+        else
+            WriteAllBytes(name, "x");
+    }
+    const QString first = setUp(root.path());
+    const QString second = setUp(root.path());
+    for (const QString& dir : {first, second}) {
+        SCOPED_TRACE(dir.toStdString());
+        EXPECT_EQ(QFileInfo(dir).path(), root.path());
+        const int n = QFileInfo(dir).fileName().mid(2).toInt();
+        EXPECT_GT(n, now + 4);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    EXPECT_NE(first, second);
+    EXPECT_EQ(TempRootDir, root.path());
+    EXPECT_EQ(WaveBlockMod::Default().WorkDir(), second);
+    EXPECT_FALSE(SettingRead(QStringLiteral("General"), QStringLiteral("InstalledPath"), QString()).isEmpty());
+    EXPECT_FALSE(SettingRead(QStringLiteral("General"), QStringLiteral("FreeHardDisk"), QString()).isEmpty());
+}
+
+TEST_F(TempFolders, AnUnusableRootGivesWayToTheSystemFolder)
+{
+    QTemporaryDir scratch;
+    const QString regular = scratch.filePath(QStringLiteral("plain"));
+    ASSERT_TRUE(WriteAllBytes(regular, "x"));
+    // A folder nobody can make a folder in: a read-only one, or for root /proc.
+    QString unwritable = scratch.filePath(QStringLiteral("readonly"));
+    if (::geteuid() == 0) {
+        unwritable = QStringLiteral("/proc");
+    } else {
+        ASSERT_TRUE(QDir().mkdir(unwritable));
+        QFile::setPermissions(unwritable, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    struct Case {
+        QString tmpDir0;
+        bool told;
+    };
+    for (const Case& c : {Case{QStringLiteral("/no/such/folder"), false}, Case{regular + QStringLiteral("/below"), false},
+                          Case{unwritable, true}}) {
+        SCOPED_TRACE(c.tmpDir0.toStdString());
+        ScriptedResponder boxes;
+        if (c.told)
+            boxes.answer(vbOK);
+        const QString dir = setUp(c.tmpDir0);
+        EXPECT_EQ(TempRootDir, SysTempDir);
+        EXPECT_EQ(QFileInfo(dir).path(), SysTempDir);
+        EXPECT_TRUE(QFileInfo(dir).isDir());
+        if (c.told) {
+            ASSERT_EQ(boxes.shown().size(), 1u);
+            EXPECT_TRUE(boxes.shown()[0].text.contains(SysTempDir + QStringLiteral(" is used instead")));
+        }
+    }
+}
+
+// OpenCommandLineFile with a main window and its first document.
+class CommandLine : public ShellAppTest {
+protected:
+    void SetUp() override
+    {
+        ShellAppTest::SetUp();
+        folder = file(QStringLiteral("my music"));
+        QDir().mkpath(folder);
+        song = folder + QStringLiteral("/the song.wav");
+        ASSERT_TRUE(MakeWav(song));
+        commands->New_Mnu_Click();
+    }
+    QString folder;
+    QString song;
+};
+
+TEST_F(CommandLine, OpensTheNamedFileIntoTheFirstDocument)
+{
+    const QString cases[] = {
+        QStringLiteral("\"") + song + QStringLiteral("\""),  // quoted
+        QStringLiteral("  ") + song + QStringLiteral("  "),  // the whole text names the file
+        QStringLiteral("\"") + song + QStringLiteral("\" -x"),
+    };
+    for (const QString& line : cases) {
+        SCOPED_TRACE(line.toStdString());
+        ClearRecentFiles();
+        WindowNewFile(1);
+        OpenCommandLineFile(line);
+        EXPECT_EQ(MonksInUse(), std::vector<int32_t>{1});
+        EXPECT_EQ(Monks[1].FilePath, song);
+        EXPECT_EQ(LastWaveDir, folder);
+        EXPECT_EQ(RecentNonBlank(), QStringList{song});
+    }
+    // A path without blanks followed by more words: the words are dropped.
+    const QString plain = file(QStringLiteral("plain.wav"));
+    ASSERT_TRUE(MakeWav(plain));
+    OpenCommandLineFile(plain + QStringLiteral(" extra words"));
+    EXPECT_EQ(Monks[1].FilePath, plain);
+}
+
+TEST_F(CommandLine, AnythingElseIsToldAndLeavesTheUntitledDocument)
+{
+    const QString text = file(QStringLiteral("readme.txt"));
+    ASSERT_TRUE(WriteAllBytes(text, "x"));
+    const QString cases[] = {
+        QStringLiteral("\"") + song,          // an opening quote without its end
+        text,                                 // not an audio file
+        file(QStringLiteral("missing.wav")),  // no such file
+        QStringLiteral("-platform offscreen"),
+    };
+    for (const QString& line : cases) {
+        SCOPED_TRACE(line.toStdString());
+        ScriptedResponder boxes;
+        boxes.answer(vbOK);
+        OpenCommandLineFile(line);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Command line string is not a wave file name to open") + CR + line);
+        EXPECT_EQ(Monks[1].FileName, QStringLiteral("New.wav"));
+        EXPECT_TRUE(RecentNonBlank().isEmpty());
+    }
+    EXPECT_EQ(CommandLineText({QStringLiteral("/a b"), QStringLiteral("c.wav")}), QStringLiteral("/a b c.wav"));
+}
+
+// All of start-up in a fresh settings, data and temporary folder, then the end.
+TEST(MainStepsTest, StartsFreshAndEndsCleanly)
+{
+    QTemporaryDir fresh;
+    const QByteArray keep[] = {qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME"), qgetenv("TMPDIR")};
+    QDir(fresh.path()).mkpath(QStringLiteral("config"));
+    QDir(fresh.path()).mkpath(QStringLiteral("data"));
+    QDir(fresh.path()).mkpath(QStringLiteral("tmp"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(fresh.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(fresh.filePath(QStringLiteral("data"))));
+    qputenv("TMPDIR", QFile::encodeName(fresh.filePath(QStringLiteral("tmp"))));
+    MonksReset();
+    StartupDone = false;
+
+    const QString song = fresh.filePath(QStringLiteral("tmp/first.wav"));
+    ASSERT_TRUE(MakeWav(song, 11025, 2));
+    // The first run asks for a colour scheme; OK takes the one offered.
+    bool chooserAnswered = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (auto* ok = modal->findChild<QAbstractButton*>(QStringLiteral("OkBtn"))) {
+                chooserAnswered = true;
+                ok->click();
+            }
+        }
+    });
+    answer.start(0);
+    std::unique_ptr<MotherFrm> window(MainSteps(QStringLiteral("\"") + song + QStringLiteral("\"")));
+    answer.stop();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(chooserAnswered);
+
+    auto read = [](const char* k) { return SettingRead(QStringLiteral("General"), QLatin1String(k), QString()); };
+    EXPECT_TRUE(ErrTrapOn);
+    EXPECT_TRUE(StartupDone);
+    EXPECT_EQ(AppPathDir, fresh.filePath(QStringLiteral("data/SonveraWaveEditor/Work")));
+    EXPECT_TRUE(QFileInfo(AppPathDir).isDir());
+    EXPECT_EQ(LastSaveDir, AppPathDir);
+    EXPECT_EQ(TempRootDir, fresh.filePath(QStringLiteral("tmp")));
+    EXPECT_EQ(QFileInfo(AppTmpDir).path(), TempRootDir);
+    EXPECT_TRUE(QFileInfo(AppTmpDir).fileName().startsWith(QStringLiteral("sv")));
+    EXPECT_EQ(WaveBlockMod::Default().WorkDir(), AppTmpDir);
+    for (const char* k : {"InstalledPath", "FreeHardDisk", "PhyMemorySz", "PhyMemoryLoad", "DirectXInstalled"})
+        EXPECT_FALSE(read(k).isEmpty()) << k;
+    EXPECT_EQ(WaveBlockMod::Default().MemorySizeToUse(), MemorySizeFor(read("PhyMemorySz").toLongLong()));
+    EXPECT_EQ(SettingRead(QStringLiteral("Color"), QStringLiteral("WaveFormDrawStyle"), QString()), QStringLiteral("3"));
+    EXPECT_EQ(DefaultSampleRate, 22050);
+    ASSERT_TRUE(DsPlay);
+    EXPECT_TRUE(DsPlay->Dll);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("PlayPosLbl"))->text(), QStringLiteral("Ready"));
+
+    // The command-line file went into the first document.
+    EXPECT_EQ(MonksInUse(), std::vector<int32_t>{1});
+    EXPECT_EQ(Monks[1].FilePath, song);
+    EXPECT_EQ(Monks[1].FileMemo->WavFmtChannel, 2);
+    EXPECT_EQ(LastFilesEntries().first(), song);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("UserGuideFrm"))->isVisible());
+
+    std::optional<int> endedWith;
+    SetProcessEnd([&](int code) { endedWith = code; });
+    const QString workFolder = AppTmpDir;
+    EXPECT_TRUE(window->close());
+    SetProcessEnd(nullptr);
+    EXPECT_EQ(endedWith, std::optional<int>(1));
+    EXPECT_FALSE(DsPlay);
+    EXPECT_FALSE(QFileInfo::exists(workFolder));
+    EXPECT_EQ(SettingRead(QStringLiteral("Path"), QStringLiteral("Last Wave Dir"), QString()),
+              fresh.filePath(QStringLiteral("tmp")));
+    EXPECT_EQ(SettingRead(QStringLiteral("Setting"), QStringLiteral("TempoFor"), QString()), QStringLiteral("1.000"));
+
+    window.reset();
+    MonksReset();
+    qputenv("XDG_CONFIG_HOME", keep[0]);
+    qputenv("XDG_DATA_HOME", keep[1]);
+    qputenv("TMPDIR", keep[2]);
+}
+
+} // namespace

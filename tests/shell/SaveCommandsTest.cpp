@@ -1,0 +1,1112 @@
+// Saving whole documents, parts and bookmarked parts, the WMA export and the
+// Display menu switches, against the real main window, document windows and
+// writers; what was written is read back by sox, lame and ffprobe.
+
+#include "bookmarks/BokMrkSavFrm.h"
+#include "editor_window/EditorHooks.h"
+#include "editor_window/WaveEditor_Frm.h"
+#include "formats/OpenSaveClass.h"
+#include "platform/System.h"
+#include "shell/Monks.h"
+#include "shell/MotherFrm.h"
+#include "shell/SettingsGlobals.h"
+#include "shell/app/CommonDialog.h"
+#include "shell/app/DisplayCommands.h"
+#include "shell/app/DocumentSlots.h"
+#include "shell/app/RecentFiles.h"
+#include "shell/app/SaveCommands.h"
+#include "shell/app/StartUp.h"
+#include "storage/BlockCarrBuffClass.h"
+#include "storage/DiskSpace.h"
+#include "storage/FileMemoClass.h"
+#include "storage/STD1.h"
+#include "storage/WaveBlockMod.h"
+
+#include "../support/RawFiles.h"
+#include "../support/ScriptedResponder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+QtMessageHandler g_defaultHandler = nullptr;
+
+// The offscreen platform reports every mouse grab and raise it cannot do.
+void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    g_defaultHandler(type, context, text);
+}
+} // namespace
+
+int SvTestMakeApp(int& argc, char** argv, std::unique_ptr<QCoreApplication>& app)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    g_defaultHandler = qInstallMessageHandler(QuietOffscreen);
+    const QString runtime = QDir::tempPath() + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    app = std::make_unique<QApplication>(argc, argv);
+    return 0;
+}
+
+namespace {
+
+using Samples = std::vector<int16_t>;
+QString q(const char* s) { return QString::fromUtf8(s); }
+const QString CR = q("\r\n");
+
+// A different tone in each channel, so a swapped or lost channel shows.
+bool SoxTone(const QString& path, int rate, int channels, int frames)
+{
+    return RunTool(q("sox"), {q("-D"), q("-R"), q("-r"), QString::number(rate), q("-c"), QString::number(channels),
+                              q("-n"), q("-b"), q("16"), path, q("synth"), QString::number(frames) + q("s"),
+                              q("sine"), q("440"), q("sine"), q("1250")});
+}
+
+// A file's samples as sox decodes them, interleaved 16-bit; a headerless file is
+// described to it.
+Samples SoxRead(const QString& path, int rawRate = 0, int rawChannels = 0)
+{
+    QStringList args{q("-D")};
+    if (rawRate)
+        args << q("-t") << q("raw") << q("-r") << QString::number(rawRate) << q("-c") << QString::number(rawChannels)
+             << q("-e") << q("signed-integer") << q("-b") << q("16") << q("-L");
+    args << path << q("-t") << q("raw") << q("-e") << q("signed-integer") << q("-b") << q("16") << q("-L") << q("-");
+    QByteArray out;
+    EXPECT_TRUE(RunTool(q("sox"), args, &out)) << "sox could not read " << path.toStdString();
+    return Int16sOf(out);
+}
+
+// Channels and rate as sox reads them from a file's header.
+QString SoxInfo(const QString& path, const char* what)
+{
+    QByteArray out;
+    EXPECT_TRUE(RunTool(q("soxi"), {q(what), path}, &out));
+    return QString::fromUtf8(out).trimmed();
+}
+
+// Samples from..to of the document on the channels of workChn, interleaved.
+Samples DocSamples(FileMemoClass& d, int32_t from = 1, int32_t to = 0, int32_t workChn = 0)
+{
+    if (to == 0)
+        to = d.WavWaveINos;
+    if (d.WavFmtChannel == 1)
+        workChn = 1;
+    Samples l, r, v;
+    d.QuickBuffGet(from, to - from + 1, workChn, l, r);
+    for (int32_t i = 0; i <= to - from; ++i) {
+        if (workChn != 2)
+            v.push_back(l[size_t(i)]);
+        if (workChn != 1)
+            v.push_back(r[size_t(i)]);
+    }
+    return v;
+}
+
+QStringList Entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+struct FixedMp3 : Mp3ParamsAsker {
+    int calls = 0;
+    bool AskMp3Params(int32_t, int32_t&, int32_t&) override
+    {
+        ++calls;
+        return true;
+    }
+};
+
+struct FixedWma : WmaParamsAsker {
+    bool AskWmaParams(int32_t, int32_t, int32_t&) override { return true; }
+};
+
+struct NoClipboard : ClipboardTextTarget {
+    void SetClipboardText(const QString&) override {}
+};
+
+// A document window that counts the status redraws asked of it.
+class CountingWindow : public WaveEditor_Frm {
+public:
+    int refreshes = 0;
+    void RefreshDisplayStatus(bool IsDragging) override
+    {
+        EXPECT_FALSE(IsDragging);
+        ++refreshes;
+    }
+};
+
+struct Answer {
+    QString path;
+    int32_t filterIndex = 1;
+};
+
+// A main window with the save and display commands, an empty document table and
+// a folder of files; the file dialog is answered from a queue (none left: Cancel).
+class SaveCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MonksReset();
+        DefaultSampleRate = 22050;
+        DefaultBits = 16;
+        DefaultChannels = 1;
+        ShowNewUserGuide = false;
+        TempoFor = 1.0;
+        AuEncodingChoice = 0;
+        LastWaveDir = files.path();
+        LastSaveDir = files.path();
+        AppTmpDir = work.path();
+        TempRootDir = QFileInfo(AppTmpDir).path();
+        WaveBlockMod::Default().SetWorkDir(AppTmpDir);
+        WaveBlockMod::Default().SetMemorySizeToUse(64 << 20);
+        SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
+        for (int n = 1; n <= 5; ++n)
+            SettingWrite(q("LastFiles"), QString::number(n), QString());
+        SettingWrite(q("Mp3"), q("ExeName"), q("/usr/bin/lame"));
+        SettingWrite(q("Wma"), q("WM8EUTILExe"), sys::ProgramDir() + q("/wmaenc"));
+        previousMp3 = SetMp3ParamsAsker(&mp3);
+        previousWma = SetWmaParamsAsker(&wma);
+        previousClipboard = SetClipboardTextTarget(&clipboard);
+
+        window = std::make_unique<MotherFrm>();
+        window->Load();
+        SetMainWindow(window.get());
+        InstallSaveCommands(window.get());
+        InstallDisplayCommands(window.get());
+        window->show();
+        CommonDialog1().FilterIndex = 1;
+        CommonDialog::AnswerForTest = [this](CommonDialog& d) {
+            asked.push_back(d);
+            if (answers.empty())
+                return false;
+            const Answer a = answers.front();
+            answers.erase(answers.begin());
+            d.FileName = a.path;
+            d.FilterIndex = a.filterIndex;
+            return true;
+        };
+    }
+
+    void TearDown() override
+    {
+        for (int32_t n : MonksInUse()) {
+            if (Monks[size_t(n)].FileMemo)
+                Monks[size_t(n)].FileMemo->DataChanged = false;
+            Monks[size_t(n)].Bookmarks.Changed = false;
+            DocumentWindowClose(n);
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        MonksReset();
+        CommonDialog::AnswerForTest = nullptr;
+        SaveCommandHooks::SaveTimeLine = nullptr;
+        SaveCommandHooks::SelectionForOperation = nullptr;
+        SetMp3ParamsAsker(previousMp3);
+        SetWmaParamsAsker(previousWma);
+        SetClipboardTextTarget(previousClipboard);
+        SetDiskFreeSpaceProvider({});
+        SetMainWindow(nullptr);
+        window.reset();
+        EditorHooks::SaveOnClose = nullptr;
+        BokMrkSavFrm::ShowSaveDialog = nullptr;
+    }
+
+    QString file(const QString& name) const { return files.filePath(name); }
+
+    // A document read from a sox-made WAV file; its slot.
+    int32_t openTone(const QString& name, int rate = 22050, int channels = 2, int frames = 3000)
+    {
+        const QString path = file(name);
+        EXPECT_TRUE(SoxTone(path, rate, channels, frames));
+        const int32_t slot = WindowNewFile(0);
+        EXPECT_TRUE(WindowOpenFile(files.path(), name, slot));
+        ActiveMonkNo = slot;
+        return slot;
+    }
+
+    // Changes one sample of the left channel, as an edit would.
+    static void Touch(int32_t slot, int32_t pos, int16_t value)
+    {
+        FileMemoClass& m = *Monks[size_t(slot)].FileMemo;
+        BlockCarrBuffClass one(m.Store());
+        one.ReDimSize(1);
+        one.SetWaveLR(1, value);
+        BlockCarrBuffClass none(m.Store());
+        m.WaveDataReplace(pos, 1, &one, &none, q("Test"), true);
+        ASSERT_TRUE(m.DataChanged);
+    }
+
+    QTemporaryDir files;
+    QTemporaryDir work;
+    std::unique_ptr<MotherFrm> window;
+    std::vector<Answer> answers;
+    std::vector<CommonDialog> asked;
+    FixedMp3 mp3;
+    FixedWma wma;
+    NoClipboard clipboard;
+    Mp3ParamsAsker* previousMp3 = nullptr;
+    WmaParamsAsker* previousWma = nullptr;
+    ClipboardTextTarget* previousClipboard = nullptr;
+};
+
+// --- names chosen through the filters ---
+
+TEST(SaveNames, SaveAsAdjustsTheNameByTheFilterChosen)
+{
+    const struct {
+        const char* typed;
+        int32_t filter;
+        const char* saved;
+    } cases[] = {
+        {"/d/take1", 3, "/d/take1.mp3"},       {"/d/take1.wav", 3, "/d/take1.mp3"},
+        {"/d/take1.txt", 1, "/d/take1.txt.wav"}, {"/d/take1.txt", 2, "/d/take1.txt.wav"},
+        {"/d/song.mp3", 2, "/d/song.wav"},     {"/d/song", 2, "/d/song.wav"},
+        {"/d/clip.AU", 4, "/d/clip.au"},       {"/d/clip", 5, "/d/clip.snd"},
+        {"/d/clip.snd", 6, "/d/clip.raw"},     {"/d/clip.Mp3", 1, "/d/clip.Mp3"},
+        {"/d/clip.Mp3", 7, "/d/clip.Mp3"},     {"/d/clip", 7, "/d/clip.wav"},
+        {"/d.x/clip", 1, "/d.x/clip.wav"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SaveAsNameByFilter(q(c.typed), c.filter), q(c.saved)) << c.typed << " filter " << c.filter;
+}
+
+TEST(SaveNames, PartNamesAreCompletedAndKeepAnotherExtension)
+{
+    const struct {
+        const char* typed;
+        int32_t filter;
+        const char* saved;
+    } cases[] = {
+        {"clip.au", 4, "clip.au"},         {"clip", 4, "clip.au"},          {"song", 3, "song.mp3"},
+        {"part", 5, "part.snd"},           {"part.RAW", 5, "part.RAW"},     {"report.mp3", 2, "report.mp3.wav"},
+        {"take1.txt", 6, "take1.txt.wav"}, {"take1.snd", 6, "take1.snd"},   {"x.wav", 1, "x.wav"},
+        {"x.au.txt", 4, "x.au.txt.au"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BokMrkSavFrm::NameForFilter(q(c.typed), c.filter), q(c.saved)) << c.typed << " filter " << c.filter;
+}
+
+TEST(SaveNames, BookmarkNamesBecomeOnePathComponent)
+{
+    const struct {
+        const char* name;
+        const char* component;
+    } cases[] = {
+        {"Intro", "Intro"}, {"a/b", "a_b"}, {"..", "_."}, {"../../up", "_.__._up"}, {"tab\there", "tab_here"},
+        {"\x01x\x7f", "_x_"}, {"v1.2", "v1.2"},
+    };
+    for (const auto& c : cases) {
+        const QString out = BookmarkNameForPath(q(c.name));
+        EXPECT_EQ(out, q(c.component)) << c.name;
+        EXPECT_FALSE(out.contains(QLatin1Char('/')) || out.contains(q("..")));
+    }
+}
+
+// --- Save and Save As ---
+
+TEST_F(SaveCommandsTest, SaveAsWritesEachFormatWithTheDocumentsSamples)
+{
+    const int32_t slot = openTone(q("tone.wav"));
+    Touch(slot, 100, 12345);
+    FileMemoClass& memo = *Monks[size_t(slot)].FileMemo;
+    const Samples want = DocSamples(memo);
+    ASSERT_EQ(want.size(), 6000u);
+
+    const struct {
+        const char* typed;
+        int32_t filter;
+        const char* saved;
+        bool raw;
+    } cases[] = {
+        {"out", 2, "out.wav", false},
+        {"out.wav", 4, "out.au", false},
+        {"out.mp3", 6, "out.raw", true},
+        {"out", 5, "out.snd", true},
+    };
+    ScriptedResponder boxes;
+    boxes.answer(vbNo); // 16-bit AU stays linear
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        memo.DataChanged = true;
+        answers.push_back({file(q(c.typed)), c.filter});
+        int32_t savInd = 1;
+        ASSERT_TRUE(SaveLocal(savInd, slot));
+        EXPECT_EQ(savInd, 1);
+        const QString path = file(q(c.saved));
+        EXPECT_EQ(c.raw ? SoxRead(path, 22050, 2) : SoxRead(path), want);
+        const MonkRecord& r = Monks[size_t(slot)];
+        EXPECT_EQ(r.FilePath, path);
+        EXPECT_EQ(r.FileName, q(c.saved));
+        EXPECT_EQ(r.EditorFrm->windowTitle(), q(c.saved));
+        EXPECT_FALSE(memo.DataChanged);
+        EXPECT_EQ(LastWaveDir, files.path());
+        EXPECT_EQ(LastFilesEntries().first(), path);
+    }
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].DialogTitle, q("Choose wave file name to save"));
+    EXPECT_EQ(asked[0].FileName, q("tone.wav"));
+    EXPECT_EQ(asked[0].QtFilters().size(), 7);
+    EXPECT_FALSE(asked[0].Flags & OverwritePromptFlag);
+}
+
+TEST_F(SaveCommandsTest, SaveAsMp3DecodesToTheDocumentsSound)
+{
+    const int32_t slot = openTone(q("tone.wav"), 44100, 2, 22050);
+    FileMemoClass& memo = *Monks[size_t(slot)].FileMemo;
+    const Samples want = DocSamples(memo);
+    answers.push_back({file(q("take1")), 3});
+    int32_t savInd = 1;
+    ASSERT_TRUE(SaveLocal(savInd, slot));
+    const QString mp3Path = file(q("take1.mp3"));
+    EXPECT_EQ(Monks[size_t(slot)].FilePath, mp3Path);
+    EXPECT_EQ(mp3.calls, 1);
+    EXPECT_TRUE(Monks[size_t(slot)].Mp3ParamsChosen);
+
+    const QString decoded = file(q("decoded.wav"));
+    ASSERT_TRUE(RunTool(q("lame"), {q("--quiet"), q("--decode"), mp3Path, decoded}));
+    EXPECT_EQ(SoxInfo(decoded, "-c"), q("2"));
+    EXPECT_EQ(SoxInfo(decoded, "-r"), q("44100"));
+    const Samples got = SoxRead(decoded);
+    // Lossy: the best alignment within the encoder's delay must leave a small error.
+    double best = 1e300, power = 0;
+    for (size_t i = 0; i < want.size(); ++i)
+        power += double(want[i]) * want[i];
+    for (long shift = -2400; shift <= 2400; shift += 2) {
+        double err = 0;
+        for (size_t i = 4000; i + 4000 < want.size(); ++i) {
+            const long j = long(i) + shift;
+            const double g = j >= 0 && size_t(j) < got.size() ? got[size_t(j)] : 0;
+            err += (g - want[i]) * (g - want[i]);
+        }
+        best = std::min(best, err);
+    }
+    EXPECT_LT(best, 0.01 * power);
+
+    // A plain Save now reuses the confirmed parameters.
+    memo.DataChanged = true;
+    savInd = 0;
+    ASSERT_TRUE(SaveLocal(savInd, slot));
+    EXPECT_EQ(mp3.calls, 1);
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(SaveCommandsTest, SaveOverTheFileBeingEditedKeepsTheEditedSamples)
+{
+    const int32_t slot = openTone(q("tone.wav"));
+    Touch(slot, 2000, -7);
+    FileMemoClass& memo = *Monks[size_t(slot)].FileMemo;
+    const Samples want = DocSamples(memo);
+    LastWaveDir = q("/elsewhere");
+
+    int32_t savInd = 0;
+    ASSERT_TRUE(SaveLocal(savInd, slot));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(SoxRead(file(q("tone.wav"))), want);
+    EXPECT_EQ(DocSamples(memo), want);
+    EXPECT_FALSE(memo.DataChanged);
+    EXPECT_EQ(LastWaveDir, files.path());
+
+    // Save As onto its own path asks no replace question.
+    answers.push_back({file(q("tone.wav")), 1});
+    savInd = 1;
+    ASSERT_TRUE(SaveLocal(savInd, slot));
+    EXPECT_EQ(SoxRead(file(q("tone.wav"))), want);
+}
+
+TEST_F(SaveCommandsTest, ReplaceQuestionAsksAgainOnNoAndCancelsOnCancel)
+{
+    const int32_t slot = openTone(q("tone.wav"));
+    ASSERT_TRUE(SoxTone(file(q("other.wav")), 8000, 1, 100));
+    const QByteArray other = ReadAllBytes(file(q("other.wav")));
+    Monks[size_t(slot)].FileMemo->DataChanged = true;
+
+    ScriptedResponder boxes;
+    boxes.answer(vbNo);
+    boxes.answer(vbCancel);
+    answers.push_back({file(q("other.wav")), 1});
+    answers.push_back({file(q("other")), 2});
+    int32_t savInd = 1;
+    EXPECT_FALSE(SaveLocal(savInd, slot));
+    EXPECT_EQ(savInd, -1);
+    EXPECT_EQ(asked.size(), 2u);
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[0].text, file(q("other.wav")) + q(" already exists.") + CR + q("Do you want to replace it?"));
+    EXPECT_EQ(boxes.shown()[0].style & 7, vbYesNoCancel);
+    EXPECT_EQ(ReadAllBytes(file(q("other.wav"))), other);
+    EXPECT_TRUE(Monks[size_t(slot)].FileMemo->DataChanged);
+    EXPECT_EQ(Monks[size_t(slot)].FilePath, file(q("tone.wav")));
+
+    // The hook a closing window calls: a cancelled save keeps it open.
+    answers.push_back({file(q("other.wav")), 1});
+    boxes.answer(vbCancel);
+    EXPECT_FALSE(EditorHooks::SaveOnClose(slot));
+}
+
+TEST_F(SaveCommandsTest, NewDocumentAsksForANameEvenWhenItsDefaultFileExists)
+{
+    ASSERT_TRUE(SoxTone(file(q("New.wav")), 8000, 1, 100));
+    const QByteArray existing = ReadAllBytes(file(q("New.wav")));
+    const int32_t slot = WindowNewFile(0);
+    ActiveMonkNo = slot;
+    ASSERT_EQ(Monks[size_t(slot)].FilePath, file(q("New.wav")));
+
+    // Cancel in the dialog.
+    int32_t savInd = 0;
+    EXPECT_FALSE(SaveLocal(savInd, slot));
+    EXPECT_EQ(savInd, -1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].FileName, q("New.wav"));
+
+    // Accepting the proposed name still asks before replacing the file it never wrote.
+    ScriptedResponder boxes;
+    boxes.answer(vbCancel);
+    answers.push_back({file(q("New.wav")), 1});
+    savInd = 0;
+    EXPECT_FALSE(SaveLocal(savInd, slot));
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(ReadAllBytes(file(q("New.wav"))), existing);
+
+    // The menu's Save goes the same way, and a fresh name is written.
+    answers.push_back({file(q("first")), 1});
+    window->MenuAction(q("Save_Mnu(0)"))->trigger();
+    EXPECT_EQ(Monks[size_t(slot)].FilePath, file(q("first.wav")));
+    EXPECT_EQ(SoxRead(file(q("first.wav"))), DocSamples(*Monks[size_t(slot)].FileMemo));
+    EXPECT_EQ(ReadAllBytes(file(q("New.wav"))), existing);
+}
+
+TEST_F(SaveCommandsTest, AnOpenedFileNamedNewWavSavesInPlaceWithoutAsking)
+{
+    // The name alone does not make a document new: this one came from its file.
+    const int32_t slot = openTone(q("New.wav"));
+    Touch(slot, 5, 1234);
+    int32_t savInd = 0;
+    EXPECT_TRUE(SaveLocal(savInd, slot));
+    EXPECT_TRUE(asked.empty()) << "no file dialog";
+    EXPECT_EQ(SoxRead(file(q("New.wav"))), DocSamples(*Monks[size_t(slot)].FileMemo));
+}
+
+TEST_F(SaveCommandsTest, SaveOfADeletedFileAsksForAName)
+{
+    const int32_t slot = openTone(q("tone.wav"));
+    ASSERT_TRUE(QFile::remove(file(q("tone.wav"))));
+    int32_t savInd = 0;
+    EXPECT_FALSE(SaveLocal(savInd, slot));
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(savInd, -1);
+}
+
+// Runs SaveLocal (Save As to target) in a child process under a file-size limit;
+// the child's exit code carries the checks (0 all held).
+int SaveInChildUnderSizeLimit(int32_t slot, const QString& target, rlim_t limit)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit rl{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        struct Boxes : DialogResponder {
+            int count = 0;
+            int msgBox(const QString&, int, const QString&) override { return ++count, vbOK; }
+            std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return {}; }
+        } boxes;
+        SetDialogResponder(&boxes);
+        CommonDialog::AnswerForTest = [target](CommonDialog& d) {
+            d.FileName = target;
+            d.FilterIndex = 1;
+            return true;
+        };
+        const QString before = Monks[size_t(slot)].FilePath;
+        int32_t savInd = 1;
+        int fails = 0;
+        fails |= SaveLocal(savInd, slot) ? 1 : 0;
+        fails |= savInd == -1 ? 0 : 2;
+        fails |= boxes.count >= 1 ? 0 : 4;
+        fails |= Monks[size_t(slot)].FileMemo->DataChanged ? 0 : 8;
+        fails |= Monks[size_t(slot)].FilePath == before ? 0 : 16;
+        fails |= QFileInfo::exists(target) ? 32 : 0;
+        _exit(fails);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+TEST_F(SaveCommandsTest, FailedWriteLeavesTheDocumentChangedNamedAndPathedAsBefore)
+{
+    const int32_t slot = openTone(q("tone.wav"), 22050, 2, 40000);
+    Touch(slot, 10, 99);
+    const QByteArray original = ReadAllBytes(file(q("tone.wav")));
+
+    EXPECT_EQ(SaveInChildUnderSizeLimit(slot, file(q("big.wav")), 4096), 0);
+    EXPECT_FALSE(QFileInfo::exists(file(q("big.wav"))));
+    EXPECT_EQ(Entries(files.path()), QStringList{q("tone.wav")});
+
+    // A folder nobody may create files in (not even root).
+    const QStringList recent = LastFilesEntries();
+    ScriptedResponder boxes;
+    boxes.answer(vbOK);
+    answers.push_back({q("/proc/sv-save-test.wav"), 1});
+    int32_t savInd = 1;
+    EXPECT_FALSE(SaveLocal(savInd, slot));
+    EXPECT_EQ(savInd, -1);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    const MonkRecord& r = Monks[size_t(slot)];
+    EXPECT_TRUE(r.FileMemo->DataChanged);
+    EXPECT_EQ(r.FilePath, file(q("tone.wav")));
+    EXPECT_EQ(r.FileName, q("tone.wav"));
+    EXPECT_EQ(r.EditorFrm->windowTitle(), q("tone.wav"));
+    EXPECT_EQ(LastFilesEntries(), recent);
+    EXPECT_EQ(ReadAllBytes(file(q("tone.wav"))), original);
+
+    // Closing treats the failure as a cancel.
+    boxes.answer(vbOK);
+    answers.push_back({q("/proc/sv-save-test.wav"), 1});
+    EXPECT_FALSE(EditorHooks::SaveOnClose(slot));
+}
+
+TEST_F(SaveCommandsTest, SideFileWriterGetsTheSideFileNameOfTheSavedPath)
+{
+    const int32_t slot = openTone(q("tone.wav"));
+    std::vector<QString> sideFiles;
+    SaveCommandHooks::SaveTimeLine = [&](const QString& side, int32_t s) {
+        EXPECT_EQ(s, slot);
+        sideFiles.push_back(side);
+        return true;
+    };
+    Monks[size_t(slot)].Bookmarks.Changed = true;
+    ScriptedResponder boxes;
+    boxes.answer(vbNo);
+    answers.push_back({file(q("clip.au")), 1});
+    int32_t savInd = 1;
+    ASSERT_TRUE(SaveLocal(savInd, slot));
+    EXPECT_EQ(sideFiles, std::vector<QString>{file(q("clip.SvBok"))});
+    EXPECT_FALSE(Monks[size_t(slot)].Bookmarks.Changed);
+
+    // A failed writer writes no side file.
+    boxes.answer(vbOK);
+    answers.push_back({q("/proc/sv-save-test.wav"), 1});
+    savInd = 1;
+    EXPECT_FALSE(SaveLocal(savInd, slot));
+    EXPECT_EQ(sideFiles.size(), 1u);
+}
+
+// --- Save Selected Part ---
+
+TEST_F(SaveCommandsTest, SaveSelectedWritesExactlyTheSelectionAndAsksBeforeReplacing)
+{
+    const int32_t slot = openTone(q("tone.wav"));
+    MonkRecord& r = Monks[size_t(slot)];
+    FileMemoClass& memo = *r.FileMemo;
+    r.SelFrom = 101;
+    r.SelTo = 600;
+
+    const struct {
+        bool both;
+        int16_t chan;
+        int channels;
+        int32_t workChn;
+    } cases[] = {{true, 1, 2, 0}, {false, 2, 1, 2}, {false, 1, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.workChn);
+        r.SelBothChan = c.both;
+        r.SelChan = c.chan;
+        const QString name = q("part%1").arg(c.workChn);
+        answers.push_back({file(name), 2});
+        window->MenuAction(q("Save_Selected_Mnu"))->trigger();
+        const QString path = file(name + q(".wav"));
+        EXPECT_EQ(SoxInfo(path, "-c"), QString::number(c.channels));
+        EXPECT_EQ(SoxRead(path), DocSamples(memo, 101, 600, c.workChn));
+    }
+    EXPECT_EQ(asked.back().DialogTitle, q("Select file name to to save selected"));
+    EXPECT_EQ(asked.back().QtFilters().size(), 6);
+    EXPECT_EQ(LastSaveDir, files.path());
+    EXPECT_FALSE(memo.DataChanged);
+    EXPECT_EQ(r.FilePath, file(q("tone.wav")));
+
+    // An existing target: No asks again, Cancel leaves it; Yes replaces it.
+    r.SelBothChan = true;
+    const QByteArray before = ReadAllBytes(file(q("part0.wav")));
+    r.SelFrom = 1;
+    r.SelTo = 50;
+    ScriptedResponder boxes;
+    boxes.answer(vbNo);
+    boxes.answer(vbCancel);
+    answers.push_back({file(q("part0.wav")), 1});
+    answers.push_back({file(q("part0")), 1});
+    const size_t dialogs = asked.size();
+    Save_Selected_Mnu_Click();
+    EXPECT_EQ(asked.size(), dialogs + 2);
+    EXPECT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(ReadAllBytes(file(q("part0.wav"))), before);
+
+    boxes.answer(vbYes);
+    answers.push_back({file(q("part0.wav")), 1});
+    Save_Selected_Mnu_Click();
+    EXPECT_EQ(SoxRead(file(q("part0.wav"))), DocSamples(memo, 1, 50, 0));
+}
+
+TEST_F(SaveCommandsTest, SaveSelectedTakesTheRangeTheSelectionStepGives)
+{
+    const int32_t slot = openTone(q("tone.wav"));
+    QString operation;
+    SaveCommandHooks::SelectionForOperation = [&](int32_t& from, int32_t& to, int32_t& workChn, int32_t need,
+                                                  const QString& name) {
+        EXPECT_EQ(need, 2);
+        operation = name;
+        from = 7;
+        to = 7;
+        workChn = 0;
+        return true;
+    };
+    answers.push_back({file(q("clip")), 4});
+    ScriptedResponder boxes;
+    boxes.answer(vbNo);
+    Save_Selected_Mnu_Click();
+    EXPECT_EQ(operation, q("Save Selected"));
+    EXPECT_EQ(SoxRead(file(q("clip.au"))), DocSamples(*Monks[size_t(slot)].FileMemo, 7, 7, 0));
+
+    SaveCommandHooks::SelectionForOperation = [](int32_t&, int32_t&, int32_t&, int32_t, const QString&) {
+        return false;
+    };
+    const size_t dialogs = asked.size();
+    Save_Selected_Mnu_Click();
+    EXPECT_EQ(asked.size(), dialogs);
+}
+
+// --- Save Bookmarked Parts ---
+
+class BookmarkPartsTest : public SaveCommandsTest {
+protected:
+    // Answers the bookmark dialog once it is shown: does what the test asks of it,
+    // then presses the button named.
+    void answerDialog(std::function<void(BokMrkSavFrm&)> act, const char* button = "OkBtn")
+    {
+        QTimer::singleShot(0, [this, act, button] {
+            auto* form = qobject_cast<BokMrkSavFrm*>(QApplication::activeModalWidget());
+            if (!form) {
+                ADD_FAILURE() << "the bookmark dialog is not shown";
+                return;
+            }
+            seenPrefix = form->findChild<QLineEdit*>(q("PrefixTxt"))->text();
+            act(*form);
+            form->findChild<QPushButton*>(q(button))->click();
+        });
+    }
+    void addBookmark(int32_t slot, const char* name, int32_t from, int32_t to)
+    {
+        BookmarkRec b;
+        b.Name = q(name);
+        b.MarkFrom = from;
+        b.MarkTo = to;
+        b.MarkType = from == to ? 1 : 2;
+        Monks[size_t(slot)].Bookmarks.Append(b);
+    }
+    QString seenPrefix;
+};
+
+TEST_F(BookmarkPartsTest, EachBookmarkGoesToOneFileInsideTheChosenFolder)
+{
+    const int32_t slot = openTone(q("Talk.WAV"));
+    FileMemoClass& memo = *Monks[size_t(slot)].FileMemo;
+    const struct {
+        const char* name;
+        int32_t from, to;
+        const char* file;
+    } marks[] = {
+        {"Intro", 1, 100, "TalkIntro.wav"},
+        {"../../escape", 200, 300, "Talk_.__._escape.wav"},
+        {"a/b", 301, 301, "Talka_b.wav"},
+        {"..", 400, 450, "Talk_..wav"},
+        {"tab\tnl\n", 500, 520, "Talktab_nl_.wav"},
+    };
+    for (const auto& m : marks)
+        addBookmark(slot, m.name, m.from, m.to);
+    QDir(files.path()).mkdir(q("sub"));
+    const QStringList above = Entries(QFileInfo(files.path()).path());
+
+    ScriptedResponder boxes;
+    boxes.answer(vbOK);
+    answerDialog([](BokMrkSavFrm&) {});
+    window->MenuAction(q("Save_Bookmark_Mnu"))->trigger();
+
+    EXPECT_EQ(seenPrefix, file(q("Talk.WAV")));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, q("5 part files are saved"));
+    QStringList want{q("Talk.WAV"), q("sub")};
+    for (const auto& m : marks)
+        want << q(m.file);
+    want.sort();
+    EXPECT_EQ(Entries(files.path()), want);
+    EXPECT_TRUE(Entries(file(q("sub"))).isEmpty());
+    EXPECT_EQ(Entries(QFileInfo(files.path()).path()), above);
+    for (const auto& m : marks)
+        EXPECT_EQ(SoxRead(file(q(m.file))), DocSamples(memo, m.from, m.to, 0)) << m.file;
+    EXPECT_FALSE(memo.DataChanged);
+    EXPECT_EQ(Monks[size_t(slot)].FilePath, file(q("Talk.WAV")));
+}
+
+TEST_F(BookmarkPartsTest, ReportCountsOnlyTheFilesWrittenAndNamesTheOthers)
+{
+    const int32_t slot = openTone(q("talk.wav"), 22050, 1);
+    addBookmark(slot, "good", 1, 10);
+    addBookmark(slot, "past end", 2900, 3100);
+    addBookmark(slot, "unchecked", 1, 5);
+    addBookmark(slot, std::string(300, 'n').c_str(), 1, 5);
+
+    ScriptedResponder boxes;
+    boxes.answer(vbOK); // the writer's range message
+    boxes.answer(vbOK); // the writer's message for the over-long name
+    boxes.answer(vbOK); // the report
+    answerDialog([](BokMrkSavFrm& f) {
+        auto* list = f.findChild<QWidget*>(q("BokMrkLst"));
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(f.RowChecked(2));
+        static_cast<QListWidget*>(list)->item(2)->setCheckState(Qt::Unchecked);
+    });
+    Save_Bookmark_Mnu_Click();
+    ASSERT_EQ(boxes.shown().size(), 3u);
+    const QString report = boxes.shown().back().text;
+    EXPECT_TRUE(report.startsWith(q("One file saved"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(file(q("talkpast end.wav"))));
+    EXPECT_TRUE(report.contains(q("nnnnn")));
+    EXPECT_FALSE(report.contains(q("good")));
+    EXPECT_FALSE(report.contains(q("unchecked")));
+    EXPECT_TRUE(QFileInfo::exists(file(q("talkgood.wav"))));
+    EXPECT_FALSE(QFileInfo::exists(file(q("talkunchecked.wav"))));
+}
+
+TEST_F(BookmarkPartsTest, APrefixWithoutAFolderGoesBesideTheDocument)
+{
+    const int32_t slot = openTone(q("talk.wav"), 22050, 1);
+    addBookmark(slot, "One", 1, 10);
+    addBookmark(slot, "Two", 11, 30);
+    QTemporaryDir elsewhere;
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(elsewhere.path());
+
+    ScriptedResponder boxes;
+    boxes.answer(vbOK);
+    answerDialog([](BokMrkSavFrm& f) { f.findChild<QLineEdit*>(q("PrefixTxt"))->setText(q("  take.Mp3  ")); });
+    mp3.calls = 0;
+    Save_Bookmark_Mnu_Click();
+    QDir::setCurrent(cwd);
+
+    EXPECT_EQ(boxes.texts(), q("2 part files are saved"));
+    EXPECT_TRUE(Entries(elsewhere.path()).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(file(q("takeOne.mp3"))));
+    EXPECT_TRUE(QFileInfo::exists(file(q("takeTwo.mp3"))));
+    EXPECT_EQ(mp3.calls, 2);
+}
+
+TEST_F(BookmarkPartsTest, NothingCheckedCancelOrNoBookmarksWriteNothing)
+{
+    const int32_t slot = openTone(q("talk.wav"), 22050, 1);
+    {
+        ScriptedResponder boxes;
+        boxes.answer(vbOK);
+        Save_Bookmark_Mnu_Click();
+        EXPECT_EQ(boxes.texts(), q("No bookmark found") + CR + q("Please add few bookmarks before using this command"));
+    }
+    addBookmark(slot, "A", 1, 10);
+    addBookmark(slot, "B", 1, 10);
+    addBookmark(slot, "C", 1, 10);
+    {
+        ScriptedResponder boxes;
+        boxes.answer(vbOK);
+        answerDialog([](BokMrkSavFrm& f) {
+            EXPECT_TRUE(f.RowChecked(0) && f.RowChecked(1) && f.RowChecked(2));
+            f.findChild<QPushButton*>(q("SelectBtn(1)"))->click();
+        });
+        Save_Bookmark_Mnu_Click();
+        EXPECT_EQ(boxes.texts(), q("No file is saved"));
+    }
+    {
+        ScriptedResponder boxes;
+        answerDialog([](BokMrkSavFrm&) {}, "CancelBtn");
+        Save_Bookmark_Mnu_Click();
+        EXPECT_TRUE(boxes.shown().empty());
+    }
+    EXPECT_EQ(Entries(files.path()), QStringList{q("talk.wav")});
+}
+
+TEST_F(BookmarkPartsTest, BrowseSetsThePrefixThroughTheMainWindowsDialog)
+{
+    const int32_t slot = openTone(q("talk.wav"), 22050, 1);
+    addBookmark(slot, "A", 1, 10);
+    BokMrkSavFrm form(window.get());
+    form.UpdateForm();
+    const struct {
+        std::optional<Answer> answer;
+        const char* prefix;
+    } cases[] = {
+        {Answer{q("/x/song"), 3}, "/x/song.mp3"},
+        {Answer{q("/x/song.au"), 4}, "/x/song.au"},
+        {std::nullopt, "/x/song.au"}, // Cancel keeps the prefix
+        {Answer{q("/x/take1.txt"), 6}, "/x/take1.txt.wav"},
+    };
+    for (const auto& c : cases) {
+        if (c.answer)
+            answers.push_back(*c.answer);
+        form.findChild<QPushButton*>(q("BrowseBtn"))->click();
+        EXPECT_EQ(form.PrefixText(), q(c.prefix));
+    }
+    EXPECT_EQ(asked.front().DialogTitle, q("Select a wave file name as a prefix name to save"));
+    EXPECT_EQ(asked.front().FileName, file(q("talk.wav")));
+    EXPECT_EQ(asked.front().InitDir, LastWaveDir);
+}
+
+// --- Export to Wma ---
+
+TEST_F(SaveCommandsTest, ExportToWmaWritesWmav2AndLeavesTheDocumentAlone)
+{
+    const int32_t slot = openTone(q("take.1.wav"), 44100, 2, 44100);
+    Touch(slot, 5, 1);
+    const QString before = LastWaveDir;
+    const QStringList recent = LastFilesEntries();
+    answers.push_back({file(q("song.mp3")), 1});
+    window->MenuAction(q("ExportWma_Mnu"))->trigger();
+
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].FileName, file(q("take.1.wma")));
+    EXPECT_TRUE(asked[0].Flags & OverwritePromptFlag);
+    EXPECT_EQ(asked[0].DialogTitle, q("Choose a Windows media file name to export to"));
+    const QString out = file(q("song.mp3.wma"));
+    QByteArray probe;
+    ASSERT_TRUE(RunTool(q("ffprobe"), {q("-v"), q("error"), q("-show_entries"), q("stream=codec_name,channels"),
+                                       q("-of"), q("default=nw=1"), q("file:") + out},
+                        &probe));
+    EXPECT_TRUE(probe.contains("codec_name=wmav2")) << probe.constData();
+    EXPECT_TRUE(probe.contains("channels=2"));
+    const MonkRecord& r = Monks[size_t(slot)];
+    EXPECT_TRUE(r.FileMemo->DataChanged);
+    EXPECT_EQ(r.FilePath, file(q("take.1.wav")));
+    EXPECT_EQ(LastWaveDir, before);
+    EXPECT_EQ(LastFilesEntries(), recent);
+}
+
+TEST_F(SaveCommandsTest, ExportToWmaRefusesFormatsTheEncoderLacks)
+{
+    const struct {
+        int32_t channels, rate, bits;
+        bool refused;
+    } cases[] = {
+        {1, 48000, 16, true}, {2, 11025, 16, true}, {2, 12000, 16, true},
+        {2, 48000, 16, false}, {1, 11025, 16, false}, {1, 22050, 8, false},
+    };
+    const int32_t slot = WindowNewFile(0);
+    ActiveMonkNo = slot;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        FileMemoClass& m = *Monks[size_t(slot)].FileMemo;
+        m.WavFmtChannel = c.channels;
+        m.WavFmtFreq = c.rate;
+        m.WavFmtBits = c.bits;
+        ScriptedResponder boxes;
+        if (c.refused)
+            boxes.answer(vbOK);
+        asked.clear();
+        ExportWma_Mnu_Click(); // an accepted format reaches the dialog, cancelled here
+        EXPECT_EQ(asked.size(), c.refused ? 0u : 1u);
+        if (c.refused)
+            EXPECT_EQ(boxes.texts(), q("Only these formats are supported for exporting to Wma, using wma8 utility") + CR
+                                         + q("44100Hz, 32000Hz, 22050Hz, 16000Hz, 8000Hz,") + CR
+                                         + q("48000Hz (stereo only) and 11025Hz (mono only)") + CR
+                                         + q("Please change the format to one of these and try again."));
+        else
+            EXPECT_TRUE(asked[0].FileName.isEmpty()); // never written: no name proposed
+    }
+}
+
+// --- Display menu ---
+
+class DisplayCommandsTest : public SaveCommandsTest {
+protected:
+    // A slot shown by a counting window (owned here, not by the document area).
+    int32_t addCountingSlot(int32_t rate = 44100)
+    {
+        const int32_t n = MonkAppend();
+        MonkRecord& r = Monks[size_t(n)];
+        r.SlotFree = false;
+        r.FileMemo = std::make_shared<FileMemoClass>();
+        r.FileMemo->WavFmtFreq = rate;
+        windows.push_back(std::make_unique<CountingWindow>());
+        windows.back()->ThisMonkNo = n;
+        r.EditorFrm = windows.back().get();
+        return n;
+    }
+    void TearDown() override
+    {
+        for (int32_t n : MonksInUse()) {
+            Monks[size_t(n)].SlotFree = true;
+            Monks[size_t(n)].EditorFrm = nullptr;
+        }
+        windows.clear();
+        SaveCommandsTest::TearDown();
+        DisplayCommands::EnterSelectRange = nullptr;
+        DisplayCommands::EnterViewRange = nullptr;
+    }
+    QAction* action(const char* name) { return window->MenuAction(q(name)); }
+    std::vector<std::unique_ptr<CountingWindow>> windows;
+};
+
+TEST_F(DisplayCommandsTest, TimeOrSamplesIsStoredAndEveryWindowRewritesItsLabels)
+{
+    const int32_t a = addCountingSlot();
+    addCountingSlot();
+    const int32_t c = addCountingSlot();
+    Monks[size_t(a)].SlotFree = true; // a free slot is left alone
+    for (int index : {1, 0}) {
+        SCOPED_TRACE(index);
+        action(index ? "DisplayToggleMnu(1)" : "DisplayToggleMnu(0)")->trigger();
+        EXPECT_EQ(ShowHhmmss, index == 1);
+        EXPECT_EQ(SettingRead(q("General"), q("ShowHhmmss"), q("x")), QString::number(index));
+        EXPECT_EQ(action("DisplayToggleMnu(1)")->isChecked(), index == 1);
+        EXPECT_EQ(action("DisplayToggleMnu(0)")->isChecked(), index == 0);
+    }
+    EXPECT_EQ(windows[0]->refreshes, 0);
+    EXPECT_EQ(windows[1]->refreshes, 2);
+    EXPECT_EQ(windows[2]->refreshes, 2);
+    Monks[size_t(a)].SlotFree = false;
+    (void)c;
+}
+
+TEST_F(DisplayCommandsTest, HeightDisplayAndTheDbReference)
+{
+    const struct {
+        const char* answer; // nullptr: Cancel
+        int32_t stored;
+    } cases[] = {{"150", 100}, {"5", 20}, {"abc", 20}, {"45.5", 46}, {"44.5", 44}, {" 60dB", 60}, {nullptr, 60},
+                 {"", 60},     {"1e99", 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer ? c.answer : "cancel");
+        DisplayYHeightOption = 0;
+        ScriptedResponder boxes;
+        if (c.answer)
+            boxes.answerInput(q(c.answer));
+        else
+            boxes.cancelInput();
+        const int32_t before = DisplayYHeightDbVal;
+        action("HeightDisplayToggleMnu(2)")->trigger();
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text, q("Please enter maximum DB value as a reference") + CR
+                                             + q("Normally you can use 100"));
+        EXPECT_EQ(boxes.shown()[0].defaultText, QString::number(before));
+        EXPECT_EQ(DisplayYHeightOption, 2);
+        EXPECT_EQ(SettingRead(q("General"), q("DisplayYHeightOption"), q("x")), q("2"));
+        EXPECT_EQ(DisplayYHeightDbVal, c.stored);
+        EXPECT_DOUBLE_EQ(DbValPerLn10, c.stored / std::log(10.0));
+        EXPECT_EQ(SettingRead(q("General"), q("DisplayYHeightDbVal"), q("x")), QString::number(c.stored));
+    }
+    ScriptedResponder none;
+    action("HeightDisplayToggleMnu(1)")->trigger();
+    EXPECT_EQ(DisplayYHeightOption, 1);
+    EXPECT_EQ(SettingRead(q("General"), q("DisplayYHeightOption"), q("x")), q("1"));
+}
+
+TEST_F(DisplayCommandsTest, RightClickOnAPositionLabelOpensTheHeightMenu)
+{
+    QMenu* menu = window->SubMenu(q("HeightDisplayToggleMotherMnu"));
+    DisplayYHeightOption = 1;
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        auto* label = window->findChild<QLabel*>(q("DisplayPosLbl(%1)").arg(i));
+        ASSERT_TRUE(label);
+        for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)), button,
+                              button, Qt::NoModifier);
+            QApplication::sendEvent(label, &press);
+            EXPECT_EQ(menu->isVisible(), button == Qt::RightButton);
+            menu->hide();
+        }
+        EXPECT_TRUE(action("HeightDisplayToggleMnu(1)")->isChecked());
+        EXPECT_FALSE(action("HeightDisplayToggleMnu(0)")->isChecked());
+        EXPECT_FALSE(action("HeightDisplayToggleMnu(2)")->isChecked());
+    }
+}
+
+TEST_F(DisplayCommandsTest, EnterValueGoesToTheLabelRightClicked)
+{
+    ActiveMonkNo = addCountingSlot();
+    std::vector<std::pair<char, int32_t>> calls;
+    DisplayCommands::EnterSelectRange = [&](WaveEditor_Frm&, int32_t d) { calls.push_back({'S', d}); };
+    DisplayCommands::EnterViewRange = [&](WaveEditor_Frm&, int32_t d) { calls.push_back({'V', d}); };
+    for (int32_t clicked : {0, 2, 3, 5, 6, -1}) {
+        DisplayLblClicked = clicked;
+        action("DisplayEnterValMnu")->trigger();
+    }
+    EXPECT_EQ(calls, (std::vector<std::pair<char, int32_t>>{{'S', 0}, {'S', 2}, {'V', 0}, {'V', 2}}));
+}
+
+TEST_F(DisplayCommandsTest, DrawNeedsAtMostOneSecondInViewAndDrawDoneAlwaysSelects)
+{
+    ActiveMonkNo = addCountingSlot(44100);
+    MonkRecord& r = Monks[size_t(ActiveMonkNo)];
+    r.MouseModeTemp = 8;
+    {
+        ScriptedResponder boxes;
+        boxes.answer(vbOK);
+        r.ViewLen = 44101;
+        action("Draw_Mnu(1)")->trigger();
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].title, q("Draw with mouse failed"));
+        EXPECT_EQ(boxes.shown()[0].text, q("Zoom in (+) to draw with mouse.") + CR + q("View less then one second duration")
+                                             + CR + q("on screen and try again to draw") + CR + CR
+                                             + q("It is better to draw viewing 1:1"));
+        EXPECT_EQ(r.MouseMode, 0);
+        EXPECT_EQ(r.MouseModeTemp, 8);
+    }
+    r.ViewLen = 44100;
+    action("Draw_Mnu(1)")->trigger();
+    EXPECT_EQ(r.MouseMode, 7);
+    EXPECT_EQ(r.MouseModeTemp, 0);
+    EXPECT_FALSE(action("Draw_Mnu(1)")->isEnabled());
+    EXPECT_TRUE(action("Draw_Mnu(2)")->isEnabled());
+    EXPECT_TRUE(windows[0]->DrawBtnEnblTimer()->isActive());
+
+    action("Draw_Mnu(2)")->trigger();
+    EXPECT_EQ(r.MouseMode, 0);
+    EXPECT_FALSE(windows[0]->DrawBtnEnblTimer()->isActive());
+    EXPECT_TRUE(action("Draw_Mnu(1)")->isEnabled());
+    EXPECT_FALSE(action("Draw_Mnu(2)")->isEnabled());
+
+    // Draw Done without draw mode, and Pan.
+    r.MouseMode = 3;
+    DisplayCommands* commands = window->findChild<DisplayCommands*>();
+    ASSERT_TRUE(commands);
+    commands->Draw_Mnu_Click(2);
+    EXPECT_EQ(r.MouseMode, 0);
+    action("Pan_Mnu")->trigger();
+    EXPECT_EQ(r.MouseModeTemp, 8);
+}
+
+} // namespace
