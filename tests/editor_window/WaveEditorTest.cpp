@@ -28,32 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QtMessageHandler g_defaultHandler = nullptr;
-
-// The offscreen platform reports every mouse grab and raise it cannot do.
-void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (text.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    g_defaultHandler(type, context, text);
-}
-} // namespace
-
-int SvTestMakeApp(int& argc, char** argv, std::unique_ptr<QCoreApplication>& app)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_defaultHandler = qInstallMessageHandler(QuietOffscreen);
-    // The main window keeps its instance lock here.
-    const QString runtime = QDir::tempPath() + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    app = std::make_unique<QApplication>(argc, argv);
-    return 0;
-}
-
-namespace {
 
 const QString AudioQuestion = QStringLiteral("The file song.wav is changed.\r\nDo you want to save it?");
 const QString BookmarkQuestion = QStringLiteral("Bookmarks of the current file is changed.\r\nDo you want to save it?");

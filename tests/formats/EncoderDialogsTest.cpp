@@ -36,14 +36,6 @@
 #include <functional>
 #include <optional>
 
-int SvTestMakeApp(int& argc, char** argv, std::unique_ptr<QCoreApplication>& app)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    app = std::make_unique<QApplication>(argc, argv);
-    return 0;
-}
-
 namespace {
 
 QString q(const char* s) { return QString::fromUtf8(s); }

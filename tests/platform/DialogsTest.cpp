@@ -13,14 +13,6 @@
 
 #include <gtest/gtest.h>
 
-int SvTestMakeApp(int& argc, char** argv, std::unique_ptr<QCoreApplication>& app)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    app = std::make_unique<QApplication>(argc, argv);
-    return 0;
-}
-
 namespace {
 
 TEST(Dialogs, ButtonSetsAndDefaults)

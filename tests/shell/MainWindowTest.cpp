@@ -35,32 +35,6 @@
 #include <set>
 
 namespace {
-QtMessageHandler g_defaultHandler = nullptr;
-
-// The offscreen platform reports every mouse grab and raise it cannot do.
-void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (text.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    g_defaultHandler(type, context, text);
-}
-} // namespace
-
-int SvTestMakeApp(int& argc, char** argv, std::unique_ptr<QCoreApplication>& app)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_defaultHandler = qInstallMessageHandler(QuietOffscreen);
-    // The instance lock lives here; each test then takes a fresh folder of its own.
-    const QString runtime = QDir::tempPath() + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    app = std::make_unique<QApplication>(argc, argv);
-    return 0;
-}
-
-namespace {
 
 // The menu bar as lines "Name|Caption", two blanks of indent per level; "-" for
 // an unnamed separator.

@@ -22,14 +22,6 @@
 
 #include <functional>
 
-int SvTestMakeApp(int& argc, char** argv, std::unique_ptr<QCoreApplication>& app)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    app = std::make_unique<QApplication>(argc, argv);
-    return 0;
-}
-
 namespace {
 
 // Sets SDL_AUDIODRIVER for the life of the object.

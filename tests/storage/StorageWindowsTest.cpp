@@ -23,14 +23,6 @@
 #include <functional>
 #include <string>
 
-int SvTestMakeApp(int& argc, char** argv, std::unique_ptr<QCoreApplication>& app)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    app = std::make_unique<QApplication>(argc, argv);
-    return 0;
-}
-
 namespace {
 
 constexpr int64_t MB = 1048576;
