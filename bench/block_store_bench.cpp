@@ -8,22 +8,14 @@
 // block files. "cold" figures drop the file's pages from the page cache
 // (posix_fadvise DONTNEED) before every iteration; the disk's own cache stays.
 
-#include "storage/BlockCarrBuffClass.h"
-#include "storage/WaveBlockMod.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <random>
@@ -33,129 +25,41 @@
 
 namespace {
 
-constexpr int64_t WavHeaderBytes = 44;
+using bench::WavHeaderBytes;
+using bench::dropFromCache;
+using bench::editorBudget;
+
 constexpr int64_t WavFrames = int64_t(1) << 28; // 1 GiB of 16-bit stereo
 constexpr int64_t WavBytes = WavHeaderBytes + 4 * WavFrames;
 constexpr int32_t ReadSamples = 1 << 20;
 constexpr int64_t ReadSpanBytes = 4 * int64_t(ReadSamples); // the stereo frames behind 1M samples
 
-std::unique_ptr<QTemporaryDir> scratch;
 QString wavPath;
-char wavPathC[4096]; // for the signal handler
 
-void removeWavOnSignal(int sig)
+// Made on first use: listing the benchmarks makes no folder.
+QString scratchPath(const QString& name)
 {
-    if (wavPathC[0])
-        ::unlink(wavPathC);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-QString scratchDir()
-{
-    if (!scratch) {
-        scratch = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/block_store_bench-XXXXXX"));
-        if (!scratch->isValid())
-            throw std::runtime_error("cannot make a folder under " + QDir::tempPath().toStdString());
-        QDir(scratch->path()).mkpath(QStringLiteral("work"));
-        QDir(scratch->path()).mkpath(QStringLiteral("src"));
-    }
-    return scratch->path();
+    if (!bench::haveScratch())
+        bench::makeScratch("block_store_bench", {"work", "src"});
+    return bench::scratchPath(name);
 }
 
 // Kept apart from the source file: the store deletes unreferenced files inside it.
-QString workDir() { return scratchDir() + QStringLiteral("/work"); }
+QString workDir() { return scratchPath(QStringLiteral("work")); }
 
 inline int16_t patternSample(int64_t frame, int channel)
 {
     return int16_t(channel == 0 ? frame * 7 : ~(frame * 13));
 }
 
-void putLe32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-void putLe16(unsigned char* p, uint16_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-void writeAll(int fd, const void* buf, size_t n)
-{
-    const auto* p = static_cast<const char*>(buf);
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::runtime_error(std::string("writing the WAV: ") + std::strerror(errno));
-        }
-        p += w;
-        n -= size_t(w);
-    }
-}
-
 const QString& bigWav()
 {
     if (!wavPath.isEmpty())
         return wavPath;
-    const QString path = scratchDir() + QStringLiteral("/src/big.wav");
-    const QByteArray enc = QFile::encodeName(path);
-    std::snprintf(wavPathC, sizeof wavPathC, "%s", enc.constData());
-    std::signal(SIGINT, removeWavOnSignal);
-    std::signal(SIGTERM, removeWavOnSignal);
-
-    const int fd = ::open(enc.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw std::runtime_error("cannot create " + path.toStdString());
-    unsigned char h[WavHeaderBytes] = {};
-    std::memcpy(h, "RIFF", 4);
-    putLe32(h + 4, uint32_t(WavBytes - 8));
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    putLe32(h + 16, 16);
-    putLe16(h + 20, 1);
-    putLe16(h + 22, 2);
-    putLe32(h + 24, 44100);
-    putLe32(h + 28, 44100 * 4);
-    putLe16(h + 32, 4);
-    putLe16(h + 34, 16);
-    std::memcpy(h + 36, "data", 4);
-    putLe32(h + 40, uint32_t(4 * WavFrames));
-    writeAll(fd, h, sizeof h);
-
-    constexpr int64_t chunkFrames = 1 << 21;
-    std::vector<unsigned char> buf(size_t(4 * chunkFrames));
-    for (int64_t f0 = 0; f0 < WavFrames; f0 += chunkFrames) {
-        for (int64_t i = 0; i < chunkFrames; ++i) {
-            putLe16(&buf[size_t(4 * i)], uint16_t(patternSample(f0 + i, 0)));
-            putLe16(&buf[size_t(4 * i + 2)], uint16_t(patternSample(f0 + i, 1)));
-        }
-        writeAll(fd, buf.data(), buf.size());
-    }
-    // Clean pages are the only ones DONTNEED can drop.
-    ::fdatasync(fd);
-    ::close(fd);
+    const QString path = scratchPath(QStringLiteral("src/big.wav"));
+    bench::writeWav16Stereo(path, WavFrames, 44100, patternSample, true);
     wavPath = path;
     return wavPath;
-}
-
-void dropFromCache(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
-}
-
-// What the editor would use: 1/8 of physical memory, at most 2 GiB.
-int64_t editorBudget()
-{
-    const int64_t phys = int64_t(::sysconf(_SC_PHYS_PAGES)) * int64_t(::sysconf(_SC_PAGE_SIZE));
-    return std::min<int64_t>(phys / 8, int64_t(2) << 30);
 }
 
 // 1-based first position of a 1M read at pct percent of the way through the file.
@@ -173,26 +77,11 @@ struct InPlaceDoc {
         store.SetMemorySizeToUse(editorBudget());
         blockSize = blockSizeArg > 0 ? blockSizeArg : BlockSizeFor(editorBudget(), BlockSizeFloor);
         store.SetBlockSizeOverride(blockSize);
-        const int32_t entry = store.OrgFileRegister(bigWav(), 2, 16);
-        if (entry == 0)
-            throw std::runtime_error("cannot register the WAV");
-        std::vector<int32_t> lb, rb;
-        for (int64_t f = 0; f < WavFrames; f += blockSize) {
-            const int32_t len = int32_t(std::min<int64_t>(blockSize, WavFrames - f));
-            const int32_t l = store.BlockCreate(len, BlkSilence);
-            store.BlockPlaceInFile(l, BlkOrg, entry, WavHeaderBytes + 1 + 4 * f);
-            store.BlockMutable(l).WavPos = int32_t(f + 1);
-            const int32_t r = store.BlockCreate(len, BlkSilence);
-            store.BlockPlaceInFile(r, BlkOrg, entry, WavHeaderBytes + 3 + 4 * f);
-            store.BlockMutable(r).WavPos = int32_t(f + 1);
-            store.OrgFilePairAdd(l, r);
-            lb.push_back(l);
-            rb.push_back(r);
-        }
+        const bench::InPlaceBlocks blocks = bench::placeWavInPlace(store, bigWav(), WavFrames, blockSize);
         left = std::make_unique<BlockCarrBuffClass>(store);
         right = std::make_unique<BlockCarrBuffClass>(store);
-        left->BuffBlocksPutFresh(lb);
-        right->BuffBlocksPutFresh(rb);
+        left->BuffBlocksPutFresh(blocks.left);
+        right->BuffBlocksPutFresh(blocks.right);
     }
     ~InPlaceDoc()
     {
@@ -557,8 +446,6 @@ int main(int argc, char** argv)
         rc = 1;
     }
     benchmark::Shutdown();
-    if (!wavPath.isEmpty())
-        QFile::remove(wavPath);
-    scratch.reset(); // removes the work folder and anything left in it
+    bench::removeScratch(); // the WAV, the work folder and anything left in it
     return rc;
 }

@@ -9,41 +9,35 @@
 // two outputs; all are deleted at exit. Without sox on PATH its rows are skipped.
 // I/O figures come from /proc/self/io, which also counts reaped children (sox).
 
-#include "storage/BlockCarrBuffClass.h"
-#include "storage/FileMemoClass.h"
-#include "storage/WaveBlockMod.h"
+#include "BenchSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <random>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
+using bench::IoCounters;
+using bench::WavHeaderBytes;
+using bench::dropFromCache;
+using bench::runProgram;
+using bench::scratchPath;
+
 constexpr int64_t Rate = 44100;
-constexpr int64_t WavHeaderBytes = 44;
 constexpr int64_t WavFrames = int64_t(1) << 28; // 1 GiB of 16-bit stereo
 constexpr int64_t WavBytes = WavHeaderBytes + 4 * WavFrames;
 constexpr int32_t EditLen = int32_t(30 * 60 * Rate);
@@ -51,109 +45,21 @@ constexpr int SampledPositions = 300;
 
 bool cold = false;
 
-// ---------------------------------------------------------------- scratch files
-
-std::unique_ptr<QTemporaryDir> scratch;
-char cleanupPaths[3][4096]; // for the signal handler: the WAV and sox's outputs
-
-void removeFilesOnSignal(int sig)
-{
-    for (const char* p : cleanupPaths)
-        if (p[0])
-            ::unlink(p);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-void noteForCleanup(int slot, const QString& path)
-{
-    std::snprintf(cleanupPaths[slot], sizeof cleanupPaths[slot], "%s", QFile::encodeName(path).constData());
-}
-
-QString scratchPath(const QString& name) { return scratch->path() + QLatin1Char('/') + name; }
-
 // Kept apart from the source file: the store deletes unreferenced files inside it.
 QString workDir() { return scratchPath(QStringLiteral("work")); }
 
 int16_t patternSample(int64_t frame, int channel) { return int16_t(channel == 0 ? frame * 7 : ~(frame * 13)); }
-
-void putLe32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-void putLe16(unsigned char* p, uint16_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
 
 uint32_t getLe32(const unsigned char* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-void writeAll(int fd, const void* buf, size_t n)
-{
-    const auto* p = static_cast<const char*>(buf);
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::runtime_error(std::string("writing the WAV: ") + std::strerror(errno));
-        }
-        p += w;
-        n -= size_t(w);
-    }
-}
-
 QString makeBigWav()
 {
     const QString path = scratchPath(QStringLiteral("src/big.wav"));
-    noteForCleanup(0, path);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw std::runtime_error("cannot create " + path.toStdString());
-    unsigned char h[WavHeaderBytes] = {};
-    std::memcpy(h, "RIFF", 4);
-    putLe32(h + 4, uint32_t(WavBytes - 8));
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    putLe32(h + 16, 16);
-    putLe16(h + 20, 1);
-    putLe16(h + 22, 2);
-    putLe32(h + 24, uint32_t(Rate));
-    putLe32(h + 28, uint32_t(Rate * 4));
-    putLe16(h + 32, 4);
-    putLe16(h + 34, 16);
-    std::memcpy(h + 36, "data", 4);
-    putLe32(h + 40, uint32_t(4 * WavFrames));
-    writeAll(fd, h, sizeof h);
-
-    constexpr int64_t chunkFrames = 1 << 21;
-    std::vector<unsigned char> buf(size_t(4 * chunkFrames));
-    for (int64_t f0 = 0; f0 < WavFrames; f0 += chunkFrames) {
-        for (int64_t i = 0; i < chunkFrames; ++i) {
-            putLe16(&buf[size_t(4 * i)], uint16_t(patternSample(f0 + i, 0)));
-            putLe16(&buf[size_t(4 * i + 2)], uint16_t(patternSample(f0 + i, 1)));
-        }
-        writeAll(fd, buf.data(), buf.size());
-    }
-    // Clean pages are the only ones DONTNEED can drop.
-    ::fdatasync(fd);
-    ::close(fd);
+    bench::writeWav16Stereo(path, WavFrames, Rate, patternSample, true);
     return path;
-}
-
-void dropFromCache(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
 }
 
 // Byte offset of a 16-bit stereo WAV's data chunk and its frame count.
@@ -176,33 +82,6 @@ std::pair<int64_t, int64_t> wavDataChunk(int fd)
 
 // ---------------------------------------------------------------- measuring
 
-struct IoCounters {
-    int64_t rchar = 0, wchar = 0, readBytes = 0, writeBytes = 0;
-};
-
-IoCounters readIo()
-{
-    IoCounters io;
-    const int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return io;
-    char buf[1024];
-    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
-    if (n <= 0)
-        return io;
-    buf[n] = 0;
-    auto field = [&](const char* key) -> int64_t {
-        const char* p = std::strstr(buf, key);
-        return p ? std::strtoll(p + std::strlen(key), nullptr, 10) : 0;
-    };
-    io.rchar = field("rchar: ");
-    io.wchar = field("wchar: ");
-    io.readBytes = field("\nread_bytes: ");
-    io.writeBytes = field("\nwrite_bytes: ");
-    return io;
-}
-
 struct StoreState {
     int32_t docBlocks = 0;   // left + right lists of the document
     int32_t storeBlocks = 0; // records in use, undo data included
@@ -221,15 +100,11 @@ std::vector<Row> rows;
 
 void timed(const std::string& name, const std::function<void()>& step)
 {
-    const IoCounters a = readIo();
-    const auto t0 = std::chrono::steady_clock::now();
-    step();
-    const auto t1 = std::chrono::steady_clock::now();
-    const IoCounters b = readIo();
+    const bench::Timed t = bench::timedWithIo(step);
     Row r;
     r.name = name;
-    r.ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    r.io = {b.rchar - a.rchar, b.wchar - a.wchar, b.readBytes - a.readBytes, b.writeBytes - a.writeBytes};
+    r.ms = 1000 * t.seconds;
+    r.io = t.io;
     rows.push_back(r);
 }
 
@@ -347,54 +222,12 @@ void verifyDoc(FileMemoClass& doc, WaveBlockMod& store, const Model& model, int 
 
 // ---------------------------------------------------------------- child processes
 
-// Runs argv[0] from PATH with its own argument list (no shell); stdout captured when asked.
-int run(const std::vector<std::string>& args, std::string* out = nullptr)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int pipeFd[2] = {-1, -1};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    if (out) {
-        if (::pipe2(pipeFd, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_adddup2(&fa, pipeFd[1], STDOUT_FILENO);
-    }
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (out) {
-        ::close(pipeFd[1]);
-        char buf[4096];
-        ssize_t k;
-        while ((k = ::read(pipeFd[0], buf, sizeof buf)) > 0 || (k < 0 && errno == EINTR))
-            if (k > 0)
-                out->append(buf, size_t(k));
-        ::close(pipeFd[0]);
-    }
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool soxAvailable()
-{
-    std::string version;
-    return run({"sox", "--version"}, &version) == 0;
-}
-
 // sox's output against the model: length by soxi, content at sampled positions.
 void verifySoxOutput(const QString& path, const Model& model, int srcFd, const std::string& when)
 {
     auto fail = [&](const std::string& what) { throw std::runtime_error("sox " + when + ": " + what); };
     std::string soxi;
-    if (run({"soxi", "-s", QFile::encodeName(path).toStdString()}, &soxi) != 0)
+    if (runProgram({"soxi", "-s", QFile::encodeName(path).toStdString()}, &soxi) != 0)
         fail("soxi failed");
     const int64_t n = model.length();
     if (std::strtoll(soxi.c_str(), nullptr, 10) != n)
@@ -419,13 +252,6 @@ void verifySoxOutput(const QString& path, const Model& model, int srcFd, const s
 std::string samplesArg(int64_t frames, bool absolute = false)
 {
     return (absolute ? "=" : "") + std::to_string(frames) + "s";
-}
-
-// What the editor would use: 1/8 of physical memory, at most 2 GiB.
-int64_t editorBudget()
-{
-    const int64_t phys = int64_t(::sysconf(_SC_PHYS_PAGES)) * int64_t(::sysconf(_SC_PAGE_SIZE));
-    return std::min<int64_t>(phys / 8, int64_t(2) << 30);
 }
 
 // ---------------------------------------------------------------- report
@@ -457,15 +283,9 @@ void printTable()
 
 void runBench()
 {
-    scratch = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/document_edit_bench-XXXXXX"));
-    if (!scratch->isValid())
-        throw std::runtime_error("cannot make a folder under " + QDir::tempPath().toStdString());
-    QDir(scratch->path()).mkpath(QStringLiteral("work"));
-    QDir(scratch->path()).mkpath(QStringLiteral("src"));
-    std::signal(SIGINT, removeFilesOnSignal);
-    std::signal(SIGTERM, removeFilesOnSignal);
+    const QString root = bench::makeScratch("document_edit_bench", {"work", "src"});
 
-    std::printf("writing a %s MiB WAV under %s ...\n", mib(WavBytes).c_str(), qPrintable(scratch->path()));
+    std::printf("writing a %s MiB WAV under %s ...\n", mib(WavBytes).c_str(), qPrintable(root));
     std::fflush(stdout);
     const QString wav = makeBigWav();
     const int srcFd = ::open(QFile::encodeName(wav).constData(), O_RDONLY | O_CLOEXEC);
@@ -475,7 +295,7 @@ void runBench()
     const int32_t delStart = int32_t((WavFrames - EditLen) / 2 + 1);
     Model model;
 
-    const int64_t budget = editorBudget();
+    const int64_t budget = bench::editorBudget();
     const int32_t blockSize = BlockSizeFor(budget, BlockSizeFloor);
     std::printf("budget %s MiB, block size %d samples, %s page cache\n", mib(budget).c_str(), blockSize,
                 cold ? "cold" : "warm");
@@ -496,29 +316,7 @@ void runBench()
             if (cold)
                 dropFromCache(wav);
             timed("read in place (build)", [&] {
-                const int32_t entry = store.OrgFileRegister(wav, 2, 16);
-                if (entry == 0)
-                    throw std::runtime_error("cannot register the WAV");
-                std::vector<int32_t> lb, rb;
-                for (int64_t f = 0; f < WavFrames; f += blockSize) {
-                    const int32_t len = int32_t(std::min<int64_t>(blockSize, WavFrames - f));
-                    const int32_t l = store.BlockCreate(len, BlkSilence);
-                    store.BlockPlaceInFile(l, BlkOrg, entry, WavHeaderBytes + 1 + 4 * f);
-                    store.BlockMutable(l).WavPos = int32_t(f + 1);
-                    const int32_t r = store.BlockCreate(len, BlkSilence);
-                    store.BlockPlaceInFile(r, BlkOrg, entry, WavHeaderBytes + 3 + 4 * f);
-                    store.BlockMutable(r).WavPos = int32_t(f + 1);
-                    store.OrgFilePairAdd(l, r);
-                    lb.push_back(l);
-                    rb.push_back(r);
-                }
-                BlockCarrBuffClass L(store), R(store);
-                L.BuffBlocksPutFresh(lb);
-                R.BuffBlocksPutFresh(rb);
-                doc.SwitchUndoOff = true;
-                doc.WaveDataInsert(1, 0, &L, &R, QString(), true);
-                doc.SwitchUndoOff = false;
-                doc.OrgRoFileInUse = entry;
+                bench::insertInPlace(doc, bench::placeWavInPlace(store, wav, WavFrames, blockSize), Rate);
             });
             rows.back().state = stateOf(doc, store);
             verifyDoc(doc, store, model, srcFd, "reading");
@@ -577,13 +375,11 @@ void runBench()
         store.TmpFilesDeleteAll();
     }
 
-    if (!soxAvailable()) {
+    if (!bench::haveProgram("sox")) {
         std::printf("sox not found: its rows are skipped\n");
     } else {
         const QString out1 = scratchPath(QStringLiteral("sox-delete.wav"));
         const QString out2 = scratchPath(QStringLiteral("sox-insert.wav"));
-        noteForCleanup(1, out1);
-        noteForCleanup(2, out2);
         const std::string in = QFile::encodeName(wav).toStdString();
         const std::string o1 = QFile::encodeName(out1).toStdString();
         const std::string o2 = QFile::encodeName(out2).toStdString();
@@ -595,7 +391,7 @@ void runBench()
         timed("sox delete 30 min", [&] {
             const std::vector<std::string> args{"sox", in, o1, "trim", "0", samplesArg(delStart - 1, true),
                                                 samplesArg(delStart - 1 + EditLen, true)};
-            if (run(args) != 0)
+            if (runProgram(args) != 0)
                 throw std::runtime_error("sox delete failed");
         });
         m.erase(delStart, EditLen);
@@ -608,7 +404,7 @@ void runBench()
             const std::vector<std::string> args{"sox", o1, o1, o2, "trim", samplesArg(collectFrom - 1),
                                                 samplesArg(collectFrom - 1 + EditLen, true),
                                                 samplesArg(lenAfterDelete, true)};
-            if (run(args) != 0)
+            if (runProgram(args) != 0)
                 throw std::runtime_error("sox insert failed");
         });
         m.insert(1, m.slice(collectFrom, EditLen));
@@ -644,9 +440,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "document_edit_bench: %s\n", e.what());
         rc = 1;
     }
-    for (const char* p : cleanupPaths)
-        if (p[0])
-            ::unlink(p);
-    scratch.reset(); // removes the work folder and anything left in it
+    bench::removeScratch(); // the WAV, sox's outputs and the work folder
     return rc;
 }

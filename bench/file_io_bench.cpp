@@ -11,150 +11,47 @@
 // includes its fsync, so "cp + fsync" and "sox + fsync" are the like-for-like rows.
 // I/O figures come from /proc/self/io, which also counts reaped children.
 
-#include "formats/OpenSaveClass.h"
-#include "storage/BlockCarrBuffClass.h"
-#include "storage/FileMemoClass.h"
-#include "storage/STD1.h"
-#include "storage/WaveBlockMod.h"
+#include "BenchSupport.h"
 
-#include <QDir>
+#include "formats/OpenSaveClass.h"
+#include "storage/STD1.h"
+
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
+using bench::IoCounters;
+using bench::dropFromCache;
+using bench::editorBudget;
+using bench::haveProgram;
+using bench::runQuiet;
+using bench::scratchPath;
+
 constexpr int64_t Rate = 44100;
-constexpr int64_t WavHeaderBytes = 44;
 constexpr int64_t WavFrames = int64_t(1) << 28; // 1 GiB of 16-bit stereo
-constexpr int64_t WavBytes = WavHeaderBytes + 4 * WavFrames;
+constexpr int64_t WavBytes = bench::WavHeaderBytes + 4 * WavFrames;
 
 bool cold = false;
 int runs = 3;
 
-// ---------------------------------------------------------------- scratch files
-
-std::unique_ptr<QTemporaryDir> scratch;
-char cleanupPaths[2][4096]; // for the signal handler: the source WAV and the current copy
-
-void removeFilesOnSignal(int sig)
-{
-    for (const char* p : cleanupPaths)
-        if (p[0])
-            ::unlink(p);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-void noteForCleanup(int slot, const QString& path)
-{
-    std::snprintf(cleanupPaths[slot], sizeof cleanupPaths[slot], "%s", QFile::encodeName(path).constData());
-}
-
-QString scratchPath(const QString& name) { return scratch->path() + QLatin1Char('/') + name; }
-
 int16_t patternSample(int64_t frame, int channel) { return int16_t(channel == 0 ? frame * 7 : ~(frame * 13)); }
-
-void putLe32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-void putLe16(unsigned char* p, uint16_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-void writeAll(int fd, const void* buf, size_t n)
-{
-    const auto* p = static_cast<const char*>(buf);
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::runtime_error(std::string("writing the WAV: ") + std::strerror(errno));
-        }
-        p += w;
-        n -= size_t(w);
-    }
-}
 
 QString makeBigWav()
 {
     const QString path = scratchPath(QStringLiteral("src/big.wav"));
-    noteForCleanup(0, path);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw std::runtime_error("cannot create " + path.toStdString());
-    unsigned char h[WavHeaderBytes] = {};
-    std::memcpy(h, "RIFF", 4);
-    putLe32(h + 4, uint32_t(WavBytes - 8));
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    putLe32(h + 16, 16);
-    putLe16(h + 20, 1);
-    putLe16(h + 22, 2);
-    putLe32(h + 24, uint32_t(Rate));
-    putLe32(h + 28, uint32_t(Rate * 4));
-    putLe16(h + 32, 4);
-    putLe16(h + 34, 16);
-    std::memcpy(h + 36, "data", 4);
-    putLe32(h + 40, uint32_t(4 * WavFrames));
-    writeAll(fd, h, sizeof h);
-
-    constexpr int64_t chunkFrames = 1 << 21;
-    std::vector<unsigned char> buf(size_t(4 * chunkFrames));
-    for (int64_t f0 = 0; f0 < WavFrames; f0 += chunkFrames) {
-        for (int64_t i = 0; i < chunkFrames; ++i) {
-            putLe16(&buf[size_t(4 * i)], uint16_t(patternSample(f0 + i, 0)));
-            putLe16(&buf[size_t(4 * i + 2)], uint16_t(patternSample(f0 + i, 1)));
-        }
-        writeAll(fd, buf.data(), buf.size());
-    }
-    // Clean pages are the only ones DONTNEED can drop.
-    ::fdatasync(fd);
-    ::close(fd);
+    bench::writeWav16Stereo(path, WavFrames, Rate, patternSample, true);
     return path;
-}
-
-void dropFromCache(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
-}
-
-void warm(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    std::vector<char> buf(size_t(8) << 20);
-    while (::read(fd, buf.data(), buf.size()) > 0) {
-    }
-    ::close(fd);
 }
 
 bool fsyncFile(const QString& path)
@@ -182,58 +79,6 @@ bool sameBytes(const QString& a, const QString& b)
 
 // ---------------------------------------------------------------- measuring
 
-struct IoCounters {
-    int64_t rchar = 0, wchar = 0, readBytes = 0, writeBytes = 0;
-};
-
-IoCounters readIo()
-{
-    IoCounters io;
-    const int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return io;
-    char buf[1024];
-    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
-    if (n <= 0)
-        return io;
-    buf[n] = 0;
-    auto field = [&](const char* key) -> int64_t {
-        const char* p = std::strstr(buf, key);
-        return p ? std::strtoll(p + std::strlen(key), nullptr, 10) : 0;
-    };
-    io.rchar = field("rchar: ");
-    io.wchar = field("wchar: ");
-    io.readBytes = field("\nread_bytes: ");
-    io.writeBytes = field("\nwrite_bytes: ");
-    return io;
-}
-
-// Runs a program with an argument list (no shell), output discarded; its exit status.
-int runProgram(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool haveProgram(const char* name) { return runProgram({name, "--version"}) == 0; }
-
 struct Row {
     std::string name;
     std::vector<double> seconds;
@@ -260,14 +105,10 @@ Row measure(const std::string& name, const std::function<void()>& prepare, const
     for (int i = 0; i < runs; ++i) {
         prepare();
         ::sync();
-        const IoCounters before = readIo();
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = step();
-        const auto t1 = std::chrono::steady_clock::now();
-        const IoCounters after = readIo();
-        row.seconds.push_back(std::chrono::duration<double>(t1 - t0).count());
-        row.io = {after.rchar - before.rchar, after.wchar - before.wchar, after.readBytes - before.readBytes,
-                  after.writeBytes - before.writeBytes};
+        bool ok = false;
+        const bench::Timed t = bench::timedWithIo([&] { ok = step(); });
+        row.seconds.push_back(t.seconds);
+        row.io = t.io;
         if (!ok || !check()) {
             row.ok = false;
             break;
@@ -295,13 +136,6 @@ void printRows(const char* title, const std::vector<Row>& rows, const Row* refer
     }
 }
 
-// What the editor would use: 1/8 of physical memory, at most 2 GiB.
-int64_t editorBudget()
-{
-    const int64_t phys = int64_t(::sysconf(_SC_PHYS_PAGES)) * int64_t(::sysconf(_SC_PAGE_SIZE));
-    return std::min<int64_t>(phys / 8, int64_t(2) << 30);
-}
-
 bool allInPlace(FileMemoClass& doc)
 {
     for (const auto* list : {&doc.BlocksL(), &doc.BlocksR()})
@@ -315,54 +149,21 @@ bool allInPlace(FileMemoClass& doc)
 // source and cut into left/right block pairs read in place.
 void loadInPlaceByHand(FileMemoClass& doc, const QString& wav, int32_t blockSize)
 {
-    WaveBlockMod& s = doc.Store();
-    const int32_t entry = s.OrgFileRegister(wav, 2, 16);
-    if (entry == 0)
-        throw std::runtime_error("cannot register the WAV");
-    std::vector<int32_t> lb, rb;
-    const int32_t blockLen = blockSize / 2;
-    for (int64_t f = 0; f < WavFrames; f += blockLen) {
-        const int32_t len = int32_t(std::min<int64_t>(blockLen, WavFrames - f));
-        const int32_t l = s.BlockCreate(len, BlkSilence);
-        s.BlockPlaceInFile(l, BlkOrg, entry, WavHeaderBytes + 1 + 4 * f);
-        s.BlockMutable(l).WavPos = int32_t(f + 1);
-        const int32_t r = s.BlockCreate(len, BlkSilence);
-        s.BlockPlaceInFile(r, BlkOrg, entry, WavHeaderBytes + 3 + 4 * f);
-        s.BlockMutable(r).WavPos = int32_t(f + 1);
-        s.OrgFilePairAdd(l, r);
-        lb.push_back(l);
-        rb.push_back(r);
-    }
-    BlockCarrBuffClass left(s), right(s);
-    left.BuffBlocksPutFresh(lb);
-    right.BuffBlocksPutFresh(rb);
+    const bench::InPlaceBlocks blocks = bench::placeWavInPlace(doc.Store(), wav, WavFrames, blockSize / 2);
     doc.StorageReset();
-    doc.WavFmtChannel = 2;
-    doc.WavFmtBits = 16;
-    doc.WavFmtFreq = int32_t(Rate);
-    doc.SwitchUndoOff = true;
-    doc.WaveDataInsert(1, 0, &left, &right, QString(), true);
-    doc.SwitchUndoOff = false;
+    bench::insertInPlace(doc, blocks, Rate);
     doc.DataChanged = false;
-    doc.OrgRoFileInUse = entry;
 }
 
 int run()
 {
-    scratch = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/file_io_bench-XXXXXX"));
-    if (!scratch->isValid())
-        throw std::runtime_error("cannot make a folder under " + QDir::tempPath().toStdString());
-    for (const char* sub : {"work", "src", "out"})
-        QDir(scratch->path()).mkpath(QString::fromLatin1(sub));
-    std::signal(SIGINT, removeFilesOnSignal);
-    std::signal(SIGTERM, removeFilesOnSignal);
+    const QString root = bench::makeScratch("file_io_bench", {"work", "src", "out"});
 
-    std::printf("making a %.0f MiB 16-bit stereo WAV under %s ...\n", mib(WavBytes), qPrintable(scratch->path()));
+    std::printf("making a %.0f MiB 16-bit stereo WAV under %s ...\n", mib(WavBytes), qPrintable(root));
     const QString src = makeBigWav();
     const std::string srcC = QFile::encodeName(src).toStdString();
     const QString out = scratchPath(QStringLiteral("out/copy.wav"));
     const std::string outC = QFile::encodeName(out).toStdString();
-    noteForCleanup(1, out);
 
     // Kept apart from the source file: the store deletes unreferenced files inside it.
     WaveBlockMod store;
@@ -377,7 +178,7 @@ int run()
         if (cold)
             dropFromCache(src);
         else
-            warm(src);
+            bench::warm(src);
     };
     const bool haveSox = haveProgram("sox");
 
@@ -400,9 +201,9 @@ int run()
     }, [&] { return doc->WavWaveINos == WavFrames && allInPlace(*doc); });
     opening.push_back(byHand);
     if (haveSox) {
-        opening.push_back(measure("sox --i", prepareSource, [&] { return runProgram({"sox", "--i", srcC}) == 0; }));
+        opening.push_back(measure("sox --i", prepareSource, [&] { return runQuiet({"sox", "--i", srcC}) == 0; }));
         opening.push_back(
-            measure("sox file -n stat", prepareSource, [&] { return runProgram({"sox", srcC, "-n", "stat"}) == 0; }));
+            measure("sox file -n stat", prepareSource, [&] { return runQuiet({"sox", srcC, "-n", "stat"}) == 0; }));
     }
     printRows(haveSox ? "Opening the 1 GiB WAV (x ref: sox --i)" : "Opening the 1 GiB WAV", opening,
               haveSox ? &opening[2] : nullptr);
@@ -421,15 +222,15 @@ int run()
         QFile::remove(out);
         prepareSource();
     };
-    Row cp = measure("cp in.wav out.wav", prepareCopy, [&] { return runProgram({"cp", srcC, outC}) == 0; });
+    Row cp = measure("cp in.wav out.wav", prepareCopy, [&] { return runQuiet({"cp", srcC, outC}) == 0; });
     saving.push_back(cp);
     saving.push_back(measure("cp + fsync", prepareCopy,
-                             [&] { return runProgram({"cp", srcC, outC}) == 0 && fsyncFile(out); }));
+                             [&] { return runQuiet({"cp", srcC, outC}) == 0 && fsyncFile(out); }));
     if (haveSox) {
         saving.push_back(
-            measure("sox in.wav out.wav", prepareCopy, [&] { return runProgram({"sox", srcC, outC}) == 0; }));
+            measure("sox in.wav out.wav", prepareCopy, [&] { return runQuiet({"sox", srcC, outC}) == 0; }));
         saving.push_back(measure("sox + fsync", prepareCopy,
-                                 [&] { return runProgram({"sox", srcC, outC}) == 0 && fsyncFile(out); }));
+                                 [&] { return runQuiet({"sox", srcC, outC}) == 0 && fsyncFile(out); }));
     }
     Row save = measure("FileWriteWave (with fsync)", prepareCopy, [&] {
         OpenSaveClass os(store);
@@ -470,6 +271,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "file_io_bench: %s\n", e.what());
         rc = 1;
     }
-    scratch.reset(); // removes the source, the copy and the work folder
+    bench::removeScratch(); // the source, the copy and the work folder
     return rc;
 }

@@ -9,6 +9,7 @@
 //   of real time, beside cp and sox reading the same file.
 // The files are warm in the page cache. The server runs with SDL's dummy driver.
 
+#include "BenchSupport.h"
 #include "PlayServerClient.h"
 
 #include "playback_server/ChunkFiller.h"
@@ -21,7 +22,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <functional>
 
 namespace {
 
@@ -92,14 +92,6 @@ std::vector<int32_t> InTempFiles(WaveBlockMod& store, const Wav& w, int channel,
     return out;
 }
 
-double Seconds_(const std::function<void()>& work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
 // Fills halves for about a second of wall time; audio seconds per wall second.
 double FillRate(PlayServerState& s, int dir)
 {
@@ -163,10 +155,10 @@ int main(int argc, char** argv)
     FillRow("temporary block files (524288 samples)", editor, InTempFiles(editor, w, 0, 524288),
             InTempFiles(editor, w, 1, 524288));
     FillRow("WAV in place cut into 10,000 blocks", editor, InPlace(editor, w, 0, 10000), InPlace(editor, w, 1, 10000));
-    const double cp = Seconds_([&] {
+    const double cp = bench::wallSeconds([&] {
         QProcess::execute(QStringLiteral("cp"), {w.path, dir.filePath(QStringLiteral("copy.wav"))});
     });
-    const double sox = Seconds_([&] {
+    const double sox = bench::wallSeconds([&] {
         QProcess::execute(QStringLiteral("sox"), {w.path, QStringLiteral("-t"), QStringLiteral("raw"),
                                                   dir.filePath(QStringLiteral("copy.raw"))});
     });
@@ -189,7 +181,7 @@ int main(int argc, char** argv)
     client.Call(QStringLiteral("DxObj"), {1});
 
     constexpr int Calls = 5000;
-    const double rt = Seconds_([&] {
+    const double rt = bench::wallSeconds([&] {
         for (int i = 0; i < Calls; ++i)
             client.Call(QStringLiteral("PlayRunningDx7State"));
     });
@@ -206,7 +198,7 @@ int main(int argc, char** argv)
         }()
                                     : QList<int>{1, 0};
         QDBusMessage reply;
-        const double t = Seconds_([&] {
+        const double t = bench::wallSeconds([&] {
             reply = client.Call(QStringLiteral("WriteWaveMemo"),
                                 {16, stereo ? 2 : 1, Rate, Frames, QVariant::fromValue(l), QVariant::fromValue(r)}, 120000);
         });

@@ -1,0 +1,380 @@
+// Helpers shared by the benchmarks, which are run by hand.
+
+#pragma once
+
+#include "storage/BlockCarrBuffClass.h"
+#include "storage/FileMemoClass.h"
+#include "storage/WaveBlockMod.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <initializer_list>
+#include <memory>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace bench {
+
+// ---------------------------------------------------------------- scratch folder
+
+namespace detail {
+
+inline std::unique_ptr<QTemporaryDir> scratch;
+inline char scratchRoot[4096]; // for the signal handler
+
+// Only system calls: a handler may not allocate, so no QDir or opendir here.
+inline void removeTreeAt(int parentFd, const char* name, int depth)
+{
+    if (::unlinkat(parentFd, name, 0) == 0 || errno != EISDIR)
+        return;
+    const int fd = depth > 0 ? ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (fd >= 0) {
+        // Deleting while listing may skip entries, so list again until nothing is left.
+        for (int pass = 0; pass < 8; ++pass) {
+            ::lseek(fd, 0, SEEK_SET);
+            bool removed = false;
+            alignas(8) char buf[2048];
+            long n;
+            while ((n = ::syscall(SYS_getdents64, fd, buf, sizeof buf)) > 0) {
+                for (long at = 0; at < n;) {
+                    unsigned short reclen;
+                    std::memcpy(&reclen, buf + at + 16, sizeof reclen); // linux_dirent64: d_reclen
+                    const char* entry = buf + at + 19;                  // d_name
+                    if (std::strcmp(entry, ".") != 0 && std::strcmp(entry, "..") != 0) {
+                        removeTreeAt(fd, entry, depth - 1);
+                        removed = true;
+                    }
+                    at += reclen;
+                }
+            }
+            if (!removed)
+                break;
+        }
+        ::close(fd);
+    }
+    ::unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
+inline void removeScratchOnSignal(int sig)
+{
+    if (scratchRoot[0])
+        removeTreeAt(AT_FDCWD, scratchRoot, 8);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+} // namespace detail
+
+// $TMPDIR/<prefix>-XXXXXX with the given subfolders, removed by removeScratch() or,
+// as a killed process runs no destructors, on SIGINT/SIGTERM.
+inline QString makeScratch(const char* prefix, std::initializer_list<const char*> subfolders)
+{
+    auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + QLatin1String(prefix)
+                                               + QStringLiteral("-XXXXXX"));
+    if (!dir->isValid())
+        throw std::runtime_error("cannot make a folder under " + QDir::tempPath().toStdString());
+    for (const char* sub : subfolders)
+        QDir(dir->path()).mkpath(QString::fromLatin1(sub));
+    std::snprintf(detail::scratchRoot, sizeof detail::scratchRoot, "%s", QFile::encodeName(dir->path()).constData());
+    detail::scratch = std::move(dir);
+    std::signal(SIGINT, detail::removeScratchOnSignal);
+    std::signal(SIGTERM, detail::removeScratchOnSignal);
+    return detail::scratch->path();
+}
+
+inline bool haveScratch() { return detail::scratch != nullptr; }
+
+inline QString scratchPath(const QString& name) { return detail::scratch->path() + QLatin1Char('/') + name; }
+
+inline void removeScratch()
+{
+    detail::scratch.reset();
+    detail::scratchRoot[0] = 0;
+}
+
+// ---------------------------------------------------------------- 16-bit stereo WAV
+
+constexpr int64_t WavHeaderBytes = 44;
+
+inline void putLe16(unsigned char* p, uint16_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+inline void putLe32(unsigned char* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+inline void writeAll(int fd, const void* buf, size_t n)
+{
+    const auto* p = static_cast<const char*>(buf);
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error(std::string("writing the WAV: ") + std::strerror(errno));
+        }
+        p += w;
+        n -= size_t(w);
+    }
+}
+
+// sample(frame, channel) gives the 0-based frame's sample; a template so the
+// billion calls inline. syncToDisk leaves the pages clean, the only ones
+// posix_fadvise DONTNEED can drop.
+template <class Sample>
+void writeWav16Stereo(const QString& path, int64_t frames, int64_t rate, Sample sample, bool syncToDisk)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + path.toStdString());
+    unsigned char h[WavHeaderBytes] = {};
+    std::memcpy(h, "RIFF", 4);
+    putLe32(h + 4, uint32_t(WavHeaderBytes + 4 * frames - 8));
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    putLe32(h + 16, 16);
+    putLe16(h + 20, 1);
+    putLe16(h + 22, 2);
+    putLe32(h + 24, uint32_t(rate));
+    putLe32(h + 28, uint32_t(rate * 4));
+    putLe16(h + 32, 4);
+    putLe16(h + 34, 16);
+    std::memcpy(h + 36, "data", 4);
+    putLe32(h + 40, uint32_t(4 * frames));
+    try {
+        writeAll(fd, h, sizeof h);
+        constexpr int64_t chunkFrames = 1 << 20;
+        std::vector<unsigned char> buf(size_t(4 * chunkFrames));
+        for (int64_t f0 = 0; f0 < frames; f0 += chunkFrames) {
+            const int64_t n = std::min(chunkFrames, frames - f0);
+            for (int64_t i = 0; i < n; ++i) {
+                putLe16(&buf[size_t(4 * i)], uint16_t(sample(f0 + i, 0)));
+                putLe16(&buf[size_t(4 * i + 2)], uint16_t(sample(f0 + i, 1)));
+            }
+            writeAll(fd, buf.data(), size_t(4 * n));
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (syncToDisk)
+        ::fdatasync(fd);
+    ::close(fd);
+}
+
+// ---------------------------------------------------------------- page cache
+
+// The next read of the file comes from the disk (its own cache aside).
+inline void dropFromCache(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fdatasync(fd); // dirty pages would stay
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+inline void warm(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::vector<char> buf(size_t(8) << 20);
+    while (::read(fd, buf.data(), buf.size()) > 0) {
+    }
+    ::close(fd);
+}
+
+// ---------------------------------------------------------------- /proc/self/io
+
+struct IoCounters {
+    int64_t rchar = 0, wchar = 0, readBytes = 0, writeBytes = 0;
+
+    IoCounters operator-(const IoCounters& o) const
+    {
+        return {rchar - o.rchar, wchar - o.wchar, readBytes - o.readBytes, writeBytes - o.writeBytes};
+    }
+};
+
+// Counts reaped children too, so a waited-for sox is included.
+inline IoCounters readIo()
+{
+    IoCounters io;
+    const int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return io;
+    char buf[1024];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0)
+        return io;
+    buf[n] = 0;
+    auto field = [&](const char* key) -> int64_t {
+        const char* p = std::strstr(buf, key);
+        return p ? std::strtoll(p + std::strlen(key), nullptr, 10) : 0;
+    };
+    io.rchar = field("rchar: ");
+    io.wchar = field("wchar: ");
+    io.readBytes = field("\nread_bytes: ");
+    io.writeBytes = field("\nwrite_bytes: ");
+    return io;
+}
+
+// ---------------------------------------------------------------- timing
+
+template <class F>
+double wallSeconds(F&& f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+struct Timed {
+    double seconds = 0;
+    IoCounters io;
+};
+
+template <class F>
+Timed timedWithIo(F&& f)
+{
+    const IoCounters before = readIo();
+    const double s = wallSeconds(f);
+    return {s, readIo() - before};
+}
+
+// ---------------------------------------------------------------- child processes
+
+namespace detail {
+
+inline int spawnAndWait(const std::vector<std::string>& args, std::string* out, bool quiet)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int pipeFd[2] = {-1, -1};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    } else if (out) {
+        if (::pipe2(pipeFd, O_CLOEXEC) != 0) {
+            posix_spawn_file_actions_destroy(&fa);
+            throw std::runtime_error("pipe failed");
+        }
+        posix_spawn_file_actions_adddup2(&fa, pipeFd[1], STDOUT_FILENO);
+    }
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (pipeFd[1] >= 0) {
+        ::close(pipeFd[1]);
+        char buf[4096];
+        ssize_t k;
+        while ((k = ::read(pipeFd[0], buf, sizeof buf)) > 0 || (k < 0 && errno == EINTR))
+            if (k > 0)
+                out->append(buf, size_t(k));
+        ::close(pipeFd[0]);
+    }
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace detail
+
+// Runs args[0] from PATH with its own argument list (no shell); its exit status, -1
+// when it could not run. Standard output is captured when out is given.
+inline int runProgram(const std::vector<std::string>& args, std::string* out = nullptr)
+{
+    return detail::spawnAndWait(args, out, false);
+}
+
+// The same with all three standard streams on /dev/null.
+inline int runQuiet(const std::vector<std::string>& args) { return detail::spawnAndWait(args, nullptr, true); }
+
+inline bool haveProgram(const char* name) { return runQuiet({name, "--version"}) == 0; }
+
+// ---------------------------------------------------------------- the store
+
+// What the editor would use: 1/8 of physical memory, at most 2 GiB.
+inline int64_t editorBudget()
+{
+    const int64_t phys = int64_t(::sysconf(_SC_PHYS_PAGES)) * int64_t(::sysconf(_SC_PAGE_SIZE));
+    return std::min<int64_t>(phys / 8, int64_t(2) << 30);
+}
+
+struct InPlaceBlocks {
+    int32_t entry = 0; // the file's source entry in the store
+    std::vector<int32_t> left, right;
+};
+
+// A 16-bit stereo WAV with a 44-byte header registered as a source and cut into
+// left/right block pairs of blockLen frames read in place, as the WAV reader does.
+inline InPlaceBlocks placeWavInPlace(WaveBlockMod& store, const QString& wav, int64_t frames, int32_t blockLen)
+{
+    InPlaceBlocks out;
+    out.entry = store.OrgFileRegister(wav, 2, 16);
+    if (out.entry == 0)
+        throw std::runtime_error("cannot register the WAV");
+    for (int64_t f = 0; f < frames; f += blockLen) {
+        const int32_t len = int32_t(std::min<int64_t>(blockLen, frames - f));
+        for (int side : {0, 1}) {
+            const int32_t b = store.BlockCreate(len, BlkSilence);
+            store.BlockPlaceInFile(b, BlkOrg, out.entry, WavHeaderBytes + 1 + 2 * side + 4 * f);
+            store.BlockMutable(b).WavPos = int32_t(f + 1);
+            (side ? out.right : out.left).push_back(b);
+        }
+        store.OrgFilePairAdd(out.left.back(), out.right.back());
+    }
+    return out;
+}
+
+// The blocks as the document's whole content, without undo data.
+inline void insertInPlace(FileMemoClass& doc, const InPlaceBlocks& blocks, int64_t rate)
+{
+    BlockCarrBuffClass l(doc.Store()), r(doc.Store());
+    l.BuffBlocksPutFresh(blocks.left);
+    r.BuffBlocksPutFresh(blocks.right);
+    doc.WavFmtChannel = 2;
+    doc.WavFmtBits = 16;
+    doc.WavFmtFreq = int32_t(rate);
+    doc.SwitchUndoOff = true;
+    doc.WaveDataInsert(1, 0, &l, &r, QString(), true);
+    doc.SwitchUndoOff = false;
+    doc.OrgRoFileInUse = blocks.entry;
+}
+
+} // namespace bench
