@@ -429,6 +429,7 @@ bool writeSamples(const WriteJob& job)
     ReplacingFile file;
     auto fail = [&](const QString& reason) {
         file.discard();
+        progress::Hide(); // the message must not sit behind the progress window
         MsgBox(cannotWriteText(job.fileName, reason), vbOKOnly, job.errorTitle);
         return false;
     };
@@ -502,6 +503,7 @@ bool writeSamples(const WriteJob& job)
     const int renameErr = file.replace();
     if (renameErr == 0)
         return true;
+    progress::Hide(); // the message must not sit behind the progress window
     if (job.renameFailureIsLocked)
         MsgBox(lockedText(job.fileName), vbOKOnly, QStringLiteral("Failed to write wave file"));
     else

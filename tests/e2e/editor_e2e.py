@@ -1,10 +1,15 @@
-"""End-to-end cases of the editor's start, file opening and end.
+"""End-to-end cases of the editor's start, file opening, saving and end.
 
 Usage: editor_e2e.py EDITOR CASE ARTIFACTS
 """
 
+import array
+import math
 import os
+import shutil
 import stat
+import struct
+import subprocess
 import sys
 import time
 
@@ -157,11 +162,282 @@ def unusable_temporary_root(session, editor_path):
         check(session.work_folders() == [], "work folders left: %s" % session.work_folders())
 
 
+SAVE_AS_TITLE = "^Choose wave file name to save$"
+WRITE_ERROR_TITLE = "^Wave file write error$"
+
+# 1.5 s of 44100 Hz stereo, a different tone in each channel so that a swap shows.
+RATE = 44100
+FRAMES = 66150
+
+
+def stereo_song(session, path):
+    return session.sox(path, "1.5", "sine", "440", "sine", "1250", rate=RATE, channels=2)
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def wait_for_file(path, what):
+    wait_until(what + " at " + path, lambda: os.path.isfile(path), timeout=20, step=0.2)
+
+
+def correlation(a, b):
+    n = min(len(a), len(b))
+    sab = sum(a[i] * b[i] for i in range(n))
+    saa = sum(v * v for v in a[:n])
+    sbb = sum(v * v for v in b[:n])
+    return sab / math.sqrt(saa * sbb) if saa and sbb else 0.0
+
+
+def pcm16(data):
+    out = array.array("h")
+    out.frombytes(data)
+    if sys.byteorder == "big":
+        out.byteswap()
+    return out
+
+
+def add_chunk_before_samples(path, kind, body):
+    """Puts a chunk of its own between a WAV file's fmt and data chunks: the
+    samples then start further in than in the file the editor writes."""
+    data = read_bytes(path)
+    check(data[:4] == b"RIFF" and data[8:12] == b"WAVE" and data[12:16] == b"fmt ", path + " is not a plain WAV")
+    at = 20 + struct.unpack("<I", data[16:20])[0]
+    chunk = kind + struct.pack("<I", len(body)) + body + (b"\0" if len(body) % 2 else b"")
+    data = data[:at] + chunk + data[at:]
+    data = data[:4] + struct.pack("<I", len(data) - 8) + data[8:]
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def save_as(editor, window, path):
+    editor.file_command(window, "Save As")
+    editor.answer_file_dialog(SAVE_AS_TITLE, path)
+
+
+def save_as_formats(session, editor_path):
+    """Save As through the File menu to WAV, AU, RAW and MP3: each file holds the
+    document's samples."""
+    # The encoder is named beforehand, so no chooser comes.
+    session.write_ini(KNOWN_USER_INI + "[Mp3]\nExeName=%s\n" % shutil.which("lame"))
+    song = stereo_song(session, os.path.join(session.root, "in", "song.wav"))
+    expected = session.samples(song)
+    check(len(expected) == FRAMES * 4, "sox made %d bytes of samples" % len(expected))
+    out = session.mkdir("saved")
+
+    editor = session.start_editor(editor_path, [song])
+    window = editor.main_window()
+    wait_for_waveform(session, "opened")
+
+    wav = os.path.join(out, "copy.wav")
+    save_as(editor, window, wav)
+    wait_for_file(wav, "the WAV file")
+    check(session.sound_format(wav) == (RATE, 2, 16), "the WAV file's format is %s" % (session.sound_format(wav),))
+    check(session.samples(wav) == expected, "the WAV file holds other samples")
+
+    au = os.path.join(out, "copy.au")
+    save_as(editor, window, au)
+    # No: the 16-bit samples are kept as they are, not compressed to uLaw.
+    editor.answer_box("^Choose .au file compress option$", "n", "au-question")
+    wait_for_file(au, "the AU file")
+    check(session.sound_format(au) == (RATE, 2, 16), "the AU file's format is %s" % (session.sound_format(au),))
+    check(session.samples(au) == expected, "the AU file holds other samples")
+
+    raw = os.path.join(out, "copy.raw")
+    save_as(editor, window, raw)
+    wait_for_file(raw, "the RAW file")
+    check(os.path.getsize(raw) == len(expected), "the RAW file has %d bytes" % os.path.getsize(raw))
+    check(session.samples(raw, "-t", "raw", "-r", str(RATE), "-e", "signed", "-b", "16", "-c", "2") == expected,
+          "the RAW file holds other samples")
+
+    mp3 = os.path.join(out, "copy.mp3")
+    save_as(editor, window, mp3)
+    # The encoder's parameters: Enter takes the ones offered.
+    editor.answer_box("Select Mp3 Compressing Parameters$", "Return", "mp3-parameters")
+    wait_for_file(mp3, "the MP3 file")
+    head = read_bytes(mp3)[:4]
+    check(head[:3] == b"ID3" or (head[0] == 0xFF and head[1] & 0xE0 == 0xE0),
+          "the MP3 file starts with %r, neither a tag nor a frame" % head)
+    decoded = os.path.join(session.tmp, "decoded.wav")
+    subprocess.run(["lame", "--quiet", "--decode", mp3, decoded], check=True, timeout=60)
+    rate, channels, _ = session.sound_format(decoded)
+    check((rate, channels) == (RATE, 2), "the MP3 file decodes to %d Hz, %d channels" % (rate, channels))
+    got = pcm16(session.samples(decoded))
+    want = pcm16(expected)
+    check(abs(len(got) // 2 - FRAMES) <= 1152,
+          "the MP3 file decodes to %d frames, not about %d" % (len(got) // 2, FRAMES))
+    for channel in (0, 1):
+        c = correlation(want[channel::2], got[channel::2])
+        check(c > 0.95, "channel %d of the MP3 file is unlike the document's (correlation %.3f)" % (channel + 1, c))
+
+    left = session.leftovers(out, ["copy.wav", "copy.au", "copy.raw", "copy.mp3"])
+    check(left == [], "left beside the saved files: %s" % left)
+    check(session.samples(song) == expected, "the opened file changed")
+
+    editor.file_exit(window)
+    expect_exit(editor)
+    check(session.read_ini()["LastFiles"]["1"] == mp3, "the last saved file heads the recent files")
+
+
+def save_over_edited_file(session, editor_path):
+    """Save, then Save As to the same name: the document's own file is written
+    again (a new file renamed over it) with the same samples and mode, and no
+    temporary file is left. No command changes the samples yet, so the saves write
+    the document as it was opened; the file's extra chunk moves the samples on the
+    first save, and the second save still reads the right ones."""
+    session.write_ini(KNOWN_USER_INI)
+    folder = os.path.join(session.root, "own folder")
+    song = stereo_song(session, os.path.join(folder, "take 1.wav"))
+    add_chunk_before_samples(song, b"LIST", b"INFOISFT\x0e\0\0\0sv e2e tester\0")
+    expected = session.samples(song)
+    check(len(expected) == FRAMES * 4, "sox reads %d bytes of samples" % len(expected))
+    first_size = os.path.getsize(song)
+    os.chmod(song, 0o640)
+
+    editor = session.start_editor(editor_path, [song])
+    window = editor.main_window()
+    wait_for_waveform(session, "opened")
+
+    for step in ("Save", "Save As"):
+        before = os.stat(song).st_ino
+        if step == "Save":
+            # The document has a file of its own: no dialog.
+            editor.file_command(window, "Save")
+        else:
+            # The same name: no question about replacing it.
+            save_as(editor, window, song)
+        wait_until(step + " to write the file again", lambda: os.stat(song).st_ino != before, timeout=20, step=0.2)
+        check(session.samples(song) == expected, "after %s the file holds other samples" % step)
+        shape = session.sound_format(song)
+        check(shape == (RATE, 2, 16), "after %s the format is %s" % (step, shape))
+        check(os.path.getsize(song) < first_size, "after %s the file has %d bytes" % (step, os.path.getsize(song)))
+        check(mode_of(song) == 0o640, "after %s the file's mode is %o" % (step, mode_of(song)))
+        left = session.leftovers(folder, ["take 1.wav"])
+        check(left == [], "after %s left in the folder: %s" % (step, left))
+
+    editor.file_exit(window)
+    expect_exit(editor)
+    check(session.samples(song) == expected, "the file changed at exit")
+    check(session.work_folders() == [], "work folders left: %s" % session.work_folders())
+
+
+def failed_save_keeps_changes(session, editor_path):
+    """Saves that cannot be written (a file-size limit below the file's size, and a
+    folder that cannot exist) fail with a message; the document's own file
+    stays byte for byte as it was, nothing half-written is left, and the document
+    still names its own file."""
+    session.write_ini(KNOWN_USER_INI)
+    folder = os.path.join(session.root, "songs")
+    song = stereo_song(session, os.path.join(folder, "keep.wav"))
+    original = read_bytes(song)
+    stamp = os.stat(song)
+    # The samples take about 260 kB: more than the editor may write.
+    editor = session.start_editor(editor_path, [song], file_size_limit=100 * 1024)
+    window = editor.main_window()
+    wait_for_waveform(session, "opened")
+
+    def unchanged(after):
+        now = os.stat(song)
+        check(read_bytes(song) == original and now.st_ino == stamp.st_ino,
+              "the original file changed after " + after)
+        left = session.leftovers(folder, ["keep.wav"])
+        check(left == [], "after %s left in the folder: %s" % (after, left))
+
+    # Save over the document's own file.
+    editor.file_command(window, "Save")
+    editor.answer_box(WRITE_ERROR_TITLE, "Return", "save-failed")
+    unchanged("a failed Save")
+
+    # Save As to a new name beside it.
+    copy = os.path.join(folder, "copy.wav")
+    save_as(editor, window, copy)
+    editor.answer_box(WRITE_ERROR_TITLE, "Return", "save-as-failed")
+    check(not os.path.exists(copy), "a failed Save As left " + copy)
+    unchanged("a failed Save As")
+
+    # Save As below a plain file, where no file can be made, even by root. (Not into
+    # /proc: the file dialog, listing it for completion, blocks reading /proc/kmsg.)
+    plain = os.path.join(session.root, "plain-file")
+    with open(plain, "w") as f:
+        f.write("x")
+    below = os.path.join(plain, "below.wav")
+    save_as(editor, window, below)
+    editor.answer_box(WRITE_ERROR_TITLE, "Return", "save-as-below-a-file-failed")
+    check(read_bytes(plain) == b"x", "the plain file changed")
+    unchanged("a failed Save As below a plain file")
+
+    # Save again: the document still names its own file, so no dialog comes, only
+    # the message of another failed write.
+    editor.file_command(window, "Save")
+
+    def outcome():
+        if session.windows(SAVE_AS_TITLE, editor.proc.pid):
+            return "dialog"
+        if session.windows(WRITE_ERROR_TITLE, editor.proc.pid):
+            return "message"
+        return None
+    seen = wait_until("the outcome of Save", outcome)
+    session.screenshot("second-save")
+    check(seen == "message", "Save asked for a name: the document lost its own file name")
+    editor.answer_box(WRITE_ERROR_TITLE, "Return", "second-save-failed")
+    unchanged("the second failed Save")
+
+    # The document was never edited: Exit asks nothing and ends.
+    editor.file_exit(window)
+    expect_exit(editor)
+    unchanged("exit")
+    files = session.read_ini()["LastFiles"]
+    check(files.get("1") == song and copy not in files.values() and below not in files.values(),
+          "recent files are %r" % files)
+
+
+def export_wma(session, editor_path):
+    """File > Export to Wma of a 44100 Hz stereo document: a WMA version 2 file of
+    the document's format and length."""
+    session.write_ini(KNOWN_USER_INI)
+    song = stereo_song(session, os.path.join(session.root, "music", "tune.wav"))
+    target = os.path.join(session.root, "music", "tune.wma")
+    editor = session.start_editor(editor_path, [song])
+    window = editor.main_window()
+    wait_for_waveform(session, "opened")
+
+    editor.file_command(window, "Export to Wma")
+    editor.answer_file_dialog("^Choose a Windows media file name to export to$", target)
+    # The bit rate: Enter takes the one offered.
+    editor.answer_box("Select Wma Compressing Parameters$", "Return", "wma-parameters")
+    wait_for_file(target, "the WMA file")
+
+    r = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                        "stream=codec_name,sample_rate,channels:format=format_name,duration",
+                        "-of", "default=noprint_wrappers=1", target],
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+    check(r.returncode == 0, "ffprobe cannot read the WMA file: " + r.stderr.strip())
+    info = dict(line.split("=", 1) for line in r.stdout.split())
+    check(info.get("codec_name") == "wmav2", "the codec is %r" % info.get("codec_name"))
+    check(info.get("format_name") == "asf", "the container is %r" % info.get("format_name"))
+    check(info.get("sample_rate") == str(RATE) and info.get("channels") == "2",
+          "the WMA file is %s Hz, %s channels" % (info.get("sample_rate"), info.get("channels")))
+    duration = float(info.get("duration", "0"))
+    check(abs(duration - FRAMES / RATE) < 0.2, "the WMA file lasts %.3f s" % duration)
+    left = session.leftovers(os.path.dirname(song), ["tune.wav", "tune.wma"])
+    check(left == [], "left beside the export: %s" % left)
+
+    editor.file_exit(window)
+    expect_exit(editor)
+    check(session.work_folders() == [], "work folders left: %s" % session.work_folders())
+
+
 CASES = {
     "start_with_file_and_exit": start_with_file_and_exit,
     "open_through_the_dialog": open_through_the_dialog,
     "two_instances": two_instances,
     "unusable_temporary_root": unusable_temporary_root,
+    "save_as_formats": save_as_formats,
+    "save_over_edited_file": save_over_edited_file,
+    "failed_save_keeps_changes": failed_save_keeps_changes,
+    "export_wma": export_wma,
 }
 
 if __name__ == "__main__":

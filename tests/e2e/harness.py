@@ -7,6 +7,7 @@ folder for a look afterwards.
 """
 
 import os
+import resource
 import shutil
 import signal
 import struct
@@ -17,6 +18,11 @@ import time
 import zlib
 
 MAIN_TITLE = "Sonvera Wave Editor"
+
+# The File menu's items that are enabled while a document is open, top to bottom:
+# the keyboard passes over the disabled ones (Change Size, Format).
+FILE_MENU = ("New", "Open", "Close", "Save", "Save As", "Save Selected Part",
+             "Save Bookmarked Parts", "Export to Wma")
 
 
 class E2EFailure(AssertionError):
@@ -197,6 +203,29 @@ class Session:
                        + list(synth), check=True)
         return path
 
+    def samples(self, path, *input_options):
+        """The sound of path as 16-bit little-endian signed bytes, channels interleaved,
+        read by sox; input_options go before the path (for a headerless file)."""
+        r = subprocess.run(["sox", "-V1", "-D"] + list(input_options)
+                           + [path, "-t", "raw", "-e", "signed", "-b", "16", "-L", "-"],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        check(r.returncode == 0, "sox cannot read %s: %s" % (path, r.stderr.decode(errors="replace").strip()))
+        return r.stdout
+
+    def sound_format(self, path):
+        """(sampling rate, channels, bits) of a file as sox reads its header."""
+        values = []
+        for option in ("-r", "-c", "-b"):
+            r = subprocess.run(["sox", "--i", "-V1", option, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               text=True, timeout=30)
+            check(r.returncode == 0, "sox --i cannot read %s: %s" % (path, r.stderr.strip()))
+            values.append(int(r.stdout.strip()))
+        return tuple(values)
+
+    def leftovers(self, folder, keep):
+        """Names in folder other than those in keep (a half-written file would show here)."""
+        return sorted(set(os.listdir(folder)) - set(keep))
+
     def xdotool(self, *args, check_rc=True):
         try:
             r = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env(), timeout=10,
@@ -250,13 +279,19 @@ class Session:
         shot.save_png(os.path.join(self.artifacts, "%02d-%s.png" % (self.shots, label)))
         return shot
 
-    def start_editor(self, editor_path, args=(), label="editor", extra_env=None):
+    def start_editor(self, editor_path, args=(), label="editor", extra_env=None, file_size_limit=None):
+        """file_size_limit: the largest file in bytes the editor and its children may
+        write (RLIMIT_FSIZE), or None for no limit."""
         env = self.env()
         if extra_env:
             env.update(extra_env)
+        preexec = None
+        if file_size_limit is not None:
+            def preexec():
+                resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
         log = open(os.path.join(self.artifacts, label + ".log"), "wb")
         proc = subprocess.Popen([os.path.abspath(editor_path)] + list(args), env=env, stdin=subprocess.DEVNULL,
-                                stdout=log, stderr=subprocess.STDOUT, cwd=self.home)
+                                stdout=log, stderr=subprocess.STDOUT, cwd=self.home, preexec_fn=preexec)
         editor = Editor(self, proc, label)
         self.editors.append(editor)
         return editor
@@ -316,6 +351,32 @@ class Editor:
         """File > Open: the second item."""
         self.menu_file(window)
         self.session.keys("Down", "Down", "Return")
+
+    def file_command(self, window, caption):
+        """A File menu item by its caption, one of FILE_MENU (a document is open)."""
+        self.menu_file(window)
+        self.session.keys(*(["Down"] * (FILE_MENU.index(caption) + 1) + ["Return"]))
+
+    def answer_file_dialog(self, title_regex, path):
+        """Types path into the file dialog with that title, in place of any name it
+        offers, and accepts it."""
+        dialog = self.dialog(title_regex)
+        self.session.focus(dialog)
+        self.session.keys("ctrl+a")
+        self.session.type_text(path)
+        self.session.keys("Return")
+        wait_until("the file dialog %r to close" % title_regex,
+                   lambda: not self.session.windows(title_regex, self.proc.pid))
+
+    def answer_box(self, title_regex, key, label):
+        """Waits for a message box of this editor, keeps a screenshot of it and answers
+        it with key."""
+        box = self.dialog(title_regex)
+        self.session.screenshot(label)
+        self.session.focus(box)
+        self.session.keys(key)
+        wait_until("the box %r to close" % title_regex,
+                   lambda: box not in self.session.windows(title_regex, self.proc.pid))
 
     def file_exit(self, window):
         """File > Exit: the last item of the File menu."""
