@@ -53,22 +53,6 @@ bool Usable(const QString& path) { return !path.trimmed().isEmpty() && FileExist
 
 QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-mode_t CurrentUmask()
-{
-    // Read rather than set and restored, so no other thread sees a changed mask.
-    if (FILE* f = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            if (std::strncmp(line, "Umask:", 6) == 0) {
-                std::fclose(f);
-                return mode_t(std::strtoul(line + 6, nullptr, 8)) & 0777;
-            }
-        }
-        std::fclose(f);
-    }
-    return 022;
-}
-
 // The encoder's output: a new file beside the target, renamed over it when complete.
 // Dropped before that, the new file is deleted and the target is untouched.
 class EncodedFile {
@@ -95,7 +79,7 @@ public:
         // The mode of the file replaced, else of a newly created file.
         struct stat st {};
         const mode_t mode = ::stat(target_.constData(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777
-                                                                                          : 0666 & ~CurrentUmask();
+                                                                                          : 0666 & ~mode_t(sys::CurrentUmask());
         const int rc = ::fchmod(fd, mode);
         static_cast<void>(rc); // some file systems keep no modes
         ::close(fd);

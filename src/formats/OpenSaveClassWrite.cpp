@@ -1,5 +1,7 @@
 #include "formats/OpenSaveClass.h"
 
+#include "platform/System.h"
+
 #include "platform/Dialogs.h"
 #include "storage/Progress.h"
 
@@ -58,24 +60,6 @@ private:
 
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-mode_t currentUmask()
-{
-    // Read rather than set and restore, so no other thread sees a changed mask.
-    if (FILE* f = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            if (std::strncmp(line, "Umask:", 6) == 0) {
-                std::fclose(f);
-                return mode_t(std::strtoul(line + 6, nullptr, 8)) & 0777;
-            }
-        }
-        std::fclose(f);
-    }
-    const mode_t m = ::umask(022);
-    ::umask(m);
-    return m;
-}
-
 // A new file written beside its target and renamed over it when complete, so the
 // old file stays whole until then. Dropped unfinished, the new file is deleted.
 class ReplacingFile {
@@ -108,7 +92,7 @@ public:
                 rc = ::fchown(fd_, st.st_uid, st.st_gid);
             rc = ::fchmod(fd_, st.st_mode & 07777);
         } else {
-            rc = ::fchmod(fd_, 0666 & ~currentUmask());
+            rc = ::fchmod(fd_, 0666 & ~mode_t(sys::CurrentUmask()));
         }
         static_cast<void>(rc);
         return QString();

@@ -71,6 +71,17 @@ int64_t FreeDiskBytes(const QString& path)
     return int64_t(st.f_bavail) * int64_t(st.f_frsize);
 }
 
+unsigned CurrentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:"))
+                return unsigned(line.mid(6).trimmed().toUInt(nullptr, 8)) & 0777u;
+    }
+    return 022;
+}
+
 bool MakeDirs(const QString& dir, unsigned mode)
 {
     if (dir.isEmpty())

@@ -22,6 +22,10 @@ int MemoryLoadPercent();
 // Bytes this user may still write on the file system holding path; -1 when it cannot be told.
 int64_t FreeDiskBytes(const QString& path);
 
+// The process's file-creation mask, read without changing it (other threads may be
+// creating files).
+unsigned CurrentUmask();
+
 // Creates dir and its parents with the given mode; true when it exists afterwards.
 bool MakeDirs(const QString& dir, unsigned mode = 0700);
 

@@ -2,6 +2,7 @@
 
 #include "editor_window/WaveEditor_Frm.h"
 #include "formats/OpenSaveClass.h"
+#include "platform/WaitCursor.h"
 #include "platform/Dialogs.h"
 #include "shell/Monks.h"
 #include "shell/MotherFrm.h"
@@ -67,14 +68,6 @@ void WindowShowDocument(int32_t slot)
     frm->Refresh_Wave_View();
     frm->ViewPrevNoteValues();
 }
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QMdiSubWindow* SubWindowOf(const WaveEditor_Frm* frm)
 {

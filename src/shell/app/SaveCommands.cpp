@@ -5,6 +5,7 @@
 #include "editor_window/BookmarkSideFile.h"
 #include "editor_window/EditorHooks.h"
 #include "formats/OpenSaveClass.h"
+#include "platform/WaitCursor.h"
 #include "platform/Dialogs.h"
 #include "shell/GuideMessages.h"
 #include "shell/Monks.h"
@@ -39,14 +40,6 @@ const char* const PartFilter =
 const char* const WmaFilter = "Windows media audio files (Wma)|*.Wma|All files (*.*)|*.*";
 
 // The name an untitled document carries until it is saved.
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // Something is there to be replaced (a dangling link included).
 bool PathTaken(const QString& path)

@@ -8,6 +8,7 @@
 #include "formats/Mp3ParamFrm.h"
 #include "formats/WmaParamFrm.h"
 #include "formats/OpenSaveClass.h"
+#include "platform/WaitCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/System.h"
 #include "platform/WidgetDialogs.h"
@@ -64,14 +65,6 @@ const char* const FirstGuideTip = "Move the mouse pointer over any button to rea
 
 // Enough names to step past any number of stale folders of earlier runs.
 constexpr int WorkFolderAttempts = 100000;
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // What the play side shows on the main window, and the window it plays for.
 class MainWindowPlayViews : public PlayStatusView, public ActiveWindowSource {
