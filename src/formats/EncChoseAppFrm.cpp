@@ -1,5 +1,7 @@
 #include "formats/EncChoseAppFrm.h"
 
+#include "platform/PlainLabel.h"
+
 #include "platform/Dialogs.h"
 #include "storage/STD1.h"
 
@@ -26,16 +28,6 @@ public:
     }
 };
 
-QLabel* WrappedLabel(QWidget* parent, const char* name, const QString& text)
-{
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setText(text);
-    return l;
-}
-
 QPushButton* Button(QWidget* parent, const char* name, const QString& text)
 {
     auto* b = new QPushButton(text, parent);
@@ -60,16 +52,16 @@ EncChoseAppFrm::EncChoseAppFrm(QWidget* parent)
     auto* browse = Button(this, "BrowseBtn", QStringLiteral("Browse"));
     connect(browse, &QPushButton::clicked, this, &EncChoseAppFrm::BrowseBtnClick);
 
-    remLbl_ = WrappedLabel(this, "RemLbl", QString());
+    remLbl_ = WrappedLabel(this, QStringLiteral("RemLbl"), QString());
     auto* label1 = WrappedLabel(
-        this, "Label1",
+        this, QStringLiteral("Label1"),
         QStringLiteral("In our download page you would have read about the additional files needed (encoder etc..), if "
                        "you have already downloaded those files, please run them to install, from that installation "
                        "you will get the above files."));
     auto* rem2 = WrappedLabel(
-        this, "Rem2Lbl",
+        this, QStringLiteral("Rem2Lbl"),
         QStringLiteral("If you have not downloaded the additional files, you can use the below link to download now."));
-    webSiteLbl_ = WrappedLabel(this, "WebSiteLbl(0)", QStringLiteral("Click here to download the additional files .."));
+    webSiteLbl_ = WrappedLabel(this, QStringLiteral("WebSiteLbl(0)"), QStringLiteral("Click here to download the additional files .."));
     QFont linkFont = webSiteLbl_->font();
     linkFont.setUnderline(true);
     webSiteLbl_->setFont(linkFont);

@@ -1,5 +1,7 @@
 #include "formats/LoadRawFrm.h"
 
+#include "platform/PlainLabel.h"
+
 #include "platform/Dialogs.h"
 #include "storage/Numbers.h"
 
@@ -53,16 +55,6 @@ QString RateCaption(int32_t hz)
     return out + QStringLiteral(" Hz");
 }
 
-QLabel* WrappedLabel(QWidget* parent, const char* name, const QString& text)
-{
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setText(text);
-    return l;
-}
-
 } // namespace
 
 LoadRawFrm::LoadRawFrm(QWidget* parent)
@@ -73,7 +65,7 @@ LoadRawFrm::LoadRawFrm(QWidget* parent)
     setWindowTitle(QStringLiteral(" Choose format for loading a Raw/Snd/Binary file"));
 
     auto* label1 = WrappedLabel(
-        this, "Label1",
+        this, QStringLiteral("Label1"),
         QStringLiteral("Since there is not header in the this file, you need to choose the format for this file."));
 
     auto* frame3 = new QGroupBox(QStringLiteral("Sampling rate:"), this);
@@ -116,7 +108,7 @@ LoadRawFrm::LoadRawFrm(QWidget* parent)
     bits->addWidget(fmtBitsOpn_[2]);
     bits->addWidget(fmtBitsOpn_[1]);
 
-    auto* label2 = WrappedLabel(this, "Label2", QStringLiteral("Data read offset:"));
+    auto* label2 = WrappedLabel(this, QStringLiteral("Label2"), QStringLiteral("Data read offset:"));
     dataOffsetCmb_ = new QComboBox(this);
     dataOffsetCmb_->setObjectName(QStringLiteral("DataOffsetCmb"));
     dataOffsetCmb_->addItems({QStringLiteral("No Offset"), QStringLiteral("Offset 1 byte"),
@@ -124,7 +116,7 @@ LoadRawFrm::LoadRawFrm(QWidget* parent)
     dataOffsetCmb_->setCurrentIndex(0);
     label2->setBuddy(dataOffsetCmb_);
     auto* label3 = WrappedLabel(
-        this, "Label3",
+        this, QStringLiteral("Label3"),
         QStringLiteral("Data read offset can be zero in case of normal raw/snd audio file. But if you are trying to "
                        "load other (any binary) file as audio file, you can play with read offset to look for audio "
                        "data."));

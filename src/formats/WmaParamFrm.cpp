@@ -1,5 +1,7 @@
 #include "formats/WmaParamFrm.h"
 
+#include "platform/PlainLabel.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QGridLayout>
@@ -31,16 +33,6 @@ public:
     }
 };
 
-QLabel* WrappedLabel(QWidget* parent, const char* name, const QString& text)
-{
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setText(text);
-    return l;
-}
-
 } // namespace
 
 WmaParamFrm::WmaParamFrm(QWidget* parent)
@@ -50,17 +42,17 @@ WmaParamFrm::WmaParamFrm(QWidget* parent)
     setObjectName(QStringLiteral("WmaParamFrm"));
     setWindowTitle(QStringLiteral(" Select Wma Compressing Parameters"));
 
-    auto* label1 = WrappedLabel(this, "Label1", QStringLiteral("Supported Bit Rates"));
+    auto* label1 = WrappedLabel(this, QStringLiteral("Label1"), QStringLiteral("Supported Bit Rates"));
     bitRateList_ = new QListWidget(this);
     bitRateList_->setObjectName(QStringLiteral("BitRateList"));
     bitRateList_->setSelectionMode(QAbstractItemView::SingleSelection);
     bitRateList_->setFixedWidth(180);
-    auto* label2 = WrappedLabel(this, "Label2",
+    auto* label2 = WrappedLabel(this, QStringLiteral("Label2"),
                                 QStringLiteral("Supported bit rate (for the current sampling rate and channel) are "
                                                "shown here. Please select one."));
     label2->setFixedWidth(220);
-    curFreqLbl_ = WrappedLabel(this, "CurFreqLbl", QStringLiteral("Current Sampling rate:"));
-    curChnLbl_ = WrappedLabel(this, "CurChnLbl", QStringLiteral("Current Channel:"));
+    curFreqLbl_ = WrappedLabel(this, QStringLiteral("CurFreqLbl"), QStringLiteral("Current Sampling rate:"));
+    curChnLbl_ = WrappedLabel(this, QStringLiteral("CurChnLbl"), QStringLiteral("Current Channel:"));
 
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
     ok->setObjectName(QStringLiteral("OkBtn"));
