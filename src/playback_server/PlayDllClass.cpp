@@ -1,5 +1,8 @@
 #include "playback_server/PlayDllClass.h"
 
+#include <optional>
+#include <type_traits>
+
 #include "playback_server/HandOverCheck.h"
 #include "playback_server/PlayApiClass.h"
 #include "playback_server/StreamDx7Class.h"
@@ -81,6 +84,28 @@ void PlayDllClass::SetAppTmpDir(const QString& dir)
     s_.Store.SetWorkDir(dir);
 }
 
+template <class F>
+auto PlayDllClass::OnPlayer(F&& call)
+{
+    using R = decltype(call(*StrmDx7Cls));
+    if constexpr (std::is_void_v<R>) {
+        if (driverKind_ == 0) {
+            Status(QStringLiteral("Driver is Off"));
+            return;
+        }
+        if (driverKind_ == 1)
+            call(*StrmDx7Cls);
+        else
+            call(*PlayApiCls);
+    } else {
+        if (driverKind_ == 0) {
+            Status(QStringLiteral("Driver is Off"));
+            return std::optional<R>();
+        }
+        return std::optional<R>(driverKind_ == 1 ? call(*StrmDx7Cls) : call(*PlayApiCls));
+    }
+}
+
 void PlayDllClass::WriteWaveMemo(int32_t FmtBits, int32_t FmtChannal, int32_t FmtFriq, int32_t WaveNos,
                                  const std::vector<int32_t>& BlkInLstL, const std::vector<int32_t>& BlkInLstR)
 {
@@ -127,12 +152,8 @@ void PlayDllClass::WriteWaveMemo(int32_t FmtBits, int32_t FmtChannal, int32_t Fm
     s_.FmtFriq = FmtFriq;
 
     if (s_.ConfigAccepted) {
-        bool made = false;
-        if (driverKind_ == 0)
-            Status(QStringLiteral("Driver is Off"));
-        else
-            made = driverKind_ == 1 ? StrmDx7Cls->CreateSoundBuffer() : PlayApiCls->CreateSoundBuffer();
-        if (driverKind_ != 0 && !made) {
+        const auto made = OnPlayer([](auto& p) { return p.CreateSoundBuffer(); });
+        if (made && !*made) {
             Status(QStringLiteral("Sound Buffer Failed"));
             return;
         }
@@ -151,12 +172,7 @@ void PlayDllClass::PlayAgain()
     }
     s_.PlayDir = 1;
     s_.ChunkReadPos = 1;
-    if (driverKind_ == 0) {
-        Status(QStringLiteral("Driver is Off"));
-        return;
-    }
-    const bool ok = driverKind_ == 1 ? StrmDx7Cls->PlayMe() : PlayApiCls->PlayMe();
-    if (!ok)
+    if (const auto ok = OnPlayer([](auto& p) { return p.PlayMe(); }); ok && !*ok)
         Status(QStringLiteral("Play Failed"));
 }
 
@@ -169,12 +185,7 @@ void PlayDllClass::PlayAgainRev()
     }
     s_.PlayDir = -1;
     s_.ChunkReadPos = 1;
-    if (driverKind_ == 0) {
-        Status(QStringLiteral("Driver is Off"));
-        return;
-    }
-    const bool ok = driverKind_ == 1 ? StrmDx7Cls->PlayMe() : PlayApiCls->PlayMe();
-    if (!ok)
+    if (const auto ok = OnPlayer([](auto& p) { return p.PlayMe(); }); ok && !*ok)
         Status(QStringLiteral("Play Failed"));
 }
 
@@ -182,12 +193,7 @@ void PlayDllClass::PlayAt(int32_t Pos, int32_t dir)
 {
     s_.PlayDir = dir;
     s_.PlayPos = Pos;
-    bool ok = false;
-    if (driverKind_ == 0)
-        Status(QStringLiteral("Driver is Off"));
-    else
-        ok = driverKind_ == 1 ? StrmDx7Cls->PlayAtCurrentPosition() : PlayApiCls->PlayAtCurrentPosition();
-    if (!ok)
+    if (!OnPlayer([](auto& p) { return p.PlayAtCurrentPosition(); }).value_or(false))
         Status(QStringLiteral("Play at.. failed"));
 }
 
@@ -197,24 +203,14 @@ void PlayDllClass::PlayAtPosRev(int32_t Pos) { PlayAt(Pos, -1); }
 
 void PlayDllClass::PlayUTurn()
 {
-    bool ok = false;
-    if (driverKind_ == 0)
-        Status(QStringLiteral("Driver is Off"));
-    else
-        ok = driverKind_ == 1 ? StrmDx7Cls->UTurn() : PlayApiCls->UTurn();
-    if (!ok)
+    if (!OnPlayer([](auto& p) { return p.UTurn(); }).value_or(false))
         Status(QStringLiteral("U-Turn Failed"));
 }
 
 void PlayDllClass::PlayPause()
 {
     try {
-        if (driverKind_ == 0)
-            Status(QStringLiteral("Driver is Off"));
-        else if (driverKind_ == 1)
-            StrmDx7Cls->PlayPause();
-        else
-            PlayApiCls->PlayPause();
+        OnPlayer([](auto& p) { p.PlayPause(); });
     } catch (const std::exception&) {
         Status(QStringLiteral("Play Pause error"));
     }
@@ -227,12 +223,7 @@ void PlayDllClass::PlayContinue()
         return;
     }
     try {
-        if (driverKind_ == 0)
-            Status(QStringLiteral("Driver is Off"));
-        else if (driverKind_ == 1)
-            StrmDx7Cls->PlayContinue();
-        else
-            PlayApiCls->PlayContinue();
+        OnPlayer([](auto& p) { p.PlayContinue(); });
     } catch (const std::exception&) {
         Status(QStringLiteral("Play Continue error"));
     }
@@ -241,12 +232,7 @@ void PlayDllClass::PlayContinue()
 void PlayDllClass::StopPlay()
 {
     try {
-        if (driverKind_ == 0)
-            Status(QStringLiteral("Driver is Off"));
-        else if (driverKind_ == 1)
-            StrmDx7Cls->StopPlay();
-        else
-            PlayApiCls->StopPlay();
+        OnPlayer([](auto& p) { p.StopPlay(); });
         s_.CloseReadHandles();
     } catch (const std::exception&) {
         emit MsgBoxOb(QStringLiteral("Stop Play error"), QStringLiteral("Stop Play error"));

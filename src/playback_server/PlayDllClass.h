@@ -67,6 +67,10 @@ private:
         return std::isnan(tempo) ? float(tempo) : float(std::clamp<double>(tempo, -FLT_MAX, FLT_MAX));
     }
     void Status(const QString& text) { emit MsgBoxOb(QStringLiteral("S2"), text); }
+    // Runs call on the chosen player. With the driver off it says so instead: a call
+    // with a result then gives no value.
+    template <class F>
+    auto OnPlayer(F&& call);
     void DropPlayers();
     void PlayAt(int32_t Pos, int32_t dir);
 

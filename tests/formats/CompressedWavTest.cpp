@@ -8,6 +8,7 @@
 #include "storage/STD1.h"
 
 #include "../support/RawFiles.h"
+#include "../support/ExpectedBoxes.h"
 #include "../support/ScriptedResponder.h"
 #include "../support/TempStore.h"
 
@@ -29,32 +30,6 @@ const QString LoadFailed = QStringLiteral("Wave file loading failed");
 
 // ---------------------------------------------------------------- boxes
 
-struct Box {
-    QString title;
-    QString text;
-};
-
-QStringList BoxList(const std::vector<Box>& boxes)
-{
-    QStringList l;
-    for (const Box& b : boxes)
-        l << QStringLiteral("[%1] %2").arg(b.title, b.text);
-    return l;
-}
-
-// Runs load with every expected box answered, and checks that exactly those showed.
-bool WithBoxes(const std::vector<Box>& want, const std::function<bool()>& load)
-{
-    ScriptedResponder r;
-    for (size_t i = 0; i < want.size(); ++i)
-        r.answer(vbOK);
-    const bool ok = load();
-    std::vector<Box> got;
-    for (const auto& s : r.shown())
-        got.push_back({s.title, s.text});
-    EXPECT_EQ(BoxList(got), BoxList(want));
-    return ok;
-}
 
 QString DecodeFailure(const QString& tagNo, const QString& hex, const QString& name, const QString& company,
                       const QString& description)

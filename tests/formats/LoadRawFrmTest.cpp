@@ -5,6 +5,7 @@
 #include "storage/FileMemoClass.h"
 
 #include "../support/RawFiles.h"
+#include "../support/ModalDialogs.h"
 #include "../support/ScriptedResponder.h"
 #include "../support/TempStore.h"
 
@@ -38,25 +39,6 @@ void Click(QWidget* w, const char* name)
 {
     auto* b = Child<QAbstractButton>(w, name);
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(std::min(8, b->width() / 2), b->height() / 2));
-}
-
-// Runs steps on the format dialog as soon as it shows; the steps close it.
-void OnModal(QObject* context, std::function<void(LoadRawFrm*)> steps)
-{
-    QTimer::singleShot(0, context, [steps] {
-        auto* d = qobject_cast<LoadRawFrm*>(QApplication::activeModalWidget());
-        if (!d) {
-            ADD_FAILURE() << "the dialog did not show";
-            if (QWidget* other = QApplication::activeModalWidget())
-                other->close();
-            return;
-        }
-        steps(d);
-        if (d->isVisible()) {
-            ADD_FAILURE() << "the steps left the dialog open";
-            d->hide();
-        }
-    });
 }
 
 struct Choices {
@@ -160,7 +142,7 @@ TEST(LoadRawFrmWindow, OkGivesTheChosenFormatWithTheArrowPointer)
         SCOPED_TRACE(c.rate);
         LoadRawFrm d;
         Qt::CursorShape during = Qt::BlankCursor;
-        OnModal(&d, [&](LoadRawFrm* f) {
+        OnModal<LoadRawFrm>(&d, [&](LoadRawFrm* f) {
             during = QApplication::overrideCursor()->shape();
             Click(f, c.rate);
             Click(f, c.channels);
@@ -181,7 +163,7 @@ TEST(LoadRawFrmWindow, OkGivesTheChosenFormatWithTheArrowPointer)
 TEST_F(InstalledDialog, CancelKeepsTheDialogAndATitleBarCloseDropsIt)
 {
     RawFormat f;
-    OnModal(&context, [](LoadRawFrm* d) {
+    OnModal<LoadRawFrm>(&context, [](LoadRawFrm* d) {
         Click(d, "FmtChnOpn(1)");
         Click(d, "CancelBtn");
     });
@@ -190,14 +172,14 @@ TEST_F(InstalledDialog, CancelKeepsTheDialogAndATitleBarCloseDropsIt)
     ASSERT_NE(kept, nullptr);
     EXPECT_FALSE(kept->OkClicked);
 
-    OnModal(&context, [](LoadRawFrm* d) {
+    OnModal<LoadRawFrm>(&context, [](LoadRawFrm* d) {
         EXPECT_TRUE(Child<QRadioButton>(d, "FmtChnOpn(1)")->isChecked()) << "a cancel keeps the choices";
         d->close();
     });
     EXPECT_FALSE(Ask(f));
     EXPECT_EQ(LoadRawFrm::Loaded(), nullptr) << "closed from its title bar, the dialog is dropped";
 
-    OnModal(&context, [](LoadRawFrm* d) {
+    OnModal<LoadRawFrm>(&context, [](LoadRawFrm* d) {
         EXPECT_TRUE(Child<QRadioButton>(d, "FmtChnOpn(2)")->isChecked()) << "a fresh dialog starts from the first states";
         Click(d, "OkBtn");
     });
@@ -268,7 +250,7 @@ TEST_F(InstalledDialog, TheSecondRawLoadOffersTheChoicesOfTheFirst)
     const QString p = files.filePath(QStringLiteral("x.snd"));
     ASSERT_TRUE(WriteAllBytes(p, QByteArray::fromHex("000102030405060708090a0b0c")));
 
-    OnModal(&context, [](LoadRawFrm* d) {
+    OnModal<LoadRawFrm>(&context, [](LoadRawFrm* d) {
         ScriptedResponder r;
         r.answerInput(QStringLiteral("48000"));
         Click(d, "FmtFreqOthBtn");
@@ -285,7 +267,7 @@ TEST_F(InstalledDialog, TheSecondRawLoadOffersTheChoicesOfTheFirst)
     EXPECT_EQ(doc.WaveL(1), 3 - 128) << "three bytes skipped";
     EXPECT_EQ(doc.WaveL(10), 12 - 128);
 
-    OnModal(&context, [](LoadRawFrm* d) {
+    OnModal<LoadRawFrm>(&context, [](LoadRawFrm* d) {
         auto* other = Child<QRadioButton>(d, "FmtFreqOpn(3)");
         EXPECT_TRUE(other->isChecked());
         EXPECT_FALSE(other->isHidden());

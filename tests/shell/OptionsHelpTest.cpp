@@ -14,6 +14,7 @@
 #include "shell/UserGuideFrm.h"
 #include "storage/STD1.h"
 
+#include "../support/ModalDialogs.h"
 #include "../support/ScriptedResponder.h"
 
 #include <QAction>
@@ -119,26 +120,6 @@ void MoveOver(QWidget* w, QPoint local)
     QMouseEvent e(QEvent::MouseMove, QPointF(local), QPointF(w->mapToGlobal(local)), Qt::NoButton, Qt::NoButton,
                   Qt::NoModifier);
     QApplication::sendEvent(w, &e);
-}
-
-// Runs steps on the modal dialog of type Dialog as soon as it shows; the steps close it.
-template <class Dialog>
-void OnModal(QObject* context, std::function<void(Dialog*)> steps)
-{
-    QTimer::singleShot(0, context, [steps] {
-        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            ADD_FAILURE() << "the dialog did not show";
-            if (QWidget* other = QApplication::activeModalWidget())
-                other->close();
-            return;
-        }
-        steps(d);
-        if (d->isVisible()) {
-            ADD_FAILURE() << "the steps left the dialog open";
-            d->reject();
-        }
-    });
 }
 
 void ResetHooks()

@@ -4,6 +4,7 @@
 #include "shell/GuideMessages.h"
 #include "storage/STD1.h"
 
+#include "../support/ModalDialogs.h"
 #include "../support/ScriptedResponder.h"
 
 #include <QAbstractButton>
@@ -48,26 +49,6 @@ private:
 QString directXInstalled()
 {
     return SettingRead(QStringLiteral("General"), QStringLiteral("DirectXInstalled"), QStringLiteral("<missing>"));
-}
-
-// Runs steps on the modal dialog of type Dialog as soon as it shows; the steps close it.
-template <class Dialog>
-void OnModal(QObject* context, std::function<void(Dialog*)> steps)
-{
-    QTimer::singleShot(0, context, [steps] {
-        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            ADD_FAILURE() << "the dialog did not show";
-            if (QWidget* other = QApplication::activeModalWidget())
-                other->close();
-            return;
-        }
-        steps(d);
-        if (d->isVisible()) {
-            ADD_FAILURE() << "the steps left the dialog open";
-            d->reject();
-        }
-    });
 }
 
 // Every text a user can read on the dialog.

@@ -7,6 +7,7 @@
 #include "storage/UndoUi.h"
 #include "storage/WaveBlockMod.h"
 
+#include "../support/ModalDialogs.h"
 #include "../support/ScriptedResponder.h"
 
 #include <QApplication>
@@ -26,27 +27,6 @@
 namespace {
 
 constexpr int64_t MB = 1048576;
-
-// Runs steps on the modal dialog as soon as it shows; the steps close it. The wait
-// belongs to context, so a dialog that never shows cannot be answered in a later test.
-template <class Dialog>
-void OnModal(QObject* context, std::function<void(Dialog*)> steps)
-{
-    QTimer::singleShot(0, context, [steps] {
-        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            ADD_FAILURE() << "the dialog did not show";
-            if (QWidget* other = QApplication::activeModalWidget())
-                other->close();
-            return;
-        }
-        steps(d);
-        if (d->isVisible()) {
-            ADD_FAILURE() << "the steps left the dialog open";
-            d->reject();
-        }
-    });
-}
 
 template <class T>
 T* Child(QWidget* w, const char* name)
