@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
+# A folder under src/ includes only the layers below it.
+python3 scripts/check_layers.py
 cmake --preset default
 cmake --build --preset default -j"$(nproc)"
 

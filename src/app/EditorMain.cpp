@@ -1,5 +1,5 @@
 // The editor: sonvera-wave-editor [audio file]
 
-#include "shell/app/StartUp.h"
+#include "program/StartUp.h"
 
 int main(int argc, char** argv) { return Main(argc, argv); }

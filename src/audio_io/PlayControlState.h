@@ -2,7 +2,7 @@
 // Play-side globals shared by the server client, the play dispatcher, the play
 // cursor and the tempo window. They live on the user-interface thread only.
 
-#include "shell/SettingsGlobals.h" // LoopOn, the loop play switch
+#include "document/SettingsGlobals.h" // LoopOn, the loop play switch
 #include "storage/BlockCarrBuffClass.h"
 
 #include <cstdint>

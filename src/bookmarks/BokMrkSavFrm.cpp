@@ -3,8 +3,8 @@
 #include "formats/OpenSaveClass.h"
 #include "platform/Dialogs.h"
 #include "shell/GuideMessages.h"
-#include "shell/Monks.h"
-#include "shell/SettingsGlobals.h"
+#include "document/Monks.h"
+#include "document/SettingsGlobals.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

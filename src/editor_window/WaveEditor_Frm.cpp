@@ -3,7 +3,7 @@
 #include "editor_window/EditorHooks.h"
 #include "editor_window/PicturePane.h"
 #include "platform/Shell.h"
-#include "shell/Monks.h"
+#include "document/Monks.h"
 #include "shell/MotherFrm.h"
 #include "shell/ObjColors.h"
 #include "shell/PictureButton.h"

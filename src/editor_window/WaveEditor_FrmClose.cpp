@@ -2,11 +2,11 @@
 
 #include "editor_window/WaveEditor_Frm.h"
 
-#include "editor_window/BookmarkSideFile.h"
+#include "document/BookmarkSideFile.h"
 #include "editor_window/EditorHooks.h"
 #include "editor_window/PicturePane.h"
 #include "platform/Dialogs.h"
-#include "shell/Monks.h"
+#include "document/Monks.h"
 #include "storage/FileMemoClass.h"
 
 #include <QCloseEvent>

@@ -6,9 +6,9 @@
 #include "editor_window/WaveViewGeometry.h"
 #include "editor_window/WaveViewPainter.h"
 #include "editor_window/WaveViewPass.h"
-#include "shell/Monks.h"
+#include "document/Monks.h"
 #include "shell/ObjColors.h"
-#include "shell/SettingsGlobals.h"
+#include "document/SettingsGlobals.h"
 #include "storage/FileMemoClass.h"
 
 #include <QGuiApplication>

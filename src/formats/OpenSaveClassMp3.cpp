@@ -4,8 +4,8 @@
 #include "formats/OpenSaveClass.h"
 
 #include "platform/Dialogs.h"
-#include "shell/Monks.h"
-#include "shell/ProgramSettings.h"
+#include "document/Monks.h"
+#include "document/ProgramSettings.h"
 #include "storage/Progress.h"
 #include "storage/STD1.h"
 
@@ -20,8 +20,8 @@ namespace {
 // this document; nullptr for a document outside the table.
 MonkRecord* DocumentSlot(FileMemoClass& doc)
 {
-    if (doc.Slot())
-        return doc.Slot();
+    if (auto* slot = dynamic_cast<MonkRecord*>(doc.Slot()))
+        return slot;
     if (MonkInUse(ActiveMonkNo) && Monks[size_t(ActiveMonkNo)].FileMemo.get() == &doc)
         return &Monks[size_t(ActiveMonkNo)];
     return nullptr;

@@ -4,7 +4,7 @@
 #include "formats/OpenSaveClass.h"
 
 #include "platform/Dialogs.h"
-#include "shell/ProgramSettings.h"
+#include "document/ProgramSettings.h"
 #include "storage/Progress.h"
 #include "storage/STD1.h"
 

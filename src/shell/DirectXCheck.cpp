@@ -1,7 +1,7 @@
 #include "shell/DirectXCheck.h"
 
 #include "platform/Dialogs.h"
-#include "shell/ProgramSettings.h"
+#include "document/ProgramSettings.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 #include "shell/GuideMessages.h"
 
-#include "shell/SettingsGlobals.h"
+#include "document/SettingsGlobals.h"
 #include "shell/UserGuideFrm.h"
 #include "storage/STD1.h"
 

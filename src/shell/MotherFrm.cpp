@@ -4,11 +4,11 @@
 #include "shell/About_Frm.h"
 #include "shell/ButtonArt.h"
 #include "shell/ButtonPictureEngine.h"
-#include "shell/Monks.h"
+#include "document/Monks.h"
 #include "shell/ObjColors.h"
 #include "shell/PictureButton.h"
-#include "shell/ProgramSettings.h"
-#include "shell/SettingsGlobals.h"
+#include "document/ProgramSettings.h"
+#include "document/SettingsGlobals.h"
 #include "storage/ProgressFrm.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "shell/MotherFrm.h"
 
-#include "shell/SettingsGlobals.h"
+#include "document/SettingsGlobals.h"
 #include "storage/FileMemoClass.h"
 
 #include <QAction>

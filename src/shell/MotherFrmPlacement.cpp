@@ -4,7 +4,7 @@
 
 #include "shell/MotherFrm.h"
 
-#include "shell/ProgramSettings.h"
+#include "document/ProgramSettings.h"
 #include "storage/Numbers.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "shell/ButtonArt.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/PictureButton.h"
-#include "shell/SettingsGlobals.h"
+#include "document/SettingsGlobals.h"
 #include "shell/ToolbarTables.h"
 #include "storage/Numbers.h"
 

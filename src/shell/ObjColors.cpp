@@ -2,7 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "shell/ColorSchemeFrm.h"
-#include "shell/ProgramSettings.h"
+#include "document/ProgramSettings.h"
 #include "storage/Numbers.h"
 #include "storage/STD1.h"
 

@@ -5,10 +5,10 @@
 #include "shell/ColorSchemeFrm.h"
 #include "shell/DirectXCheck.h"
 #include "shell/GuideMessages.h"
-#include "shell/Monks.h"
+#include "document/Monks.h"
 #include "shell/MotherFrm.h"
-#include "shell/ProgramSettings.h"
-#include "shell/SettingsGlobals.h"
+#include "document/ProgramSettings.h"
+#include "document/SettingsGlobals.h"
 #include "storage/Numbers.h"
 #include "storage/STD1.h"
 

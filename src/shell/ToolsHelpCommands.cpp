@@ -2,7 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "shell/HelpFrm.h"
-#include "shell/Monks.h"
+#include "document/Monks.h"
 #include "shell/MotherFrm.h"
 #include "shell/ObjColors.h"
 #include "shell/OptionsFrm.h"

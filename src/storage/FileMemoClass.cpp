@@ -1,7 +1,6 @@
 #include "storage/FileMemoClass.h"
 
 #include "platform/Dialogs.h"
-#include "shell/MonkRecord.h"
 #include "storage/Progress.h"
 #include "storage/UndoUi.h"
 

@@ -9,6 +9,7 @@
 // an edit that throws leaves the document's samples as they were.
 
 #include "storage/BlockCarrBuffClass.h"
+#include "storage/DocumentMarks.h"
 #include "storage/UndoRecord.h"
 #include "storage/WaveBlockMod.h"
 
@@ -16,8 +17,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-struct MonkRecord;
 
 // Undo recording switched on for the whole program (settings key UndoOptionON).
 extern bool UndoOptionON;
@@ -39,8 +38,8 @@ public:
     int32_t OrgRoFileInUse = 0; // source-file entry of the WAV the document was read from
 
     // The slot whose selection, view and bookmarks the edits use (nullptr: none).
-    void AttachSlot(MonkRecord* slot) { slot_ = slot; }
-    MonkRecord* Slot() const { return slot_; }
+    void AttachSlot(DocumentMarks* slot) { slot_ = slot; }
+    DocumentMarks* Slot() const { return slot_; }
     WaveBlockMod& Store() const { return *store_; }
 
     // Takes back the newest group of edits, with the selection and view before it.
@@ -132,7 +131,7 @@ private:
     void bookmarksDropZeros();
 
     WaveBlockMod* store_;
-    MonkRecord* slot_ = nullptr;
+    DocumentMarks* slot_ = nullptr;
     int32_t lenL_ = 0;
     int32_t lenR_ = 0;
     std::vector<int32_t> blocksL_; // in position order

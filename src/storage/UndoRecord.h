@@ -1,7 +1,7 @@
 #pragma once
 // One step of a document's undo stack.
 
-#include "bookmarks/BookmarkRec.h"
+#include "storage/BookmarkRec.h"
 
 #include <QString>
 #include <cstdint>

@@ -5,9 +5,9 @@
 #include "editor_window/EditorHooks.h"
 #include "editor_window/PicturePane.h"
 #include "editor_window/WaveEditor_Frm.h"
-#include "shell/Monks.h"
+#include "document/Monks.h"
 #include "shell/ObjColors.h"
-#include "shell/SettingsGlobals.h"
+#include "document/SettingsGlobals.h"
 #include "storage/FileMemoClass.h"
 
 #include "../support/BlockLists.h"

@@ -6,7 +6,7 @@
 
 #include "platform/Process.h"
 #include "platform/System.h"
-#include "shell/Monks.h"
+#include "document/Monks.h"
 #include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
 #include "storage/STD1.h"

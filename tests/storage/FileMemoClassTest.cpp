@@ -1,6 +1,5 @@
 #include "storage/FileMemoClass.h"
 
-#include "shell/MonkRecord.h"
 #include "storage/Progress.h"
 #include "storage/UndoUi.h"
 
@@ -53,7 +52,7 @@ struct FakeMenu : UndoMenuTarget {
 
 struct Doc {
     TempStore t;
-    MonkRecord slot;
+    DocumentMarks slot;
     FileMemoClass d;
     explicit Doc(int channels = 1, int32_t blockSize = 8, int64_t budget = int64_t(1) << 30)
         : t(blockSize, budget)

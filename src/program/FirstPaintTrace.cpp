@@ -1,8 +1,8 @@
-#include "shell/app/FirstPaintTrace.h"
+#include "program/FirstPaintTrace.h"
 
 #include "editor_window/PicturePane.h"
 #include "editor_window/WaveEditor_Frm.h"
-#include "shell/Monks.h"
+#include "document/Monks.h"
 
 #include <QEvent>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "shell/Monks.h"
+#include "document/Monks.h"
 
 std::deque<MonkRecord> Monks(1);
 int32_t MonkCount = 0;

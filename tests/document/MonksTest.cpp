@@ -1,4 +1,4 @@
-#include "shell/Monks.h"
+#include "document/Monks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor_window/BookmarkSideFile.h"
+#include "document/BookmarkSideFile.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
-#include "shell/app/DisplayCommands.h"
+#include "program/DisplayCommands.h"
 
 #include "editor_window/WaveEditor_Frm.h"
 #include "platform/Dialogs.h"
 #include "shell/GuideMessages.h"
-#include "shell/Monks.h"
+#include "document/Monks.h"
 #include "shell/MotherFrm.h"
-#include "shell/ProgramSettings.h"
-#include "shell/SettingsGlobals.h"
-#include "shell/app/StartUp.h"
+#include "document/ProgramSettings.h"
+#include "document/SettingsGlobals.h"
+#include "program/StartUp.h"
 #include "storage/FileMemoClass.h"
 #include "storage/Numbers.h"
 

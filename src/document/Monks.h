@@ -3,7 +3,7 @@
 // table only grows and free slots are reused. Entry 0 is a spare record that is
 // never listed: a window writes into it before it is bound to a slot.
 
-#include "shell/MonkRecord.h"
+#include "document/MonkRecord.h"
 
 #include <deque>
 

@@ -2,7 +2,7 @@
 // One document slot: the store, the window and everything known of the document
 // outside its samples.
 
-#include "bookmarks/BookmarkRec.h"
+#include "storage/DocumentMarks.h"
 
 #include <QString>
 #include <array>
@@ -14,19 +14,17 @@ class WaveEditor_Frm;
 
 inline constexpr int MonkHistSize = 51; // history entries 0..50
 
-struct MonkRecord {
+// The selection, view and bookmarks come from DocumentMarks, which the document
+// store keeps in step with its edits.
+struct MonkRecord : DocumentMarks {
     bool SlotFree = true;
     std::shared_ptr<FileMemoClass> FileMemo; // the document store
     WaveEditor_Frm* EditorFrm = nullptr;     // the document's window
-    int32_t ViewLen = 0;                     // samples shown
-    int32_t ViewFrom = 0;                    // first sample shown, 1-based
     std::array<int32_t, MonkHistSize> ViewLenHist{};
     std::array<int32_t, MonkHistSize> ViewFromHist{};
     int32_t ViewHistIndex = 0; // 1..50, 0 before the first entry
     int32_t WavePicWidth = 0;  // pixels
     bool ViewWholeFile = false;
-    int32_t SelFrom = 0; // 0 = no selection
-    int32_t SelTo = 0;
     std::array<int32_t, MonkHistSize> SelFromHist{};
     std::array<int32_t, MonkHistSize> SelToHist{};
     int32_t SelHistIndex = 0;
@@ -48,7 +46,6 @@ struct MonkRecord {
     bool CursorLineVisible = false;
     int32_t LastMouseButton = 0; // 1 left, 2 right
     bool Mp3ParamsChosen = false;
-    BookmarkSet Bookmarks;
     QString FileName; // shown in the window title and in messages
     QString FilePath; // full path; the bookmark side file is derived from it
     // A new document never written to its file: its first Save always asks for a name,

@@ -1,4 +1,4 @@
-#include "shell/app/CommonDialog.h"
+#include "program/CommonDialog.h"
 
 #include <QFileDialog>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "shell/SettingsGlobals.h"
+#include "document/SettingsGlobals.h"
 
 bool ShowHhmmss = true;
 bool QuickPlay = true;

@@ -1,16 +1,16 @@
-#include "shell/app/FileCommands.h"
+#include "program/FileCommands.h"
 
 #include "audio_io/DsPlayClass.h"
 #include "editor_window/EditorHooks.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/Dialogs.h"
-#include "shell/Monks.h"
+#include "document/Monks.h"
 #include "shell/MotherFrm.h"
-#include "shell/SettingsGlobals.h"
-#include "shell/app/CommonDialog.h"
-#include "shell/app/DocumentSlots.h"
-#include "shell/app/RecentFiles.h"
-#include "shell/app/ShutDown.h"
+#include "document/SettingsGlobals.h"
+#include "program/CommonDialog.h"
+#include "program/DocumentSlots.h"
+#include "program/RecentFiles.h"
+#include "program/ShutDown.h"
 #include "storage/STD1.h"
 
 #include <QAction>

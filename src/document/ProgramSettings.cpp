@@ -1,4 +1,4 @@
-#include "shell/ProgramSettings.h"
+#include "document/ProgramSettings.h"
 
 #include "platform/System.h"
 #include "storage/Numbers.h"

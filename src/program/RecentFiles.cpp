@@ -1,7 +1,7 @@
-#include "shell/app/RecentFiles.h"
+#include "program/RecentFiles.h"
 
 #include "shell/MotherFrm.h"
-#include "shell/app/DocumentSlots.h"
+#include "program/DocumentSlots.h"
 #include "storage/STD1.h"
 
 #include <QAction>
