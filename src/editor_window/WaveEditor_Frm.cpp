@@ -1,6 +1,6 @@
 #include "editor_window/WaveEditor_Frm.h"
 
-#include "editor_window/EditorHooks.h"
+#include "editor_window/EditorWindowHost.h"
 #include "editor_window/PicturePane.h"
 #include "platform/Shell.h"
 #include "document/Monks.h"
@@ -271,8 +271,7 @@ void WaveEditor_Frm::Form_Load()
 
     SetObjectColors();
     HelpFileSet();
-    if (EditorHooks::RecentFilesMenuRebuild)
-        EditorHooks::RecentFilesMenuRebuild();
+    EditorHost().RecentFilesMenuRebuild();
     if (MotherFrm* mother = FindMotherFrm()) {
         for (const std::vector<PictureButton*>* buttons : {&flagToolBtnPic_, &bmToolBtnPic_}) {
             const size_t perBar = buttons->size() / 2;
@@ -301,8 +300,7 @@ void WaveEditor_Frm::Form_Activate()
 {
     ActiveMonkNo = ThisMonkNo;
     MainMenuSetAllForThisWindow();
-    if (EditorHooks::Activated)
-        EditorHooks::Activated(ThisMonkNo);
+    EditorHost().Activated(ThisMonkNo);
 }
 
 void WaveEditor_Frm::WatchSubWindow()

@@ -4,7 +4,7 @@
 // Monks[ThisMonkNo] and reads the samples of that record's store. It draws the
 // document's view as a waveform with the time ruler, the overview bar and the status
 // panel below, and hands files dropped on it, saving on close and its activation to
-// the program through EditorHooks.
+// the program through its EditorWindowHost.
 //
 // Controls carry their names as objectName ("Wave_Pic(1)", "SelectLbl(0)"); index 1
 // of a per-channel control is the left or only channel, 2 the right.

@@ -3,7 +3,7 @@
 #include "editor_window/WaveEditor_Frm.h"
 
 #include "document/BookmarkSideFile.h"
-#include "editor_window/EditorHooks.h"
+#include "editor_window/EditorWindowHost.h"
 #include "editor_window/PicturePane.h"
 #include "platform/Dialogs.h"
 #include "document/Monks.h"
@@ -23,14 +23,12 @@ void WaveEditor_Frm::closeEvent(QCloseEvent* e)
     }
     ReleaseSlot();
     e->accept();
-    if (EditorHooks::Closed)
-        EditorHooks::Closed(ThisMonkNo);
+    EditorHost().Closed(ThisMonkNo);
 }
 
 bool WaveEditor_Frm::QueryClose()
 {
-    if (EditorHooks::StopPlaybackOf)
-        EditorHooks::StopPlaybackOf(ThisMonkNo);
+    EditorHost().StopPlaybackOf(ThisMonkNo);
     MonkRecord& rec = Rec();
     const QString crlf = QStringLiteral("\r\n");
     if (rec.FileMemo && rec.FileMemo->DataChanged) {
@@ -42,7 +40,7 @@ bool WaveEditor_Frm::QueryClose()
         if (answer == vbYes) {
             ActiveMonkNo = ThisMonkNo;
             // A save that did not happen keeps the document and its changes.
-            if (!EditorHooks::SaveOnClose || !EditorHooks::SaveOnClose(ThisMonkNo))
+            if (!EditorHost().SaveOnClose(ThisMonkNo))
                 return false;
         }
         return true;
@@ -55,7 +53,7 @@ bool WaveEditor_Frm::QueryClose()
             return false;
         if (answer == vbYes) {
             const QString sideFile = BookmarkSideFileName(rec.FilePath);
-            if (!EditorHooks::SaveBookmarksOnClose || !EditorHooks::SaveBookmarksOnClose(sideFile, ThisMonkNo))
+            if (!EditorHost().SaveBookmarksOnClose(sideFile, ThisMonkNo))
                 return false;
         }
     }
@@ -99,8 +97,7 @@ void WaveEditor_Frm::FilesDropped(QDropEvent* e)
     if (urls.isEmpty() || !urls.first().isLocalFile())
         return;
     int32_t effect = 0;
-    if (EditorHooks::OpenDroppedFile)
-        EditorHooks::OpenDroppedFile(urls.first().toLocalFile(), effect);
+    EditorHost().OpenDroppedFile(urls.first().toLocalFile(), effect);
     e->setDropAction(effect == 1 ? Qt::CopyAction : Qt::IgnoreAction);
     e->accept();
 }

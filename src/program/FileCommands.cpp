@@ -1,7 +1,7 @@
 #include "program/FileCommands.h"
 
 #include "audio_io/DsPlayClass.h"
-#include "editor_window/EditorHooks.h"
+#include "program/ProgramEditorHost.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/Dialogs.h"
 #include "document/Monks.h"
@@ -98,26 +98,14 @@ FileCommands::FileCommands(MotherFrm& window)
     window.setAcceptDrops(true);
     window.installEventFilter(this);
 
-    EditorHooks::OpenDroppedFile = [this](const QString& path, int32_t& effect) { OpenDroppedFile(path, effect); };
-    // Until the save commands are installed, "Yes" to saving keeps the document.
-    if (!EditorHooks::SaveOnClose) {
-        ownSaveOnClose_ = true;
-        EditorHooks::SaveOnClose = [](int32_t) {
-            MsgBox(QStringLiteral("Saving is not available yet: the file stays open with its changes."), vbOKOnly);
-            return false;
-        };
-    }
-    EditorHooks::RecentFilesMenuRebuild = [] { LastFilesUpdate(QString()); };
+    SetEditorWindowHost(&ProgramEditorHost::Instance());
 
     LastFilesUpdate(QString());
 }
 
 FileCommands::~FileCommands()
 {
-    EditorHooks::OpenDroppedFile = nullptr;
-    if (ownSaveOnClose_)
-        EditorHooks::SaveOnClose = nullptr;
-    EditorHooks::RecentFilesMenuRebuild = nullptr;
+    SetEditorWindowHost(nullptr);
     if (MainWindow() == &window_)
         SetMainWindow(nullptr);
 }

@@ -43,5 +43,4 @@ private:
     void OpenPath(const QString& full, const QString& folder, const QString& name);
 
     MotherFrm& window_;
-    bool ownSaveOnClose_ = false;
 };

@@ -3,7 +3,7 @@
 #include "audio_io/DsPlayClass.h"
 #include "bookmarks/BokMrkSavFrm.h"
 #include "document/BookmarkSideFile.h"
-#include "editor_window/EditorHooks.h"
+#include "program/ProgramEditorHost.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/WaitCursor.h"
 #include "platform/Dialogs.h"
@@ -432,10 +432,7 @@ void InstallSaveCommands(MotherFrm* main)
         QObject::connect(a, &QAction::triggered, main, c.run);
     }
 
-    EditorHooks::SaveOnClose = [](int32_t slot) {
-        int32_t savInd = 1;
-        return SaveLocal(savInd, slot);
-    };
+    SetEditorWindowHost(&ProgramEditorHost::Instance());
     BokMrkSavFrm::ShowSaveDialog = [](QWidget* parent, int32_t flags, const QString& initDir, const QString& filter,
                                       const QString& defaultExt, const QString& title, QString& fileName,
                                       int32_t& filterIndex) {

@@ -1,5 +1,7 @@
 #include "program/ShutDown.h"
 
+#include "shell/MainWindowHost.h"
+
 #include "audio_io/DsPlayClass.h"
 #include "audio_io/PlayControlState.h"
 #include "audio_io/SoundDriverSwitch.h"
@@ -108,8 +110,7 @@ bool MotherFrmQueryUnload(MotherFrm& window)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     window.hide();
 
-    if (window.PlayControlHook)
-        window.PlayControlHook(6, 0);
+    MainHost().PlayControl(6, 0);
     if (DsPlay && DsPlay->Dll) {
         try {
             DsPlay->ReleasePlayingFiles(false);

@@ -1,5 +1,7 @@
 #include "program/StartUp.h"
 
+#include "program/ProgramMainHost.h"
+
 #include "audio_io/PlayControlState.h"
 #include "audio_io/PlayViews.h"
 #include "audio_io/SoundDriverSwitch.h"
@@ -263,8 +265,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         // After the file commands: saving replaces their "not available" close hook.
         InstallSaveCommands(window);
         InstallDisplayCommands(window);
-        OptionsFrm::SoundDriverSwitchHook = [](int16_t onOff) { SoundDriverSwitch(onOff); };
-        OptionsFrm::SoundDriverStateHook = [] { return SoundDriverState; };
+        SetMainWindowHost(&ProgramMainHost::Instance());
         InstallToolsHelpCommands(window);
         PlayViews().Attach(window);
         SetPlayStatusView(&PlayViews());

@@ -1,5 +1,6 @@
 #include "shell/MotherFrm.h"
 
+#include "shell/MainWindowHost.h"
 #include "platform/Dialogs.h"
 #include "shell/About_Frm.h"
 #include "shell/ButtonArt.h"
@@ -124,8 +125,7 @@ void MotherFrm::SetLoopONOFF()
         ButtonPictureChange(loop, 7, Button(QStringLiteral("PlayLoopBtnPic"), look), int16_t(look));
         ButtonPictureUpdate(loop, 7);
         settings::SetLoopOn(LoopOn);
-        if (LoopToServerHook)
-            LoopToServerHook(LoopOn);
+        MainHost().LoopToServer(LoopOn);
     } catch (const std::exception& e) {
         MsgBox(QString::fromStdString(e.what()), vbOKOnly);
     }

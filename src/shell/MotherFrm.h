@@ -74,11 +74,6 @@ public:
 
     // The play-speed gear (0.5, 1, 2 or 3) the play side multiplies the tempos by.
     float PlayGear = 1;
-    // What the play side provides once it is built; unset, play requests go nowhere.
-    std::function<void(int32_t code, int32_t pos)> PlayControlHook;
-    std::function<void(bool loopOn)> LoopToServerHook;
-    // True while the direct player plays (with or without loop).
-    std::function<bool()> DirectSoundPlayingHook;
 
     // Help > About; wired to the About box once it exists.
     void ShowAboutBox();

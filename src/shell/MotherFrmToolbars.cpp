@@ -3,6 +3,7 @@
 
 #include "shell/MotherFrm.h"
 
+#include "shell/MainWindowHost.h"
 #include "shell/ButtonArt.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/PictureButton.h"
@@ -319,7 +320,7 @@ void MotherFrm::SyncButtonsWithCommands()
                 QAction* a = MenuAction(QLatin1String(d.target));
                 SyncButton(b, a->isEnabled());
                 connect(a, &QAction::enabledChanged, b, [this, b](bool on) { SyncButton(b, on); });
-            } else if (d.command == ToolbarCommand::PlayRequest && !PlayControlHook) {
+            } else if (d.command == ToolbarCommand::PlayRequest && !MainHost().PlaysAudio()) {
                 SyncButton(b, false);
             }
         }
@@ -386,8 +387,7 @@ void MotherFrm::OnButtonClick(PictureButton* b)
 
 void MotherFrm::PlayRequest(int32_t code)
 {
-    if (PlayControlHook)
-        PlayControlHook(code, 0);
+    MainHost().PlayControl(code, 0);
 }
 
 void MotherFrm::GearClick(int index)
@@ -412,7 +412,7 @@ void MotherFrm::GearClick(int index)
     if (index == 0)
         ButtonPictureUpdate(gear, 1);
     // Pausing and continuing hands the server the tempos times the new gear at once.
-    if (DirectSoundPlayingHook && DirectSoundPlayingHook()) {
+    if (MainHost().DirectSoundPlaying()) {
         PlayRequest(3);
         PlayRequest(3);
     }

@@ -1,5 +1,6 @@
 #include "shell/OptionsFrm.h"
 
+#include "shell/MainWindowHost.h"
 #include "platform/Dialogs.h"
 #include "platform/System.h"
 #include "shell/ColorSchemeFrm.h"
@@ -350,7 +351,7 @@ void OptionsFrm::TabStripClick(int index)
 
 void OptionsFrm::SoundDriverStatusShow()
 {
-    const int32_t state = SoundDriverStateHook ? SoundDriverStateHook() : 0;
+    const int32_t state = MainHost().SoundDriverState();
     for (QLabel* img : DSoundOnImg_)
         img->hide();
     bool onEnabled = true;
@@ -375,8 +376,7 @@ void OptionsFrm::SoundDriverBtnClick(int index)
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (SoundDriverSwitchHook)
-        SoundDriverSwitchHook(index == 1 ? int16_t(-1) : int16_t(0));
+    MainHost().SoundDriverSwitch(index == 1 ? int16_t(-1) : int16_t(0));
     QApplication::restoreOverrideCursor();
     SoundDriverStatusShow();
 }
@@ -482,10 +482,8 @@ void OptionsFrm::ColorSettingsApply()
         ObjColors[size_t(n)] = WorkColors[size_t(n)];
         list[size_t(n - 1)] = WorkColors[size_t(n)];
     }
-    if (WavePicturesTextColorHook) {
-        for (int32_t slot : MonksInUse())
-            WavePicturesTextColorHook(slot);
-    }
+    for (int32_t slot : MonksInUse())
+        MainHost().WavePicturesTextColor(slot);
     Written(settings::SetColorList(list));
 }
 

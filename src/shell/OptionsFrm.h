@@ -28,15 +28,6 @@ class QTabBar;
 class OptionsFrm : public QDialog {
     Q_OBJECT
 public:
-    // What the play side and the document windows provide; the program sets them
-    // at start-up. Unset, the driver reads as off and the switch does nothing.
-    // onOff: -1 on, 0 off.
-    static inline std::function<void(int16_t onOff)> SoundDriverSwitchHook;
-    // 0 off, 1 callback player (DirectX), 2 queue player, -1 error.
-    static inline std::function<int32_t()> SoundDriverStateHook;
-    // Gives both wave pictures of the document window in a slot the text colour of slot 11.
-    static inline std::function<void(int32_t slot)> WavePicturesTextColorHook;
-
     // owner: the main window (its loop button follows the loop switch); centred on it.
     explicit OptionsFrm(MotherFrm* owner);
 

@@ -1,5 +1,6 @@
 #include "shell/ToolsHelpCommands.h"
 
+#include "shell/MainWindowHost.h"
 #include "platform/Dialogs.h"
 #include "shell/HelpFrm.h"
 #include "document/Monks.h"
@@ -14,12 +15,6 @@
 
 #include <iterator>
 
-std::function<void()> TempoFrmShowHook;
-std::function<bool()> RecdFrmInitilizeFormHook;
-std::function<void(int32_t which)> RecdFrmInitilizeDriverHook;
-std::function<void()> RecdFrmShowHook;
-std::function<void(int32_t slot)> DocumentSetObjectColorsHook;
-std::function<void(int32_t slot)> DocumentRefreshWaveViewHook;
 
 namespace {
 
@@ -54,8 +49,7 @@ bool StartVolumeControl(const QString& exe)
 
 void SoundTmpoMnuClick()
 {
-    if (TempoFrmShowHook)
-        TempoFrmShowHook();
+    MainHost().TempoFrmShow();
 }
 
 void SoundVolMnuClick()
@@ -82,15 +76,13 @@ void RecordMnuClick(MotherFrm* main)
                vbOKOnly);
         return;
     }
-    if (!RecdFrmInitilizeFormHook || !RecdFrmInitilizeFormHook())
+    if (!MainHost().RecdFrmInitilizeForm())
         return;
-    if (RecdFrmInitilizeDriverHook)
-        RecdFrmInitilizeDriverHook(0);
+    MainHost().RecdFrmInitilizeDriver(0);
     // The recorder brings the document window, and with it the main window, back when it closes.
     if (main)
         main->hide();
-    if (RecdFrmShowHook)
-        RecdFrmShowHook();
+    MainHost().RecdFrmShow();
 }
 
 void MnuCDRipperClick()
@@ -112,10 +104,8 @@ void OptionsMnuClick(MotherFrm* main)
     for (int32_t slot = 1; slot <= MonkCount; ++slot) {
         if (!MonkInUse(slot))
             continue;
-        if (DocumentSetObjectColorsHook)
-            DocumentSetObjectColorsHook(slot);
-        if (DocumentRefreshWaveViewHook)
-            DocumentRefreshWaveViewHook(slot);
+        MainHost().DocumentSetObjectColors(slot);
+        MainHost().DocumentRefreshWaveView(slot);
     }
 }
 
@@ -145,10 +135,10 @@ void InstallToolsHelpCommands(MotherFrm* main)
         QObject::connect(a, &QAction::triggered, main, [handler] { handler(); });
         a->setEnabled(true);
     };
-    if (TempoFrmShowHook)
+    if (MainHost().HasTempoWindow())
         wire(QStringLiteral("SoundTmpoMnu"), SoundTmpoMnuClick);
     wire(QStringLiteral("SoundVolMnu"), SoundVolMnuClick);
-    if (RecdFrmInitilizeFormHook && RecdFrmInitilizeDriverHook && RecdFrmShowHook)
+    if (MainHost().HasRecorder())
         wire(QStringLiteral("Record_Mnu"), [main] { RecordMnuClick(main); });
     wire(QStringLiteral("MnuCDRipper"), MnuCDRipperClick);
     wire(QStringLiteral("Options_Mnu"), [main] { OptionsMnuClick(main); });

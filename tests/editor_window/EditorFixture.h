@@ -2,7 +2,6 @@
 // Documents in slots of the document table, each with its window, for the window
 // tests. Windows live in a host widget of their own, so sizes are exactly as set.
 
-#include "editor_window/EditorHooks.h"
 #include "editor_window/PicturePane.h"
 #include "editor_window/WaveEditor_Frm.h"
 #include "document/Monks.h"
@@ -11,6 +10,7 @@
 #include "storage/FileMemoClass.h"
 
 #include "../support/BlockLists.h"
+#include "../support/ScriptedEditorHost.h"
 #include "../support/TempStore.h"
 
 #include <QCoreApplication>
@@ -124,6 +124,7 @@ protected:
 
     TempStore t{64};
     QWidget host_;
+    ScriptedEditorHost editorHost_;
 
 private:
     std::vector<QPointer<WaveEditor_Frm>> windows_;

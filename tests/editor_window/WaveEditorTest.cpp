@@ -1,7 +1,6 @@
 // The document window as a whole: its controls after loading, layout on resize,
 // colours, activation, dropped files and closing.
 
-#include "editor_window/EditorHooks.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/MotherFrm.h"
 #include "shell/PictureButton.h"

@@ -597,12 +597,15 @@ TEST_F(ShellAppTest, ClosingAChangedDocumentAsksAndOnlyNoLetsItGo)
     }
     EXPECT_TRUE(MonkInUse(1));
     {
-        // Saving is not there yet: the document stays with its changes.
+        // "Yes", then the save dialog cancelled: the document stays with its changes.
         ScriptedResponder boxes;
         boxes.answer(vbYes);
-        boxes.answer(vbOK);
+        int dialogs = 0;
+        CommonDialog::AnswerForTest = [&](CommonDialog&) { return ++dialogs, false; };
         commands->Close_Mnu_Click();
-        EXPECT_EQ(boxes.shown().size(), 2u);
+        CommonDialog::AnswerForTest = nullptr;
+        EXPECT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(dialogs, 1);
     }
     EXPECT_TRUE(MonkInUse(1));
     EXPECT_TRUE(Monks[1].FileMemo->DataChanged);

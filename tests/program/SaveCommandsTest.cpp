@@ -3,7 +3,7 @@
 // writers; what was written is read back by sox, lame and ffprobe.
 
 #include "bookmarks/BokMrkSavFrm.h"
-#include "editor_window/EditorHooks.h"
+#include "editor_window/EditorWindowHost.h"
 #include "editor_window/WaveEditor_Frm.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/System.h"
@@ -210,7 +210,7 @@ protected:
         SetDiskFreeSpaceProvider({});
         SetMainWindow(nullptr);
         window.reset();
-        EditorHooks::SaveOnClose = nullptr;
+        SetEditorWindowHost(nullptr);
         BokMrkSavFrm::ShowSaveDialog = nullptr;
     }
 
@@ -443,7 +443,7 @@ TEST_F(SaveCommandsTest, ReplaceQuestionAsksAgainOnNoAndCancelsOnCancel)
     // The hook a closing window calls: a cancelled save keeps it open.
     answers.push_back({file(q("other.wav")), 1});
     boxes.answer(vbCancel);
-    EXPECT_FALSE(EditorHooks::SaveOnClose(slot));
+    EXPECT_FALSE(EditorHost().SaveOnClose(slot));
 }
 
 TEST_F(SaveCommandsTest, NewDocumentAsksForANameEvenWhenItsDefaultFileExists)
@@ -565,7 +565,7 @@ TEST_F(SaveCommandsTest, FailedWriteLeavesTheDocumentChangedNamedAndPathedAsBefo
     // Closing treats the failure as a cancel.
     boxes.answer(vbOK);
     answers.push_back({q("/proc/sv-save-test.wav"), 1});
-    EXPECT_FALSE(EditorHooks::SaveOnClose(slot));
+    EXPECT_FALSE(EditorHost().SaveOnClose(slot));
 }
 
 TEST_F(SaveCommandsTest, SideFileWriterGetsTheSideFileNameOfTheSavedPath)

@@ -13,6 +13,8 @@
 #include "storage/STD1.h"
 #include "storage/UndoUi.h"
 
+#include "../support/ScriptedMainHost.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCryptographicHash>
@@ -290,6 +292,8 @@ protected:
         if (QWidget* g = QWidget::mouseGrabber())
             g->releaseMouse();
     }
+
+    ScriptedMainHost host;
 
     std::unique_ptr<MotherFrm> Make(QRect screen = QRect(0, 0, 1280, 800))
     {
@@ -627,9 +631,9 @@ TEST_F(MainWindow, GearCyclesAndNormalGearShowsAtOnce)
     auto w = Make();
     w->show();
     int requests = 0;
-    w->PlayControlHook = [&](int32_t code, int32_t) { EXPECT_EQ(code, 3); ++requests; };
+    MainHooks::PlayControl = [&](int32_t code, int32_t) { EXPECT_EQ(code, 3); ++requests; };
     bool playing = false;
-    w->DirectSoundPlayingHook = [&] { return playing; };
+    MainHooks::DirectSoundPlaying = [&] { return playing; };
     PictureButton* next = Btn(*w, "PlayBtn2Pic", 1);
     auto look = [&](int i) { return Stored(*w, ButtonPictureEngine::NormalStore, QStringLiteral("PlayGearBtnPic%1").arg(i)); };
     const struct {
@@ -656,7 +660,7 @@ TEST_F(MainWindow, LoopButtonTogglesSwitchLookAndSetting)
     auto w = Make();
     w->show();
     std::vector<bool> passed;
-    w->LoopToServerHook = [&](bool on) { passed.push_back(on); };
+    MainHooks::LoopToServer = [&](bool on) { passed.push_back(on); };
     PictureButton* loop = Btn(*w, "PlayBtnPic", 7);
     auto look = [&](int i) { return Stored(*w, ButtonPictureEngine::NormalStore, QStringLiteral("PlayLoopBtnPic%1").arg(i)); };
     EXPECT_EQ(loop->Picture(), look(0));
@@ -676,7 +680,7 @@ TEST_F(MainWindow, PlayButtonsSendTheirRequestsToPlayControl)
     auto w = Make();
     w->show();
     std::vector<int32_t> codes;
-    w->PlayControlHook = [&](int32_t code, int32_t pos) {
+    MainHooks::PlayControl = [&](int32_t code, int32_t pos) {
         EXPECT_EQ(pos, 0);
         codes.push_back(code);
     };

@@ -14,6 +14,7 @@
 #include "shell/UserGuideFrm.h"
 #include "storage/STD1.h"
 
+#include "../support/ScriptedMainHost.h"
 #include "../support/ModalDialogs.h"
 #include "../support/ScriptedResponder.h"
 
@@ -122,18 +123,7 @@ void MoveOver(QWidget* w, QPoint local)
     QApplication::sendEvent(w, &e);
 }
 
-void ResetHooks()
-{
-    OptionsFrm::SoundDriverSwitchHook = nullptr;
-    OptionsFrm::SoundDriverStateHook = nullptr;
-    OptionsFrm::WavePicturesTextColorHook = nullptr;
-    TempoFrmShowHook = nullptr;
-    RecdFrmInitilizeFormHook = nullptr;
-    RecdFrmInitilizeDriverHook = nullptr;
-    RecdFrmShowHook = nullptr;
-    DocumentSetObjectColorsHook = nullptr;
-    DocumentRefreshWaveViewHook = nullptr;
-}
+void ResetHooks() { MainHooks::Clear(); }
 
 // Slots 1 and 3 in use, 2 free.
 void TwoDocumentsAroundAFreeSlot()
@@ -171,6 +161,8 @@ protected:
         QFile::remove(ProgramIniPath());
         QFile::remove(GuideIni());
     }
+
+    ScriptedMainHost host;
 
     void ResetGlobals()
     {
@@ -391,7 +383,7 @@ TEST_F(OptionsHelp, OkWritesExactlyTheChangedSettings)
              ObjColors[14] = 255;
              TwoDocumentsAroundAFreeSlot();
              textColourSlots.clear();
-             OptionsFrm::WavePicturesTextColorHook = [&](int32_t slot) { textColourSlots.push_back(slot); };
+             MainHooks::WavePicturesTextColor = [&](int32_t slot) { textColourSlots.push_back(slot); };
          },
          [&](OptionsFrm& d) {
              SelectSlot(d, 14);
@@ -401,7 +393,7 @@ TEST_F(OptionsHelp, OkWritesExactlyTheChangedSettings)
          [&] {
              EXPECT_EQ(ObjColors[14], 16443367);
              EXPECT_EQ(textColourSlots, (std::vector<int32_t>{1, 3}));
-             OptionsFrm::WavePicturesTextColorHook = nullptr;
+             MainHooks::WavePicturesTextColor = nullptr;
              MonksReset();
          }},
         {"colour set back to the one in use", [] { ObjColors[14] = 255; },
@@ -487,7 +479,7 @@ TEST_F(OptionsHelp, CancelAndTheCloseButtonApplyNothing)
     ASSERT_TRUE(QDir().mkpath(other));
     TwoDocumentsAroundAFreeSlot();
     int textColourCalls = 0;
-    OptionsFrm::WavePicturesTextColorHook = [&](int32_t) { ++textColourCalls; };
+    MainHooks::WavePicturesTextColor = [&](int32_t) { ++textColourCalls; };
     const struct {
         const char* name;
         std::function<void(OptionsFrm&)> close;
@@ -562,7 +554,7 @@ TEST_F(OptionsHelp, SoundDriverStatusFollowsTheDriverState)
     const Case cases[] = {{1, 1, false, true}, {2, 2, true, true}, {0, 0, true, false}, {-1, 0, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        OptionsFrm::SoundDriverStateHook = [&c] { return c.state; };
+        MainHooks::SoundDriverState = [&c] { return c.state; };
         OptionsFrm d(main.get());
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(Child<QLabel>(&d, Indexed("DSoundOnImg", i))->isVisibleTo(&d), i == c.image) << i;
@@ -570,7 +562,7 @@ TEST_F(OptionsHelp, SoundDriverStatusFollowsTheDriverState)
         EXPECT_EQ(Child<QPushButton>(&d, QStringLiteral("SoundDriverBtn(0)"))->isEnabled(), c.putOff);
     }
     // Without a driver switch the driver reads as off.
-    OptionsFrm::SoundDriverStateHook = nullptr;
+    MainHooks::SoundDriverState = nullptr;
     OptionsFrm d(main.get());
     EXPECT_TRUE(Child<QLabel>(&d, QStringLiteral("DSoundOnImg(0)"))->isVisibleTo(&d));
 }
@@ -579,8 +571,8 @@ TEST_F(OptionsHelp, SoundDriverButtonsSwitchAtOnceAndShowTheNewState)
 {
     int32_t state = 0;
     std::vector<int16_t> switched;
-    OptionsFrm::SoundDriverStateHook = [&] { return state; };
-    OptionsFrm::SoundDriverSwitchHook = [&](int16_t onOff) {
+    MainHooks::SoundDriverState = [&] { return state; };
+    MainHooks::SoundDriverSwitch = [&](int16_t onOff) {
         switched.push_back(onOff);
         EXPECT_NE(QApplication::overrideCursor(), nullptr) << "the hourglass shows while switching";
         state = onOff == -1 ? 2 : 0;
@@ -689,7 +681,7 @@ TEST_F(OptionsHelp, GuideSampleShowsItsTipEvenWithGuidesOff)
 
 TEST_F(OptionsHelp, StatusHintsOfTheControls)
 {
-    OptionsFrm::SoundDriverStateHook = [] { return 2; }; // both driver buttons enabled
+    MainHooks::SoundDriverState = [] { return 2; }; // both driver buttons enabled
     OptionsFrm d(main.get());
     d.show();
     QTabBar* tabs = Child<QTabBar>(&d, QStringLiteral("TabStrip1"));
@@ -942,15 +934,15 @@ TEST_F(OptionsHelp, RecordChecksForADocumentAndTheRecordersAnswer)
     };
     QStringList calls;
     bool formReady = true;
-    RecdFrmInitilizeFormHook = [&] {
+    MainHooks::RecdFrmInitilizeForm = [&] {
         calls << QStringLiteral("form");
         return formReady;
     };
-    RecdFrmInitilizeDriverHook = [&](int32_t which) {
+    MainHooks::RecdFrmInitilizeDriver = [&](int32_t which) {
         EXPECT_TRUE(main->isVisible()) << "the driver opens before the main window hides";
         calls << QStringLiteral("driver %1").arg(which);
     };
-    RecdFrmShowHook = [&] {
+    MainHooks::RecdFrmShow = [&] {
         EXPECT_FALSE(main->isVisible());
         calls << QStringLiteral("show");
     };
@@ -1007,8 +999,8 @@ TEST_F(OptionsHelp, OptionsCommandRecoloursEveryOpenWindowAfterTheDialog)
     ObjColors[2] = ObjColors[4]; // a clash the command warns of afterwards
     main->SetObjectColors();
     QStringList calls;
-    DocumentSetObjectColorsHook = [&](int32_t slot) { calls << QStringLiteral("colours %1").arg(slot); };
-    DocumentRefreshWaveViewHook = [&](int32_t slot) { calls << QStringLiteral("redraw %1").arg(slot); };
+    MainHooks::DocumentSetObjectColors = [&](int32_t slot) { calls << QStringLiteral("colours %1").arg(slot); };
+    MainHooks::DocumentRefreshWaveView = [&](int32_t slot) { calls << QStringLiteral("redraw %1").arg(slot); };
     InstallToolsHelpCommands(main.get());
     ScriptedResponder r;
     r.answer(vbOK);
@@ -1049,10 +1041,10 @@ TEST_F(OptionsHelp, InstallEnablesExactlyTheCommandsItServes)
         SCOPED_TRACE(c.name);
         ResetHooks();
         if (c.windowsProvided) {
-            TempoFrmShowHook = [] {};
-            RecdFrmInitilizeFormHook = [] { return false; };
-            RecdFrmInitilizeDriverHook = [](int32_t) {};
-            RecdFrmShowHook = [] {};
+            MainHooks::TempoFrmShow = [] {};
+            MainHooks::RecdFrmInitilizeForm = [] { return false; };
+            MainHooks::RecdFrmInitilizeDriver = [](int32_t) {};
+            MainHooks::RecdFrmShow = [] {};
         }
         std::unique_ptr<MotherFrm> w = MakeMain();
         auto states = [&w] {

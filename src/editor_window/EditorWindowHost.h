@@ -1,0 +1,46 @@
+#pragma once
+// What a document window hands to the program above it: opening, saving, play
+// control and the recent-files menu. The program installs one host at start-up;
+// with none installed (or a method not overridden) nothing is done, and where a
+// window waits for an answer that counts as "not done".
+
+#include <QString>
+
+#include <cstdint>
+
+class EditorWindowHost {
+public:
+    virtual ~EditorWindowHost() = default;
+
+    // A file dropped on a window: its full path. Sets effect to 1 when the file was
+    // opened, 0 when it was not.
+    virtual void OpenDroppedFile(const QString& path, int32_t& effect) { (void)path, effect = 0; }
+
+    // "Yes" to saving a changed document on close: save the slot with the save dialog
+    // always shown (ActiveMonkNo is the slot by then). False when the user cancelled,
+    // the save failed or none is available: the window then stays open, unchanged.
+    virtual bool SaveOnClose(int32_t slot) { return (void)slot, false; }
+
+    // "Yes" to saving changed bookmarks on close: write the slot's bookmarks to
+    // sideFile (BookmarkSideFileName of the document's path). False when they could
+    // not be written: the window then stays open.
+    virtual bool SaveBookmarksOnClose(const QString& sideFile, int32_t slot) { return (void)sideFile, (void)slot, false; }
+
+    // A window is closing: when the slot is the document last sent for playing, stop
+    // playback and the position timer, and give the server time to stop.
+    virtual void StopPlaybackOf(int32_t slot) { (void)slot; }
+
+    // A window became the active one; ActiveMonkNo is already the slot.
+    virtual void Activated(int32_t slot) { (void)slot; }
+
+    // A window was closed and its slot freed; ActiveMonkNo has already moved.
+    virtual void Closed(int32_t slot) { (void)slot; }
+
+    // A window has loaded: rebuild the recent-files menu without adding an entry.
+    virtual void RecentFilesMenuRebuild() {}
+};
+
+// The installed host; a do-nothing one while none is installed.
+EditorWindowHost& EditorHost();
+// host: kept, not owned; nullptr uninstalls.
+void SetEditorWindowHost(EditorWindowHost* host);

@@ -1,0 +1,14 @@
+#pragma once
+// The program's side of what document windows hand upward: dropped files, the
+// save on close and the recent-files menu.
+
+#include "editor_window/EditorWindowHost.h"
+
+class ProgramEditorHost final : public EditorWindowHost {
+public:
+    static ProgramEditorHost& Instance();
+
+    void OpenDroppedFile(const QString& path, int32_t& effect) override;
+    bool SaveOnClose(int32_t slot) override;
+    void RecentFilesMenuRebuild() override;
+};

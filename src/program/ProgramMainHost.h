@@ -1,0 +1,15 @@
+#pragma once
+// The program's side of what the main window hands upward: the sound driver and
+// the document windows' colours and redraws.
+
+#include "shell/MainWindowHost.h"
+
+class ProgramMainHost final : public MainWindowHost {
+public:
+    static ProgramMainHost& Instance();
+
+    void SoundDriverSwitch(int16_t onOff) override;
+    int32_t SoundDriverState() override;
+    void DocumentSetObjectColors(int32_t slot) override;
+    void DocumentRefreshWaveView(int32_t slot) override;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// A document window's host for tests: each call goes to the function of the same
+// name in EditorHooks when one is set, else to the do-nothing default.
+
+#include "editor_window/EditorWindowHost.h"
+
+#include <functional>
+
+struct EditorHooks {
+    static inline std::function<void(const QString& path, int32_t& effect)> OpenDroppedFile;
+    static inline std::function<bool(int32_t slot)> SaveOnClose;
+    static inline std::function<bool(const QString& sideFile, int32_t slot)> SaveBookmarksOnClose;
+    static inline std::function<void(int32_t slot)> StopPlaybackOf;
+    static inline std::function<void(int32_t slot)> Activated;
+    static inline std::function<void(int32_t slot)> Closed;
+    static inline std::function<void()> RecentFilesMenuRebuild;
+};
+
+class ScriptedEditorHost final : public EditorWindowHost {
+public:
+    ScriptedEditorHost() { SetEditorWindowHost(this); }
+    ~ScriptedEditorHost() override { SetEditorWindowHost(nullptr); }
+
+    void OpenDroppedFile(const QString& path, int32_t& effect) override
+    {
+        effect = 0;
+        if (EditorHooks::OpenDroppedFile)
+            EditorHooks::OpenDroppedFile(path, effect);
+    }
+    bool SaveOnClose(int32_t slot) override { return EditorHooks::SaveOnClose && EditorHooks::SaveOnClose(slot); }
+    bool SaveBookmarksOnClose(const QString& sideFile, int32_t slot) override
+    {
+        return EditorHooks::SaveBookmarksOnClose && EditorHooks::SaveBookmarksOnClose(sideFile, slot);
+    }
+    void StopPlaybackOf(int32_t slot) override
+    {
+        if (EditorHooks::StopPlaybackOf)
+            EditorHooks::StopPlaybackOf(slot);
+    }
+    void Activated(int32_t slot) override
+    {
+        if (EditorHooks::Activated)
+            EditorHooks::Activated(slot);
+    }
+    void Closed(int32_t slot) override
+    {
+        if (EditorHooks::Closed)
+            EditorHooks::Closed(slot);
+    }
+    void RecentFilesMenuRebuild() override
+    {
+        if (EditorHooks::RecentFilesMenuRebuild)
+            EditorHooks::RecentFilesMenuRebuild();
+    }
+};
