@@ -9,12 +9,12 @@
 
 #include "BenchSupport.h"
 
+#include "document/Monks.h"
+#include "document/SettingsGlobals.h"
 #include "editor_window/PicturePane.h"
 #include "editor_window/WaveEditor_Frm.h"
 #include "editor_window/WaveViewPass.h"
-#include "document/Monks.h"
 #include "shell/ObjColors.h"
-#include "document/SettingsGlobals.h"
 
 #include <QApplication>
 #include <QFile>

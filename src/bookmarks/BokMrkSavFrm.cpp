@@ -1,10 +1,10 @@
 #include "bookmarks/BokMrkSavFrm.h"
 
+#include "document/Monks.h"
+#include "document/SettingsGlobals.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/Dialogs.h"
 #include "shell/GuideMessages.h"
-#include "document/Monks.h"
-#include "document/SettingsGlobals.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 #include "editor_window/WaveEditor_Frm.h"
 
+#include "document/Monks.h"
 #include "editor_window/EditorWindowHost.h"
 #include "editor_window/PicturePane.h"
 #include "platform/Shell.h"
-#include "document/Monks.h"
 #include "shell/MotherFrm.h"
 #include "shell/ObjColors.h"
 #include "shell/PictureButton.h"

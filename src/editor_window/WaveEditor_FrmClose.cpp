@@ -3,10 +3,10 @@
 #include "editor_window/WaveEditor_Frm.h"
 
 #include "document/BookmarkSideFile.h"
+#include "document/Monks.h"
 #include "editor_window/EditorWindowHost.h"
 #include "editor_window/PicturePane.h"
 #include "platform/Dialogs.h"
-#include "document/Monks.h"
 #include "storage/FileMemoClass.h"
 
 #include <QCloseEvent>

@@ -2,13 +2,13 @@
 
 #include "editor_window/WaveEditor_Frm.h"
 
+#include "document/Monks.h"
+#include "document/SettingsGlobals.h"
 #include "editor_window/PicturePane.h"
 #include "editor_window/WaveViewGeometry.h"
 #include "editor_window/WaveViewPainter.h"
 #include "editor_window/WaveViewPass.h"
-#include "document/Monks.h"
 #include "shell/ObjColors.h"
-#include "document/SettingsGlobals.h"
 #include "storage/FileMemoClass.h"
 
 #include <QGuiApplication>

@@ -3,9 +3,9 @@
 
 #include "formats/OpenSaveClass.h"
 
-#include "platform/Dialogs.h"
 #include "document/Monks.h"
 #include "document/ProgramSettings.h"
+#include "platform/Dialogs.h"
 #include "storage/Progress.h"
 #include "storage/STD1.h"
 

@@ -3,8 +3,8 @@
 
 #include "formats/OpenSaveClass.h"
 
-#include "platform/Dialogs.h"
 #include "document/ProgramSettings.h"
+#include "platform/Dialogs.h"
 #include "storage/Progress.h"
 #include "storage/STD1.h"
 

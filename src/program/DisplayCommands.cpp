@@ -1,13 +1,13 @@
 #include "program/DisplayCommands.h"
 
-#include "editor_window/WaveEditor_Frm.h"
-#include "platform/Dialogs.h"
-#include "shell/GuideMessages.h"
 #include "document/Monks.h"
-#include "shell/MotherFrm.h"
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
+#include "editor_window/WaveEditor_Frm.h"
+#include "platform/Dialogs.h"
 #include "program/StartUp.h"
+#include "shell/GuideMessages.h"
+#include "shell/MotherFrm.h"
 #include "storage/FileMemoClass.h"
 #include "storage/Numbers.h"
 

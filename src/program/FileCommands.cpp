@@ -1,16 +1,16 @@
 #include "program/FileCommands.h"
 
 #include "audio_io/DsPlayClass.h"
-#include "program/ProgramEditorHost.h"
+#include "document/Monks.h"
+#include "document/SettingsGlobals.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/Dialogs.h"
-#include "document/Monks.h"
-#include "shell/MotherFrm.h"
-#include "document/SettingsGlobals.h"
 #include "program/CommonDialog.h"
 #include "program/DocumentSlots.h"
+#include "program/ProgramEditorHost.h"
 #include "program/RecentFiles.h"
 #include "program/ShutDown.h"
+#include "shell/MotherFrm.h"
 #include "storage/STD1.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "program/FirstPaintTrace.h"
 
+#include "document/Monks.h"
 #include "editor_window/PicturePane.h"
 #include "editor_window/WaveEditor_Frm.h"
-#include "document/Monks.h"
 
 #include <QEvent>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "program/RecentFiles.h"
 
-#include "shell/MotherFrm.h"
 #include "program/DocumentSlots.h"
+#include "shell/MotherFrm.h"
 #include "storage/STD1.h"
 
 #include <QAction>

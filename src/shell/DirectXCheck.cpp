@@ -1,7 +1,7 @@
 #include "shell/DirectXCheck.h"
 
-#include "platform/Dialogs.h"
 #include "document/ProgramSettings.h"
+#include "platform/Dialogs.h"
 
 #include <SDL.h>
 

@@ -1,15 +1,15 @@
 #include "shell/MotherFrm.h"
 
-#include "shell/MainWindowHost.h"
+#include "document/Monks.h"
+#include "document/ProgramSettings.h"
+#include "document/SettingsGlobals.h"
 #include "platform/Dialogs.h"
 #include "shell/About_Frm.h"
 #include "shell/ButtonArt.h"
 #include "shell/ButtonPictureEngine.h"
-#include "document/Monks.h"
+#include "shell/MainWindowHost.h"
 #include "shell/ObjColors.h"
 #include "shell/PictureButton.h"
-#include "document/ProgramSettings.h"
-#include "document/SettingsGlobals.h"
 #include "storage/ProgressFrm.h"
 
 #include <QAction>

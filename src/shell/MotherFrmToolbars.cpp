@@ -3,11 +3,11 @@
 
 #include "shell/MotherFrm.h"
 
-#include "shell/MainWindowHost.h"
+#include "document/SettingsGlobals.h"
 #include "shell/ButtonArt.h"
 #include "shell/ButtonPictureEngine.h"
+#include "shell/MainWindowHost.h"
 #include "shell/PictureButton.h"
-#include "document/SettingsGlobals.h"
 #include "shell/ToolbarTables.h"
 #include "storage/Numbers.h"
 

@@ -1,8 +1,8 @@
 #include "shell/ObjColors.h"
 
+#include "document/ProgramSettings.h"
 #include "platform/Dialogs.h"
 #include "shell/ColorSchemeFrm.h"
-#include "document/ProgramSettings.h"
 #include "storage/Numbers.h"
 #include "storage/STD1.h"
 

@@ -1,9 +1,9 @@
 #include "shell/ToolsHelpCommands.h"
 
-#include "shell/MainWindowHost.h"
+#include "document/Monks.h"
 #include "platform/Dialogs.h"
 #include "shell/HelpFrm.h"
-#include "document/Monks.h"
+#include "shell/MainWindowHost.h"
 #include "shell/MotherFrm.h"
 #include "shell/ObjColors.h"
 #include "shell/OptionsFrm.h"

@@ -1,8 +1,8 @@
 #include "shell/UserGuideFrm.h"
 
-#include "shell/GuideMessages.h"
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
+#include "shell/GuideMessages.h"
 #include "storage/Numbers.h"
 #include "storage/STD1.h"
 

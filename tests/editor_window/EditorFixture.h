@@ -2,11 +2,11 @@
 // Documents in slots of the document table, each with its window, for the window
 // tests. Windows live in a host widget of their own, so sizes are exactly as set.
 
+#include "document/Monks.h"
+#include "document/SettingsGlobals.h"
 #include "editor_window/PicturePane.h"
 #include "editor_window/WaveEditor_Frm.h"
-#include "document/Monks.h"
 #include "shell/ObjColors.h"
-#include "document/SettingsGlobals.h"
 #include "storage/FileMemoClass.h"
 
 #include "../support/BlockLists.h"

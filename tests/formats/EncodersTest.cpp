@@ -4,9 +4,9 @@
 
 #include "formats/OpenSaveClass.h"
 
+#include "document/Monks.h"
 #include "platform/Process.h"
 #include "platform/System.h"
-#include "document/Monks.h"
 #include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
 #include "storage/STD1.h"

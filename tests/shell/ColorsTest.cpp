@@ -1,6 +1,6 @@
+#include "document/ProgramSettings.h"
 #include "shell/ColorSchemeFrm.h"
 #include "shell/ObjColors.h"
-#include "document/ProgramSettings.h"
 #include "storage/STD1.h"
 
 #include "../support/ScriptedResponder.h"

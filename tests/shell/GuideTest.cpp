@@ -1,6 +1,6 @@
+#include "document/SettingsGlobals.h"
 #include "platform/System.h"
 #include "shell/GuideMessages.h"
-#include "document/SettingsGlobals.h"
 #include "shell/UserGuideFrm.h"
 #include "storage/STD1.h"
 
