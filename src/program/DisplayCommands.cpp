@@ -3,6 +3,7 @@
 #include "document/Monks.h"
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
+#include "editor_window/CommandScope.h"
 #include "editor_window/WaveEditor_Frm.h"
 #include "platform/Dialogs.h"
 #include "program/StartUp.h"
@@ -77,9 +78,7 @@ void DisplayCommands::DisplayToggleMnu_Click(int16_t Index)
 
 void DisplayCommands::DisplayEnterValMnu_Click()
 {
-    if (!MonkInUse(ActiveMonkNo))
-        return;
-    WaveEditor_Frm* frm = Monks[size_t(ActiveMonkNo)].EditorFrm;
+    WaveEditor_Frm* frm = ActiveDocument().window;
     if (!frm)
         return;
     if (DisplayLblClicked >= 0 && DisplayLblClicked <= 2) {
@@ -111,14 +110,15 @@ void DisplayCommands::HeightDisplayToggleMnu_Click(int16_t Index)
 
 void DisplayCommands::Draw_Mnu_Click(int16_t Index)
 {
-    if (!MonkInUse(ActiveMonkNo))
+    const ActiveDoc doc = ActiveDocument();
+    if (!doc.slot)
         return;
-    MonkRecord& rec = Monks[size_t(ActiveMonkNo)];
-    WaveEditor_Frm* frm = rec.EditorFrm;
+    MonkRecord& rec = *doc.rec;
+    WaveEditor_Frm* frm = doc.window;
     QAction* draw = window_.MenuAction(Indexed("Draw_Mnu", 1));
     QAction* done = window_.MenuAction(Indexed("Draw_Mnu", 2));
     if (Index == 1) {
-        const int32_t rate = rec.FileMemo ? rec.FileMemo->WavFmtFreq : 0;
+        const int32_t rate = doc.memo->WavFmtFreq;
         if (rate <= 0 || double(rec.ViewLen) / rate > 1.0) {
             MsgBox(QStringLiteral("Zoom in (+) to draw with mouse.") + QLatin1String(CRLF)
                        + QStringLiteral("View less then one second duration") + QLatin1String(CRLF)
@@ -145,8 +145,8 @@ void DisplayCommands::Draw_Mnu_Click(int16_t Index)
 
 void DisplayCommands::Pan_Mnu_Click()
 {
-    if (MonkInUse(ActiveMonkNo))
-        Monks[size_t(ActiveMonkNo)].MouseModeTemp = 8;
+    if (const ActiveDoc doc = ActiveDocument(); doc.slot)
+        doc.rec->MouseModeTemp = 8;
 }
 
 bool DisplayCommands::eventFilter(QObject* watched, QEvent* event)

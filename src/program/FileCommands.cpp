@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "program/CommonDialog.h"
 #include "program/DocumentSlots.h"
+#include "editor_window/CommandScope.h"
 #include "program/ProgramEditorHost.h"
 #include "program/RecentFiles.h"
 #include "program/ShutDown.h"
@@ -30,8 +31,6 @@ const char* const OpenFilter = "Audio files (Wav, Mp3, Au, Raw, Snd)|*.wav;*.Mp3
                                "*.snd|All files (*.*)|*.*";
 const char* const OpenErrorTitle = "Open Wave Error";
 const char* const CRLF = "\r\n";
-
-void ShowOpenError(const std::exception& e) { MsgBox(QString::fromUtf8(e.what()), vbOKOnly, QLatin1String(OpenErrorTitle)); }
 
 // The slot that already holds path, or 0.
 int32_t SlotHolding(const QString& path)
@@ -127,7 +126,8 @@ void FileCommands::New_Mnu_Click()
 
 void FileCommands::Open_Mnu_Click()
 {
-    try {
+    CommandScope cmd{QLatin1String(OpenErrorTitle)};
+    cmd.Run([&] {
         CommonDialog& d = CommonDialog1();
         d.InitDir = LastWaveDir;
         d.Flags = CommonDialog::FileMustExist | CommonDialog::HideReadOnly;
@@ -136,13 +136,12 @@ void FileCommands::Open_Mnu_Click()
         d.FileName.clear();
         d.DialogTitle = QStringLiteral("Select a Wave file to Open");
         if (!d.ShowOpen(&window_))
-            return;
+            return false;
         QString folder, name;
         SplitPath(d.FileName, folder, name);
         OpenPath(d.FileName, folder, name);
-    } catch (const std::exception& e) {
-        ShowOpenError(e);
-    }
+        return true;
+    });
 }
 
 void FileCommands::OpenPath(const QString& full, const QString& folder, const QString& name)
@@ -169,28 +168,29 @@ void FileCommands::OpenPath(const QString& full, const QString& folder, const QS
 
 void FileCommands::FileLastFilesMnu_Click(int16_t Index)
 {
-    try {
+    CommandScope cmd{QLatin1String(OpenErrorTitle)};
+    cmd.Run([&] {
         const QString path = SettingRead(QStringLiteral("LastFiles"), QString::number(Index), QString());
         if (path.trimmed().isEmpty() || !FileExists(path)) {
             MsgBox(QStringLiteral("File not found"), vbOKOnly);
-            return;
+            return false;
         }
         QString folder, name;
         SplitPath(path, folder, name);
         OpenPath(path, folder, name);
-    } catch (const std::exception& e) {
-        ShowOpenError(e);
-    }
+        return true;
+    });
 }
 
 void FileCommands::OpenDroppedFile(const QString& FileNameFull, int32_t& Effect)
 {
     Effect = 0;
-    try {
+    CommandScope cmd{QLatin1String(OpenErrorTitle)};
+    cmd.Run([&] {
         QString folder, name;
         SplitPath(FileNameFull, folder, name);
         if (name.isEmpty() || !FileExists(FileNameFull) || !IsAudioFileExt(name))
-            return;
+            return false;
         const int32_t slot = WindowNewFile(0);
         Monks[size_t(slot)].MouseMode = 0;
         Monks[size_t(slot)].MouseModeTemp = 0;
@@ -201,9 +201,8 @@ void FileCommands::OpenDroppedFile(const QString& FileNameFull, int32_t& Effect)
         WindowOpenFile(folder, name, slot);
         LastFilesUpdate(FileNameFull);
         Effect = 1;
-    } catch (const std::exception& e) {
-        ShowOpenError(e);
-    }
+        return true;
+    });
 }
 
 void FileCommands::Close_Mnu_Click()

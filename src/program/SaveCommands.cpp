@@ -3,6 +3,7 @@
 #include "audio_io/DsPlayClass.h"
 #include "bookmarks/BokMrkSavFrm.h"
 #include "document/BookmarkSideFile.h"
+#include "editor_window/CommandScope.h"
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
 #include "formats/OpenSaveClass.h"
@@ -155,17 +156,18 @@ QString BookmarkNameForPath(const QString& name)
 
 bool SaveLocal(int32_t& SavInd, int32_t MnkNo)
 {
-    if (!MonkInUse(MnkNo) || !Monks[size_t(MnkNo)].FileMemo) {
+    CommandScope cmd(QStringLiteral("Save Error"), CommandScope::Plain, MnkNo);
+    if (!cmd.HasDocument()) {
         SavInd = -1;
         return false;
     }
-    MonkRecord& rec = Monks[size_t(MnkNo)];
-    FileMemoClass& memo = *rec.FileMemo;
+    MonkRecord& rec = cmd.Rec();
+    FileMemoClass& memo = cmd.Memo();
     // An untitled document's default path may name a file it never wrote: that file
     // is never replaced without the user choosing it.
     const bool untitled = rec.NeverWritten;
 
-    try {
+    const bool saved = cmd.Run([&] {
         QString path = rec.FilePath;
         QString title = rec.FileName;
         bool reusePrevious = true;
@@ -179,10 +181,8 @@ bool SaveLocal(int32_t& SavInd, int32_t MnkNo)
             d.DefaultExt = QStringLiteral("wav");
             d.DialogTitle = QStringLiteral("Choose wave file name to save");
             for (;;) {
-                if (!CommonDialogShowSave(d, MainWindow())) {
-                    SavInd = -1;
+                if (!CommonDialogShowSave(d, MainWindow()))
                     return false;
-                }
                 path = SaveAsNameByFilter(d.FileName, d.FilterIndex);
                 title = QFileInfo(path).fileName();
                 if ((!untitled && SameFilePath(path, rec.FilePath)) || !PathTaken(path))
@@ -190,10 +190,8 @@ bool SaveLocal(int32_t& SavInd, int32_t MnkNo)
                 const int answer = AskReplace(path);
                 if (answer == vbYes)
                     break;
-                if (answer != vbNo) {
-                    SavInd = -1;
+                if (answer != vbNo)
                     return false;
-                }
             }
         }
         LastWaveDir = QFileInfo(path).path();
@@ -213,10 +211,8 @@ bool SaveLocal(int32_t& SavInd, int32_t MnkNo)
             else if (last3 == QLatin1String("raw") || last3 == QLatin1String("snd"))
                 written = writer.FileWriteRaw(memo, path);
         }
-        if (!written) {
-            SavInd = -1;
+        if (!written)
             return false;
-        }
 
         memo.DataChanged = false;
         rec.FileName = title;
@@ -230,16 +226,11 @@ bool SaveLocal(int32_t& SavInd, int32_t MnkNo)
                 rec.Bookmarks.Changed = false;
         }
         LastFilesUpdate(path);
-        if (!sideFileDone) {
-            SavInd = -1;
-            return false;
-        }
-        return true;
-    } catch (const std::exception& e) {
-        MsgBox(QString::fromUtf8(e.what()), vbOKOnly, QStringLiteral("Save Error"));
+        return sideFileDone;
+    });
+    if (!saved)
         SavInd = -1;
-        return false;
-    }
+    return saved;
 }
 
 void Save_Mnu_Click(int16_t Index)
@@ -256,17 +247,18 @@ void Save_Mnu_Click(int16_t Index)
 
 void Save_Selected_Mnu_Click()
 {
-    if (!MonkInUse(ActiveMonkNo) || !Monks[size_t(ActiveMonkNo)].FileMemo)
+    CommandScope cmd{QString()};
+    if (!cmd.HasDocument())
         return;
-    FileMemoClass& memo = *Monks[size_t(ActiveMonkNo)].FileMemo;
-    try {
+    FileMemoClass& memo = cmd.Memo();
+    cmd.Run([&] {
         int32_t from = 0, to = 0, workChn = 0;
         const bool ranged = SaveCommandHooks::SelectionForOperation
                                 ? SaveCommandHooks::SelectionForOperation(from, to, workChn, 2,
                                                                           QStringLiteral("Save Selected"))
                                 : OwnSelectedRange(from, to, workChn);
         if (!ranged)
-            return;
+            return false;
 
         CommonDialog& d = CommonDialog1();
         d.InitDir = LastSaveDir;
@@ -278,7 +270,7 @@ void Save_Selected_Mnu_Click()
         QString path;
         for (;;) {
             if (!CommonDialogShowSave(d, MainWindow()) || d.FileName.isEmpty())
-                return;
+                return false;
             path = BokMrkSavFrm::NameForFilter(d.FileName, d.FilterIndex);
             if (!PathTaken(path))
                 break;
@@ -286,29 +278,28 @@ void Save_Selected_Mnu_Click()
             if (answer == vbYes)
                 break;
             if (answer != vbNo)
-                return;
+                return false;
         }
         LastSaveDir = QFileInfo(path).path();
 
-        WaitCursor wait;
+        cmd.Busy();
         ReleasePlayingFiles();
         OpenSaveClass writer(memo.Store());
-        WritePart(writer, memo, from, to, workChn, path);
-    } catch (const std::exception& e) {
-        MsgBox(QString::fromUtf8(e.what()), vbOKOnly);
-    }
+        return WritePart(writer, memo, from, to, workChn, path);
+    });
 }
 
 void Save_Bookmark_Mnu_Click()
 {
-    if (!MonkInUse(ActiveMonkNo) || !Monks[size_t(ActiveMonkNo)].FileMemo)
+    CommandScope cmd{QString()};
+    if (!cmd.HasDocument())
         return;
-    const int32_t slot = ActiveMonkNo;
-    try {
+    const int32_t slot = cmd.Doc().slot;
+    cmd.Run([&] {
         if (Monks[size_t(slot)].Bookmarks.Count == 0) {
             MsgBox(QStringLiteral("No bookmark found") + QLatin1String(CRLF)
                    + QStringLiteral("Please add few bookmarks before using this command"));
-            return;
+            return false;
         }
         std::vector<bool> checked;
         QString prefix;
@@ -317,7 +308,7 @@ void Save_Bookmark_Mnu_Click()
             form.UpdateForm();
             form.exec();
             if (!form.OkClicked)
-                return;
+                return false;
             for (int32_t i = 1; i <= Monks[size_t(slot)].Bookmarks.Count; ++i)
                 checked.push_back(form.RowChecked(i - 1));
             prefix = form.PrefixText().trimmed();
@@ -334,7 +325,7 @@ void Save_Bookmark_Mnu_Click()
             base = QFileInfo(rec.FilePath).path() + QLatin1Char('/') + base;
         const QString folder = QFileInfo(base + QLatin1Char('x')).path();
 
-        WaitCursor wait;
+        cmd.Busy();
         ReleasePlayingFiles();
         const int32_t workChn = rec.FileMemo->WavFmtChannel == 2 ? 0 : 1;
         OpenSaveClass writer(rec.FileMemo->Store());
@@ -356,17 +347,17 @@ void Save_Bookmark_Mnu_Click()
             report += QLatin1String(CRLF) + QLatin1String(CRLF) + QStringLiteral("Not saved:") + QLatin1String(CRLF)
                       + notWritten.join(QLatin1String(CRLF));
         MsgBox(report);
-    } catch (const std::exception& e) {
-        MsgBox(QString::fromUtf8(e.what()), vbOKOnly);
-    }
+        return true;
+    });
 }
 
 void ExportWma_Mnu_Click()
 {
-    if (!MonkInUse(ActiveMonkNo) || !Monks[size_t(ActiveMonkNo)].FileMemo)
+    CommandScope cmd(QStringLiteral("Export to Wma Error"));
+    if (!cmd.HasDocument())
         return;
-    MonkRecord& rec = Monks[size_t(ActiveMonkNo)];
-    FileMemoClass& memo = *rec.FileMemo;
+    MonkRecord& rec = cmd.Rec();
+    FileMemoClass& memo = cmd.Memo();
     static const int32_t monoRates[] = {8000, 11025, 16000, 22050, 32000, 44100};
     static const int32_t stereoRates[] = {8000, 16000, 22050, 32000, 44100, 48000};
     bool allowed = false;
@@ -381,7 +372,7 @@ void ExportWma_Mnu_Click()
                + QLatin1String(CRLF) + QStringLiteral("Please change the format to one of these and try again."));
         return;
     }
-    try {
+    cmd.Run([&] {
         QString proposed;
         if (!rec.FilePath.trimmed().isEmpty() && FileExists(rec.FilePath)) {
             QStringList parts = rec.FilePath.split(QLatin1Char('.'));
@@ -398,18 +389,16 @@ void ExportWma_Mnu_Click()
         d.FileName = proposed;
         d.DialogTitle = QStringLiteral("Choose a Windows media file name to export to");
         if (!CommonDialogShowSave(d, MainWindow()))
-            return;
+            return false;
         QString path = d.FileName;
         if (path.mid(path.lastIndexOf(QLatin1Char('.')) + 1).toLower() != QLatin1String("wma"))
             path += QStringLiteral(".wma");
 
-        WaitCursor wait;
+        cmd.Busy();
         ReleasePlayingFiles();
         OpenSaveClass writer(memo.Store());
-        writer.FileWriteWma(memo, path, false);
-    } catch (const std::exception& e) {
-        MsgBox(QString::fromUtf8(e.what()), vbOKOnly, QStringLiteral("Export to Wma Error"));
-    }
+        return writer.FileWriteWma(memo, path, false);
+    });
 }
 
 void InstallSaveCommands(MotherFrm* main)

@@ -410,7 +410,7 @@ bool FileMemoClass::WaveDataInsert(int32_t posStart, int32_t workChn, BlockCarrB
     const int32_t lengthL = leftChosen(workChn) && fileObL ? fileObL->WaveINos : 0;
     const int32_t lengthR = rightChosen(workChn) && fileObR ? fileObR->WaveINos : 0;
     const int32_t length = leftChosen(workChn) ? lengthL : lengthR;
-    if (UndoOptionON && !SwitchUndoOff) {
+    if (recording()) {
         UndoRecord rec = editRecord(UndoInserted, posStart, workChn, length, undoName, isLastOperation);
         if (workChn == 0 && WavFmtChannel == 2 && lengthR != lengthL)
             rec.LengthR = lengthR;
@@ -470,7 +470,7 @@ bool FileMemoClass::WaveDataDelete(int32_t posStart, int32_t workChn, int32_t de
     }
 
     const bool shift = bookmarksShift(workChn);
-    if (UndoOptionON && !SwitchUndoOff) {
+    if (recording()) {
         UndoRecord rec = editRecord(UndoDeleted, posStart, workChn, deleteLen, undoName, isLastOperation);
         rec.SavedL = std::move(removed[1]);
         rec.SavedR = std::move(removed[2]);
@@ -516,7 +516,7 @@ void FileMemoClass::WaveDataReplace(int32_t posStart, int32_t workChn, BlockCarr
 
 void FileMemoClass::WaveDataChangeFmt(int32_t newChn, int32_t newBits, int32_t newFreq, const QString& undoName)
 {
-    if (UndoOptionON && !SwitchUndoOff) {
+    if (recording()) {
         UndoRecord rec;
         rec.Kind = UndoFormat;
         rec.PosStart = WavFmtBits;
@@ -550,7 +550,7 @@ void FileMemoClass::channelsEqualize(const QString& undoName)
         blocks(c).push_back(b);
         len(c) += n;
     }
-    if (UndoOptionON && !SwitchUndoOff) {
+    if (recording()) {
         UndoRecord rec;
         rec.Kind = UndoPad;
         rec.PosStart = p;
@@ -663,6 +663,42 @@ void FileMemoClass::UndoInfoReset()
     undoStart_ = 0;
     store_->FilesCleanUnused();
     UndoInfoUpdateMenu();
+}
+
+void FileMemoClass::undoBackTo(size_t mark)
+{
+    mark = std::max(mark, size_t(undoStart_)); // records released meanwhile cannot come back
+    if (mark >= undo_.size())
+        return;
+    {
+        FlagGuard quiet(SwitchUndoOff, true);
+        for (size_t i = undo_.size(); i > mark; --i)
+            undoOne(undo_[i - 1]);
+    }
+    if (slot_) {
+        const UndoRecord& first = undo_[mark];
+        slot_->SelFrom = first.SelFrom;
+        slot_->SelTo = first.SelTo;
+        slot_->ViewFrom = first.ViewFrom;
+        slot_->ViewLen = first.ViewLen;
+    }
+    undo_.resize(mark);
+    store_->FilesCleanUnused();
+}
+
+void FileMemoClass::forgetFrom(size_t mark)
+{
+    mark = std::max(mark, size_t(undoStart_));
+    for (size_t i = mark; i < undo_.size(); ++i)
+        releaseSaved(undo_[i]);
+    if (mark < undo_.size()) {
+        undo_.resize(mark);
+        if (undoStart_ >= UndoCount()) {
+            undo_.clear();
+            undoStart_ = 0;
+        }
+        store_->FilesCleanUnused();
+    }
 }
 
 void FileMemoClass::UndoInfoReleaseUpto(int32_t upToNo)

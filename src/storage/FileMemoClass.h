@@ -103,6 +103,15 @@ public:
     std::string CheckConsistency() const;
 
 private:
+    friend class UndoGroup;
+    // Edits are recorded: undo is on for the program (or an UndoGroup needs them) and
+    // not switched off for the document.
+    bool recording() const { return (UndoOptionON || groupsForcing_ > 0) && !SwitchUndoOff; }
+    // Takes back every record from index mark on, newest first, with the selection
+    // and view before them, and drops those records.
+    void undoBackTo(size_t mark);
+    // Drops the records from index mark on, keeping their edits.
+    void forgetFrom(size_t mark);
     std::vector<int32_t>& blocks(int c) { return c == 1 ? blocksL_ : blocksR_; }
     int32_t& len(int c) { return c == 1 ? lenL_ : lenR_; }
     const std::vector<int32_t>& blocks(int c) const { return c == 1 ? blocksL_ : blocksR_; }
@@ -140,4 +149,5 @@ private:
     std::vector<UndoRecord> undo_;
     int32_t undoStart_ = 0;
     bool inReplace_ = false;
+    int32_t groupsForcing_ = 0; // open UndoGroups that record although undo is off
 };
