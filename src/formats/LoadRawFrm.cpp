@@ -1,5 +1,6 @@
 #include "formats/LoadRawFrm.h"
 
+#include "platform/OkCancelRow.h"
 #include "platform/PlainLabel.h"
 
 #include "platform/Dialogs.h"
@@ -122,14 +123,7 @@ LoadRawFrm::LoadRawFrm(QWidget* parent)
                        "data."));
     label3->setMinimumWidth(360);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OkBtn"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &LoadRawFrm::OkBtnClick);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &LoadRawFrm::CancelBtnClick);
+    const OkCancelRow buttons = MakeOkCancelRow(this, QStringLiteral("OK"), &LoadRawFrm::OkBtnClick, &LoadRawFrm::CancelBtnClick);
 
     auto* right = new QVBoxLayout;
     right->addWidget(frame1);
@@ -138,10 +132,6 @@ LoadRawFrm::LoadRawFrm(QWidget* parent)
     auto* offsetRow = new QHBoxLayout;
     offsetRow->addWidget(label2);
     offsetRow->addWidget(dataOffsetCmb_, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
 
     auto* layout = new QGridLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -150,7 +140,7 @@ LoadRawFrm::LoadRawFrm(QWidget* parent)
     layout->addLayout(right, 1, 1);
     layout->addLayout(offsetRow, 2, 0, 1, 2);
     layout->addWidget(label3, 3, 0, 1, 2);
-    layout->addLayout(buttons, 4, 0, 1, 2);
+    layout->addLayout(buttons.layout, 4, 0, 1, 2);
 }
 
 bool LoadRawFrm::AskRawFormat(RawFormat& format)

@@ -1,5 +1,7 @@
 #include "formats/Mp3ParamFrm.h"
 
+#include "platform/OkCancelRow.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
@@ -73,24 +75,13 @@ Mp3ParamFrm::Mp3ParamFrm(QWidget* parent)
     auto* modeLayout = new QVBoxLayout(modeFrame);
     modeLayout->addWidget(stereoModeCmb_);
 
-    auto* ok = new QPushButton(QStringLiteral("Ok"), this);
-    ok->setObjectName(QStringLiteral("OkBtn"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &Mp3ParamFrm::OkBtnClick);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &Mp3ParamFrm::CancelBtnClick);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const OkCancelRow buttons = MakeOkCancelRow(this, QStringLiteral("Ok"), &Mp3ParamFrm::OkBtnClick, &Mp3ParamFrm::CancelBtnClick);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(rateFrame);
     layout->addWidget(modeFrame);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
 }
 
 bool Mp3ParamFrm::AskMp3Params(int32_t freq, int32_t& bitRate, int32_t& stereoMode)

@@ -1,5 +1,6 @@
 #include "formats/WmaParamFrm.h"
 
+#include "platform/OkCancelRow.h"
 #include "platform/PlainLabel.h"
 
 #include <QApplication>
@@ -54,31 +55,20 @@ WmaParamFrm::WmaParamFrm(QWidget* parent)
     curFreqLbl_ = WrappedLabel(this, QStringLiteral("CurFreqLbl"), QStringLiteral("Current Sampling rate:"));
     curChnLbl_ = WrappedLabel(this, QStringLiteral("CurChnLbl"), QStringLiteral("Current Channel:"));
 
-    auto* ok = new QPushButton(QStringLiteral("Ok"), this);
-    ok->setObjectName(QStringLiteral("OkBtn"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &WmaParamFrm::OkBtnClick);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &WmaParamFrm::CancelBtnClick);
+    const OkCancelRow buttons = MakeOkCancelRow(this, QStringLiteral("Ok"), &WmaParamFrm::OkBtnClick, &WmaParamFrm::CancelBtnClick);
 
     auto* right = new QVBoxLayout;
     right->addWidget(label2);
     right->addWidget(curFreqLbl_);
     right->addWidget(curChnLbl_);
     right->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
 
     auto* layout = new QGridLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(label1, 0, 0);
     layout->addWidget(bitRateList_, 1, 0);
     layout->addLayout(right, 1, 1);
-    layout->addLayout(buttons, 2, 0, 1, 2);
+    layout->addLayout(buttons.layout, 2, 0, 1, 2);
 }
 
 void WmaParamFrm::InitilizeForm()

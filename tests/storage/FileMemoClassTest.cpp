@@ -4,6 +4,7 @@
 #include "storage/UndoUi.h"
 
 #include "../support/BlockLists.h"
+#include "../support/DocumentSamples.h"
 #include "../support/RawFiles.h"
 #include "../support/ScriptedResponder.h"
 #include "../support/TempStore.h"
@@ -20,15 +21,6 @@
 namespace {
 
 using Samples = std::vector<int16_t>;
-
-Samples channel(FileMemoClass& d, int c)
-{
-    Samples l, r;
-    d.QuickBuffGet(1, d.WavWaveINos, c, l, r);
-    Samples got = c == 1 ? l : r;
-    got.resize(size_t(c == 1 ? d.LenL() : d.LenR()));
-    return got;
-}
 
 // Records what the engine asks of the Undo menu.
 struct FakeMenu : UndoMenuTarget {
