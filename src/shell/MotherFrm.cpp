@@ -4,6 +4,7 @@
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
 #include "platform/Dialogs.h"
+#include "platform/Twips.h"
 #include "shell/About_Frm.h"
 #include "shell/ButtonArt.h"
 #include "shell/ButtonPictureEngine.h"
@@ -33,7 +34,7 @@ MotherFrm::MotherFrm(QWidget* parent) : QMainWindow(parent), engine_(new ButtonP
     BuildMenus();
     BuildStrips();
     // The design size: 10920 x 6300 twips.
-    resize(int(10920 / TwipsPerPixelX()), int(6300 / TwipsPerPixelY()));
+    resize(int(10920 / TwipsPerPixelX(*this)), int(6300 / TwipsPerPixelY(*this)));
 }
 
 MotherFrm::~MotherFrm()

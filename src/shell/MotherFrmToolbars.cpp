@@ -4,6 +4,7 @@
 #include "shell/MotherFrm.h"
 
 #include "document/SettingsGlobals.h"
+#include "platform/Twips.h"
 #include "shell/ButtonArt.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/MainWindowHost.h"
@@ -79,7 +80,7 @@ void MotherFrm::BuildStrips()
     BottomFramePic_ = MakePanel(QStringLiteral("BottomFramePic"), central, StripGrey);
     BottomFramePic_->setFixedHeight(54);
     StatusFramePic_ = MakePanel(QStringLiteral("StatusFramePic"), central, StatusStripColor);
-    StatusFramePic_->setFixedHeight(std::max(1, RoundToInt32(255 / TwipsPerPixelY())));
+    StatusFramePic_->setFixedHeight(std::max(1, PixelsY(*this, 255)));
     column->addWidget(TopFramePic_);
     column->addWidget(mdiArea_, 1);
     column->addWidget(BottomFramePic_);
