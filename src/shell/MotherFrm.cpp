@@ -3,6 +3,7 @@
 #include "document/Monks.h"
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
+#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "platform/Twips.h"
 #include "shell/About_Frm.h"
@@ -79,7 +80,7 @@ void MotherFrm::Load()
 
 PictureButton* MotherFrm::Button(const QString& arrayName, int index) const
 {
-    return buttons_.value(arrayName + QLatin1Char('(') + QString::number(index) + QLatin1Char(')'));
+    return buttons_.value(ControlName(arrayName, index));
 }
 
 QAction* MotherFrm::MenuAction(const QString& name) const { return actions_.value(name); }
