@@ -3,6 +3,7 @@
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
 #include "formats/OpenSaveClass.h"
+#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "shell/GuideMessages.h"
 
@@ -25,11 +26,6 @@ constexpr int32_t PathMustExistFlag = 0x800;
 const char* const PartFilter =
     "Audio files (Wav, Mp3, Au, Raw, Snd)|*.wav;*.Mp3;*.au;*.raw;*.snd|Wave files (Wav)|*.Wav|Mp3 files "
     "(Mp3)|*.Mp3|(Sun/Next) Sound Clip (Au)|*.au|Raw Sound file (Raw, Snd)|*.raw;*.snd|All files (*.*)|*.*";
-
-QString Indexed(const char* name, int index)
-{
-    return QLatin1String(name) + QLatin1Char('(') + QString::number(index) + QLatin1Char(')');
-}
 } // namespace
 
 BokMrkSavFrm::BokMrkSavFrm(QWidget* parent)
@@ -41,7 +37,7 @@ BokMrkSavFrm::BokMrkSavFrm(QWidget* parent)
 
     auto label = [this](int index, const char* text) {
         auto* l = new QLabel(QString::fromUtf8(text), this);
-        l->setObjectName(Indexed("Label1", index));
+        l->setObjectName(ControlName("Label1", index));
         l->setWordWrap(true);
         l->setMouseTracking(true);
         l->installEventFilter(this);
@@ -78,7 +74,7 @@ BokMrkSavFrm::BokMrkSavFrm(QWidget* parent)
     const char* selectCaptions[] = {"Select all", "Clear all"};
     for (int i = 0; i <= 1; ++i) {
         auto* b = new QPushButton(QLatin1String(selectCaptions[i]), this);
-        b->setObjectName(Indexed("SelectBtn", i));
+        b->setObjectName(ControlName("SelectBtn", i));
         connect(b, &QPushButton::clicked, this, [this, i] { SelectBtn_Click(i); });
         side->addWidget(b);
     }

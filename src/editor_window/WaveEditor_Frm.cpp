@@ -1,16 +1,30 @@
 #include "editor_window/WaveEditor_Frm.h"
 
 #include "document/Monks.h"
+#include "editor_window/BookmarkArcs.h"
 #include "editor_window/EditorWindowHost.h"
+#include "editor_window/FrequencyDisplays.h"
+#include "editor_window/KeyboardCommands.h"
+#include "editor_window/LabelFont.h"
+#include "editor_window/MenuToolbarState.h"
+#include "editor_window/MouseDrawing.h"
+#include "editor_window/MouseModes.h"
+#include "editor_window/OverviewBar.h"
 #include "editor_window/PicturePane.h"
+#include "editor_window/SelectionOverlay.h"
+#include "editor_window/SelectionState.h"
+#include "editor_window/StatusPanel.h"
+#include "editor_window/TimeRuler.h"
+#include "editor_window/TypedRanges.h"
+#include "platform/ControlName.h"
 #include "platform/Shell.h"
+#include "platform/Twips.h"
 #include "shell/MotherFrm.h"
 #include "shell/ObjColors.h"
 #include "shell/PictureButton.h"
 #include "storage/Numbers.h"
 #include "storage/STD1.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -25,7 +39,6 @@ namespace {
 // Design sizes in twips.
 constexpr double ScalePicHeightTw = 240;
 constexpr double HScrollPicHeightTw = 255;
-constexpr double BottomFrameHeightTw = 555;
 constexpr double MouseToolbarLeftTw = 60;
 constexpr double ArrowImgWidthTw = 330;
 constexpr double ArrowImgHeightTw = 90;
@@ -39,16 +52,6 @@ constexpr int DesignHeight = 360;
 
 constexpr int FlagButtons = 5;
 constexpr int BmButtons = 8;
-
-QString Indexed(const char* name, int i) { return QString::fromLatin1(name) + QLatin1Char('(') + QString::number(i) + QLatin1Char(')'); }
-
-QFont LabelFont(bool bold = false)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(8.25);
-    f.setBold(bold);
-    return f;
-}
 
 QWidget* MakeBox(const QString& name, QWidget* parent, const QColor& back)
 {
@@ -73,7 +76,19 @@ void Paint(QWidget* w, const QColor& back, const QColor& text)
 } // namespace
 
 WaveEditor_Frm::WaveEditor_Frm(QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent),
+      selectionState_(std::make_unique<SelectionState>(*this)),
+      mouseModes_(std::make_unique<MouseModes>(*this, ui_)),
+      mouseDrawing_(std::make_unique<MouseDrawing>(*this, ui_)),
+      selectionOverlay_(std::make_unique<SelectionOverlay>(*this, ui_)),
+      bookmarkArcs_(std::make_unique<BookmarkArcs>(*this, ui_)),
+      timeRuler_(std::make_unique<TimeRuler>(*this, ui_)),
+      overviewBar_(std::make_unique<OverviewBar>(*this, ui_)),
+      statusPanel_(std::make_unique<StatusPanel>(*this, ui_)),
+      typedRanges_(std::make_unique<TypedRanges>(*this)),
+      frequencyDisplays_(std::make_unique<FrequencyDisplays>(*this, ui_)),
+      menuToolbarState_(std::make_unique<MenuToolbarState>(*this, ui_)),
+      keyboardCommands_(std::make_unique<KeyboardCommands>(*this))
 {
     setObjectName(QStringLiteral("WaveEditor_Frm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -89,41 +104,36 @@ WaveEditor_Frm::WaveEditor_Frm(QWidget* parent)
 
 WaveEditor_Frm::~WaveEditor_Frm() = default;
 
-double WaveEditor_Frm::TwipsPerPixelX() const { return 1440.0 / logicalDpiX(); }
-double WaveEditor_Frm::TwipsPerPixelY() const { return 1440.0 / logicalDpiY(); }
-int32_t WaveEditor_Frm::PixelsX(double twips) const { return RoundToInt32(twips / TwipsPerPixelX()); }
-int32_t WaveEditor_Frm::PixelsY(double twips) const { return RoundToInt32(twips / TwipsPerPixelY()); }
-
 void WaveEditor_Frm::BuildControls()
 {
     for (int i : {1, 2}) {
-        PicturePane* pic = new PicturePane(Indexed("Wave_Pic", i), this);
+        PicturePane* pic = new PicturePane(ControlName("Wave_Pic", i), this);
         pic->setCursor(Qt::CrossCursor);
         pic->setAcceptDrops(true);
         pic->installEventFilter(this);
-        wavePic_[size_t(i)] = pic;
-        waveBakPic_[size_t(i)] = new PicturePane(Indexed("WaveBak_Pic", i), this);
-        waveBakPic_[size_t(i)]->hide();
+        ui_.wavePic[size_t(i)] = pic;
+        ui_.waveBakPic[size_t(i)] = new PicturePane(ControlName("WaveBak_Pic", i), this);
+        ui_.waveBakPic[size_t(i)]->hide();
     }
-    backGroundProcessPic_ = new PicturePane(QStringLiteral("BackGroundProcessPic"), this);
-    backGroundProcessPic_->hide();
-    backGroundProcessPic_->resize(0, 0); // no background made yet
+    ui_.backGroundProcessPic = new PicturePane(QStringLiteral("BackGroundProcessPic"), this);
+    ui_.backGroundProcessPic->hide();
+    ui_.backGroundProcessPic->resize(0, 0); // no background made yet
 
-    scalePic_ = new PicturePane(QStringLiteral("ScalePic"), this);
-    scalePic_->setFont(LabelFont());
-    scalePic_->resize(DesignWidth + 4, PixelsY(ScalePicHeightTw));
+    ui_.scalePic = new PicturePane(QStringLiteral("ScalePic"), this);
+    ui_.scalePic->setFont(LabelFont());
+    ui_.scalePic->resize(DesignWidth + 4, PixelsY(*this, ScalePicHeightTw));
 
-    hScrollPic_ = new PicturePane(QStringLiteral("HScrollPic"), this);
-    hScrollPic_->resize(DesignWidth + 4, PixelsY(HScrollPicHeightTw));
+    ui_.hScrollPic = new PicturePane(QStringLiteral("HScrollPic"), this);
+    ui_.hScrollPic->resize(DesignWidth + 4, PixelsY(*this, HScrollPicHeightTw));
     for (int i : {0, 1}) {
-        auto* arrow = new QLabel(hScrollPic_);
-        arrow->setObjectName(Indexed("ArrowImg", i));
-        arrow->resize(PixelsX(ArrowImgWidthTw), PixelsY(ArrowImgHeightTw));
-        arrow->move(0, (hScrollPic_->height() - arrow->height()) / 2);
-        arrowImg_[size_t(i)] = arrow;
+        auto* arrow = new QLabel(ui_.hScrollPic);
+        arrow->setObjectName(ControlName("ArrowImg", i));
+        arrow->resize(PixelsX(*this, ArrowImgWidthTw), PixelsY(*this, ArrowImgHeightTw));
+        arrow->move(0, (ui_.hScrollPic->height() - arrow->height()) / 2);
+        ui_.arrowImg[size_t(i)] = arrow;
     }
 
-    BuildStatusPanel();
+    statusPanel_->Build(DesignWidth);
     for (int i : {1, 2})
         BuildPictureChildren(i);
 
@@ -133,154 +143,96 @@ void WaveEditor_Frm::BuildControls()
         t->setInterval(ms);
         return t;
     };
-    drawBtnEnblTimer_ = makeTimer("DrawBtnEnblTimer", 500);
-    freqDispTimer_ = makeTimer("FreqDispTimer", 100);
-    dispDynEqGrpWaitTimer_ = makeTimer("DispDynEqGrpWaitTimer", 100);
-    mouseMoveWaitTimer_ = makeTimer("MouseMoveWaitTimer", 70);
-    mouseMoveWaitTimer_->setSingleShot(true);
+    ui_.drawBtnEnblTimer = makeTimer("DrawBtnEnblTimer", 500);
+    ui_.freqDispTimer = makeTimer("FreqDispTimer", 100);
+    ui_.dispDynEqGrpWaitTimer = makeTimer("DispDynEqGrpWaitTimer", 100);
+    ui_.mouseMoveWaitTimer = makeTimer("MouseMoveWaitTimer", 70);
+    ui_.mouseMoveWaitTimer->setSingleShot(true);
 }
 
 void WaveEditor_Frm::BuildPictureChildren(int i)
 {
-    PicturePane* pic = wavePic_[size_t(i)];
+    PicturePane* pic = ui_.wavePic[size_t(i)];
     const QColor white(255, 255, 255);
     const QColor black(0, 0, 0);
 
-    selFlagSqrPic_[size_t(i)] = MakeBox(Indexed("SelFlagSqrPic", i), pic, white);
-    selFlagSqrPic_[size_t(i)]->hide();
-    flagToolBarPic_[size_t(i)] = MakeBox(Indexed("FlagToolBarPic", i), selFlagSqrPic_[size_t(i)], black);
-    flagToolBarPic_[size_t(i)]->setGeometry(0, 0, 126, 22);
-    bookMrkSqrPic_[size_t(i)] = MakeBox(Indexed("BookMrkSqrPic", i), pic, white);
-    bookMrkSqrPic_[size_t(i)]->hide();
-    bmToolBarPic_[size_t(i)] = MakeBox(Indexed("BmToolBarPic", i), bookMrkSqrPic_[size_t(i)], black);
-    bmToolBarPic_[size_t(i)]->setGeometry(0, 0, 201, 22);
+    ui_.selFlagSqrPic[size_t(i)] = MakeBox(ControlName("SelFlagSqrPic", i), pic, white);
+    ui_.selFlagSqrPic[size_t(i)]->hide();
+    ui_.flagToolBarPic[size_t(i)] = MakeBox(ControlName("FlagToolBarPic", i), ui_.selFlagSqrPic[size_t(i)], black);
+    ui_.flagToolBarPic[size_t(i)]->setGeometry(0, 0, 126, 22);
+    ui_.bookMrkSqrPic[size_t(i)] = MakeBox(ControlName("BookMrkSqrPic", i), pic, white);
+    ui_.bookMrkSqrPic[size_t(i)]->hide();
+    ui_.bmToolBarPic[size_t(i)] = MakeBox(ControlName("BmToolBarPic", i), ui_.bookMrkSqrPic[size_t(i)], black);
+    ui_.bmToolBarPic[size_t(i)]->setGeometry(0, 0, 201, 22);
 
     const int base = i == 1 ? 0 : 10;
     for (int b = 0; b < FlagButtons; ++b) {
-        auto* btn = new PictureButton(QStringLiteral("FlagToolBtnPic"), base + b, flagToolBarPic_[size_t(i)], QSize(24, 20));
+        auto* btn = new PictureButton(QStringLiteral("FlagToolBtnPic"), base + b, ui_.flagToolBarPic[size_t(i)],
+                                      QSize(24, 20));
         btn->move(1 + 25 * b, 1);
-        flagToolBtnPic_.push_back(btn);
+        ui_.flagToolBtnPic.push_back(btn);
     }
     for (int b = 0; b < BmButtons; ++b) {
-        auto* btn = new PictureButton(QStringLiteral("BmToolBtnPic"), base + b, bmToolBarPic_[size_t(i)], QSize(24, 20));
+        auto* btn =
+            new PictureButton(QStringLiteral("BmToolBtnPic"), base + b, ui_.bmToolBarPic[size_t(i)], QSize(24, 20));
         btn->move(1 + 25 * b, 1);
-        bmToolBtnPic_.push_back(btn);
+        ui_.bmToolBtnPic.push_back(btn);
     }
 
-    for (auto [array, name] : {std::pair{&dragSelStartPic_, "DragSelStartPic"}, std::pair{&dragSelEndPic_, "DragSelEndPic"}}) {
-        QWidget* post = MakeBox(Indexed(name, i), pic, white);
+    for (auto [array, name] :
+         {std::pair{&ui_.dragSelStartPic, "DragSelStartPic"}, std::pair{&ui_.dragSelEndPic, "DragSelEndPic"}}) {
+        QWidget* post = MakeBox(ControlName(name, i), pic, white);
         post->resize(3, 65);
         post->setCursor(Qt::SizeHorCursor);
         post->hide();
         (*array)[size_t(i)] = post;
     }
-    mouseLine_[size_t(i)] = MakeBox(Indexed("MouseLine", i), pic, white);
-    mouseLine_[size_t(i)]->resize(1, pic->height());
-    mouseLine_[size_t(i)]->hide();
-    playPosShp_[size_t(i)] = MakeBox(Indexed("PlayPosShp", i), pic, ObjColorQt(10));
-    playPosShp_[size_t(i)]->resize(1, pic->height());
-}
-
-void WaveEditor_Frm::BuildStatusPanel()
-{
-    bottomFrame_ = new QFrame(this);
-    bottomFrame_->setObjectName(QStringLiteral("Bottom_Frame"));
-    bottomFrame_->resize(DesignWidth, PixelsY(BottomFrameHeightTw));
-
-    mouseToolbar_ = new QToolBar(bottomFrame_);
-    mouseToolbar_->setObjectName(QStringLiteral("MouseToolbar"));
-    const std::pair<const char*, const char*> keys[] = {
-        {"SelBoth", "Select Both Channels"},
-        {"SelSingle1", "Select Only Left Channel"},
-        {"SelSingle2", "Select Only Right Channel"},
-    };
-    for (const auto& [key, tip] : keys) {
-        QAction* a = mouseToolbar_->addAction(QString());
-        a->setObjectName(QString::fromLatin1(key));
-        a->setToolTip(QString::fromLatin1(tip));
-    }
-    mouseToolbar_->adjustSize();
-
-    auto frame = [this](const char* name, double left, double top, double w, double h) {
-        auto* f = new QFrame(bottomFrame_);
-        f->setObjectName(QString::fromLatin1(name));
-        f->setFrameShape(QFrame::NoFrame);
-        f->setGeometry(PixelsX(left), PixelsY(top), PixelsX(w), PixelsY(h));
-        return f;
-    };
-    auto label = [this](QFrame* parent, const QString& name, double left, double top, double w, const char* text,
-                        const char* tip, bool heading, bool bold = false) {
-        auto* l = new QLabel(QString::fromLatin1(text), parent);
-        l->setObjectName(name);
-        l->setTextFormat(Qt::PlainText);
-        l->setFont(LabelFont(bold));
-        l->setAlignment((heading ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter);
-        l->setGeometry(PixelsX(left), PixelsY(top), PixelsX(w), PixelsY(195));
-        if (*tip)
-            l->setToolTip(QString::fromLatin1(tip));
-        return l;
-    };
-
-    displayFrame2_ = frame("DisplayFrame2", 1680, 120, 4665, 405);
-    displayFmtSmpLbl_[0] = label(displayFrame2_, Indexed("DisplayFmtSmpLbl", 0), 15, 0, 1125, "Sampling Rate:", "", true);
-    displayFmtSmpLbl_[1] = label(displayFrame2_, Indexed("DisplayFmtSmpLbl", 1), 1155, 0, 1335, "", "Hz", false);
-    displayFmtBitsLbl_[0] = label(displayFrame2_, Indexed("DisplayFmtBitsLbl", 0), 15, 210, 1125, "Format Bits:", "", true);
-    displayFmtBitsLbl_[1] = label(displayFrame2_, Indexed("DisplayFmtBitsLbl", 1), 1155, 210, 1335, "", "Bits", false);
-    displayDurTimLbl_[0] = label(displayFrame2_, Indexed("DisplayDurTimLbl", 0), 2520, 0, 765, "Duration:", "", true);
-    displayDurTimLbl_[1] = label(displayFrame2_, Indexed("DisplayDurTimLbl", 1), 3300, 0, 1335, "", "h:m:s", false);
-    displayDurSmpLbl_[0] = label(displayFrame2_, Indexed("DisplayDurSmpLbl", 0), 2520, 210, 765, "Samples:", "", true);
-    displayDurSmpLbl_[1] = label(displayFrame2_, Indexed("DisplayDurSmpLbl", 1), 3300, 210, 1335, "", "Total no. of Samples", false);
-
-    displayFrame_ = frame("DisplayFrame", 7560, 120, 3615, 405);
-    const char* const tips[4] = {"Total", "From", "To", "To"};
-    const double lefts[4] = {2685, 825, 1755, 15};
-    const double widths[4] = {915, 915, 915, 795};
-    for (int k = 0; k < 4; ++k) {
-        selectLbl_[size_t(k)] = label(displayFrame_, Indexed("SelectLbl", k), lefts[k], 0, widths[k],
-                                      k == 3 ? "Selection:" : "", tips[k], k == 3, k == 0);
-        viewLbl_[size_t(k)] = label(displayFrame_, Indexed("ViewLbl", k), lefts[k], 210, widths[k], k == 3 ? "View:" : "",
-                                    tips[k], k == 3, k == 0);
-    }
+    ui_.mouseLine[size_t(i)] = MakeBox(ControlName("MouseLine", i), pic, white);
+    ui_.mouseLine[size_t(i)]->resize(1, pic->height());
+    ui_.mouseLine[size_t(i)]->hide();
+    ui_.playPosShp[size_t(i)] = MakeBox(ControlName("PlayPosShp", i), pic, ObjColorQt(10));
+    ui_.playPosShp[size_t(i)]->resize(1, pic->height());
 }
 
 void WaveEditor_Frm::Form_Load()
 {
-    bottomFrame_->move(0, bottomFrame_->y());
-    mouseToolbar_->move(PixelsX(MouseToolbarLeftTw), (bottomFrame_->height() - mouseToolbar_->height()) / 2);
+    ui_.bottomFrame->move(0, ui_.bottomFrame->y());
+    ui_.mouseToolbar->move(PixelsX(*this, MouseToolbarLeftTw),
+                           (ui_.bottomFrame->height() - ui_.mouseToolbar->height()) / 2);
 
     for (int i : {1, 2}) {
-        bmToolBarPic_[size_t(i)]->hide();
-        bookMrkSqrPic_[size_t(i)]->resize(10, 10);
-        flagToolBarPic_[size_t(i)]->hide();
-        selFlagSqrPic_[size_t(i)]->resize(10, 10);
+        ui_.bmToolBarPic[size_t(i)]->hide();
+        ui_.bookMrkSqrPic[size_t(i)]->resize(10, 10);
+        ui_.flagToolBarPic[size_t(i)]->hide();
+        ui_.selFlagSqrPic[size_t(i)]->resize(10, 10);
     }
-    FlagToolBarOpen = false;
+    selectionOverlay_->FlagToolBarOpen = false;
 
     // Written for the user's information only; nothing reads them back.
-    SettingWrite(QStringLiteral("General"), QStringLiteral("TwipsX"), NumText(TwipsPerPixelX()));
-    SettingWrite(QStringLiteral("General"), QStringLiteral("TwipsY"), NumText(TwipsPerPixelY()));
+    SettingWrite(QStringLiteral("General"), QStringLiteral("TwipsX"), NumText(TwipsPerPixelX(*this)));
+    SettingWrite(QStringLiteral("General"), QStringLiteral("TwipsY"), NumText(TwipsPerPixelY(*this)));
 
-    wavePic_[1]->move(0, 0);
-    wavePic_[2]->move(0, wavePic_[2]->y());
+    ui_.wavePic[1]->move(0, 0);
+    ui_.wavePic[2]->move(0, ui_.wavePic[2]->y());
     for (int i : {1, 2}) {
-        wavePic_[size_t(i)]->ForeColor = ObjColorQt(11);
-        mouseLine_[size_t(i)]->move(mouseLine_[size_t(i)]->x(), 0);
-        playPosShp_[size_t(i)]->move(-2, 0);
+        ui_.wavePic[size_t(i)]->ForeColor = ObjColorQt(11);
+        ui_.mouseLine[size_t(i)]->move(ui_.mouseLine[size_t(i)]->x(), 0);
+        ui_.playPosShp[size_t(i)]->move(-2, 0);
     }
-    hScrollPic_->move(-2, hScrollPic_->y());
+    ui_.hScrollPic->move(-2, ui_.hScrollPic->y());
 
     SetObjectColors();
     HelpFileSet();
     EditorHost().RecentFilesMenuRebuild();
     if (MotherFrm* mother = FindMotherFrm()) {
-        for (const std::vector<PictureButton*>* buttons : {&flagToolBtnPic_, &bmToolBtnPic_}) {
+        for (const std::vector<PictureButton*>* buttons : {&ui_.flagToolBtnPic, &ui_.bmToolBtnPic}) {
             const size_t perBar = buttons->size() / 2;
             for (size_t b = 0; b < perBar; ++b)
                 for (PictureButton* btn : {(*buttons)[b], (*buttons)[b + perBar]})
                     mother->ButtonPictureUpdate(btn, int16_t(btn->Index()));
         }
     }
-    mouseMoveWaitTimer_->start();
+    ui_.mouseMoveWaitTimer->start();
     loaded_ = true;
     Form_Resize();
 }
@@ -341,24 +293,26 @@ void WaveEditor_Frm::Form_Resize()
     const int32_t innerH = height();
     const int32_t w = std::max(innerW, MinWavePicWidth);
     for (int i : {1, 2}) {
-        wavePic_[size_t(i)]->resize(w, wavePic_[size_t(i)]->height());
-        waveBakPic_[size_t(i)]->resize(w, waveBakPic_[size_t(i)]->height());
+        ui_.wavePic[size_t(i)]->resize(w, ui_.wavePic[size_t(i)]->height());
+        ui_.waveBakPic[size_t(i)]->resize(w, ui_.waveBakPic[size_t(i)]->height());
     }
-    scalePic_->resize(w + 4, scalePic_->height());
+    ui_.scalePic->resize(w + 4, ui_.scalePic->height());
 
-    hScrollPic_->setGeometry(hScrollPic_->x(), innerH - bottomFrame_->height() + 5 - hScrollPic_->height(), innerW + 4,
-                             hScrollPic_->height());
+    const int32_t panelH = ui_.bottomFrame->height();
+    const int32_t barH = ui_.hScrollPic->height();
+    ui_.hScrollPic->setGeometry(ui_.hScrollPic->x(), innerH - panelH + 5 - barH, innerW + 4, barH);
     HScrollPicResized();
-    bottomFrame_->setGeometry(bottomFrame_->x(), innerH - bottomFrame_->height(), innerW, bottomFrame_->height());
+    ui_.bottomFrame->setGeometry(ui_.bottomFrame->x(), innerH - panelH, innerW, panelH);
 
     // The selection and view labels keep to the right edge but never slide over the
     // format labels.
-    const double tppX = TwipsPerPixelX();
-    double x = RoundHalfEven(bottomFrame_->width() * tppX - displayFrame_->width() * tppX - DisplayFrameRightGapTw);
-    const double frame2Right = (displayFrame2_->x() + displayFrame2_->width()) * tppX;
+    const double tppX = TwipsPerPixelX(*this);
+    double x =
+        RoundHalfEven(ui_.bottomFrame->width() * tppX - ui_.displayFrame->width() * tppX - DisplayFrameRightGapTw);
+    const double frame2Right = (ui_.displayFrame2->x() + ui_.displayFrame2->width()) * tppX;
     if (frame2Right > x)
         x = RoundHalfEven(frame2Right);
-    displayFrame_->move(RoundToInt32(x / tppX), displayFrame_->y());
+    ui_.displayFrame->move(PixelsX(*this, x), ui_.displayFrame->y());
 
     for (int i : {1, 2})
         WavePicResized(i);
@@ -368,39 +322,40 @@ void WaveEditor_Frm::Form_Resize()
 
 void WaveEditor_Frm::WavePicResized(int i)
 {
-    const int32_t h = wavePic_[size_t(i)]->height();
-    QWidget* line = mouseLine_[size_t(i)];
+    const int32_t h = ui_.wavePic[size_t(i)]->height();
+    QWidget* line = ui_.mouseLine[size_t(i)];
     line->setGeometry(line->x(), 0, 1, h);
-    QWidget* play = playPosShp_[size_t(i)];
+    QWidget* play = ui_.playPosShp[size_t(i)];
     play->setGeometry(play->x(), 0, play->width(), h);
-    for (QWidget* post : {dragSelStartPic_[size_t(i)], dragSelEndPic_[size_t(i)]})
+    for (QWidget* post : {ui_.dragSelStartPic[size_t(i)], ui_.dragSelEndPic[size_t(i)]})
         post->move(post->x(), h - post->height());
 }
 
 void WaveEditor_Frm::HScrollPicResized()
 {
-    arrowImg_[0]->move(hScrollPic_->width() - arrowImg_[0]->width(), arrowImg_[0]->y());
+    ui_.arrowImg[0]->move(ui_.hScrollPic->width() - ui_.arrowImg[0]->width(), ui_.arrowImg[0]->y());
 }
 
 void WaveEditor_Frm::SetObjectColors()
 {
     for (int i : {1, 2})
-        wavePic_[size_t(i)]->SetBackColor(ObjColorQt(4));
+        ui_.wavePic[size_t(i)]->SetBackColor(ObjColorQt(4));
     // Taking colours always leaves any mouse mode, drawing included.
     MonkRecord& rec = Rec();
-    rec.MouseMode = 0;
+    rec.MouseMode = MouseSelect;
     rec.MouseModeTemp = 0;
     ResetMousePtrIcon();
-    hScrollPic_->SetBackColor(ObjColorQt(15));
-    scalePic_->SetBackColor(ObjColorQt(14));
-    scalePic_->ForeColor = ObjColorQt(13);
+    ui_.hScrollPic->SetBackColor(ObjColorQt(15));
+    ui_.scalePic->SetBackColor(ObjColorQt(14));
+    ui_.scalePic->ForeColor = ObjColorQt(13);
     for (int i : {1, 2})
-        Paint(playPosShp_[size_t(i)], ObjColorQt(10), ObjColorQt(10));
+        Paint(ui_.playPosShp[size_t(i)], ObjColorQt(10), ObjColorQt(10));
     for (int k = 0; k < 4; ++k) {
-        Paint(selectLbl_[size_t(k)], ObjColorQt(5), ObjColorQt(1));
-        Paint(viewLbl_[size_t(k)], ObjColorQt(4), ObjColorQt(1));
+        Paint(ui_.selectLbl[size_t(k)], ObjColorQt(5), ObjColorQt(1));
+        Paint(ui_.viewLbl[size_t(k)], ObjColorQt(4), ObjColorQt(1));
     }
-    for (const std::array<QLabel*, 2>* pair : {&displayFmtSmpLbl_, &displayFmtBitsLbl_, &displayDurTimLbl_, &displayDurSmpLbl_})
+    for (const std::array<QLabel*, 2>* pair :
+         {&ui_.displayFmtSmpLbl, &ui_.displayFmtBitsLbl, &ui_.displayDurTimLbl, &ui_.displayDurSmpLbl})
         for (QLabel* l : *pair)
             Paint(l, ObjColorQt(12), ObjColorQt(11));
 }
@@ -408,5 +363,5 @@ void WaveEditor_Frm::SetObjectColors()
 void WaveEditor_Frm::MouseLinesHide()
 {
     for (int i : {1, 2})
-        mouseLine_[size_t(i)]->hide();
+        ui_.mouseLine[size_t(i)]->hide();
 }

@@ -6,22 +6,34 @@
 // panel below, and hands files dropped on it, saving on close and its activation to
 // the program through its EditorWindowHost.
 //
+// The window keeps its controls, its layout, the full redraw and its lifecycle; each
+// other concern is a collaborator it owns (see CMakeLists.txt), reached through the
+// window's operations, which keep their names and forward to it.
+//
 // Controls carry their names as objectName ("Wave_Pic(1)", "SelectLbl(0)"); index 1
 // of a per-channel control is the left or only channel, 2 the right.
 
+#include "editor_window/WaveEditorControls.h"
+
 #include <QWidget>
 
-#include <array>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
+class BookmarkArcs;
+class FrequencyDisplays;
+class KeyboardCommands;
+class MenuToolbarState;
 class MotherFrm;
-class PictureButton;
+class MouseDrawing;
+class MouseModes;
+class OverviewBar;
 class PicturePane;
-class QFrame;
-class QLabel;
-class QTimer;
-class QToolBar;
+class SelectionOverlay;
+class SelectionState;
+class StatusPanel;
+class TimeRuler;
+class TypedRanges;
 struct MonkRecord;
 
 class WaveEditor_Frm : public QWidget {
@@ -33,10 +45,12 @@ public:
     // The document slot, an index into Monks. 0 until the creator binds the window;
     // until then whatever the window records lands in the spare record Monks[0].
     int32_t ThisMonkNo = 0;
+    // The record of ThisMonkNo; Monks[0] while the slot is unknown.
+    MonkRecord& Rec() const;
 
     // The virtual operations draw or fit what the redraw and the activation call on:
-    // menus, overlays, ruler, overview bar and status panel. They do nothing until
-    // those arrive; being virtual lets a test watch the order of a redraw.
+    // menus, overlays, ruler, overview bar and status panel. Each forwards to the
+    // collaborator that owns it; being virtual lets a test watch the order of a redraw.
 
     // Fits the main window's menus and toolbars to this window's document.
     virtual void MainMenuSetAllForThisWindow();
@@ -62,11 +76,11 @@ public:
     void MouseLinesHide();
 
     // Controls other parts of the program reach directly (index 1 or 2).
-    PicturePane* Wave_Pic(int i) const { return wavePic_[size_t(i)]; }
-    PicturePane* WaveBak_Pic(int i) const { return waveBakPic_[size_t(i)]; }
-    QWidget* MouseLine(int i) const { return mouseLine_[size_t(i)]; }
-    QWidget* PlayPosShp(int i) const { return playPosShp_[size_t(i)]; }
-    QTimer* DrawBtnEnblTimer() const { return drawBtnEnblTimer_; }
+    PicturePane* Wave_Pic(int i) const { return ui_.wavePic[size_t(i)]; }
+    PicturePane* WaveBak_Pic(int i) const { return ui_.waveBakPic[size_t(i)]; }
+    QWidget* MouseLine(int i) const { return ui_.mouseLine[size_t(i)]; }
+    QWidget* PlayPosShp(int i) const { return ui_.playPosShp[size_t(i)]; }
+    QTimer* DrawBtnEnblTimer() const { return ui_.drawBtnEnblTimer; }
 
 protected:
     // The selection overlay in the wave band (Area 1) or the bookmark band (Area 2).
@@ -88,16 +102,11 @@ private:
     // WaveEditor_Frm.cpp
     void BuildControls();
     void BuildPictureChildren(int i);
-    void BuildStatusPanel();
     void Form_Load();
     void Form_Activate();
     void Form_Resize();
     void WavePicResized(int i);
     void HScrollPicResized();
-    double TwipsPerPixelX() const;
-    double TwipsPerPixelY() const;
-    int32_t PixelsX(double twips) const;
-    int32_t PixelsY(double twips) const;
     MotherFrm* FindMotherFrm() const;
     void WatchSubWindow();
 
@@ -107,49 +116,26 @@ private:
     void FilesDropped(QDropEvent* e);
 
     // WaveEditor_FrmRedraw.cpp
-    MonkRecord& Rec() const;
     void PlaceChannelPictures(int32_t channels);
     void DrawBackGroundGradient();
     void BackupWaveView();
 
-    std::array<PicturePane*, 3> wavePic_{};
-    std::array<PicturePane*, 3> waveBakPic_{};
-    PicturePane* backGroundProcessPic_ = nullptr;
-    PicturePane* scalePic_ = nullptr;
-    PicturePane* hScrollPic_ = nullptr;
-    std::array<QLabel*, 2> arrowImg_{};
-    QFrame* bottomFrame_ = nullptr;
-    QToolBar* mouseToolbar_ = nullptr;
-    QFrame* displayFrame2_ = nullptr;
-    QFrame* displayFrame_ = nullptr;
-    std::array<QLabel*, 2> displayFmtSmpLbl_{};
-    std::array<QLabel*, 2> displayFmtBitsLbl_{};
-    std::array<QLabel*, 2> displayDurTimLbl_{};
-    std::array<QLabel*, 2> displayDurSmpLbl_{};
-    std::array<QLabel*, 4> selectLbl_{};
-    std::array<QLabel*, 4> viewLbl_{};
+    WaveEditorControls ui_;
+    // Made before the controls (the status panel builds its own); they keep references
+    // to the window and to ui_.
+    std::unique_ptr<SelectionState> selectionState_;
+    std::unique_ptr<MouseModes> mouseModes_;
+    std::unique_ptr<MouseDrawing> mouseDrawing_;
+    std::unique_ptr<SelectionOverlay> selectionOverlay_;
+    std::unique_ptr<BookmarkArcs> bookmarkArcs_;
+    std::unique_ptr<TimeRuler> timeRuler_;
+    std::unique_ptr<OverviewBar> overviewBar_;
+    std::unique_ptr<StatusPanel> statusPanel_;
+    std::unique_ptr<TypedRanges> typedRanges_;
+    std::unique_ptr<FrequencyDisplays> frequencyDisplays_;
+    std::unique_ptr<MenuToolbarState> menuToolbarState_;
+    std::unique_ptr<KeyboardCommands> keyboardCommands_;
 
-    std::array<QWidget*, 3> selFlagSqrPic_{};
-    std::array<QWidget*, 3> flagToolBarPic_{};
-    std::array<QWidget*, 3> dragSelStartPic_{};
-    std::array<QWidget*, 3> dragSelEndPic_{};
-    std::array<QWidget*, 3> bookMrkSqrPic_{};
-    std::array<QWidget*, 3> bmToolBarPic_{};
-    std::array<QWidget*, 3> mouseLine_{};
-    std::array<QWidget*, 3> playPosShp_{};
-    std::vector<PictureButton*> flagToolBtnPic_; // indexes 0..4, 10..14 in that order
-    std::vector<PictureButton*> bmToolBtnPic_;   // indexes 0..7, 10..17
-
-    QTimer* drawBtnEnblTimer_ = nullptr;
-    QTimer* freqDispTimer_ = nullptr;
-    QTimer* dispDynEqGrpWaitTimer_ = nullptr;
-    QTimer* mouseMoveWaitTimer_ = nullptr;
-
-    bool FlagToolBarOpen = false;
-    // The frequency strip's progress: which column offsets are computed, and the
-    // upper column bound of its level cache (0: make the cache anew).
-    std::vector<bool> FreqStripDone;
-    int32_t FreqStripCols = 0;
     QMetaObject::Connection subWindowWatch_;
     bool loaded_ = false;
 };

@@ -62,7 +62,7 @@ bool WaveEditor_Frm::QueryClose()
 
 void WaveEditor_Frm::ReleaseSlot()
 {
-    for (QTimer* t : {drawBtnEnblTimer_, freqDispTimer_, dispDynEqGrpWaitTimer_, mouseMoveWaitTimer_})
+    for (QTimer* t : {ui_.drawBtnEnblTimer, ui_.freqDispTimer, ui_.dispDynEqGrpWaitTimer, ui_.mouseMoveWaitTimer})
         t->stop();
     MonkRecord& rec = Rec();
     if (rec.FileMemo)
@@ -104,7 +104,7 @@ void WaveEditor_Frm::FilesDropped(QDropEvent* e)
 
 bool WaveEditor_Frm::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == wavePic_[1] || watched == wavePic_[2]) {
+    if (watched == ui_.wavePic[1] || watched == ui_.wavePic[2]) {
         switch (e->type()) {
         case QEvent::DragEnter:
             dragEnterEvent(static_cast<QDragEnterEvent*>(e));

@@ -4,6 +4,8 @@
 
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
+#include "editor_window/FrequencyDisplays.h"
+#include "editor_window/MouseModes.h"
 #include "editor_window/PicturePane.h"
 #include "editor_window/WaveViewGeometry.h"
 #include "editor_window/WaveViewPainter.h"
@@ -12,7 +14,6 @@
 #include "storage/FileMemoClass.h"
 
 #include <QGuiApplication>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -20,9 +21,6 @@ namespace {
 
 // Views this long take long enough to read that the pointer shows it.
 constexpr int32_t BusyViewLen = 7938001;
-constexpr int32_t MouseSelect = 0;
-constexpr int32_t MouseDraw = 7;
-constexpr int32_t FreqStripOffsets = 101;
 
 class BusyPointer {
 public:
@@ -62,9 +60,9 @@ void WaveEditor_Frm::Refresh_Wave_View()
     PlaceChannelPictures(channels);
     rec.Bookmarks.Current = 0;
     DrawBackGroundGradient();
-    wavePic_[1]->SetPicture(backGroundProcessPic_->Image());
+    ui_.wavePic[1]->SetPicture(ui_.backGroundProcessPic->Image());
     if (stereo)
-        wavePic_[2]->SetPicture(backGroundProcessPic_->Image());
+        ui_.wavePic[2]->SetPicture(ui_.backGroundProcessPic->Image());
 
     if (!doc || doc->WavWaveINos < 1) {
         RefreshDisplayStatus(false);
@@ -74,8 +72,8 @@ void WaveEditor_Frm::Refresh_Wave_View()
     if (WaveViewClamp(rec.ViewFrom, rec.ViewLen, rec.ViewWholeFile, docLen))
         ViewPrevNoteValues();
 
-    const WaveGeometry g = WaveGeometryFor(wavePic_[1]->width(), wavePic_[1]->height(), rec.ViewLen, doc->WavFmtBits,
-                                           BmVisible, FrqScaleVisible);
+    const WaveGeometry g = WaveGeometryFor(ui_.wavePic[1]->width(), ui_.wavePic[1]->height(), rec.ViewLen,
+                                           doc->WavFmtBits, BmVisible, FrqScaleVisible);
     rec.WavePicWidth = g.WavePicWidth;
     rec.XScale = g.XScale;
     rec.YScale = g.YScale;
@@ -90,21 +88,12 @@ void WaveEditor_Frm::Refresh_Wave_View()
 
     const WaveViewPass pass = WaveViewPassFor(*doc, rec.ViewFrom, rec.ViewLen, g.XScale);
     const WaveColors colors{ObjColorQt(1).rgb(), ObjColorQt(2).rgb(), ObjColorQt(6).rgb()};
-    PaintWaveChannel(wavePic_[1]->Image(), pass.Positions, pass.Left, rec.ViewFrom, g, WaveFormDrawStyle, colors);
+    PaintWaveChannel(ui_.wavePic[1]->Image(), pass.Positions, pass.Left, rec.ViewFrom, g, WaveFormDrawStyle, colors);
     if (stereo)
-        PaintWaveChannel(wavePic_[2]->Image(), pass.Positions, pass.Right, rec.ViewFrom, g, WaveFormDrawStyle, colors);
+        PaintWaveChannel(ui_.wavePic[2]->Image(), pass.Positions, pass.Right, rec.ViewFrom, g, WaveFormDrawStyle,
+                         colors);
 
-    // The strip is computed on later timer ticks; until then its rows stay black.
-    if (FrqScaleVisible) {
-        FreqStripDone.assign(FreqStripOffsets, false);
-        PaintFreqStripBlank(wavePic_[1]->Image(), g.WavePicWidth);
-        if (stereo)
-            PaintFreqStripBlank(wavePic_[2]->Image(), g.WavePicWidth);
-        FreqStripCols = 0;
-        freqDispTimer_->start();
-    } else {
-        freqDispTimer_->stop();
-    }
+    frequencyDisplays_->RestartStrip(g.WavePicWidth, stereo);
 
     if (BmVisible) {
         DrawSelectionArea(2);
@@ -126,25 +115,25 @@ void WaveEditor_Frm::Refresh_Wave_View()
 
 void WaveEditor_Frm::PlaceChannelPictures(int32_t channels)
 {
-    const int32_t free = hScrollPic_->y() - scalePic_->height();
-    const int32_t w = wavePic_[1]->width();
+    const int32_t free = ui_.hScrollPic->y() - ui_.scalePic->height();
+    const int32_t w = ui_.wavePic[1]->width();
     if (channels == 1) {
-        scalePic_->move(scalePic_->x(), 0);
-        wavePic_[1]->setGeometry(0, scalePic_->height(), w, std::max(free, 1));
-        waveBakPic_[1]->resize(w, wavePic_[1]->height());
-        wavePic_[2]->hide();
-        bookMrkSqrPic_[1]->hide();
+        ui_.scalePic->move(ui_.scalePic->x(), 0);
+        ui_.wavePic[1]->setGeometry(0, ui_.scalePic->height(), w, std::max(free, 1));
+        ui_.waveBakPic[1]->resize(w, ui_.wavePic[1]->height());
+        ui_.wavePic[2]->hide();
+        ui_.bookMrkSqrPic[1]->hide();
     } else if (channels == 2) {
         // The right channel takes the odd pixel.
         const int32_t h1 = std::max(free / 2, 1);
-        wavePic_[1]->setGeometry(0, 0, w, h1);
-        waveBakPic_[1]->resize(w, h1);
-        scalePic_->move(scalePic_->x(), h1);
-        wavePic_[2]->setGeometry(0, h1 + scalePic_->height(), w, std::max(free - h1, 1));
-        waveBakPic_[2]->resize(w, wavePic_[2]->height());
-        wavePic_[2]->show();
-        bookMrkSqrPic_[1]->hide();
-        bookMrkSqrPic_[2]->hide();
+        ui_.wavePic[1]->setGeometry(0, 0, w, h1);
+        ui_.waveBakPic[1]->resize(w, h1);
+        ui_.scalePic->move(ui_.scalePic->x(), h1);
+        ui_.wavePic[2]->setGeometry(0, h1 + ui_.scalePic->height(), w, std::max(free - h1, 1));
+        ui_.waveBakPic[2]->resize(w, ui_.wavePic[2]->height());
+        ui_.wavePic[2]->show();
+        ui_.bookMrkSqrPic[1]->hide();
+        ui_.bookMrkSqrPic[2]->hide();
     } else {
         return;
     }
@@ -154,21 +143,21 @@ void WaveEditor_Frm::PlaceChannelPictures(int32_t channels)
 
 void WaveEditor_Frm::DrawBackGroundGradient()
 {
-    const int32_t w = wavePic_[1]->width();
-    const int32_t h = wavePic_[1]->height();
+    const int32_t w = ui_.wavePic[1]->width();
+    const int32_t h = ui_.wavePic[1]->height();
     const QColor base = ObjColorQt(4);
-    if (backGroundProcessPic_->width() == w && backGroundProcessPic_->height() == h
-        && backGroundProcessPic_->BackColor() == base)
+    if (ui_.backGroundProcessPic->width() == w && ui_.backGroundProcessPic->height() == h
+        && ui_.backGroundProcessPic->BackColor() == base)
         return;
-    backGroundProcessPic_->resize(w, h);
-    backGroundProcessPic_->SetBackColor(base);
-    backGroundProcessPic_->SetPicture(WaveBackgroundGradient(w, h, base.rgb()));
+    ui_.backGroundProcessPic->resize(w, h);
+    ui_.backGroundProcessPic->SetBackColor(base);
+    ui_.backGroundProcessPic->SetPicture(WaveBackgroundGradient(w, h, base.rgb()));
 }
 
 void WaveEditor_Frm::BackupWaveView()
 {
-    waveBakPic_[1]->SetPicture(wavePic_[1]->Image());
+    ui_.waveBakPic[1]->SetPicture(ui_.wavePic[1]->Image());
     const MonkRecord& rec = Rec();
     if (rec.FileMemo && rec.FileMemo->WavFmtChannel == 2)
-        waveBakPic_[2]->SetPicture(wavePic_[2]->Image());
+        ui_.waveBakPic[2]->SetPicture(ui_.wavePic[2]->Image());
 }

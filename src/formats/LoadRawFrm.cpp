@@ -1,5 +1,6 @@
 #include "formats/LoadRawFrm.h"
 
+#include "platform/ControlName.h"
 #include "platform/OkCancelRow.h"
 #include "platform/PlainLabel.h"
 
@@ -76,7 +77,7 @@ LoadRawFrm::LoadRawFrm(QWidget* parent)
                                  QStringLiteral("Other Hz")};
     for (int i = 0; i < 4; ++i) {
         fmtFreqOpn_[i] = new QRadioButton(rateTexts[i], frame3);
-        fmtFreqOpn_[i]->setObjectName(QStringLiteral("FmtFreqOpn(%1)").arg(i));
+        fmtFreqOpn_[i]->setObjectName(ControlName("FmtFreqOpn", i));
         rates->addWidget(fmtFreqOpn_[i]);
     }
     fmtFreqOpn_[2]->setChecked(true);

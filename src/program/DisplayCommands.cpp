@@ -5,6 +5,7 @@
 #include "document/SettingsGlobals.h"
 #include "editor_window/CommandScope.h"
 #include "editor_window/WaveEditor_Frm.h"
+#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "program/StartUp.h"
 #include "shell/GuideMessages.h"
@@ -26,11 +27,6 @@ int32_t DisplayLblClicked = -1;
 
 namespace {
 const char* const CRLF = "\r\n";
-
-QString Indexed(const char* name, int index)
-{
-    return QLatin1String(name) + QLatin1Char('(') + QString::number(index) + QLatin1Char(')');
-}
 } // namespace
 
 DisplayCommands::DisplayCommands(MotherFrm& window)
@@ -39,7 +35,7 @@ DisplayCommands::DisplayCommands(MotherFrm& window)
 {
     setObjectName(QStringLiteral("DisplayCommands"));
     for (int16_t i = 0; i <= 1; ++i) {
-        QAction* a = window.MenuAction(Indexed("DisplayToggleMnu", i));
+        QAction* a = window.MenuAction(ControlName("DisplayToggleMnu", i));
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, [this, i] { DisplayToggleMnu_Click(i); });
     }
@@ -47,12 +43,12 @@ DisplayCommands::DisplayCommands(MotherFrm& window)
     enter->setEnabled(true);
     connect(enter, &QAction::triggered, this, &DisplayCommands::DisplayEnterValMnu_Click);
     for (int16_t i = 0; i <= 2; ++i) {
-        QAction* a = window.MenuAction(Indexed("HeightDisplayToggleMnu", i));
+        QAction* a = window.MenuAction(ControlName("HeightDisplayToggleMnu", i));
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, [this, i] { HeightDisplayToggleMnu_Click(i); });
     }
     for (int16_t i = 1; i <= 2; ++i) {
-        QAction* a = window.MenuAction(Indexed("Draw_Mnu", i));
+        QAction* a = window.MenuAction(ControlName("Draw_Mnu", i));
         a->setEnabled(i == 1);
         connect(a, &QAction::triggered, this, [this, i] { Draw_Mnu_Click(i); });
     }
@@ -61,15 +57,15 @@ DisplayCommands::DisplayCommands(MotherFrm& window)
     connect(pan, &QAction::triggered, this, &DisplayCommands::Pan_Mnu_Click);
 
     for (int i = 1; i <= 4; ++i)
-        if (QLabel* l = window.findChild<QLabel*>(Indexed("DisplayPosLbl", i)))
+        if (QLabel* l = window.findChild<QLabel*>(ControlName("DisplayPosLbl", i)))
             l->installEventFilter(this);
 }
 
 void DisplayCommands::DisplayToggleMnu_Click(int16_t Index)
 {
     ShowHhmmss = Index == 1;
-    window_.MenuAction(Indexed("DisplayToggleMnu", 0))->setChecked(!ShowHhmmss);
-    window_.MenuAction(Indexed("DisplayToggleMnu", 1))->setChecked(ShowHhmmss);
+    window_.MenuAction(ControlName("DisplayToggleMnu", 0))->setChecked(!ShowHhmmss);
+    window_.MenuAction(ControlName("DisplayToggleMnu", 1))->setChecked(ShowHhmmss);
     for (int32_t n : MonksInUse())
         if (WaveEditor_Frm* frm = Monks[size_t(n)].EditorFrm)
             frm->RefreshDisplayStatus(false);
@@ -115,8 +111,8 @@ void DisplayCommands::Draw_Mnu_Click(int16_t Index)
         return;
     MonkRecord& rec = *doc.rec;
     WaveEditor_Frm* frm = doc.window;
-    QAction* draw = window_.MenuAction(Indexed("Draw_Mnu", 1));
-    QAction* done = window_.MenuAction(Indexed("Draw_Mnu", 2));
+    QAction* draw = window_.MenuAction(ControlName("Draw_Mnu", 1));
+    QAction* done = window_.MenuAction(ControlName("Draw_Mnu", 2));
     if (Index == 1) {
         const int32_t rate = doc.memo->WavFmtFreq;
         if (rate <= 0 || double(rec.ViewLen) / rate > 1.0) {
@@ -153,7 +149,7 @@ bool DisplayCommands::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         for (int16_t i = 0; i <= 2; ++i)
-            window_.MenuAction(Indexed("HeightDisplayToggleMnu", i))->setChecked(i == DisplayYHeightOption);
+            window_.MenuAction(ControlName("HeightDisplayToggleMnu", i))->setChecked(i == DisplayYHeightOption);
         if (QMenu* menu = window_.SubMenu(QStringLiteral("HeightDisplayToggleMotherMnu")))
             menu->popup(QCursor::pos());
         return true;

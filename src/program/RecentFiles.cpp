@@ -1,5 +1,6 @@
 #include "program/RecentFiles.h"
 
+#include "platform/ControlName.h"
 #include "program/DocumentSlots.h"
 #include "shell/MotherFrm.h"
 #include "storage/STD1.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr int Entries = 5;
 const char* const Section = "LastFiles";
 
-QString ItemName(int n) { return QStringLiteral("FileLastFilesMnu(%1)").arg(n); }
+QString ItemName(int n) { return ControlName("FileLastFilesMnu", n); }
 
 void MenuRebuild(const QStringList& entries)
 {

@@ -1,5 +1,6 @@
 #include "shell/ColorSchemeFrm.h"
 
+#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
@@ -179,7 +180,7 @@ ColorSchemeFrm::ColorSchemeFrm()
 
     for (int k = 1; k <= SchemeCount; ++k) {
         auto* pic = new QLabel(this);
-        pic->setObjectName(QStringLiteral("SchemePic(%1)").arg(k));
+        pic->setObjectName(ControlName("SchemePic", k));
         pic->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         pic->setLineWidth(2);
         pic->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -3,7 +3,9 @@
 #include "document/Monks.h"
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
+#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
+#include "platform/Twips.h"
 #include "shell/About_Frm.h"
 #include "shell/ButtonArt.h"
 #include "shell/ButtonPictureEngine.h"
@@ -33,7 +35,7 @@ MotherFrm::MotherFrm(QWidget* parent) : QMainWindow(parent), engine_(new ButtonP
     BuildMenus();
     BuildStrips();
     // The design size: 10920 x 6300 twips.
-    resize(int(10920 / TwipsPerPixelX()), int(6300 / TwipsPerPixelY()));
+    resize(int(10920 / TwipsPerPixelX(*this)), int(6300 / TwipsPerPixelY(*this)));
 }
 
 MotherFrm::~MotherFrm()
@@ -78,7 +80,7 @@ void MotherFrm::Load()
 
 PictureButton* MotherFrm::Button(const QString& arrayName, int index) const
 {
-    return buttons_.value(arrayName + QLatin1Char('(') + QString::number(index) + QLatin1Char(')'));
+    return buttons_.value(ControlName(arrayName, index));
 }
 
 QAction* MotherFrm::MenuAction(const QString& name) const { return actions_.value(name); }

@@ -64,8 +64,6 @@ public:
     bool PlacementBusy = false;
     // Geometry of the screen the placement is checked against, in pixels.
     std::function<QRect()> PlacementScreen;
-    double TwipsPerPixelX() const;
-    double TwipsPerPixelY() const;
 
     // Colours of the status line, the play and position labels and the frequency display.
     void SetObjectColors();

@@ -3,6 +3,7 @@
 #include "shell/MotherFrm.h"
 
 #include "document/SettingsGlobals.h"
+#include "platform/ControlName.h"
 #include "storage/FileMemoClass.h"
 
 #include <QAction>
@@ -211,10 +212,7 @@ const std::vector<MenuDef>& MenuBarDefs()
 
 QString NameOf(const MenuDef& d)
 {
-    QString name = QLatin1String(d.name);
-    if (d.index >= 0)
-        name += QLatin1Char('(') + QString::number(d.index) + QLatin1Char(')');
-    return name;
+    return d.index >= 0 ? ControlName(d.name, d.index) : QString::fromLatin1(d.name);
 }
 
 } // namespace
@@ -287,6 +285,6 @@ void MotherFrm::ApplyLoadMenuStates()
     MenuAction(QStringLiteral("Bookmark_ShowRem_Mnu"))->setChecked(BmRemarkVis);
     MenuAction(QStringLiteral("View_FreqScale_Mnu"))->setChecked(FrqScaleVisible);
     for (int i : {0, 1, 3})
-        MenuAction(QStringLiteral("MnuWebsite(%1)").arg(i))->setVisible(true);
+        MenuAction(ControlName("MnuWebsite", i))->setVisible(true);
     MenuAction(QStringLiteral("About_Menu"))->setText(QStringLiteral("About Sonvera Wave Editor"));
 }

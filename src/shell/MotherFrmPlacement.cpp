@@ -5,7 +5,7 @@
 #include "shell/MotherFrm.h"
 
 #include "document/ProgramSettings.h"
-#include "storage/Numbers.h"
+#include "platform/Twips.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,10 +36,6 @@ QString InstanceLockPath()
 
 } // namespace
 
-double MotherFrm::TwipsPerPixelX() const { return 1440.0 / logicalDpiX(); }
-
-double MotherFrm::TwipsPerPixelY() const { return 1440.0 / logicalDpiY(); }
-
 // The first instance holds an exclusive lock on the lock file for as long as it runs.
 bool MotherFrm::AnotherInstanceRunning()
 {
@@ -61,8 +57,8 @@ bool MotherFrm::AnotherInstanceRunning()
 void MotherFrm::MainWindowPlacement(int32_t mode)
 {
     try {
-        const double tx = TwipsPerPixelX();
-        const double ty = TwipsPerPixelY();
+        const double tx = TwipsPerPixelX(*this);
+        const double ty = TwipsPerPixelY(*this);
         const bool normal = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
         if (mode == PlacementRestore) {
             if (AnotherInstanceRunning()) {
@@ -92,8 +88,8 @@ void MotherFrm::MainWindowPlacement(int32_t mode)
             PlacementBusy = true;
             // The normal place is set in both states, so that leaving the maximised
             // state returns to it.
-            move(RoundToInt32(p[1] / tx), RoundToInt32(p[2] / ty));
-            resize(RoundToInt32(p[3] / tx), RoundToInt32(p[4] / ty));
+            move(PixelsX(*this, p[1]), PixelsY(*this, p[2]));
+            resize(PixelsX(*this, p[3]), PixelsY(*this, p[4]));
             setWindowState(p[0] == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
             PlacementBusy = false;
         } else if (mode == PlacementRemember) {
@@ -101,17 +97,17 @@ void MotherFrm::MainWindowPlacement(int32_t mode)
                 return;
             MainWindowPos[0] = (windowState() & Qt::WindowMaximized) ? 2 : 0;
             if (normal) {
-                MainWindowPos[1] = RoundToInt32(x() * tx);
-                MainWindowPos[2] = RoundToInt32(y() * ty);
-                MainWindowPos[3] = RoundToInt32(width() * tx);
-                MainWindowPos[4] = RoundToInt32(height() * ty);
+                MainWindowPos[1] = TwipsX(*this, x());
+                MainWindowPos[2] = TwipsY(*this, y());
+                MainWindowPos[3] = TwipsX(*this, width());
+                MainWindowPos[4] = TwipsY(*this, height());
             }
         } else if (mode == PlacementSave) {
             if (IsSecondInstance)
                 return;
             if (normal) {
-                MainWindowPos[1] = RoundToInt32(x() * tx);
-                MainWindowPos[2] = RoundToInt32(y() * ty);
+                MainWindowPos[1] = TwipsX(*this, x());
+                MainWindowPos[2] = TwipsY(*this, y());
             }
             settings::SetMainWindowSize(MainWindowPos);
         }
@@ -132,8 +128,8 @@ void MotherFrm::OnMainResize()
         return;
     PlacementBusy = true;
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        const int minW = int(std::ceil(MinWidthTwips / TwipsPerPixelX()));
-        const int minH = int(std::ceil(MinHeightTwips / TwipsPerPixelY()));
+        const int minW = int(std::ceil(MinWidthTwips / TwipsPerPixelX(*this)));
+        const int minH = int(std::ceil(MinHeightTwips / TwipsPerPixelY(*this)));
         if (width() < minW || height() < minH)
             resize(std::max(width(), minW), std::max(height(), minH));
     }

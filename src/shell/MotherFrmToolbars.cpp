@@ -4,6 +4,8 @@
 #include "shell/MotherFrm.h"
 
 #include "document/SettingsGlobals.h"
+#include "platform/ControlName.h"
+#include "platform/Twips.h"
 #include "shell/ButtonArt.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/MainWindowHost.h"
@@ -53,11 +55,6 @@ QLabel* MakeLabel(const QString& name, QWidget* parent, const QString& text = QS
     return l;
 }
 
-QString Indexed(const char* name, int i)
-{
-    return QLatin1String(name) + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
-}
-
 void PlaceAfter(QWidget* w, const QWidget* before, int top)
 {
     w->move(before->x() + before->width() + Gap, top);
@@ -79,7 +76,7 @@ void MotherFrm::BuildStrips()
     BottomFramePic_ = MakePanel(QStringLiteral("BottomFramePic"), central, StripGrey);
     BottomFramePic_->setFixedHeight(54);
     StatusFramePic_ = MakePanel(QStringLiteral("StatusFramePic"), central, StatusStripColor);
-    StatusFramePic_->setFixedHeight(std::max(1, RoundToInt32(255 / TwipsPerPixelY())));
+    StatusFramePic_->setFixedHeight(std::max(1, PixelsY(*this, 255)));
     column->addWidget(TopFramePic_);
     column->addWidget(mdiArea_, 1);
     column->addWidget(BottomFramePic_);
@@ -106,8 +103,9 @@ void MotherFrm::BuildStrips()
     const char* captions[4] = {"Time:", "Sample ht.:", "Sample no.", "Mouse at.:"};
     const char* tips[4] = {"h:m:s", "Sample height value", "Sample no.", "Mouse height value"};
     for (int i = 1; i <= 4; ++i) {
-        DisplayPos2Lbl_[i] = MakeLabel(Indexed("DisplayPos2Lbl", i), DisplayFrame1Pic_, QLatin1String(captions[i - 1]));
-        DisplayPosLbl_[i] = MakeLabel(Indexed("DisplayPosLbl", i), DisplayFrame1Pic_);
+        DisplayPos2Lbl_[i] =
+            MakeLabel(ControlName("DisplayPos2Lbl", i), DisplayFrame1Pic_, QLatin1String(captions[i - 1]));
+        DisplayPosLbl_[i] = MakeLabel(ControlName("DisplayPosLbl", i), DisplayFrame1Pic_);
         DisplayPosLbl_[i]->setToolTip(QLatin1String(tips[i - 1]));
         for (QLabel* l : {DisplayPos2Lbl_[i], DisplayPosLbl_[i]}) {
             l->setFont(small);
@@ -200,8 +198,8 @@ void MotherFrm::BuildGroups()
         }
     }
 
-    SpeedDispLbl_[1] = MakeLabel(Indexed("SpeedDispLbl", 1), frames_.value(QStringLiteral("PlayBtnFramePic")));
-    SpeedDispLbl_[2] = MakeLabel(Indexed("SpeedDispLbl", 2), frames_.value(QStringLiteral("PlayBtnFramePic")));
+    SpeedDispLbl_[1] = MakeLabel(ControlName("SpeedDispLbl", 1), frames_.value(QStringLiteral("PlayBtnFramePic")));
+    SpeedDispLbl_[2] = MakeLabel(ControlName("SpeedDispLbl", 2), frames_.value(QStringLiteral("PlayBtnFramePic")));
     SpeedDispLbl_[1]->setToolTip(QStringLiteral("Forward Tempo"));
     SpeedDispLbl_[2]->setToolTip(QStringLiteral("Reverse Tempo"));
     for (int i : {1, 2}) {

@@ -1,6 +1,7 @@
 #include "shell/ObjColors.h"
 
 #include "document/ProgramSettings.h"
+#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "shell/ColorSchemeFrm.h"
 #include "storage/Numbers.h"
@@ -186,8 +187,8 @@ void MotherFrmSetObjectColors(QWidget* motherFrm)
     paint(find(QStringLiteral("StatusFramePic")), 12, 0);
     paint(find(QStringLiteral("StatusGuidsLbl")), 0, 11);
     for (int i = 1; i <= 4; ++i) {
-        paint(find(QStringLiteral("DisplayPosLbl(%1)").arg(i)), 12, 11);
-        paint(find(QStringLiteral("DisplayPos2Lbl(%1)").arg(i)), 12, 11);
+        paint(find(ControlName("DisplayPosLbl", i)), 12, 11);
+        paint(find(ControlName("DisplayPos2Lbl", i)), 12, 11);
     }
     paint(find(QStringLiteral("DispFrqVolPic")), 4, 0);
 }

@@ -3,6 +3,7 @@
 #include "document/Monks.h"
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
+#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "platform/System.h"
 #include "shell/ColorSchemeFrm.h"
@@ -36,11 +37,6 @@
 namespace {
 
 const char* const LineBreak = "\r\n";
-
-QString Indexed(const char* name, int i)
-{
-    return QLatin1String(name) + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
-}
 
 QLabel* MakeLabel(const QString& text, QWidget* parent, const QRect& at, bool wrap = false)
 {
@@ -120,7 +116,7 @@ OptionsFrm::OptionsFrm(MotherFrm* owner)
     const QRect client(6, 30, 362, 212);
     for (int i = 1; i <= 4; ++i) {
         auto* page = new QFrame(this);
-        page->setObjectName(Indexed("TabFrame", i));
+        page->setObjectName(ControlName("TabFrame", i));
         page->setFrameShape(QFrame::StyledPanel);
         page->setGeometry(client);
         page->setAutoFillBackground(true);
@@ -179,7 +175,7 @@ void OptionsFrm::BuildPlayPage(QWidget* page)
     const char* tips[3] = {nullptr, "Tempo % Forward", "Tempo % Reverse"};
     for (int i : {1, 2}) {
         auto* t = new QLineEdit(page);
-        t->setObjectName(Indexed("TempoTxt", i));
+        t->setObjectName(ControlName("TempoTxt", i));
         t->setToolTip(QLatin1String(tips[i]));
         t->setGeometry(i == 1 ? 62 : 180, 70, 56, 22);
         TempoTxt_[size_t(i)] = t;
@@ -195,7 +191,7 @@ void OptionsFrm::BuildPlayPage(QWidget* page)
     const QColor marks[3] = {QColor(220, 0, 0), QColor(0, 190, 0), QColor(150, 150, 150)};
     for (int i = 0; i < 3; ++i) {
         auto* img = new QLabel(frame);
-        img->setObjectName(Indexed("DSoundOnImg", i));
+        img->setObjectName(ControlName("DSoundOnImg", i));
         img->setPixmap(StatusMark(marks[i]));
         img->setGeometry(58, 28, 16, 16);
         DSoundOnImg_[size_t(i)] = img;
@@ -214,7 +210,7 @@ void OptionsFrm::BuildPlayPage(QWidget* page)
     };
     for (const auto& b : buttons) {
         auto* btn = new QPushButton(QLatin1String(b.caption), frame);
-        btn->setObjectName(Indexed("SoundDriverBtn", b.index));
+        btn->setObjectName(ControlName("SoundDriverBtn", b.index));
         btn->setGeometry(b.at);
         btn->setAutoDefault(false);
         SoundDriverBtn_[size_t(b.index)] = btn;
@@ -264,7 +260,7 @@ void OptionsFrm::BuildColorPage(QWidget* page)
     };
     for (const auto& p : presets) {
         auto* btn = new QPushButton(QLatin1String(p.caption), page);
-        btn->setObjectName(Indexed("ColorPresetBtn", p.index));
+        btn->setObjectName(ControlName("ColorPresetBtn", p.index));
         btn->setGeometry(232, p.top, 118, 26);
         btn->setAutoDefault(false);
         ColorPresetBtn_[size_t(p.index)] = btn;
@@ -308,7 +304,7 @@ void OptionsFrm::BuildGuidePage(QWidget* page)
     };
     for (const auto& o : options) {
         auto* r = new QRadioButton(QLatin1String(o.caption), page);
-        r->setObjectName(Indexed("Guide_Option", o.index));
+        r->setObjectName(ControlName("Guide_Option", o.index));
         r->setGeometry(4, o.top, 357, 22);
         Guide_Option_[size_t(o.index)] = r;
         SetHint(r, QStringLiteral("Choose your option. Better to leave it as normal. New user should get more guide "

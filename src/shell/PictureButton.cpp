@@ -1,12 +1,14 @@
 #include "shell/PictureButton.h"
 
+#include "platform/ControlName.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
 PictureButton::PictureButton(const QString& arrayName, int index, QWidget* parent, QSize size)
     : QWidget(parent), arrayName_(arrayName), index_(index)
 {
-    setObjectName(arrayName + QLatin1Char('(') + QString::number(index) + QLatin1Char(')'));
+    setObjectName(ControlName(arrayName, index));
     setFixedSize(size);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);

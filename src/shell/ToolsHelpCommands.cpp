@@ -1,6 +1,7 @@
 #include "shell/ToolsHelpCommands.h"
 
 #include "document/Monks.h"
+#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "shell/HelpFrm.h"
 #include "shell/MainWindowHost.h"
@@ -143,7 +144,7 @@ void InstallToolsHelpCommands(MotherFrm* main)
     wire(QStringLiteral("MnuCDRipper"), MnuCDRipperClick);
     wire(QStringLiteral("Options_Mnu"), [main] { OptionsMnuClick(main); });
     for (int16_t i = 0; i < 4; ++i)
-        wire(QStringLiteral("Help_Mnu(%1)").arg(i), [i] { HelpMnuClick(i); });
+        wire(ControlName("Help_Mnu", i), [i] { HelpMnuClick(i); });
     for (int16_t i : {0, 1, 3})
-        wire(QStringLiteral("MnuWebsite(%1)").arg(i), [i] { MnuWebsiteClick(i); });
+        wire(ControlName("MnuWebsite", i), [i] { MnuWebsiteClick(i); });
 }

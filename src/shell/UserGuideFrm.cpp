@@ -2,6 +2,7 @@
 
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
+#include "platform/Twips.h"
 #include "shell/GuideMessages.h"
 #include "storage/Numbers.h"
 #include "storage/STD1.h"
@@ -23,18 +24,15 @@ namespace {
 constexpr int kWidth = 312;
 constexpr int kHeight = 171;
 constexpr int kTitleHeight = kHeight - 155;
-constexpr double kTwipsPerInch = 1440.0;
 
 const QString kGuideFile = QStringLiteral("UserGuide.ini");
 const QString kKnownSection = QStringLiteral("I Know");
 
-int32_t toTwips(int pixels, int dpi) { return RoundToInt32(pixels * kTwipsPerInch / dpi); }
-
 // Left or top from its stored value: -1 is the far edge; the result stays inside
 // 0..limit (limit = client extent minus window extent).
-int placeAxis(double storedTwips, int dpi, int limit)
+int placeAxis(double storedTwips, double twipsPerPixel, int limit)
 {
-    double px = storedTwips == -1 ? limit : storedTwips * dpi / kTwipsPerInch;
+    double px = storedTwips == -1 ? limit : storedTwips / twipsPerPixel;
     if (px > limit)
         px = limit;
     if (px < 0)
@@ -146,7 +144,7 @@ void UserGuideFrm::Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    settings::SetGuideWindowPosition({toTwips(x(), logicalDpiX()), toTwips(y(), logicalDpiY())});
+    settings::SetGuideWindowPosition({TwipsX(*this, x()), TwipsY(*this, y())});
     UserGuideHide();
     hide();
     deleteLater();
@@ -205,8 +203,8 @@ void UserGuideFrm::PlaceFromSettings()
         if (s)
             origin = s->availableGeometry().topLeft();
     }
-    move(origin + QPoint(placeAxis(left, logicalDpiX(), client.width() - width()),
-                         placeAxis(top, logicalDpiY(), client.height() - height())));
+    move(origin + QPoint(placeAxis(left, TwipsPerPixelX(*this), client.width() - width()),
+                         placeAxis(top, TwipsPerPixelY(*this), client.height() - height())));
 }
 
 bool UserGuideFrm::eventFilter(QObject* watched, QEvent* event)

@@ -1,5 +1,6 @@
 #include "storage/UndoClearFrm.h"
 
+#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
@@ -43,7 +44,7 @@ UndoClearFrm::UndoClearFrm(QWidget* parent)
                                 QStringLiteral("Clear all")};
     for (int32_t i = 1; i <= 3; ++i) {
         auto* b = new QPushButton(captions[i - 1], this);
-        b->setObjectName(QStringLiteral("ClearBtn(%1)").arg(i));
+        b->setObjectName(ControlName("ClearBtn", i));
         connect(b, &QPushButton::clicked, this, [this, i] { ClearBtnClick(i); });
         buttons->addWidget(b);
     }

@@ -1,6 +1,7 @@
 #include "document/Monks.h"
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
+#include "platform/Twips.h"
 #include "shell/About_Frm.h"
 #include "shell/ButtonArt.h"
 #include "shell/ButtonPictureEngine.h"
@@ -765,9 +766,9 @@ TEST_F(MainWindow, WindowNeverGetsSmallerThanTheMinimumSize)
     w->show();
     w->resize(200, 150);
     QApplication::processEvents();
-    EXPECT_GE(w->width() * w->TwipsPerPixelX(), 7500);
-    EXPECT_GE(w->height() * w->TwipsPerPixelY(), 5000);
-    EXPECT_EQ(w->MainWindowPos[3], std::lround(w->width() * w->TwipsPerPixelX()));
+    EXPECT_GE(w->width() * TwipsPerPixelX(*w), 7500);
+    EXPECT_GE(w->height() * TwipsPerPixelY(*w), 5000);
+    EXPECT_EQ(w->MainWindowPos[3], std::lround(w->width() * TwipsPerPixelX(*w)));
 }
 
 // Stored placement, screen in pixels, and the placement the window then takes.
@@ -798,7 +799,7 @@ TEST_F(MainWindow, RestoredPlacementIsCheckedAgainstTheScreen)
         SCOPED_TRACE(c.stored);
         StoreWindowSize(QLatin1String(c.stored));
         auto w = Make(c.screen);
-        ASSERT_DOUBLE_EQ(w->TwipsPerPixelX(), 15);
+        ASSERT_DOUBLE_EQ(TwipsPerPixelX(*w), 15);
         EXPECT_EQ(w->MainWindowPos, c.expected);
         EXPECT_EQ(w->isMaximized(), c.expected[0] == 2);
         if (c.expected[0] == 0) {

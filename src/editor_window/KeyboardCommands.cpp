@@ -1,0 +1,6 @@
+#include "editor_window/KeyboardCommands.h"
+
+KeyboardCommands::KeyboardCommands(WaveEditor_Frm& frm)
+    : frm_(frm)
+{
+}

@@ -1,0 +1,6 @@
+#include "editor_window/TypedRanges.h"
+
+TypedRanges::TypedRanges(WaveEditor_Frm& frm)
+    : frm_(frm)
+{
+}
