@@ -3,6 +3,7 @@
 #include "platform/System.h"
 
 #include "platform/Dialogs.h"
+#include "storage/BlockListReader.h"
 #include "storage/Progress.h"
 
 #include <QByteArray>
@@ -20,6 +21,7 @@
 #include <future>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -193,6 +195,46 @@ ChannelPlan channelPlan(int32_t workChn, int32_t docChannels)
         return {2, 1};
     return {1, 1};
 }
+
+// The channels a writer takes from the document, read where their blocks lie.
+// Positions past the end of a shorter channel read as silence.
+class ChannelSource {
+public:
+    ChannelSource(FileMemoClass& doc, ChannelPlan plan)
+    {
+        WaveBlockMod& s = doc.Store();
+        if (plan.channels == 2 && doc.LenL() == doc.LenR()) {
+            both_.emplace(s, doc.BlocksL(), doc.BlocksR());
+            return;
+        }
+        first_.emplace(s, plan.readChn == 2 ? doc.BlocksR() : doc.BlocksL());
+        if (plan.channels == 2)
+            second_.emplace(s, doc.BlocksR());
+    }
+
+    // n frames from position from: the first channel written into a, the second into b.
+    void read(int32_t from, int32_t n, int16_t* a, int16_t* b)
+    {
+        if (both_) {
+            both_->Read(from, from + n - 1, a, b);
+            return;
+        }
+        readPadded(*first_, from, n, a);
+        if (second_)
+            readPadded(*second_, from, n, b);
+    }
+
+private:
+    static void readPadded(BlockListReader& r, int32_t from, int32_t n, int16_t* out)
+    {
+        const int32_t inside = std::clamp(r.Length() - from + 1, 0, n);
+        if (inside > 0)
+            r.Read(from, from + inside - 1, out);
+        std::fill(out + inside, out + n, int16_t(0));
+    }
+
+    std::optional<BlockListReader> both_, first_, second_;
+};
 
 enum class SampleCode {
     Offset8, // unsigned byte: value + 128
@@ -432,7 +474,9 @@ bool writeSamples(const WriteJob& job)
         constexpr int64_t piece = 1 << 16;
         // One chunk is written on a helper thread while the next is read and built.
         ChunkBuffer out[2];
-        std::vector<int16_t> left, right;
+        ChannelSource source(*job.doc, job.plan);
+        std::vector<int16_t> first(size_t(std::min(piece, job.frames)));
+        std::vector<int16_t> second(job.plan.channels == 2 ? first.size() : 0);
         std::future<int> writing;
         int64_t offset = job.header.size();
         for (int64_t written = 0, k = 0; written < job.frames; k ^= 1) {
@@ -442,10 +486,9 @@ bool writeSamples(const WriteJob& job)
                 out[k] = chunkBufferNew(size_t(chunk * frameBytes));
             for (int64_t done = 0; done < n;) {
                 const int64_t m = std::min(piece, n - done);
-                job.doc->QuickBuffGet(int32_t(job.first + written + done), int32_t(m), job.plan.readChn, left, right);
-                const int16_t* a = job.plan.readChn == 2 ? right.data() : left.data();
-                const int16_t* b = job.plan.channels == 2 ? right.data() : nullptr;
-                job.coder->encode(a, b, size_t(m), out[k].get() + done * frameBytes);
+                source.read(int32_t(job.first + written + done), int32_t(m), first.data(), second.data());
+                job.coder->encode(first.data(), job.plan.channels == 2 ? second.data() : nullptr, size_t(m),
+                                  out[k].get() + done * frameBytes);
                 done += m;
             }
             if (writing.valid()) {

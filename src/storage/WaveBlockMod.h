@@ -152,6 +152,10 @@ public:
     void TmpFilesDeleteAll();
     void OrgFileReadClose(int32_t entry);
     void TmpFileReadClose(int32_t entry);
+    // Descriptors for reading an entry's file where it lies (the streaming reader),
+    // opened on demand and kept by the store: valid until the next store call.
+    int TmpFileReadFd(int32_t entry) { return tmpFd(entry); }
+    int OrgFileReadFd(int32_t entry) { return orgFd(entry); }
     // True when path (made canonical) lies inside the work folder.
     bool IsInWorkDir(const QString& path) const;
 

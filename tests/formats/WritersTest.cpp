@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <tuple>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -551,6 +552,34 @@ TEST_F(Writers, WritesWhatWaveCollectBuffGivesFromEveryKindOfBlock)
     Samples cl, cr;
     doc.WaveCollectBuff(500, doc.WavWaveINos, 0, cl, cr);
     EXPECT_EQ(soxDecode({out}), interleave(cl, cr));
+}
+
+// Inside a command a stereo document's channels may differ in length for a while:
+// positions past the shorter channel's end are written as silence. The document is
+// longer than the writer's read buffers, so what they held before cannot pass.
+TEST_F(Writers, PastTheShorterChannelIsSilence)
+{
+    const int32_t n = 70000, shortR = 65545;
+    Samples left, right;
+    for (int32_t i = 0; i < n; ++i) {
+        left.push_back(int16_t(i % 30000 + 1));
+        right.push_back(int16_t(-(i % 30000) - 1));
+    }
+    loadSamples(d, 16, 8000, left, right);
+    d.SwitchUndoOff = true;
+    d.WaveDataDelete(shortR + 1, 2, n - shortR, QString(), false);
+    ASSERT_EQ(d.LenR(), shortR);
+    ASSERT_EQ(d.WavWaveINos, n);
+    Samples padded(right.begin(), right.begin() + shortR);
+    padded.resize(size_t(n), 0);
+    for (const auto& [from, to, workChn] : {std::tuple{1, n, 0}, {shortR - 5, shortR + 5, 2}, {shortR + 2, n, 0},
+                                            {shortR + 2, shortR + 4, 1}}) {
+        SCOPED_TRACE(std::to_string(from) + ".." + std::to_string(to) + " channels " + std::to_string(workChn));
+        const Samples l(left.begin() + from - 1, left.begin() + to), r(padded.begin() + from - 1, padded.begin() + to);
+        ASSERT_TRUE(os.FileWriteWavePart(d, from, to, workChn, path("short.wav")));
+        EXPECT_EQ(ReadAllBytes(path("short.wav")).mid(44),
+                  le16Bytes(workChn == 0 ? interleave(l, r) : workChn == 1 ? l : r));
+    }
 }
 
 // ------------------------------------------------------------- headers and sample values

@@ -31,3 +31,11 @@ inline std::unique_ptr<BlockCarrBuffClass> ListOf(WaveBlockMod& s, const std::ve
     l->BuffBlocksPutFresh(blocks);
     return l;
 }
+
+// Every sample of the list, read where it lies.
+inline std::vector<int16_t> ListSamples(BlockCarrBuffClass& l)
+{
+    std::vector<int16_t> v(size_t(l.WaveINos), int16_t(0x7777));
+    l.QuickBuffGet(1, v);
+    return v;
+}

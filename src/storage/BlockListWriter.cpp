@@ -1,0 +1,82 @@
+#include "storage/BlockListWriter.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+BlockListWriter::BlockListWriter(WaveBlockMod& store)
+    : store_(&store)
+    , blockSize_(std::max(store.BlockSize(), 1))
+{
+}
+
+BlockListWriter::~BlockListWriter()
+{
+    for (int32_t b : blocks_)
+        store_->BlockRelease(b);
+    try {
+        store_->FilesCleanUnused();
+    } catch (...) {
+        // A clean-up that cannot delete a file leaves it for the exit clean-up.
+    }
+}
+
+void BlockListWriter::usable() const
+{
+    if (spent_)
+        throw std::logic_error("the block list writer has finished or failed");
+}
+
+void BlockListWriter::Append(const int16_t* samples, int32_t count)
+{
+    usable();
+    if (count <= 0)
+        return;
+    if (length_ + count > std::numeric_limits<int32_t>::max())
+        throw std::length_error("a block list longer than a position can count");
+    spent_ = true; // until the samples are all in
+    if (gather_.empty())
+        gather_.resize(size_t(blockSize_));
+    while (count > 0) {
+        const int32_t n = std::min(count, blockSize_ - gathered_);
+        std::copy_n(samples, n, gather_.data() + gathered_);
+        gathered_ += n;
+        length_ += n;
+        samples += n;
+        count -= n;
+        if (gathered_ == blockSize_)
+            blockMake(blockSize_);
+    }
+    spent_ = false;
+}
+
+void BlockListWriter::blockMake(int32_t n)
+{
+    blocks_.reserve(blocks_.size() + 1); // so the block is never made and then lost
+    const int32_t b = store_->BlockCreate(n, BlkMem);
+    blocks_.push_back(b);
+    // The newest block is the last the budget check would evict; should it ever be,
+    // it comes back before its samples are set.
+    if (store_->Block(b).Type != BlkMem)
+        store_->BlockMakeWritable(b);
+    BlockRecord& r = store_->BlockMutable(b);
+    r.WavPos = int32_t(length_ - gathered_ + 1);
+    if (n == blockSize_)
+        r.Samples.swap(gather_); // the block's fresh samples gather the next block
+    else
+        std::copy_n(gather_.data(), n, r.Samples.data());
+    gathered_ = 0;
+}
+
+std::unique_ptr<BlockCarrBuffClass> BlockListWriter::Finish()
+{
+    usable();
+    spent_ = true;
+    auto list = std::make_unique<BlockCarrBuffClass>(*store_);
+    if (gathered_ > 0)
+        blockMake(gathered_);
+    std::vector<int16_t>().swap(gather_);
+    list->BuffBlocksPutFresh(blocks_);
+    blocks_.clear();
+    return list;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Builds a new block list from samples appended chunk after chunk. Samples gather
+// in one block's worth of memory of the writer's own; each full block becomes a
+// memory block of the store's BlockSize through the store's block creation, so
+// the budget check moves older blocks to temporary files as it demands. Writing
+// any length thus keeps the memory in use within the budget plus the block being
+// gathered (and the one just made).
+//
+// Finish hands over the list (the last block shorter). A writer ended without
+// finishing, or after a call threw, releases every block it made.
+
+#include "storage/BlockCarrBuffClass.h"
+#include "storage/WaveBlockMod.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class BlockListWriter {
+public:
+    explicit BlockListWriter(WaveBlockMod& store = WaveBlockMod::Default());
+    ~BlockListWriter();
+    BlockListWriter(const BlockListWriter&) = delete;
+    BlockListWriter& operator=(const BlockListWriter&) = delete;
+
+    // Appends samples[0 .. count-1]. Past 2^31 - 1 samples in all it throws
+    // std::length_error and appends nothing. When a block file cannot be written it
+    // throws StorageError, and the writer is then only fit to be ended.
+    void Append(const int16_t* samples, int32_t count);
+    // Samples appended so far.
+    int32_t Length() const { return int32_t(length_); }
+    // Bytes of samples held by the writer itself, outside the store's MemoryUsed.
+    int64_t BytesHeld() const { return 2 * int64_t(gather_.capacity()); }
+    // The list of everything appended (empty when nothing was); the writer is then spent.
+    std::unique_ptr<BlockCarrBuffClass> Finish();
+
+private:
+    void usable() const;
+    // Makes a store block of the first n gathered samples and appends it to blocks_.
+    void blockMake(int32_t n);
+
+    WaveBlockMod* store_;
+    int32_t blockSize_;
+    std::vector<int32_t> blocks_; // made so far, in order; the writer's until Finish
+    std::vector<int16_t> gather_; // BlockSize samples once the first are appended
+    int32_t gathered_ = 0;
+    int64_t length_ = 0;
+    bool spent_ = false; // finished, or a call threw
+};
