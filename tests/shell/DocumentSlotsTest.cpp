@@ -5,12 +5,14 @@
 #include "audio_io/PlayControlState.h"
 #include "editor_window/WaveEditor_Frm.h"
 #include "formats/OpenSaveClass.h"
+#include "shell/ButtonPictureEngine.h"
 #include "shell/Monks.h"
 #include "shell/MotherFrm.h"
 #include "shell/ObjColors.h"
 #include "shell/PictureButton.h"
 #include "shell/ProgramSettings.h"
 #include "shell/SettingsGlobals.h"
+#include "shell/ToolbarTables.h"
 #include "shell/app/CommonDialog.h"
 #include "shell/app/DocumentSlots.h"
 #include "shell/app/FileCommands.h"
@@ -628,6 +630,59 @@ TEST_F(ShellAppTest, CommandsAreEnabledOnTheirMenuItems)
     EXPECT_FALSE(window->Button(QStringLiteral("FileBtnPic"), 3)->isEnabled());
     emit window->Button(QStringLiteral("FileBtnPic"), 0)->Click(window->Button(QStringLiteral("FileBtnPic"), 0));
     EXPECT_EQ(MonksInUse(), std::vector<int32_t>{1});
+}
+
+// With a file open some commands are on and most are still off. Every toolbar
+// button shows what its command allows: the grey of its normal look (or its own
+// stored disabled picture) while off, the normal look while on.
+TEST_F(ShellAppTest, EveryToolbarButtonLooksDisabledWhileItsCommandIsOff)
+{
+    openThroughDialog(wav(QStringLiteral("tone.wav")));
+    ASSERT_EQ(MonksInUse(), std::vector<int32_t>{1});
+    ButtonPictureEngine* engine = window->Engine();
+    auto shown = [](PictureButton* b) { return b->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    int off = 0;
+    int toggled = 0;
+    for (const ToolbarGroupDef& g : ToolbarTables::Groups()) {
+        for (const ToolbarButtonDef& d : g.buttons) {
+            const QString array = QLatin1String(g.arrayName);
+            const QString key = ButtonPictureEngine::ButtonKey(array, d.index);
+            SCOPED_TRACE(key.toStdString());
+            PictureButton* b = window->Button(array, d.index);
+            ASSERT_NE(b, nullptr);
+            const QImage normal = engine->StoredPicture(ButtonPictureEngine::NormalStore, key);
+            QImage grey = engine->StoredPicture(ButtonPictureEngine::DisabledStore, key);
+            if (grey.isNull()) {
+                grey = QImage(normal.size(), QImage::Format_RGB32);
+                for (int y = 0; y < normal.height(); ++y)
+                    for (int x = 0; x < normal.width(); ++x)
+                        grey.setPixel(x, y, ButtonPictureEngine::DisabledPixel(normal.pixel(x, y)));
+            }
+            ASSERT_EQ(grey.size(), QSize(32, 24));
+            ASSERT_NE(grey, normal) << "the disabled look must differ from the enabled one";
+
+            QAction* command = d.target ? window->MenuAction(QLatin1String(d.target)) : nullptr;
+            std::function<void(bool)> set = [b](bool on) { b->setEnabled(on); };
+            if (command)
+                set = [command](bool on) { command->setEnabled(on); };
+            const bool on = command ? command->isEnabled() : b->isEnabled();
+            EXPECT_EQ(b->isEnabled(), on);
+            EXPECT_EQ(shown(b), on ? normal : grey) << (on ? "enabled" : "disabled");
+            if (!on) {
+                ++off;
+                continue;
+            }
+            set(false);
+            EXPECT_FALSE(b->isEnabled());
+            EXPECT_EQ(shown(b), grey) << "after its command went off";
+            set(true);
+            EXPECT_EQ(shown(b), normal) << "after its command came back";
+            ++toggled;
+        }
+    }
+    // Both kinds were seen: commands still off with a file open, and ones that are on.
+    EXPECT_GT(off, 0);
+    EXPECT_GT(toggled, 0);
 }
 
 // --- shut-down ---
