@@ -123,8 +123,11 @@ class Session:
 
     def __enter__(self):
         read_fd, write_fd = os.pipe()
+        # -noreset: by default the server resets when its last client leaves, and an
+        # editor connecting between two xdotool polls can then find no display.
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-ac"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-ac",
+             "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(self.artifacts, "xvfb.log"), "wb"))
         os.close(write_fd)
