@@ -36,7 +36,7 @@ PlayDllProxy::PlayDllProxy(const Launch& launch)
 
     ServerLaunch how;
     how.program = launch.program;
-    how.arguments = {QStringLiteral("--listen"), launch.workDir};
+    how.listenOption = QStringLiteral("--listen");
     how.logDir = launch.workDir;
     how.stdinLine = launch.handshakeLine;
     how.startTimeoutMs = launch.startTimeoutMs;

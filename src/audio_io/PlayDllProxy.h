@@ -22,7 +22,7 @@ class PlayDllProxy : public QObject {
 public:
     struct Launch {
         QString program;         // absolute path of the server executable
-        QString workDir;         // the editor's 0700 work folder: the server listens there
+        QString workDir;         // the editor's 0700 work folder: the server's log goes there
         QByteArray handshakeLine; // the start value, decimal, without line feed
         int callTimeoutMs = 5000;
         int startTimeoutMs = 10000;

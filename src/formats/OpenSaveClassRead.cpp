@@ -320,6 +320,7 @@ struct WaveLayout {
     int64_t fmt0 = 20;      // 0-based offset of the format tag (the fmt chunk's body)
     bool dataFound = false; // the data chunk's header was found by the walk
     int64_t dataTag0 = 0;   // 0-based offset of the data chunk's id
+    int64_t factFrames = -1; // samples per channel of a fact chunk met on the walk; -1 without one
 };
 
 bool IdIs(const uint8_t* id, const char* want)
@@ -330,9 +331,9 @@ bool IdIs(const uint8_t* id, const char* want)
     return true;
 }
 
-// Walks the chunks of a RIFF WAVE file inside length for its fmt and data chunks.
-// Either one not found keeps the fixed format offsets or leaves the data to the
-// tag search.
+// Walks the chunks of a RIFF WAVE file inside length for its fmt and data chunks,
+// and a fact chunk on the way. Either of the first two not found keeps the fixed
+// format offsets or leaves the data to the tag search.
 WaveLayout WaveWalk(const SourceFile& f, int64_t length)
 {
     WaveLayout w;
@@ -355,6 +356,8 @@ WaveLayout WaveWalk(const SourceFile& f, int64_t length)
             // The samples usually end the walk; a fmt chunk after them is still looked for.
             if (fmtFound || size == 0 || size == 0xFFFFFFFF || pos + 8 + size > length)
                 break;
+        } else if (w.factFrames < 0 && IdIs(id, "fact") && size >= 4 && pos + 8 + 4 <= length) {
+            w.factFrames = f.U32le(pos + 8);
         }
         if (fmtFound && w.dataFound)
             break;
@@ -446,6 +449,7 @@ bool LoadWave(OpenSaveClass& os, FileMemoClass& doc, const QString& fileName1, L
     int64_t length = std::min(load.file.Size(), WaveLengthLimit);
     WaveLayout layout = WaveWalk(load.file, length);
     const int32_t formatTag = load.file.U16le(layout.fmt0);
+    const int64_t factFrames = layout.factFrames;
     // A decoded file that is refused or fails later is ours to remove at once.
     struct DecodedFile {
         QString path;
@@ -499,6 +503,10 @@ bool LoadWave(OpenSaveClass& os, FileMemoClass& doc, const QString& fileName1, L
     const int32_t bytesPerFrame = bytesPerSample * channels;
     const int64_t dataStart0 = tag0 + 8;
     int64_t count = SampleCount(load.file.U32le(tag0 + 4), dataStart0, length, bytesPerFrame, rate);
+    // Compressed samples come in whole blocks, the last one padded; the fact chunk says
+    // how many of the decoded frames are sound. Some writers leave it 0: no count then.
+    if (formatTag != 1 && factFrames > 0)
+        count = std::min(count, factFrames);
     if (count < 1)
         return load.Refuse(QStringLiteral("No wave Data found in file"), title);
     if (count > SampleCountLimit) {

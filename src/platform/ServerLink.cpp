@@ -1,5 +1,7 @@
 #include "platform/ServerLink.h"
 
+#include "platform/PrivateFolders.h"
+
 #include <QCoreApplication>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -62,6 +64,7 @@ ServerLink::~ServerLink()
             process_->waitForFinished(1000);
         }
     }
+    removeListenDir();
 }
 
 void ServerLink::Subscribe(const QString& signalName) { subscribed_.append(signalName); }
@@ -87,6 +90,10 @@ void ServerLink::Start(const ServerLaunch& launch)
 {
     auto fail = [this](const QString& reason) {
         markLost(reason, false);
+        // A child still dying could yet make its socket in the folder.
+        if (process_ && process_->state() != QProcess::NotRunning)
+            process_->waitForFinished(1000);
+        removeListenDir();
         throw ServerGoneError(reason.toStdString());
     };
     if (process_)
@@ -94,9 +101,18 @@ void ServerLink::Start(const ServerLaunch& launch)
     if (launch.program.isEmpty() || !QFileInfo(launch.program).isAbsolute())
         fail(QStringLiteral("Playback server path is not absolute: ") + launch.program);
 
+    QStringList arguments = launch.arguments;
+    if (!launch.listenOption.isEmpty()) {
+        QString why;
+        listenDir_ = sys::SocketFolderCreate(sys::SocketFolderRoots(), &why);
+        if (listenDir_.isEmpty())
+            fail(QStringLiteral("Playback server could not be started: ") + why);
+        arguments << launch.listenOption << listenDir_;
+    }
+
     process_ = std::make_unique<QProcess>();
     process_->setProgram(launch.program);
-    process_->setArguments(launch.arguments);
+    process_->setArguments(arguments);
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     logPath_ = makeLogFile(launch.logDir);
     if (logPath_.isEmpty())
@@ -150,6 +166,7 @@ void ServerLink::Start(const ServerLaunch& launch)
 
     alive_ = true;
     lostReason_.clear();
+    removeListenDir();
     // The child may have ended while we waited.
     if (process_->state() == QProcess::NotRunning)
         fail(QStringLiteral("Playback server has stopped"));
@@ -248,6 +265,14 @@ void ServerLink::markLost(const QString& reason, bool notify)
         process_->kill();
     if (notify && wasAlive)
         emit Lost(lostReason_);
+}
+
+void ServerLink::removeListenDir()
+{
+    if (listenDir_.isEmpty())
+        return;
+    sys::PrivateFolderRemove(listenDir_);
+    listenDir_.clear();
 }
 
 void ServerLink::closeConnection()

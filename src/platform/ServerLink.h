@@ -38,6 +38,10 @@ public:
 struct ServerLaunch {
     QString program;        // absolute path; never run through a shell
     QStringList arguments;
+    // When set, the link makes a short private folder for the child's socket and
+    // passes it after this option. The folder goes once the peer is connected (the
+    // socket is no longer needed then), or when the start fails.
+    QString listenOption;
     QString logDir;         // the child's standard error goes to a new file here
     QByteArray stdinLine;   // written first, followed by a line feed
     int startTimeoutMs = 10000; // for starting and for the address line
@@ -94,6 +98,7 @@ private:
     void markLost(const QString& reason, bool notify);
     void closeConnection();
     QString makeLogFile(const QString& dir);
+    void removeListenDir();
 
     QString objectPath_;
     QString interface_;
@@ -104,5 +109,6 @@ private:
     bool alive_ = false;
     QString lostReason_;
     QString logPath_;
+    QString listenDir_;
     int callTimeoutMs_ = 5000;
 };

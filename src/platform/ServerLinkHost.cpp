@@ -1,15 +1,16 @@
 #include "platform/ServerLinkHost.h"
 
+#include "platform/PrivateFolders.h"
+#include "platform/TermSignals.h"
+
 #include <QCoreApplication>
 #include <QDBusError>
 #include <QDBusServer>
 #include <QFile>
-#include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -18,15 +19,6 @@
 namespace {
 
 constexpr int WatchMs = 250;
-int SignalPipe[2] = {-1, -1};
-
-void OnSignal(int)
-{
-    const char b = 1;
-    const int saved = errno;
-    [[maybe_unused]] const ssize_t n = ::write(SignalPipe[1], &b, 1);
-    errno = saved;
-}
 
 // A D-Bus address value: bytes outside the always-allowed set as %xx.
 QString AddressEscape(const QString& value)
@@ -83,6 +75,11 @@ bool ServerLinkHost::CheckListenDir(const QString& dir, QString* why)
         return fail(QStringLiteral("owned by another user"));
     if ((st.st_mode & 077) != 0)
         return fail(QStringLiteral("open to other users (mode %1)").arg(st.st_mode & 0777, 0, 8));
+    const qsizetype length = QFile::encodeName(dir).size();
+    if (length > sys::MaxSocketFolderBytes)
+        return fail(QStringLiteral("%1 bytes long, too long for a socket path inside (at most %2)")
+                        .arg(length)
+                        .arg(sys::MaxSocketFolderBytes));
     return true;
 }
 
@@ -143,24 +140,13 @@ std::optional<int32_t> ServerLinkHost::ReadHandshake(int fd, int timeoutMs, QStr
 
 bool ServerLinkHost::WatchParentAndSignals(QString* why)
 {
-    if (::pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    signals_ = new TermSignals(this);
+    if (!signals_->Installed()) {
         if (why)
-            *why = QStringLiteral("no signal pipe: ") + ErrnoText();
+            *why = signals_->Error();
         return false;
     }
-    signalNotifier_ = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, this);
-    connect(signalNotifier_, &QSocketNotifier::activated, this, [this] {
-        char buf[16];
-        while (::read(SignalPipe[0], buf, sizeof buf) > 0) {
-        }
-        end(0, QStringLiteral("terminated"));
-    });
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (const int s : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(s, &sa, nullptr);
+    connect(signals_, &TermSignals::Arrived, this, [this] { end(0, QStringLiteral("terminated")); });
     // A peer that vanishes mid-reply must not kill the process.
     ::signal(SIGPIPE, SIG_IGN);
 

@@ -16,7 +16,7 @@
 #include <optional>
 
 class QDBusServer;
-class QSocketNotifier;
+class TermSignals;
 
 class ServerLinkHost : public QObject {
     Q_OBJECT
@@ -25,7 +25,7 @@ public:
     ~ServerLinkHost() override;
 
     // An absolute path to a real directory (not a link) of this user that no one
-    // else may enter.
+    // else may enter, short enough for a socket path inside.
     static bool CheckListenDir(const QString& dir, QString* why);
     // One line holding a decimal 32-bit value, signed or unsigned; its bit pattern.
     static std::optional<int32_t> ParseHandshake(const QByteArray& line);
@@ -60,5 +60,5 @@ private:
     QTimer noPeer_;
     QTimer watch_;
     int64_t parentPid_ = 0;
-    QSocketNotifier* signalNotifier_ = nullptr;
+    TermSignals* signals_ = nullptr;
 };

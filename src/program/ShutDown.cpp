@@ -8,7 +8,9 @@
 #include "document/Monks.h"
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
+#include "platform/PrivateFolders.h"
 #include "platform/Shell.h"
+#include "platform/TermSignals.h"
 #include "program/DocumentSlots.h"
 #include "shell/GuideMessages.h"
 #include "shell/MotherFrm.h"
@@ -22,17 +24,18 @@
 #include <QThread>
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// The release's bound when a signal ends the process: a server that does not
+// answer is killed after it.
+constexpr int SignalReleaseMs = 1000;
+
 QString g_madeFolder;
+int g_lockFd = -1;
 
 std::function<void(int)>& ProcessEnd()
 {
@@ -43,36 +46,13 @@ std::function<void(int)>& ProcessEnd()
     return end;
 }
 
-// Deletes every entry of dir that is not a folder; true when none is left.
-bool DeleteFilesIn(const QString& dir)
-{
-    const QByteArray path = QFile::encodeName(dir);
-    DIR* d = ::opendir(path.constData());
-    if (!d)
-        return true;
-    bool allGone = true;
-    const int fd = ::dirfd(d);
-    while (const dirent* e = ::readdir(d)) {
-        const char* name = e->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        struct stat st {};
-        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            allGone = false;
-            continue;
-        }
-        if (::unlinkat(fd, name, 0) != 0)
-            allGone = false;
-    }
-    ::closedir(d);
-    return allGone;
-}
-
 } // namespace
 
-void WorkFolderMadeNote(const QString& dir) { g_madeFolder = dir; }
+void WorkFolderMadeNote(const QString& dir, int lockFd)
+{
+    g_madeFolder = dir;
+    g_lockFd = lockFd;
+}
 
 void SetProcessEnd(std::function<void(int)> end)
 {
@@ -86,10 +66,28 @@ void WorkFolderDelete()
 {
     if (g_madeFolder.isEmpty() || AppTmpDir != g_madeFolder)
         return;
-    if (!DeleteFilesIn(AppTmpDir))
+    if (!sys::PrivateFolderRemove(AppTmpDir)) {
         QThread::msleep(200);
-    ::rmdir(QFile::encodeName(AppTmpDir).constData());
+        sys::PrivateFolderRemove(AppTmpDir);
+    }
+    // Held until the folder is gone, so no other instance's clean-up takes it meanwhile.
+    if (g_lockFd >= 0)
+        ::close(g_lockFd);
+    g_lockFd = -1;
     g_madeFolder.clear();
+}
+
+void SignalShutDown(int signo)
+{
+    // This runs inside whatever event loop is running, a modal dialog's or
+    // start-up's included, and never returns into it: only the server process and
+    // the files are touched, no window, document or loop.
+    if (DsPlay && DsPlay->Dll) {
+        DsPlay->Dll->SetCallTimeout(SignalReleaseMs);
+        DsPlay->Dll->Release();
+    }
+    WorkFolderDelete();
+    EndBySignal(signo);
 }
 
 bool MotherFrmQueryUnload(MotherFrm& window)

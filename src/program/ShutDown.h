@@ -1,7 +1,7 @@
 #pragma once
 // The end of the editor process: closing every document (each may cancel), then
 // the playback server, the settings kept until exit, the work files and the work
-// folder, and the process exit.
+// folder, and the process exit; and the short end on a termination signal.
 
 #include <QString>
 
@@ -18,11 +18,17 @@ inline constexpr int StartUpFailedExitCode = 2;
 // to close (nothing else has happened then); otherwise it has ended the process.
 bool MotherFrmQueryUnload(MotherFrm& window);
 
-// Deletes the files in this instance's work folder, then the folder. Only the
-// folder start-up made is touched, and never a sub-folder of it.
+// Deletes the files in this instance's work folder, its lock file last, then the
+// folder, and lets go of the lock. Only the folder start-up made is touched, and
+// never a sub-folder of it.
 void WorkFolderDelete();
-// Start-up tells which folder it made.
-void WorkFolderMadeNote(const QString& dir);
+// Start-up tells which folder it made and the descriptor holding its lock (-1: none).
+void WorkFolderMadeNote(const QString& dir, int lockFd = -1);
+
+// The end on a termination signal: no document is asked about and no setting
+// written; the playback server is released, the work folder deleted, and the
+// process ends by the signal itself.
+[[noreturn]] void SignalShutDown(int signo);
 
 // How the process ends: by default at once, with the code. Tests record it instead
 // (the handler then returns true with the program torn down).

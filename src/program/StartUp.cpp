@@ -14,7 +14,9 @@
 #include "formats/OpenSaveClass.h"
 #include "formats/WmaParamFrm.h"
 #include "platform/Dialogs.h"
+#include "platform/PrivateFolders.h"
 #include "platform/System.h"
+#include "platform/TermSignals.h"
 #include "platform/WaitCursor.h"
 #include "platform/WidgetDialogs.h"
 #include "program/DisplayCommands.h"
@@ -140,13 +142,25 @@ QString WorkFolderCreate()
     for (int attempt = 0; attempt < WorkFolderAttempts; ++attempt) {
         ++n;
         const QString candidate = TempRootDir + QStringLiteral("/sv") + QString::number(n);
-        if (::mkdir(QFile::encodeName(candidate).constData(), 0700) == 0) {
-            WorkFolderMadeNote(candidate);
-            return candidate;
-        }
-        if (errno != EEXIST)
+        const QByteArray path = QFile::encodeName(candidate);
+        if (::mkdir(path.constData(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
             throw StartUpError(("The work folder " + candidate.toStdString() + " cannot be created: ")
                                + std::strerror(errno));
+        }
+        // Locked before anything else: until then another instance's clean-up could take it.
+        const int lock = sys::WorkFolderLock(candidate);
+        if (lock >= 0) {
+            WorkFolderMadeNote(candidate, lock);
+            return candidate;
+        }
+        // Taken already by such a clean-up, which removes it.
+        if (errno == EWOULDBLOCK || errno == ENOENT)
+            continue;
+        const int err = errno;
+        ::rmdir(path.constData());
+        throw StartUpError(("The work folder " + candidate.toStdString() + " cannot be used: ") + std::strerror(err));
     }
     throw StartUpError("No free name for a work folder under " + TempRootDir.toStdString());
 }
@@ -171,6 +185,8 @@ void TempFoldersSetup()
         AppTmpDir = WorkFolderCreate();
     }
     WaveBlockMod::Default().SetWorkDir(AppTmpDir);
+    // Work folders of runs that were killed would otherwise pile up.
+    sys::StaleWorkFoldersRemove(TempRootDir);
 }
 
 int32_t MemorySizeFor(int64_t totalBytes)
@@ -308,6 +324,9 @@ int Main(int argc, char** argv)
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("SonveraWaveEditor"));
+    // From here on a termination signal ends the program with its clean-up.
+    TermSignals termSignals;
+    QObject::connect(&termSignals, &TermSignals::Arrived, [](int signo) { SignalShutDown(signo); });
 
     InstallWidgetDialogs();
     ProgressFrm::Install();

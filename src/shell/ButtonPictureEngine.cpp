@@ -5,8 +5,8 @@
 #include "storage/Numbers.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
@@ -104,6 +104,49 @@ const QImage& ButtonPictureEngine::Lookup(Store store, const QString& key) const
     return *it;
 }
 
+QImage ButtonPictureEngine::GreyLook(const QImage& normal)
+{
+    const int w = std::min(normal.width(), WorkWidth);
+    const int h = std::min(normal.height(), WorkHeight);
+    QImage grey(w, h, QImage::Format_RGB32);
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+            grey.setPixel(x, y, DisabledPixel(normal.pixel(x, y)));
+    return grey;
+}
+
+QImage ButtonPictureEngine::DisabledLook(const QString& key) const
+{
+    if (auto it = stores_[DisabledStore].constFind(key); it != stores_[DisabledStore].constEnd())
+        return *it;
+    if (auto it = stores_[NormalStore].constFind(key); it != stores_[NormalStore].constEnd())
+        return GreyLook(*it);
+    return QImage();
+}
+
+void ButtonPictureEngine::Show(PictureButton* PicOb, Store store, const QString& key)
+{
+    const QImage& look = Lookup(store, key);
+    PicOb->SetPicture(PicOb->isEnabled() ? look : DisabledLook(key));
+}
+
+bool ButtonPictureEngine::eventFilter(QObject* watched, QEvent* e)
+{
+    // Enabling can come from anywhere (a direct setEnabled, a disabled parent), so the
+    // look follows the state here rather than in the callers.
+    if (e->type() == QEvent::EnabledChange) {
+        if (auto* b = qobject_cast<PictureButton*>(watched)) {
+            const QString key = ButtonKey(b->ArrayName(), b->Index());
+            if (stores_[NormalStore].contains(key)) {
+                if (!b->isEnabled() && QWidget::mouseGrabber() == b)
+                    b->releaseMouse();
+                Show(b, NormalStore, key);
+            }
+        }
+    }
+    return QObject::eventFilter(watched, e);
+}
+
 void ButtonPictureEngine::ButtonPictureAddNew(PictureButton* PicOb, int16_t Index)
 {
     const QString key = ButtonKey(PicOb->ArrayName(), Index);
@@ -122,28 +165,25 @@ void ButtonPictureEngine::ButtonPictureAddNew(PictureButton* PicOb, int16_t Inde
     }
     stores_[HoverStore].insert(key, ButtonProcessPic1.copy(0, 0, w, h));
     stores_[PressedStore].insert(key, ButtonProcessPic2.copy(0, 0, w, h));
+    if (Index == PicOb->Index()) {
+        PicOb->installEventFilter(this);
+        // Disabled before its picture was registered: it still shows the normal art.
+        if (!PicOb->isEnabled())
+            PicOb->SetPicture(DisabledLook(key));
+    }
 }
 
 void ButtonPictureEngine::ButtonPictureAddNewDisablePic(PictureButton* PicOb, int16_t Index)
 {
     const QString key = ButtonKey(PicOb->ArrayName(), Index);
-    const QImage& normal = Lookup(NormalStore, key);
-    ButtonProcessPic1.fill(Qt::black);
-    {
-        QPainter p(&ButtonProcessPic1);
-        p.drawImage(0, 0, normal);
-    }
-    ButtonProcessPic2.fill(Qt::black);
-    for (int x = 0; x < WorkWidth; ++x)
-        for (int y = 0; y < WorkHeight; ++y)
-            ButtonProcessPic2.setPixel(x, y, DisabledPixel(ButtonProcessPic1.pixel(x, y)));
-    stores_[DisabledStore].insert(key, ButtonProcessPic2.copy(0, 0, std::min(normal.width(), WorkWidth),
-                                                              std::min(normal.height(), WorkHeight)));
+    stores_[DisabledStore].insert(key, GreyLook(Lookup(NormalStore, key)));
+    if (Index == PicOb->Index() && !PicOb->isEnabled())
+        PicOb->SetPicture(DisabledLook(key));
 }
 
 void ButtonPictureEngine::ButtonPicMouseDown(PictureButton* PicOb, int16_t Index)
 {
-    PicOb->SetPicture(Lookup(PressedStore, ButtonKey(PicOb->ArrayName(), Index)));
+    Show(PicOb, PressedStore, ButtonKey(PicOb->ArrayName(), Index));
     ButtonPressOn = true;
 }
 
@@ -157,14 +197,14 @@ void ButtonPictureEngine::ButtonPicMouseMove(PictureButton* PicOb, int16_t Index
             return;
         if (QWidget::mouseGrabber() == PicOb)
             PicOb->releaseMouse();
-        PicOb->SetPicture(Lookup(NormalStore, key));
+        Show(PicOb, NormalStore, key);
         ButtonHoverOn = false;
         BtnToolTipHideTimer->start();
         return;
     }
     // Held capture keeps the moves coming after the mouse leaves the button.
     PicOb->grabMouse();
-    PicOb->SetPicture(Lookup(HoverStore, key));
+    Show(PicOb, HoverStore, key);
     ButtonHoverOn = true;
 
     toolTip_->SetTipText(QLatin1Char(' ') + PicOb->ToolTipText);
@@ -187,7 +227,7 @@ void ButtonPictureEngine::ButtonPicMouseMove(PictureButton* PicOb, int16_t Index
 
 void ButtonPictureEngine::ButtonPicMouseUp(PictureButton* PicOb, int16_t Index)
 {
-    PicOb->SetPicture(Lookup(NormalStore, ButtonKey(PicOb->ArrayName(), Index)));
+    Show(PicOb, NormalStore, ButtonKey(PicOb->ArrayName(), Index));
     PicOb->repaint();
     // The capture ends with the press, as the button's own capture would.
     if (QWidget::mouseGrabber() == PicOb)
@@ -198,17 +238,21 @@ void ButtonPictureEngine::ButtonPicMouseUp(PictureButton* PicOb, int16_t Index)
 
 void ButtonPictureEngine::ButtonPictureDisabled(PictureButton* PicOb, int16_t Index)
 {
-    PicOb->SetPicture(Lookup(DisabledStore, ButtonKey(PicOb->ArrayName(), Index)));
+    const QString key = ButtonKey(PicOb->ArrayName(), Index);
+    Lookup(NormalStore, key); // an unregistered key throws before anything changes
     // A disabled widget gets no mouse events: a capture it held would swallow them.
     if (QWidget::mouseGrabber() == PicOb)
         PicOb->releaseMouse();
     PicOb->setEnabled(false);
+    PicOb->SetPicture(DisabledLook(key));
 }
 
 void ButtonPictureEngine::ButtonPictureEnabled(PictureButton* PicOb, int16_t Index)
 {
-    PicOb->SetPicture(Lookup(NormalStore, ButtonKey(PicOb->ArrayName(), Index)));
+    const QString key = ButtonKey(PicOb->ArrayName(), Index);
+    Lookup(NormalStore, key); // an unregistered key throws before anything changes
     PicOb->setEnabled(true);
+    Show(PicOb, NormalStore, key);
 }
 
 void ButtonPictureEngine::ButtonPictureChange(PictureButton* PicOb, int16_t Index, PictureButton* NewPicOb,
@@ -224,7 +268,7 @@ void ButtonPictureEngine::ButtonPictureChange(PictureButton* PicOb, int16_t Inde
 
 void ButtonPictureEngine::ButtonPictureUpdate(PictureButton* PicOb, int16_t Index)
 {
-    PicOb->SetPicture(Lookup(NormalStore, ButtonKey(PicOb->ArrayName(), Index)));
+    Show(PicOb, NormalStore, ButtonKey(PicOb->ArrayName(), Index));
 }
 
 void ButtonPictureEngine::BtnToolTipShowTimerTick()

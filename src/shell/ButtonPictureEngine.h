@@ -3,10 +3,12 @@
 // over one, a darker one while it is pressed, a grey one while it is disabled, and
 // a tool-tip window that appears after a delay beside the mouse pointer.
 //
-// The hover, pressed and disabled pictures are computed once, at registration, and
-// kept in four stores keyed by button key (array name followed by the index); every
-// later change only swaps a stored picture into the button. One hover state is
-// shared by all buttons. Use on the user-interface thread only.
+// The hover, pressed and (for some buttons) disabled pictures are computed once, at
+// registration, and kept in four stores keyed by button key (array name followed by
+// the index); every later change only swaps a stored picture into the button. A
+// registered button that is disabled, by any path, shows its disabled look: the
+// stored one, else the grey of its normal look. One hover state is shared by all
+// buttons. Use on the user-interface thread only.
 
 #include <QHash>
 #include <QImage>
@@ -40,12 +42,16 @@ public:
     // A stored picture; a null image when the store holds no such key.
     QImage StoredPicture(Store store, const QString& key) const;
     QStringList StoredKeys(Store store) const;
+    // What a disabled button of key shows: its stored disabled picture, else the grey
+    // look of its normal one; a null image when neither is stored.
+    QImage DisabledLook(const QString& key) const;
 
     // Every member below throws std::out_of_range when a picture it needs is not
-    // stored (a button never registered, or disabled without a disabled picture).
+    // stored (a button never registered).
 
     // Stores PicOb's picture as the normal look under (its array name, Index), with
-    // the hover and pressed looks computed from it.
+    // the hover and pressed looks computed from it. From then on PicOb's own key
+    // follows its enabled state.
     void ButtonPictureAddNew(PictureButton* PicOb, int16_t Index);
     // Stores the grey look computed from the stored normal one.
     void ButtonPictureAddNewDisablePic(PictureButton* PicOb, int16_t Index);
@@ -78,8 +84,14 @@ public:
     std::function<QPoint()> CursorPos;
     std::function<QRect()> ScreenRect;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     const QImage& Lookup(Store store, const QString& key) const;
+    static QImage GreyLook(const QImage& normal);
+    // Shows the look of store, or the disabled look while PicOb is disabled.
+    void Show(PictureButton* PicOb, Store store, const QString& key);
 
     QHash<QString, QImage> stores_[4];
     // The work pictures of the computations: 32 x 24, black when cleared.

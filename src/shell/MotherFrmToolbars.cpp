@@ -327,10 +327,7 @@ void MotherFrm::SyncButtonsWithCommands()
 
 void MotherFrm::SyncButton(PictureButton* b, bool enabled)
 {
-    const QString key = ButtonPictureEngine::ButtonKey(b->ArrayName(), b->Index());
-    if (engine_->StoredPicture(ButtonPictureEngine::DisabledStore, key).isNull())
-        b->setEnabled(enabled);
-    else if (enabled)
+    if (enabled)
         ButtonPictureEnabled(b, int16_t(b->Index()));
     else
         ButtonPictureDisabled(b, int16_t(b->Index()));

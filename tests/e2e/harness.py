@@ -46,6 +46,41 @@ def wait_until(what, probe, timeout=15.0, step=0.1):
         time.sleep(step)
 
 
+def process_state(pid):
+    """The state letter of a process from /proc (R, S, Z, ...), or None when there is none."""
+    try:
+        with open("/proc/%d/stat" % pid, "rb") as f:
+            stat = f.read()
+    except OSError:
+        return None
+    fields = stat[stat.rindex(b")") + 2:].split()
+    return fields[0].decode()
+
+
+def process_gone(pid):
+    """True when no such process runs (its zombie, waiting for a parent, counts as gone)."""
+    return process_state(pid) in (None, "Z", "X")
+
+
+def child_processes(pid):
+    """{pid: argument list} of the running processes whose parent is pid."""
+    out = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry, "rb") as f:
+                stat = f.read()
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                args = f.read().split(b"\0")
+        except OSError:
+            continue
+        fields = stat[stat.rindex(b")") + 2:].split()
+        if int(fields[1]) == pid and fields[0] not in (b"Z", b"X"):
+            out[int(entry)] = [a.decode(errors="replace") for a in args if a]
+    return out
+
+
 class Screenshot:
     """An RGB picture of the whole screen."""
 
@@ -123,8 +158,11 @@ class Session:
 
     def __enter__(self):
         read_fd, write_fd = os.pipe()
+        # -noreset: by default the server resets when its last client leaves, and an
+        # editor connecting between two xdotool polls can then find no display.
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-ac"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-ac",
+             "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(self.artifacts, "xvfb.log"), "wb"))
         os.close(write_fd)
@@ -325,6 +363,16 @@ class Editor:
                     return w
             return None
         return wait_until("a window %r of %s" % (title_regex, self.label), probe, timeout)
+
+    def server(self, timeout=20):
+        """The process id of this editor's playback server, once it runs."""
+        def probe():
+            self.check_running()
+            for pid, args in child_processes(self.proc.pid).items():
+                if args and os.path.basename(args[0]) == "sonvera-wave-editor-server":
+                    return pid
+            return None
+        return wait_until("the playback server of " + self.label, probe, timeout)
 
     def check_running(self):
         if self.proc.poll() is not None:

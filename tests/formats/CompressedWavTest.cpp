@@ -62,6 +62,52 @@ QByteArray Fmt(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits)
     return Le16(tag) + Le16(channels) + Le32(rate) + Le32(rate * align) + Le16(align) + Le16(bits);
 }
 
+uint32_t U32At(const QByteArray& b, qsizetype at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | uint8_t(b[at + i]);
+    return v;
+}
+
+struct Chunk {
+    QByteArray id;
+    QByteArray body;
+};
+
+// The chunks of a RIFF WAVE file in order, and the file made of such chunks.
+std::vector<Chunk> ChunksOf(const QByteArray& riff)
+{
+    std::vector<Chunk> out;
+    qsizetype pos = 12;
+    while (pos + 8 <= riff.size()) {
+        const uint32_t size = U32At(riff, pos + 4);
+        out.push_back({riff.mid(pos, 4), riff.mid(pos + 8, qsizetype(size))});
+        pos += 8 + qsizetype(size) + qsizetype(size & 1);
+    }
+    return out;
+}
+
+QByteArray RiffOf(const std::vector<Chunk>& chunks)
+{
+    QByteArray body("WAVE");
+    for (const Chunk& c : chunks) {
+        body += c.id + Le32(uint32_t(c.body.size())) + c.body;
+        if (c.body.size() & 1)
+            body += '\0';
+    }
+    return QByteArray("RIFF") + Le32(uint32_t(body.size())) + body;
+}
+
+// The sample count of the fact chunk; -1 without one.
+int64_t FactCount(const QByteArray& riff)
+{
+    for (const Chunk& c : ChunksOf(riff))
+        if (c.id == "fact" && c.body.size() >= 4)
+            return U32At(c.body, 0);
+    return -1;
+}
+
 uint16_t FormatTagOf(const QString& path)
 {
     const QByteArray b = ReadAllBytes(path);
@@ -179,6 +225,32 @@ protected:
         args << codec << QStringLiteral("-f") << QStringLiteral("wav") << p;
         EXPECT_TRUE(RunTool(QStringLiteral("ffmpeg"), args)) << "ffmpeg failed making " << name.toStdString();
         return p;
+    }
+    // samples of a sine at 8 kHz, made by sox and encoded by sox.
+    QString SoxEncoded(const QString& name, int channels, const char* encoding, int samples = 8000)
+    {
+        const QString pcm = Path(QStringLiteral("pcm-") + name);
+        const QString p = Path(name);
+        EXPECT_TRUE(RunTool(QStringLiteral("sox"),
+                            {QStringLiteral("-D"), QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-c"),
+                             QString::number(channels), QStringLiteral("-n"), QStringLiteral("-b"), QStringLiteral("16"),
+                             pcm, QStringLiteral("synth"), QString::number(samples) + QLatin1Char('s'), QStringLiteral("sine"),
+                             QStringLiteral("440")}));
+        EXPECT_TRUE(RunTool(QStringLiteral("sox"),
+                            {QStringLiteral("-D"), pcm, QStringLiteral("-e"), QLatin1String(encoding), p}))
+            << "sox failed making " << name.toStdString();
+        return p;
+    }
+    // Frames per channel in the decoded file the document reads.
+    int64_t DecodedFrames() const
+    {
+        const QStringList work = t.files();
+        EXPECT_EQ(work.size(), 1);
+        if (work.size() != 1)
+            return -1;
+        const auto [at, size] = WavDataChunk(ReadAllBytes(t.path(work[0])));
+        EXPECT_GT(at, 0);
+        return size / (2 * doc.WavFmtChannel);
     }
     QString Write(const QString& name, const QByteArray& bytes)
     {
@@ -298,6 +370,85 @@ TEST_F(CompressedWav, Mp3InWavLoadsWithinOneFrameOfFfmpegsLength)
         EXPECT_NEAR(Rms(DocChannel(doc, ch)) / ref, 1.0, 0.05) << "channel " << ch;
     }
     EXPECT_FALSE(Registered(p));
+}
+
+// Compressed samples come in whole blocks; the decoder gives the padding of the last
+// one too, and the fact chunk says where the sound ends.
+TEST_F(CompressedWav, SoxFilesOpenWithTheFactChunksSampleCount)
+{
+    struct Case {
+        const char* name;
+        const char* encoding;
+        int channels;
+        uint16_t tag;
+        int samples;
+    };
+    // sox's MS ADPCM blocks at 8 kHz hold 500 samples, so 8000 leave no padding.
+    const Case cases[] = {
+        {"gsm.wav", "gsm-full-rate", 1, 0x31, 8000},
+        {"ima.wav", "ima-adpcm", 1, 0x11, 8000},
+        {"ima2.wav", "ima-adpcm", 2, 0x11, 8000},
+        {"ms.wav", "ms-adpcm", 1, 0x02, 8000},
+        {"ms2.wav", "ms-adpcm", 2, 0x02, 8000},
+        {"msShort.wav", "ms-adpcm", 1, 0x02, 7777},
+        {"msShort2.wav", "ms-adpcm", 2, 0x02, 7777},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString p = SoxEncoded(QLatin1String(c.name), c.channels, c.encoding, c.samples);
+        ASSERT_EQ(FormatTagOf(p), c.tag);
+        ASSERT_EQ(FactCount(ReadAllBytes(p)), c.samples);
+        ASSERT_TRUE(WithBoxes({}, [&] { return LoadWave(p); }));
+        EXPECT_EQ(doc.WavFmtChannel, c.channels);
+        EXPECT_EQ(doc.LenL(), c.samples);
+        EXPECT_EQ(doc.LenR(), c.channels == 2 ? c.samples : 0);
+        EXPECT_GE(DecodedFrames(), c.samples);
+        // The samples kept are sox's own decoding of the file.
+        const Samples want = SoxS16(p);
+        for (int ch = 1; ch <= c.channels; ++ch) {
+            SCOPED_TRACE(testing::Message() << "channel " << ch);
+            Samples ref = ChannelOf(want, c.channels, ch);
+            ASSERT_GE(ref.size(), size_t(c.samples));
+            ref.resize(size_t(c.samples));
+            const Samples got = DocChannel(doc, ch);
+            if (got.size() != ref.size())
+                continue; // told above; the other cases still run
+            int worst = 0;
+            for (size_t i = 0; i < got.size(); ++i)
+                worst = std::max(worst, std::abs(int(got[i]) - int(ref[i])));
+            EXPECT_LE(worst, 1);
+        }
+    }
+}
+
+// A fact chunk that gives no usable count, or more than decodes, keeps every decoded frame.
+TEST_F(CompressedWav, WithoutAUsableFactCountEveryDecodedFrameIsKept)
+{
+    const std::vector<Chunk> sox = ChunksOf(ReadAllBytes(SoxEncoded(QStringLiteral("ima.wav"), 1, "ima-adpcm")));
+    const auto fact = std::find_if(sox.begin(), sox.end(), [](const Chunk& c) { return c.id == "fact"; });
+    ASSERT_NE(fact, sox.end());
+    const size_t factAt = size_t(fact - sox.begin());
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<Chunk>&)> edit;
+    };
+    const Case cases[] = {
+        {"no fact chunk", [&](std::vector<Chunk>& c) { c.erase(c.begin() + qsizetype(factAt)); }},
+        {"a count of 0", [&](std::vector<Chunk>& c) { c[factAt].body = Le32(0); }},
+        {"a count larger than decodes", [&](std::vector<Chunk>& c) { c[factAt].body = Le32(9000); }},
+        {"the largest count", [&](std::vector<Chunk>& c) { c[factAt].body = Le32(0xFFFFFFFF); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Chunk> chunks = sox;
+        c.edit(chunks);
+        const QString p = Write(QStringLiteral("edited.wav"), RiffOf(chunks));
+        ASSERT_TRUE(WithBoxes({}, [&] { return LoadWave(p); }));
+        const int64_t decoded = DecodedFrames();
+        EXPECT_GT(decoded, 8000);
+        EXPECT_LT(decoded, 9000);
+        EXPECT_EQ(doc.LenL(), decoded);
+    }
 }
 
 TEST_F(CompressedWav, FloatSamplesAreScaledAndClampedToSixteenBits)

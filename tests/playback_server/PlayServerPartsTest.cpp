@@ -5,6 +5,8 @@
 #include "playback_server/ChunkFiller.h"
 #include "playback_server/TimerFrm.h"
 
+#include "../support/LongPaths.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -230,9 +232,10 @@ TEST(Handshake, DecimalLineAsA32BitPattern)
         EXPECT_EQ(ServerLinkHost::ParseHandshake(c.line), c.value) << '"' << c.line << '"';
 }
 
-TEST(ListenDir, OnlyAPrivateDirectoryOfOurs)
+TEST(ListenDir, OnlyAPrivateDirectoryOfOursShortEnoughForASocket)
 {
-    QTemporaryDir t;
+    // Short whatever TMPDIR is: a socket path inside is limited.
+    QTemporaryDir t(QStringLiteral("/tmp/svtest-XXXXXX"));
     ASSERT_TRUE(t.isValid());
     const QString priv = t.filePath(QStringLiteral("private"));
     const QString open = t.filePath(QStringLiteral("open"));
@@ -249,11 +252,17 @@ TEST(ListenDir, OnlyAPrivateDirectoryOfOurs)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
 
+    // 91 bytes and one more, each of the folders private.
+    const QString longest = LongFolder(priv, 91);
+    ASSERT_EQ(::mkdir(QFile::encodeName(t.filePath(QStringLiteral("long"))).constData(), 0700), 0);
+    const QString tooLong = LongFolder(t.filePath(QStringLiteral("long")), 92);
     const struct {
         QString dir;
         bool ok;
     } cases[] = {
         {priv, true},
+        {longest, true},
+        {tooLong, false},
         {open, false},
         {group, false},
         {link, false},

@@ -5,6 +5,7 @@
 
 #include "PlayServerClient.h"
 
+#include "../support/LongPaths.h"
 #include "../support/QtPrinters.h"
 
 #include "storage/BlockListDesc.h"
@@ -1146,12 +1147,18 @@ TEST_F(PlaybackServer, RefusesABadStart)
 {
     QTemporaryDir open;
     ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0755), 0);
+    // One byte more than a socket path inside can take.
+    const QString tooLong = LongFolder(dir.path(), 92);
+    ASSERT_EQ(QFile::encodeName(tooLong).size(), 92);
     const struct {
         const char* what;
         QStringList args;
         QByteArray input;
+        const char* told = "";
     } cases[] = {
         {"a folder others may enter", {QStringLiteral("--listen"), open.path()}, "1\n"},
+        {"a folder too long for a socket", {QStringLiteral("--listen"), tooLong}, "1\n",
+         "92 bytes long, too long for a socket path inside (at most 91)"},
         {"a handshake that is no number", {QStringLiteral("--listen"), dir.path()}, "one\n"},
         {"no handshake at all", {QStringLiteral("--listen"), dir.path()}, ""},
         {"no folder", {QStringLiteral("--listen")}, "1\n"},
@@ -1167,6 +1174,8 @@ TEST_F(PlaybackServer, RefusesABadStart)
         ASSERT_TRUE(p.waitForFinished(20000));
         EXPECT_NE(p.exitCode(), 0);
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << "an address was printed";
+        const QString error = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_TRUE(error.contains(QLatin1String(c.told))) << error.toStdString();
     }
 }
 

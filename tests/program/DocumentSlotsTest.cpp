@@ -3,6 +3,7 @@
 
 #include "audio_io/DsPlayClass.h"
 #include "audio_io/PlayControlState.h"
+#include "audio_io/SoundDriverSwitch.h"
 #include "document/Monks.h"
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
@@ -14,19 +15,23 @@
 #include "program/RecentFiles.h"
 #include "program/ShutDown.h"
 #include "program/StartUp.h"
+#include "shell/ButtonPictureEngine.h"
 #include "shell/MotherFrm.h"
 #include "shell/ObjColors.h"
 #include "shell/PictureButton.h"
+#include "shell/ToolbarTables.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/FileMemoClass.h"
 #include "storage/STD1.h"
 #include "storage/WaveBlockMod.h"
 
+#include "../support/LongPaths.h"
 #include "../support/RawFiles.h"
 #include "../support/ScriptedResponder.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -38,12 +43,14 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTime>
 #include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -633,6 +640,59 @@ TEST_F(ShellAppTest, CommandsAreEnabledOnTheirMenuItems)
     EXPECT_EQ(MonksInUse(), std::vector<int32_t>{1});
 }
 
+// With a file open some commands are on and most are still off. Every toolbar
+// button shows what its command allows: the grey of its normal look (or its own
+// stored disabled picture) while off, the normal look while on.
+TEST_F(ShellAppTest, EveryToolbarButtonLooksDisabledWhileItsCommandIsOff)
+{
+    openThroughDialog(wav(QStringLiteral("tone.wav")));
+    ASSERT_EQ(MonksInUse(), std::vector<int32_t>{1});
+    ButtonPictureEngine* engine = window->Engine();
+    auto shown = [](PictureButton* b) { return b->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    int off = 0;
+    int toggled = 0;
+    for (const ToolbarGroupDef& g : ToolbarTables::Groups()) {
+        for (const ToolbarButtonDef& d : g.buttons) {
+            const QString array = QLatin1String(g.arrayName);
+            const QString key = ButtonPictureEngine::ButtonKey(array, d.index);
+            SCOPED_TRACE(key.toStdString());
+            PictureButton* b = window->Button(array, d.index);
+            ASSERT_NE(b, nullptr);
+            const QImage normal = engine->StoredPicture(ButtonPictureEngine::NormalStore, key);
+            QImage grey = engine->StoredPicture(ButtonPictureEngine::DisabledStore, key);
+            if (grey.isNull()) {
+                grey = QImage(normal.size(), QImage::Format_RGB32);
+                for (int y = 0; y < normal.height(); ++y)
+                    for (int x = 0; x < normal.width(); ++x)
+                        grey.setPixel(x, y, ButtonPictureEngine::DisabledPixel(normal.pixel(x, y)));
+            }
+            ASSERT_EQ(grey.size(), QSize(32, 24));
+            ASSERT_NE(grey, normal) << "the disabled look must differ from the enabled one";
+
+            QAction* command = d.target ? window->MenuAction(QLatin1String(d.target)) : nullptr;
+            std::function<void(bool)> set = [b](bool on) { b->setEnabled(on); };
+            if (command)
+                set = [command](bool on) { command->setEnabled(on); };
+            const bool on = command ? command->isEnabled() : b->isEnabled();
+            EXPECT_EQ(b->isEnabled(), on);
+            EXPECT_EQ(shown(b), on ? normal : grey) << (on ? "enabled" : "disabled");
+            if (!on) {
+                ++off;
+                continue;
+            }
+            set(false);
+            EXPECT_FALSE(b->isEnabled());
+            EXPECT_EQ(shown(b), grey) << "after its command went off";
+            set(true);
+            EXPECT_EQ(shown(b), normal) << "after its command came back";
+            ++toggled;
+        }
+    }
+    // Both kinds were seen: commands still off with a file open, and ones that are on.
+    EXPECT_GT(off, 0);
+    EXPECT_GT(toggled, 0);
+}
+
 // --- shut-down ---
 
 class ShutDownTest : public ShellAppTest {
@@ -921,19 +981,44 @@ TEST_F(CommandLine, AnythingElseIsToldAndLeavesTheUntitledDocument)
 }
 
 // All of start-up in a fresh settings, data and temporary folder, then the end.
-TEST(MainStepsTest, StartsFreshAndEndsCleanly)
-{
-    QTemporaryDir fresh;
-    const QByteArray keep[] = {qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME"), qgetenv("TMPDIR")};
-    QDir(fresh.path()).mkpath(QStringLiteral("config"));
-    QDir(fresh.path()).mkpath(QStringLiteral("data"));
-    QDir(fresh.path()).mkpath(QStringLiteral("tmp"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(fresh.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(fresh.filePath(QStringLiteral("data"))));
-    qputenv("TMPDIR", QFile::encodeName(fresh.filePath(QStringLiteral("tmp"))));
-    MonksReset();
-    StartupDone = false;
+class MainStepsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir(fresh.path()).mkpath(QStringLiteral("config")));
+        ASSERT_TRUE(QDir(fresh.path()).mkpath(QStringLiteral("data")));
+        ASSERT_TRUE(QDir(fresh.path()).mkpath(QStringLiteral("tmp")));
+        MonksReset();
+        StartupDone = false;
+    }
+    void TearDown() override { MonksReset(); }
 
+    // The first run asks nothing; a run of an earlier user.
+    void KnownUser()
+    {
+        ASSERT_TRUE(QDir(fresh.path()).mkpath(QStringLiteral("config/SonveraWaveEditor")));
+        ASSERT_TRUE(WriteAllBytes(fresh.filePath(QStringLiteral("config/SonveraWaveEditor/SonveraWaveEditor.ini")),
+                                  "[Color]\nWaveFormDrawStyle=3\n[General]\nDx7Msg=1\n"));
+    }
+
+    void UseTemporaryRoot(const QString& root)
+    {
+        // The old value comes back first, so that the new one keeps the original to put back.
+        tmp_.reset();
+        tmp_ = std::make_unique<EnvOverride>("TMPDIR", QFile::encodeName(root));
+    }
+
+    QTemporaryDir fresh;
+    EnvOverride config{"XDG_CONFIG_HOME", QFile::encodeName(fresh.filePath(QStringLiteral("config")))};
+    EnvOverride data{"XDG_DATA_HOME", QFile::encodeName(fresh.filePath(QStringLiteral("data")))};
+
+private:
+    std::unique_ptr<EnvOverride> tmp_ = std::make_unique<EnvOverride>(
+        "TMPDIR", QFile::encodeName(fresh.filePath(QStringLiteral("tmp"))));
+};
+
+TEST_F(MainStepsTest, StartsFreshAndEndsCleanly)
+{
     const QString song = fresh.filePath(QStringLiteral("tmp/first.wav"));
     ASSERT_TRUE(MakeWav(song, 11025, 2));
     // The first run asks for a colour scheme; OK takes the one offered.
@@ -993,10 +1078,73 @@ TEST(MainStepsTest, StartsFreshAndEndsCleanly)
     EXPECT_EQ(SettingRead(QStringLiteral("Setting"), QStringLiteral("TempoFor"), QString()), QStringLiteral("1.000"));
 
     window.reset();
-    MonksReset();
-    qputenv("XDG_CONFIG_HOME", keep[0]);
-    qputenv("XDG_DATA_HOME", keep[1]);
-    qputenv("TMPDIR", keep[2]);
+}
+
+// A temporary root too long for a socket path inside (libdbus's limit is 107
+// bytes): the server still starts, and what is handed over plays, as SDL's disk
+// driver records it.
+TEST_F(MainStepsTest, ALongTemporaryRootStillPlays)
+{
+    const QString root = LongFolder(fresh.filePath(QStringLiteral("tmp")), 150);
+    ASSERT_GE(QFile::encodeName(root).size(), 150);
+    UseTemporaryRoot(root);
+    EnvOverride runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const QString device = fresh.filePath(QStringLiteral("device.raw"));
+    EnvOverride driver("SDL_AUDIODRIVER", QByteArray("disk"));
+    EnvOverride output("SDL_DISKAUDIOFILE", QFile::encodeName(device));
+    EnvOverride pace("SDL_DISKAUDIODELAY", QByteArray("4"));
+    ASSERT_NO_FATAL_FAILURE(KnownUser());
+
+    // Never zero, so the device's silence can be told from it.
+    const QString song = fresh.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(RunTool(QStringLiteral("sox"), {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"),
+                                                QStringLiteral("8000"), QStringLiteral("-c"), QStringLiteral("1"),
+                                                QStringLiteral("-b"), QStringLiteral("16"), song, QStringLiteral("synth"),
+                                                QStringLiteral("0.5"), QStringLiteral("sine"), QStringLiteral("200"),
+                                                QStringLiteral("vol"), QStringLiteral("0.4"), QStringLiteral("dcshift"),
+                                                QStringLiteral("0.5")}));
+    QByteArray raw;
+    ASSERT_TRUE(RunTool(QStringLiteral("sox"), {QStringLiteral("-V1"), song, QStringLiteral("-t"), QStringLiteral("raw"),
+                                                QStringLiteral("-e"), QStringLiteral("signed"), QStringLiteral("-b"),
+                                                QStringLiteral("16"), QStringLiteral("-L"), QStringLiteral("-")},
+                        &raw));
+    const std::vector<int16_t> expected = Int16sOf(raw);
+    ASSERT_EQ(expected.size(), 4000u);
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), int16_t(0)), 0);
+
+    std::unique_ptr<MotherFrm> window(MainSteps(QStringLiteral("\"") + song + QStringLiteral("\"")));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(QFileInfo(AppTmpDir).path(), root);
+    ASSERT_TRUE(DsPlay && DsPlay->Dll);
+    EXPECT_TRUE(DsPlay->Dll->IsRunning());
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("PlayPosLbl"))->text(), QStringLiteral("Ready"));
+
+    ASSERT_EQ(MonksInUse(), std::vector<int32_t>{1});
+    FileMemoClass& doc = *Monks[1].FileMemo;
+    ASSERT_EQ(doc.WavWaveINos, 4000);
+    std::unique_ptr<BlockCarrBuffClass> l, r;
+    doc.WaveCollectData_ForPlay(1, doc.WavWaveINos, 0, l, r);
+    ASSERT_TRUE(DsPlay->HandOver(16, 1, 8000, doc.WavWaveINos, std::move(l), std::move(r)));
+    DsPlay->Dll->PlayAgain();
+    QDeadlineTimer guard(30000);
+    while (DsPlay->Dll->PlayRunningDx7State() != 0 && !guard.hasExpired()) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    ASSERT_EQ(DsPlay->Dll->PlayRunningDx7State(), 0) << "play did not end";
+    // Closing the device completes its file.
+    SoundDriverSwitch(0);
+    std::vector<int16_t> played = Int16sOf(ReadAllBytes(device));
+    played.erase(std::remove(played.begin(), played.end(), int16_t(0)), played.end());
+    EXPECT_EQ(played, expected);
+
+    SetProcessEnd([](int) {});
+    const QString workFolder = AppTmpDir;
+    EXPECT_TRUE(window->close());
+    SetProcessEnd(nullptr);
+    EXPECT_FALSE(DsPlay);
+    EXPECT_FALSE(QFileInfo::exists(workFolder));
+    window.reset();
 }
 
 } // namespace

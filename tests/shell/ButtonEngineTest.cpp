@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -129,7 +130,8 @@ TEST_F(Engine, KeysJoinArrayNameAndIndexAndMissingPicturesFail)
     engine->ButtonPictureAddNew(a, 12);
     EXPECT_FALSE(Stored(ButtonPictureEngine::PressedStore, "TestBtnPic12").isNull());
     EXPECT_TRUE(Stored(ButtonPictureEngine::DisabledStore, "TestBtnPic1").isNull());
-    EXPECT_THROW(engine->ButtonPictureDisabled(b, 1), std::out_of_range);
+    EXPECT_THROW(engine->ButtonPictureDisabled(b, 7), std::out_of_range);
+    EXPECT_THROW(engine->ButtonPictureEnabled(b, 7), std::out_of_range);
     EXPECT_THROW(engine->ButtonPictureAddNewDisablePic(b, 7), std::out_of_range);
     EXPECT_THROW(engine->ButtonPicMouseDown(b, 7), std::out_of_range);
 }
@@ -300,6 +302,54 @@ TEST_F(Engine, DisableAndEnableSwapPictureAndState)
     a->SetPicture(QImage());
     engine->ButtonPictureUpdate(a, 0);
     EXPECT_EQ(a->Picture(), Stored(ButtonPictureEngine::NormalStore, "TestBtnPic0"));
+}
+
+// b has no stored disabled picture: whatever disables it, it shows the grey of its
+// normal look, and enabling it again brings the normal look back.
+TEST_F(Engine, DisabledButtonShowsTheGreyLookWhateverDisabledIt)
+{
+    const QImage normal = Stored(ButtonPictureEngine::NormalStore, "TestBtnPic1");
+    const QImage grey = Solid(QColor::fromRgb(ButtonPictureEngine::DisabledPixel(qRgb(20, 120, 200))));
+    ASSERT_NE(grey, normal);
+    EXPECT_EQ(engine->DisabledLook(QStringLiteral("TestBtnPic1")), grey);
+    struct Path {
+        const char* what;
+        std::function<void()> disable;
+        std::function<void()> enable;
+    };
+    const Path paths[] = {
+        {"engine", [&] { engine->ButtonPictureDisabled(b, 1); }, [&] { engine->ButtonPictureEnabled(b, 1); }},
+        {"setEnabled", [&] { b->setEnabled(false); }, [&] { b->setEnabled(true); }},
+        {"parent disabled", [&] { host->setEnabled(false); }, [&] { host->setEnabled(true); }},
+        {"update while disabled",
+         [&] {
+             b->setEnabled(false);
+             engine->ButtonPictureUpdate(b, 1);
+         },
+         [&] { engine->ButtonPictureEnabled(b, 1); }},
+        {"mouse up while disabled",
+         [&] {
+             b->setEnabled(false);
+             engine->ButtonPicMouseUp(b, 1);
+         },
+         [&] { b->setEnabled(true); }},
+        {"disabled before registration",
+         [&] {
+             b->setEnabled(false);
+             b->SetPicture(normal);
+             engine->ButtonPictureAddNew(b, 1);
+         },
+         [&] { b->setEnabled(true); }},
+    };
+    for (const Path& p : paths) {
+        SCOPED_TRACE(p.what);
+        p.disable();
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(b->Picture(), grey);
+        p.enable();
+        EXPECT_TRUE(b->isEnabled());
+        EXPECT_EQ(b->Picture(), normal);
+    }
 }
 
 TEST_F(Engine, TipWindowIsAFramelessTopMostLabelShownAsPlainText)

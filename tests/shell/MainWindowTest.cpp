@@ -393,11 +393,12 @@ TEST_F(MainWindow, OnlyCommandsThatExistAreEnabled)
     EXPECT_TRUE(Act(*w, "Volume_ChangeMother_Mnu")->isEnabled());
 }
 
-TEST_F(MainWindow, ButtonsOfDisabledCommandsAreDisabledWithTheirGreyLookWhereThereIsOne)
+TEST_F(MainWindow, ButtonsOfDisabledCommandsAreDisabledWithTheirGreyLook)
 {
     auto w = Make();
     EXPECT_FALSE(Btn(*w, "FileBtnPic", 0)->isEnabled());
-    EXPECT_EQ(Btn(*w, "FileBtnPic", 0)->Picture(), Stored(*w, ButtonPictureEngine::NormalStore, QStringLiteral("FileBtnPic0")));
+    EXPECT_EQ(Btn(*w, "FileBtnPic", 0)->Picture(), w->Engine()->DisabledLook(QStringLiteral("FileBtnPic0")))
+        << "no stored disabled picture: the computed grey one";
     EXPECT_FALSE(Btn(*w, "VolumeBtnPic", 3)->isEnabled()) << "its pop-up holds no enabled item";
     EXPECT_FALSE(Btn(*w, "ToolsBtnPic", 3)->isEnabled());
     struct Grey {

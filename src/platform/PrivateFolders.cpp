@@ -1,0 +1,214 @@
+#include "platform/PrivateFolders.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sys {
+
+namespace {
+
+QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// Names in the open folder, without "." and "..". The descriptor stays open.
+std::vector<std::string> EntriesAt(int dirFd)
+{
+    std::vector<std::string> names;
+    const int own = ::dup(dirFd);
+    if (own < 0)
+        return names;
+    DIR* d = ::fdopendir(own);
+    if (!d) {
+        ::close(own);
+        return names;
+    }
+    ::rewinddir(d);
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    return names;
+}
+
+// The one deletion every clean-up shares: each entry that is not a folder, the
+// lock file last (while it exists the folder reads as taken), then the folder.
+bool RemoveFolderAt(int parentFd, const char* name)
+{
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    for (const std::string& entry : EntriesAt(fd)) {
+        if (entry == WorkFolderLockName)
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+            ::unlinkat(fd, entry.c_str(), 0);
+    }
+    ::unlinkat(fd, WorkFolderLockName, 0);
+    ::close(fd);
+    return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+bool IsWorkFolderName(const char* name)
+{
+    if (std::strncmp(name, "sv", 2) != 0 || name[2] == '\0')
+        return false;
+    for (const char* c = name + 2; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+    }
+    return true;
+}
+
+// Every entry a plain file of this user: nothing else may be deleted on a guess.
+bool OnlyOwnPlainFiles(int dirFd, const std::vector<std::string>& entries)
+{
+    for (const std::string& entry : entries) {
+        struct stat st {};
+        if (::fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+            || st.st_uid != ::geteuid())
+            return false;
+    }
+    return true;
+}
+
+bool RemoveIfStale(int rootFd, const char* name)
+{
+    const int fd = ::openat(rootFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700) {
+        ::close(fd);
+        return false;
+    }
+    // O_NONBLOCK: a fifo in place of the lock file must not hang the start.
+    const int lock = ::openat(fd, WorkFolderLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    bool stale;
+    if (lock >= 0)
+        stale = ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+    else
+        stale = errno == ENOENT && EntriesAt(fd).empty()
+            && std::time(nullptr) - st.st_mtime >= LocklessFolderMinAgeSeconds;
+    // The lock stays held through the deletion, so no one else takes the folder meanwhile.
+    bool removed = false;
+    if (stale && OnlyOwnPlainFiles(fd, EntriesAt(fd)))
+        removed = RemoveFolderAt(rootFd, name);
+    if (lock >= 0)
+        ::close(lock);
+    ::close(fd);
+    return removed;
+}
+
+// An absolute, real folder of this user that no one else may enter.
+bool IsPrivateFolder(const QByteArray& path)
+{
+    struct stat st {};
+    return path.startsWith('/') && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+QByteArray WithoutTrailingSlashes(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+int WorkFolderLock(const QString& dir)
+{
+    const QByteArray path = QFile::encodeName(dir + QLatin1Char('/') + QLatin1String(WorkFolderLockName));
+    const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        errno = EWOULDBLOCK;
+        return -1;
+    }
+    return fd;
+}
+
+bool PrivateFolderRemove(const QString& dir)
+{
+    QByteArray path = WithoutTrailingSlashes(QFile::encodeName(dir));
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray parent = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    const QByteArray name = path.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == "..")
+        return false;
+    const int parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0)
+        return errno == ENOENT;
+    const bool gone = RemoveFolderAt(parentFd, name.constData());
+    ::close(parentFd);
+    return gone;
+}
+
+QStringList StaleWorkFoldersRemove(const QString& root)
+{
+    QStringList removed;
+    const QByteArray rootPath = WithoutTrailingSlashes(QFile::encodeName(root));
+    const int rootFd = ::open(rootPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        return removed;
+    for (const std::string& name : EntriesAt(rootFd)) {
+        if (IsWorkFolderName(name.c_str()) && RemoveIfStale(rootFd, name.c_str()))
+            removed.append(QFile::decodeName(rootPath + '/' + QByteArray::fromStdString(name)));
+    }
+    ::close(rootFd);
+    return removed;
+}
+
+QStringList SocketFolderRoots()
+{
+    QStringList roots;
+    const QByteArray runtime = WithoutTrailingSlashes(qgetenv("XDG_RUNTIME_DIR"));
+    if (IsPrivateFolder(runtime))
+        roots.append(QFile::decodeName(runtime));
+    roots.append(QStringLiteral("/tmp"));
+    return roots;
+}
+
+QString SocketFolderCreate(const QStringList& roots, QString* why)
+{
+    QString problem = QStringLiteral("no folder to make it in");
+    for (const QString& root : roots) {
+        QByteArray path = WithoutTrailingSlashes(QFile::encodeName(root)) + "/svl-XXXXXX";
+        if (path.size() > MaxSocketFolderBytes) {
+            problem = QStringLiteral("\"%1\" is %2 bytes long, too long for a socket path inside (at most %3)")
+                          .arg(QFile::decodeName(path))
+                          .arg(path.size())
+                          .arg(MaxSocketFolderBytes);
+            continue;
+        }
+        if (!::mkdtemp(path.data())) {
+            problem = QStringLiteral("\"%1\": %2").arg(QFile::decodeName(path), ErrnoText(errno));
+            continue;
+        }
+        // mkdtemp's mode passes through the umask; the folder must be ours alone all the same.
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+            && ((st.st_mode & 07777) == 0700 || ::chmod(path.constData(), 0700) == 0))
+            return QFile::decodeName(path);
+        problem = QStringLiteral("\"%1\" is not a private folder").arg(QFile::decodeName(path));
+        ::rmdir(path.constData());
+    }
+    if (why)
+        *why = QStringLiteral("No folder for the playback server's socket: ") + problem;
+    return QString();
+}
+
+} // namespace sys

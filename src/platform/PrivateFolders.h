@@ -1,0 +1,50 @@
+#pragma once
+// Private folders of this user: the editor's per-instance work folders "sv<n>"
+// under the temporary root, each marked as taken by a lock file its instance
+// holds while it runs, and the short folder the playback server's socket is made
+// in. Nothing here follows a link or descends into a sub-folder.
+
+#include <QString>
+#include <QStringList>
+
+namespace sys {
+
+// The lock file inside a work folder.
+inline constexpr char WorkFolderLockName[] = ".lock";
+
+// A unix socket path holds at most 107 bytes, and libdbus adds "/dbus-" and ten
+// characters to the folder it listens in.
+inline constexpr int MaxSocketFolderBytes = 107 - 16;
+
+// A work folder without a lock file is one an instance was killed in before it
+// made its lock, or one of an older build that may still be running; only an
+// empty one this old (by its modification time) is taken as abandoned.
+inline constexpr int LocklessFolderMinAgeSeconds = 600;
+
+// Creates the lock file in the work folder dir, just made, and takes its lock.
+// Returns the descriptor to keep open while the instance runs (close-on-exec, so
+// child programs do not hold it), or -1 with errno set. EWOULDBLOCK means another
+// instance's clean-up took the new folder for abandoned and removes it. On a file
+// system without flock the file is kept unlocked: no clean-up takes the folder then.
+int WorkFolderLock(const QString& dir);
+
+// Deletes every entry of dir that is not a folder, the lock file last, then dir
+// itself. True when dir is gone afterwards. A sub-folder is left, and dir with it.
+bool PrivateFolderRemove(const QString& dir);
+
+// Removes the work folders of instances that no longer run from root: a folder
+// "sv<digits>" of this user, mode 0700, whose lock is free, holding only plain
+// files of this user; a folder without a lock file only when it is empty and
+// older than LocklessFolderMinAgeSeconds. Any other folder is left entirely alone.
+// Returns the paths removed.
+QStringList StaleWorkFoldersRemove(const QString& root);
+
+// Where a socket folder may go, in order: $XDG_RUNTIME_DIR when it is an absolute,
+// real folder of this user that no one else may enter; then /tmp.
+QStringList SocketFolderRoots();
+// Makes a new folder "svl-XXXXXX" (mode 0700) under the first root that takes
+// one with a path short enough for a socket inside. Returns "" with *why set
+// when none does.
+QString SocketFolderCreate(const QStringList& roots, QString* why);
+
+} // namespace sys

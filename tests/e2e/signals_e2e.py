@@ -1,0 +1,195 @@
+"""End-to-end cases of the editor's end on a termination signal, and of the
+work folders a killed run leaves, removed at the next start.
+
+Usage: signals_e2e.py EDITOR CASE ARTIFACTS
+"""
+
+import fcntl
+import os
+import signal
+import stat
+import sys
+
+# No compiled copies beside the sources.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from harness import E2EFailure, check, process_gone, run  # noqa: E402
+
+# Settings of an earlier run: no colour-scheme question, no sound-system notice.
+KNOWN_USER_INI = "[Color]\nWaveFormDrawStyle=3\n[General]\nDx7Msg=1\n"
+
+SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+
+
+def tree(path):
+    """Every name below path with its kind and mode, links not followed."""
+    out = set()
+    for top, dirs, files in os.walk(path):
+        for name in dirs + files:
+            full = os.path.join(top, name)
+            st = os.lstat(full)
+            out.add((os.path.relpath(full, path), stat.S_IFMT(st.st_mode), stat.S_IMODE(st.st_mode)))
+    return out
+
+
+def socket_folders(session):
+    """Folders the server's socket was made in that are still there."""
+    return sorted(n for n in os.listdir(session.runtime) if n.startswith("svl-"))
+
+
+def end_by_signal(session, editor, sig, work, server):
+    """Sends sig and checks the editor ended by it, leaving neither its work
+    folder nor its server behind."""
+    os.kill(editor.proc.pid, sig)
+    code = editor.wait_exit()
+    check(code == -sig, "%s ended with %s, not by %s" % (editor.label, code, sig.name))
+    left = [w for w in session.work_folders() if w in work]
+    check(left == [], "%s left its work folder %s" % (editor.label, left))
+    if server is not None:
+        check(process_gone(server), "%s left its server %d running" % (editor.label, server))
+    check(socket_folders(session) == [], "socket folders left: %s" % socket_folders(session))
+
+
+def signal_while_running(session, editor_path):
+    """Each signal while the main window waits for the user."""
+    session.write_ini(KNOWN_USER_INI)
+    for sig in SIGNALS:
+        editor = session.start_editor(editor_path, label="running-" + sig.name)
+        editor.main_window()
+        server = editor.server()
+        work = session.work_folders()
+        check(len(work) == 1, "one work folder while running, found %s" % work)
+        end_by_signal(session, editor, sig, work, server)
+
+
+def signal_in_a_modal_dialog(session, editor_path):
+    """Each signal while a message box runs its own event loop, and one while the
+    file dialog does: the end comes from inside that loop."""
+    session.write_ini(KNOWN_USER_INI)
+    text = os.path.join(session.root, "notes.txt")
+    with open(text, "w") as f:
+        f.write("not audio\n")
+    for sig in SIGNALS:
+        editor = session.start_editor(editor_path, [text], label="box-" + sig.name)
+        editor.dialog("^Sonvera Wave Editor$")
+        session.screenshot("box-" + sig.name)
+        server = editor.server()
+        end_by_signal(session, editor, sig, session.work_folders(), server)
+
+    editor = session.start_editor(editor_path, label="file-dialog")
+    window = editor.main_window()
+    server = editor.server()
+    editor.file_open(window)
+    editor.dialog("^Select a Wave file to Open$")
+    session.screenshot("file-dialog")
+    end_by_signal(session, editor, signal.SIGTERM, session.work_folders(), server)
+
+
+def signal_before_the_main_window(session, editor_path):
+    """Each signal while the first run's colour question is open: no main window
+    and no server yet, but the work folder."""
+    for sig in SIGNALS:
+        if os.path.exists(session.ini):
+            os.remove(session.ini)
+        editor = session.start_editor(editor_path, label="first-run-" + sig.name)
+        editor.dialog("choose a color scheme")
+        check(not session.windows("^Sonvera Wave Editor$", editor.proc.pid), "the main window is already there")
+        work = session.work_folders()
+        check(len(work) == 1, "one work folder at the question, found %s" % work)
+        end_by_signal(session, editor, sig, work, None)
+
+
+def stale_folder(session, name, extra=None):
+    """A work folder as a killed run leaves it: a free lock file and block files."""
+    path = os.path.join(session.tmp, name)
+    os.mkdir(path)
+    os.chmod(path, 0o700)
+    for file in (".lock", "tm1.tmp", "server1.log"):
+        with open(os.path.join(path, file), "w") as f:
+            f.write("x")
+    if extra:
+        extra(path)
+    return path
+
+
+def killed_runs_cleaned_at_next_start(session, editor_path):
+    """Only work folders no running instance holds, holding only plain files of
+    ours, are removed at a start; anything else is left exactly as it was."""
+    session.write_ini(KNOWN_USER_INI)
+
+    # Both run at once, so that the second's start finds nothing to clean.
+    killed = session.start_editor(editor_path, label="killed")
+    killed.main_window()
+    killed_work = session.work_folders()
+    running = session.start_editor(editor_path, label="running")
+    running.main_window()
+    running_work = [w for w in session.work_folders() if w not in killed_work]
+    check(len(killed_work) == 1 and len(running_work) == 1,
+          "the work folders of the two editors: %s" % session.work_folders())
+    os.kill(killed.proc.pid, signal.SIGKILL)
+    killed.wait_exit()
+    check(session.work_folders() == sorted(killed_work + running_work),
+          "a killed run keeps its work folder: %s" % session.work_folders())
+
+    outside = session.mkdir("outside")
+    target = os.path.join(outside, "target.txt")
+    with open(target, "w") as f:
+        f.write("kept")
+
+    holds = []
+
+    def held(path):
+        fd = os.open(os.path.join(path, ".lock"), os.O_RDONLY)
+        fcntl.flock(fd, fcntl.LOCK_EX)
+        holds.append(fd)
+
+    stale_folder(session, "sv101")
+    stale_folder(session, "sv102", held)
+    stale_folder(session, "sv103", lambda p: os.symlink(target, os.path.join(p, "link")))
+    stale_folder(session, "sv104", lambda p: os.mkdir(os.path.join(p, "inner")))
+    # (folder, removed)
+    table = [
+        (killed_work[0], True),     # a killed run's
+        (running_work[0], False),   # a running editor's
+        ("sv101", True),            # abandoned
+        ("sv102", False),           # its lock held by a live process
+        ("sv103", False),           # a link inside
+        ("sv104", False),           # a sub-folder inside
+    ]
+    before = {name: tree(os.path.join(session.tmp, name)) for name, _ in table}
+    outside_before = tree(outside)
+
+    nxt = session.start_editor(editor_path, label="next")
+    nxt.main_window()
+    mine = [w for w in session.work_folders() if w not in before]
+    check(len(mine) == 1, "the new editor's work folder: %s among %s" % (mine, session.work_folders()))
+    for name, removed in table:
+        path = os.path.join(session.tmp, name)
+        if removed:
+            check(not os.path.lexists(path), "%s was not removed" % name)
+        else:
+            check(os.path.isdir(path) and tree(path) == before[name], "%s was changed" % name)
+    check(tree(outside) == outside_before, "a file outside was touched")
+
+    for editor in (nxt, running):
+        os.kill(editor.proc.pid, signal.SIGTERM)
+        editor.wait_exit()
+    for fd in holds:
+        os.close(fd)
+    check(session.work_folders() == ["sv102", "sv103", "sv104"], "left: %s" % session.work_folders())
+
+
+CASES = {
+    "signal_while_running": signal_while_running,
+    "signal_in_a_modal_dialog": signal_in_a_modal_dialog,
+    "signal_before_the_main_window": signal_before_the_main_window,
+    "killed_runs_cleaned_at_next_start": killed_runs_cleaned_at_next_start,
+}
+
+if __name__ == "__main__":
+    try:
+        sys.exit(run(CASES, sys.argv))
+    except E2EFailure as e:
+        print("FAILED: %s" % e, file=sys.stderr)
+        sys.exit(1)
