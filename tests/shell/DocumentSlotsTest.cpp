@@ -44,12 +44,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -917,38 +919,61 @@ TEST_F(CommandLine, AnythingElseIsToldAndLeavesTheUntitledDocument)
     EXPECT_EQ(CommandLineText({QStringLiteral("/a b"), QStringLiteral("c.wav")}), QStringLiteral("/a b c.wav"));
 }
 
+// Fresh settings, data and temporary folders for a whole start-up, put back after.
+class FreshStart {
+public:
+    FreshStart()
+    {
+        for (const char* sub : {"config", "data", "tmp"})
+            QDir(fresh.path()).mkpath(QLatin1String(sub));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(fresh.filePath(QStringLiteral("config"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fresh.filePath(QStringLiteral("data"))));
+        qputenv("TMPDIR", QFile::encodeName(fresh.filePath(QStringLiteral("tmp"))));
+        MonksReset();
+        StartupDone = false;
+    }
+    ~FreshStart()
+    {
+        MonksReset();
+        qputenv("XDG_CONFIG_HOME", keep[0]);
+        qputenv("XDG_DATA_HOME", keep[1]);
+        qputenv("TMPDIR", keep[2]);
+    }
+    QString filePath(const QString& name) const { return fresh.filePath(name); }
+
+    // Runs start-up; the first run's colour-scheme chooser is answered with OK.
+    std::unique_ptr<MotherFrm> MainStepsAnswered(const QString& commandLine)
+    {
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                if (auto* ok = modal->findChild<QAbstractButton*>(QStringLiteral("OkBtn"))) {
+                    chooserAnswered = true;
+                    ok->click();
+                }
+            }
+        });
+        answer.start(0);
+        std::unique_ptr<MotherFrm> window(MainSteps(commandLine));
+        answer.stop();
+        return window;
+    }
+    bool chooserAnswered = false;
+
+private:
+    const QByteArray keep[3] = {qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME"), qgetenv("TMPDIR")};
+    QTemporaryDir fresh;
+};
+
 // All of start-up in a fresh settings, data and temporary folder, then the end.
 TEST(MainStepsTest, StartsFreshAndEndsCleanly)
 {
-    QTemporaryDir fresh;
-    const QByteArray keep[] = {qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_DATA_HOME"), qgetenv("TMPDIR")};
-    QDir(fresh.path()).mkpath(QStringLiteral("config"));
-    QDir(fresh.path()).mkpath(QStringLiteral("data"));
-    QDir(fresh.path()).mkpath(QStringLiteral("tmp"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(fresh.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(fresh.filePath(QStringLiteral("data"))));
-    qputenv("TMPDIR", QFile::encodeName(fresh.filePath(QStringLiteral("tmp"))));
-    MonksReset();
-    StartupDone = false;
-
+    FreshStart fresh;
     const QString song = fresh.filePath(QStringLiteral("tmp/first.wav"));
     ASSERT_TRUE(MakeWav(song, 11025, 2));
-    // The first run asks for a colour scheme; OK takes the one offered.
-    bool chooserAnswered = false;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            if (auto* ok = modal->findChild<QAbstractButton*>(QStringLiteral("OkBtn"))) {
-                chooserAnswered = true;
-                ok->click();
-            }
-        }
-    });
-    answer.start(0);
-    std::unique_ptr<MotherFrm> window(MainSteps(QStringLiteral("\"") + song + QStringLiteral("\"")));
-    answer.stop();
+    std::unique_ptr<MotherFrm> window = fresh.MainStepsAnswered(QStringLiteral("\"") + song + QStringLiteral("\""));
     ASSERT_TRUE(window);
-    EXPECT_TRUE(chooserAnswered);
+    EXPECT_TRUE(fresh.chooserAnswered);
 
     auto read = [](const char* k) { return SettingRead(QStringLiteral("General"), QLatin1String(k), QString()); };
     EXPECT_TRUE(ErrTrapOn);
@@ -988,12 +1013,52 @@ TEST(MainStepsTest, StartsFreshAndEndsCleanly)
     EXPECT_EQ(SettingRead(QStringLiteral("Path"), QStringLiteral("Last Wave Dir"), QString()),
               fresh.filePath(QStringLiteral("tmp")));
     EXPECT_EQ(SettingRead(QStringLiteral("Setting"), QStringLiteral("TempoFor"), QString()), QStringLiteral("1.000"));
+}
 
-    window.reset();
-    MonksReset();
-    qputenv("XDG_CONFIG_HOME", keep[0]);
-    qputenv("XDG_DATA_HOME", keep[1]);
-    qputenv("TMPDIR", keep[2]);
+// A settings file that is a link to /dev/zero: start-up goes on with the defaults,
+// names the file once, and leaves the link alone. Address space is capped, so that
+// reading the device fails the test instead of filling the machine's memory.
+TEST(MainStepsTest, StartsWithDefaultsWhenTheSettingsFileIsADevice)
+{
+    FreshStart fresh;
+    const QString ini = fresh.filePath(QStringLiteral("config/SonveraWaveEditor/SonveraWaveEditor.ini"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).path()));
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(ini).constData()), 0);
+
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+    rlim_t cap = rlim_t(2) << 30;
+    for (const QByteArray& line : ReadAllBytes(QStringLiteral("/proc/self/status")).split('\n'))
+        if (line.startsWith("VmSize:"))
+            cap += rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) << 10;
+    const rlimit capped{std::min(cap, before.rlim_max), before.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &capped), 0);
+
+    std::unique_ptr<MotherFrm> window;
+    {
+        ScriptedResponder boxes;
+        boxes.answer(vbOK);
+        window = fresh.MainStepsAnswered(QString());
+        ::setrlimit(RLIMIT_AS, &before);
+        ASSERT_EQ(boxes.shown().size(), 1u) << boxes.texts().toStdString();
+        EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("\"") + ini + QStringLiteral("\"")))
+            << boxes.texts().toStdString();
+        EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("not an ordinary file"))) << boxes.texts().toStdString();
+    }
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(StartupDone);
+    EXPECT_EQ(DefaultSampleRate, 22050);
+    EXPECT_EQ(DefaultChannels, 1);
+    EXPECT_EQ(QFile::symLinkTarget(ini), QStringLiteral("/dev/zero"));
+
+    RecordingResponder laterBoxes;
+    std::optional<int> endedWith;
+    SetProcessEnd([&](int code) { endedWith = code; });
+    EXPECT_TRUE(window->close());
+    SetProcessEnd(nullptr);
+    EXPECT_EQ(endedWith, std::optional<int>(1));
+    EXPECT_TRUE(laterBoxes.texts.isEmpty()) << laterBoxes.texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(QFile::symLinkTarget(ini), QStringLiteral("/dev/zero")) << "the settings written at the end replaced it";
 }
 
 } // namespace
