@@ -9,6 +9,7 @@
 
 #include "platform/AcmDecoder.h"
 #include "platform/Dialogs.h"
+#include "platform/SafeOpen.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/DiskSpace.h"
 #include "storage/Numbers.h"
@@ -22,10 +23,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <initializer_list>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -63,16 +62,10 @@ public:
     bool Open(const QString& path)
     {
         Close();
-        // Non-blocking, so a FIFO cannot hang the open.
-        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        QString why;
+        fd_ = sys::OpenOrdinaryFileForReading(path, 0, sys::NoSizeLimit, &why, &size_);
         if (fd_ < 0)
             return false;
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-            Close();
-            return false;
-        }
-        size_ = int64_t(st.st_size);
         path_ = path;
         return true;
     }

@@ -102,6 +102,11 @@ bool StreamDx7Class::PlayMe()
         }
         BufferLive = true;
         return true;
+    } catch (const StorageError& e) {
+        // A block file that cannot be read is named, as a refill names it.
+        emit MsgBoxOb(QString::fromStdString(e.what()), QStringLiteral("Play wave error"));
+        Status(QStringLiteral("Play Failed"));
+        return false;
     } catch (const std::exception&) {
         Status(QStringLiteral("Play Failed"));
         return false;

@@ -1,6 +1,7 @@
 #include "storage/BlockListDesc.h"
 
 #include "platform/Dialogs.h"
+#include "platform/SafeOpen.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QHash>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -169,10 +169,11 @@ public:
 
     // Temporary file: signed 16-bit little-endian values, one channel.
     // Source file: unsigned 8-bit (minus 128) or 16-bit values, frames interleaved.
-    bool read(const QByteArray& path, int64_t filePos, int32_t len, int32_t channels, int32_t bits,
+    // openFlags: O_NOFOLLOW for a name that must not be a link.
+    bool read(const QByteArray& path, int openFlags, int64_t filePos, int32_t len, int32_t channels, int32_t bits,
               std::vector<int16_t>& out, QString& why)
     {
-        if (!open(path, why))
+        if (!open(path, openFlags, why))
             return false;
         const int64_t bytesPerValue = bits / 8;
         const int64_t values = int64_t(len - 1) * channels + 1;
@@ -207,36 +208,18 @@ public:
     }
 
 private:
-    bool open(const QByteArray& path, QString& why)
+    bool open(const QByteArray& path, int openFlags, QString& why)
     {
         if (fd_ >= 0 && path == path_)
             return true;
         close();
-        // Devices and FIFOs are never opened: opening one can block or act.
-        struct stat st {};
-        if (::stat(path.constData(), &st) != 0) {
-            why = QStringLiteral("\"%1\" could not be opened: %2")
-                      .arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(errno)));
-            return false;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            why = QStringLiteral("\"%1\" is not an ordinary file").arg(QFile::decodeName(path));
-            return false;
-        }
-        // O_NONBLOCK: should it have become a FIFO since, the open must not hang.
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        QString no;
+        const int fd = sys::OpenOrdinaryFileForReading(path, openFlags, sys::NoSizeLimit, &no, &size_);
         if (fd < 0) {
-            why = QStringLiteral("\"%1\" could not be opened: %2")
-                      .arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(errno)));
-            return false;
-        }
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            why = QStringLiteral("\"%1\" is not an ordinary file").arg(QFile::decodeName(path));
+            why = QStringLiteral("\"%1\" could not be opened: %2").arg(QFile::decodeName(path), no);
             return false;
         }
         fd_ = fd;
-        size_ = st.st_size;
         path_ = path;
         return true;
     }
@@ -412,17 +395,18 @@ std::optional<std::vector<int32_t>> BlockListDecode(WaveBlockMod& store, const s
                 if (entry == 0 && !takeCopy)
                     entry = store.TmpFileRefer(canon);
                 kind = entry ? BlkTmp : BlkMem;
-                if (!entry && !reader.read(d.nameBytes, d.filePos, d.len, 1, 16, copy, why))
+                if (!entry && !reader.read(d.nameBytes, O_NOFOLLOW, d.filePos, d.len, 1, 16, copy, why))
                     return fail(QStringLiteral("Block %1: %2").arg(i + 1).arg(why));
             } else if (d.code == CodeOrg) {
                 entry = finder.org(d.name, finder.canonical(d.name), d.channels, d.bits);
                 if (entry == 0 && !takeCopy) {
-                    entry = store.OrgFileRegister(d.name, d.channels, d.bits);
+                    entry = store.OrgFileRegister(d.name, d.channels, d.bits, false, &why);
                     if (entry == 0)
-                        return fail(QStringLiteral("Block %1: \"%2\" could not be opened").arg(i + 1).arg(d.name));
+                        return fail(
+                            QStringLiteral("Block %1: \"%2\" could not be opened: %3").arg(i + 1).arg(d.name, why));
                 }
                 kind = entry ? BlkOrg : BlkMem;
-                if (!entry && !reader.read(d.nameBytes, d.filePos, d.len, d.channels, d.bits, copy, why))
+                if (!entry && !reader.read(d.nameBytes, 0, d.filePos, d.len, d.channels, d.bits, copy, why))
                     return fail(QStringLiteral("Block %1: %2").arg(i + 1).arg(why));
             }
 

@@ -1,5 +1,7 @@
 #include "storage/IniFile.h"
 
+#include "platform/Dialogs.h"
+#include "platform/SafeOpen.h"
 #include "platform/System.h"
 
 #include <QFile>
@@ -7,12 +9,19 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Far above any real settings file; a larger one is not read at all.
+constexpr int64_t IniSizeLimit = int64_t(4) << 20;
 
 struct Line {
     enum Kind { Other, Section, Key } kind = Other;
@@ -46,11 +55,62 @@ Line classify(const QString& raw)
 
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-QByteArray readWhole(const QString& file, bool* exists)
+// Tells the user once per file and run: every key is read from the file again,
+// so the same refusal comes back many times.
+void reportIgnored(const QString& file, const QString& why)
 {
-    QFile f(file);
-    *exists = f.open(QIODevice::ReadOnly);
-    return *exists ? f.readAll() : QByteArray();
+    static std::mutex lock;
+    static std::set<QString> reported;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!reported.insert(file).second)
+            return;
+    }
+    MsgBox(QStringLiteral("The settings file \"%1\" was ignored: %2.\r\n"
+                          "Default values are used in its place, and the file is not changed.")
+               .arg(file, why),
+           vbOKOnly | vbExclamation);
+}
+
+enum class Source {
+    Missing, // reads as empty; a write creates it
+    Read,
+    Refused, // reads as empty and is never written over
+};
+
+// The file's bytes; why a refused file was refused.
+Source readWhole(const QString& file, QByteArray* data, QString* why)
+{
+    data->clear();
+    int64_t size = 0;
+    const int fd = sys::OpenOrdinaryFileForReading(file, 0, IniSizeLimit, why, &size);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? Source::Missing : Source::Refused;
+    // The size is only a hint: the file may grow while it is read.
+    data->reserve(qsizetype(size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+            break;
+        }
+        if (n == 0)
+            break;
+        if (data->size() + n > IniSizeLimit) {
+            *why = QStringLiteral("larger than 4 MiB");
+            break;
+        }
+        data->append(buf, n);
+    }
+    ::close(fd);
+    if (!why->isEmpty()) {
+        data->clear();
+        return Source::Refused;
+    }
+    return Source::Read;
 }
 
 QStringList splitLines(const QByteArray& data)
@@ -132,9 +192,12 @@ bool IniTextUnsafe(const QString& text)
 
 QString IniGet(const QString& file, const QString& section, const QString& key, const QString& defaultValue)
 {
-    bool exists = false;
-    const QByteArray data = readWhole(file, &exists);
-    if (!exists)
+    QByteArray data;
+    QString why;
+    const Source got = readWhole(file, &data, &why);
+    if (got == Source::Refused)
+        reportIgnored(file, why);
+    if (got != Source::Read)
         return defaultValue;
     bool inSection = false;
     bool seenSection = false;
@@ -159,10 +222,15 @@ bool IniSet(const QString& file, const QString& section, const QString& key, con
     const QFileInfo info(file);
     if (!sys::MakeDirs(info.absolutePath()))
         return false;
-    FolderLock lock(info.absolutePath());
+    auto lock = std::make_unique<FolderLock>(info.absolutePath());
 
-    bool exists = false;
-    const QByteArray data = readWhole(file, &exists);
+    QByteArray data;
+    QString why;
+    if (readWhole(file, &data, &why) == Source::Refused) {
+        lock.reset(); // no other writer waits while the box is up
+        reportIgnored(file, why);
+        return false;
+    }
     const bool crlf = data.contains("\r\n");
     QStringList lines = splitLines(data);
     const QString newLine = key + QLatin1Char('=') + value;

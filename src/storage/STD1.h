@@ -18,7 +18,8 @@ QString ProgramIniPath();
 // file, section or key gives the default. Values come back whole.
 QString SettingRead(const QString& section, const QString& key, const QString& defaultValue);
 QString SettingReadLongText(const QString& section, const QString& key, const QString& defaultValue);
-// Returns false when the value was refused (CR, LF, NUL) or could not be written.
+// Returns false when the value was refused (CR, LF, NUL) or could not be written,
+// and when the settings file is one that is never written over (see IniFile.h).
 bool SettingWrite(const QString& section, const QString& key, const QString& value);
 
 // A named INI file; a relative name lies in the settings folder.

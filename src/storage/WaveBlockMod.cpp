@@ -1,6 +1,7 @@
 #include "storage/WaveBlockMod.h"
 
 #include "platform/Dialogs.h"
+#include "platform/SafeOpen.h"
 #include "storage/Numbers.h"
 #include "storage/STD1.h"
 
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -779,20 +779,18 @@ int32_t WaveBlockMod::TmpFileAdopt(const QString& path)
     return entry;
 }
 
-int32_t WaveBlockMod::OrgFileRegister(const QString& path, int32_t channels, int32_t bits, bool programMade)
+int32_t WaveBlockMod::OrgFileRegister(const QString& path, int32_t channels, int32_t bits, bool programMade,
+                                      QString* why)
 {
-    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16))
-        return 0;
-    const QString name = canonical(path);
-    // Non-blocking, so a FIFO named by a descriptor cannot hang the open.
-    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return 0;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16)) {
+        if (why)
+            *why = QStringLiteral("%1 channels of %2 bits cannot be read in place").arg(channels).arg(bits);
         return 0;
     }
+    const QString name = canonical(path);
+    const int fd = sys::OpenOrdinaryFileForReading(name, 0, sys::NoSizeLimit, why);
+    if (fd < 0)
+        return 0;
     int32_t entry = 0;
     for (size_t i = 1; i < orgFiles_.size(); ++i) {
         OrgFileRecord& o = orgFiles_[i];
@@ -914,9 +912,11 @@ int WaveBlockMod::tmpFd(int32_t entry)
     if (entry <= 0 || size_t(entry) >= tmpFiles_.size())
         throw StorageError("temporary file entry out of range");
     const QString& name = tmpFiles_[size_t(entry)].Name;
-    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    QString why;
+    // Block files are ours and never links; the server only reads names it was handed.
+    const int fd = sys::OpenOrdinaryFileForReading(name, O_NOFOLLOW, sys::NoSizeLimit, &why);
     if (fd < 0)
-        fail(QStringLiteral("Could not open block file"), name);
+        throw StorageError(QStringLiteral("Could not open block file %1: %2").arg(name, why).toStdString());
     if (tmpFds_.size() >= MaxCachedTmpFds) {
         ::close(tmpFds_.front().fd);
         tmpFds_.erase(tmpFds_.begin());
@@ -930,9 +930,10 @@ int WaveBlockMod::orgFd(int32_t entry)
     OrgFileRecord& o = orgFiles_.at(size_t(entry));
     if (o.Fd < 0) {
         // Closed by a read-cache close (the server lets go of files between plays).
-        o.Fd = ::open(QFile::encodeName(o.Name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        QString why;
+        o.Fd = sys::OpenOrdinaryFileForReading(o.Name, 0, sys::NoSizeLimit, &why);
         if (o.Fd < 0)
-            fail(QStringLiteral("Could not open"), o.Name);
+            throw StorageError(QStringLiteral("Could not open %1: %2").arg(o.Name, why).toStdString());
     }
     return o.Fd;
 }

@@ -141,8 +141,10 @@ public:
     int32_t TmpFileAdopt(const QString& path);
     // Registers an audio file read in place; programMade marks a file this program
     // wrote (a decoded compressed WAV) that may be deleted with its last block.
-    // Returns 0 when the path is not a regular file that can be opened.
-    int32_t OrgFileRegister(const QString& path, int32_t channels, int32_t bits, bool programMade = false);
+    // Returns 0, with the reason in *why when asked, when the path is not an
+    // ordinary file that can be opened; nothing else is ever opened.
+    int32_t OrgFileRegister(const QString& path, int32_t channels, int32_t bits, bool programMade = false,
+                            QString* why = nullptr);
     void OrgFilePairAdd(int32_t left, int32_t right);
     // Loads every block reading the file in place and frees its entries, so the file
     // may be overwritten. Names are compared as canonical paths, exactly.

@@ -103,6 +103,20 @@ bool PlayServerClient::WaitForStatus(const QString& text, int from, int timeoutM
     }
 }
 
+std::optional<QString> PlayServerClient::WaitForMessage(const QString& ttl, int from, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        for (qsizetype i = from; i < messages_.size(); ++i)
+            if (messages_[i].first != QLatin1String("S2") && messages_[i].second == ttl)
+                return messages_[i].first;
+        if (deadline.hasExpired())
+            return std::nullopt;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+}
+
 bool PlayServerClient::WaitForExit(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

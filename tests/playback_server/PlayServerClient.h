@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 inline const QString PlayDllPath = QStringLiteral("/PlayDllClass");
 inline const QString PlayDllInterface = QStringLiteral("org.sonvera.WaveEditor.PlayDll");
@@ -55,6 +56,8 @@ public:
     // Processes events until a status text equal to text comes at or after index
     // from; false after timeoutMs (a guard against a hang, not a measure).
     bool WaitForStatus(const QString& text, int from, int timeoutMs = 30000);
+    // The same for a message box titled ttl; its text, or no value after timeoutMs.
+    std::optional<QString> WaitForMessage(const QString& ttl, int from, int timeoutMs = 30000);
     bool WaitForExit(int timeoutMs);
 
 private slots:

@@ -6,6 +6,7 @@
 #include "PlayServerClient.h"
 
 #include "../support/LongPaths.h"
+#include "../support/OpenWatch.h"
 #include "../support/QtPrinters.h"
 
 #include "storage/BlockListDesc.h"
@@ -947,6 +948,115 @@ TEST_F(PlaybackServer, BadHandOversGetAnErrorAndChangeNothing)
     PlayToEnd(QStringLiteral("PlayAgain"));
     EXPECT_TRUE(SameFrames(Recorded(2), Interleave(w.ch, 16), 2));
 }
+
+// A descriptor of one block of len frames read in place from name, made by hand.
+QList<int> SourceBlock(const QString& name, int32_t len, int32_t filePos, int32_t channels, int32_t bits)
+{
+    std::vector<int32_t> d{0, 1};
+    const std::vector<int32_t> packed = StringToLongArray(name);
+    d.insert(d.end(), packed.begin(), packed.end());
+    d.insert(d.end(), {len, 4, 1, filePos, channels, bits});
+    d[0] = int32_t(d.size()) - 1;
+    return ToList(d);
+}
+
+TEST_F(PlaybackServer, SourceFilesThatAreNotOrdinaryFilesAreRefusedUnopened)
+{
+    const Wave w = Sox(QStringLiteral("w.wav"), 2000, 1, 16, 2000, Mono);
+    ASSERT_NO_FATAL_FAILURE(StartServer(Env()));
+    Configure();
+    const QList<int> good = Encode({InPlace(w, 0, 1, w.frames)});
+    const QList<int> none{1, 0};
+    HandOver(16, 1, 2000, w.frames, good, none);
+
+    const QString fifo = dir.filePath(QStringLiteral("source.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("source.folder"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const qint64 pid = client.Process().processId();
+    const struct {
+        const char* what;
+        QString name;
+        bool watch; // private to this test, so any open of it is the server's
+    } cases[] = {
+        {"a FIFO", fifo, true},
+        {"/dev/zero", QStringLiteral("/dev/zero"), false},
+        {"a folder", folder, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenWatch opens(c.name);
+        ASSERT_TRUE(!c.watch || opens.Watching());
+        const QDBusMessage reply = Call(QStringLiteral("WriteWaveMemo"),
+                                        {16, 1, 2000, 100, QVariant::fromValue(SourceBlock(c.name, 100, 1, 1, 16)),
+                                         QVariant::fromValue(none)});
+        ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_TRUE(reply.errorMessage().contains(QStringLiteral("not an ordinary file")))
+            << reply.errorMessage().toStdString();
+        EXPECT_EQ(State(), 0) << "the server stopped answering";
+        EXPECT_EQ(OpenFiles(pid).count(c.name), 0u);
+        if (c.watch) {
+            EXPECT_EQ(opens.Opens(), 0) << "the server opened it before refusing it";
+        }
+    }
+    PlayToEnd(QStringLiteral("PlayAgain"));
+    EXPECT_TRUE(SameFrames(Recorded(1), Interleave(w.ch, 16), 1)) << "the good hand-over was not kept";
+}
+
+// A block file swapped for a FIFO after the hand-over (which only looks at it)
+// must end play with a message, not hang the server's only thread in an open.
+struct SwapCase {
+    const char* name;
+    bool waveOut;
+    bool firstChunk; // the block file is read by the first fill, else by a refill
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+
+class BlockFileSwap : public PlaybackServer, public ::testing::WithParamInterface<SwapCase> {};
+
+TEST_P(BlockFileSwap, EndsPlayWithAMessageAndTheServerGoesOn)
+{
+    const SwapCase& c = GetParam();
+    // 2000 Hz: a chunk is 8000 frames.
+    const Wave w = Sox(QStringLiteral("w.wav"), 2000, 1, 16, 12000, Mono);
+    ASSERT_NO_FATAL_FAILURE(StartServer(Env(c.waveOut)));
+    Configure();
+    const int32_t split = c.firstChunk ? 0 : 10000;
+    std::vector<int32_t> blocks;
+    if (split > 0)
+        blocks.push_back(InPlace(w, 0, 1, split));
+    const int32_t temp = Temp(w, 0, split + 1, w.frames - split);
+    blocks.push_back(temp);
+    HandOver(16, 1, 2000, w.frames, Encode(blocks), QList<int>{1, 0});
+
+    const QString name = store.TmpFile(store.Block(temp).FileNo).Name;
+    ASSERT_TRUE(QFile::remove(name));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    const int mark = client.Mark();
+    Call(QStringLiteral("PlayAgain"));
+    const std::optional<QString> message = client.WaitForMessage(QStringLiteral("Play wave error"), mark);
+    ASSERT_TRUE(message) << "no message: " << Joined(client.StatusesFrom(mark));
+    EXPECT_TRUE(message->contains(QStringLiteral("not an ordinary file"))) << message->toStdString();
+    EXPECT_TRUE(message->contains(name)) << message->toStdString();
+    if (!c.firstChunk) {
+        EXPECT_TRUE(client.WaitForStatus(QStringLiteral("Play Done"), mark)) << Joined(client.StatusesFrom(mark));
+    }
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(OpenFiles(client.Process().processId()).count(name), 0u);
+
+    client.Disconnect();
+    EXPECT_TRUE(client.WaitForExit(20000)) << "the server outlived its peer";
+}
+
+const SwapCase SwapCases[] = {
+    {"FirstFillDirectSound", false, true},
+    {"RefillDirectSound", false, false},
+    {"FirstFillWaveOut", true, true},
+    {"RefillWaveOut", true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockFileSwap, ::testing::ValuesIn(SwapCases), [](const auto& info) { return info.param.name; });
 
 TEST_F(PlaybackServer, BadSettingsGetAnError)
 {

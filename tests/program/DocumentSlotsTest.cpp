@@ -57,6 +57,7 @@
 #include <optional>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1008,6 +1009,25 @@ protected:
         tmp_ = std::make_unique<EnvOverride>("TMPDIR", QFile::encodeName(root));
     }
 
+    // Runs start-up; the first run's colour-scheme chooser is answered with OK.
+    std::unique_ptr<MotherFrm> MainStepsAnswered(const QString& commandLine)
+    {
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                if (auto* ok = modal->findChild<QAbstractButton*>(QStringLiteral("OkBtn"))) {
+                    chooserAnswered = true;
+                    ok->click();
+                }
+            }
+        });
+        answer.start(0);
+        std::unique_ptr<MotherFrm> window(MainSteps(commandLine));
+        answer.stop();
+        return window;
+    }
+    bool chooserAnswered = false;
+
     QTemporaryDir fresh;
     EnvOverride config{"XDG_CONFIG_HOME", QFile::encodeName(fresh.filePath(QStringLiteral("config")))};
     EnvOverride data{"XDG_DATA_HOME", QFile::encodeName(fresh.filePath(QStringLiteral("data")))};
@@ -1021,20 +1041,7 @@ TEST_F(MainStepsTest, StartsFreshAndEndsCleanly)
 {
     const QString song = fresh.filePath(QStringLiteral("tmp/first.wav"));
     ASSERT_TRUE(MakeWav(song, 11025, 2));
-    // The first run asks for a colour scheme; OK takes the one offered.
-    bool chooserAnswered = false;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            if (auto* ok = modal->findChild<QAbstractButton*>(QStringLiteral("OkBtn"))) {
-                chooserAnswered = true;
-                ok->click();
-            }
-        }
-    });
-    answer.start(0);
-    std::unique_ptr<MotherFrm> window(MainSteps(QStringLiteral("\"") + song + QStringLiteral("\"")));
-    answer.stop();
+    std::unique_ptr<MotherFrm> window = MainStepsAnswered(QStringLiteral("\"") + song + QStringLiteral("\""));
     ASSERT_TRUE(window);
     EXPECT_TRUE(chooserAnswered);
 
@@ -1076,8 +1083,6 @@ TEST_F(MainStepsTest, StartsFreshAndEndsCleanly)
     EXPECT_EQ(SettingRead(QStringLiteral("Path"), QStringLiteral("Last Wave Dir"), QString()),
               fresh.filePath(QStringLiteral("tmp")));
     EXPECT_EQ(SettingRead(QStringLiteral("Setting"), QStringLiteral("TempoFor"), QString()), QStringLiteral("1.000"));
-
-    window.reset();
 }
 
 // A temporary root too long for a socket path inside (libdbus's limit is 107
@@ -1145,6 +1150,51 @@ TEST_F(MainStepsTest, ALongTemporaryRootStillPlays)
     EXPECT_FALSE(DsPlay);
     EXPECT_FALSE(QFileInfo::exists(workFolder));
     window.reset();
+}
+
+// A settings file that is a link to /dev/zero: start-up goes on with the defaults,
+// names the file once, and leaves the link alone. Address space is capped, so that
+// reading the device fails the test instead of filling the machine's memory.
+TEST_F(MainStepsTest, StartsWithDefaultsWhenTheSettingsFileIsADevice)
+{
+    const QString ini = fresh.filePath(QStringLiteral("config/SonveraWaveEditor/SonveraWaveEditor.ini"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).path()));
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(ini).constData()), 0);
+
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+    rlim_t cap = rlim_t(2) << 30;
+    for (const QByteArray& line : ReadAllBytes(QStringLiteral("/proc/self/status")).split('\n'))
+        if (line.startsWith("VmSize:"))
+            cap += rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) << 10;
+    const rlimit capped{std::min(cap, before.rlim_max), before.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &capped), 0);
+
+    std::unique_ptr<MotherFrm> window;
+    {
+        ScriptedResponder boxes;
+        boxes.answer(vbOK);
+        window = MainStepsAnswered(QString());
+        ::setrlimit(RLIMIT_AS, &before);
+        ASSERT_EQ(boxes.shown().size(), 1u) << boxes.texts().toStdString();
+        EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("\"") + ini + QStringLiteral("\"")))
+            << boxes.texts().toStdString();
+        EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("not an ordinary file"))) << boxes.texts().toStdString();
+    }
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(StartupDone);
+    EXPECT_EQ(DefaultSampleRate, 22050);
+    EXPECT_EQ(DefaultChannels, 1);
+    EXPECT_EQ(QFile::symLinkTarget(ini), QStringLiteral("/dev/zero"));
+
+    RecordingResponder laterBoxes;
+    std::optional<int> endedWith;
+    SetProcessEnd([&](int code) { endedWith = code; });
+    EXPECT_TRUE(window->close());
+    SetProcessEnd(nullptr);
+    EXPECT_EQ(endedWith, std::optional<int>(1));
+    EXPECT_TRUE(laterBoxes.texts.isEmpty()) << laterBoxes.texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(QFile::symLinkTarget(ini), QStringLiteral("/dev/zero")) << "the settings written at the end replaced it";
 }
 
 } // namespace

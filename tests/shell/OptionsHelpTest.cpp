@@ -533,12 +533,17 @@ TEST_F(OptionsHelp, AFailingStepIsReportedAndEndsTheApplying)
     Child<QRadioButton>(&d, QStringLiteral("Guide_Option(0)"))->click();
     ScriptedResponder r;
     r.answer(vbOK);
+    r.answer(vbOK);
     d.UpdateEditings();
     QDir(ProgramIniPath()).removeRecursively();
 
-    ASSERT_EQ(r.shown().size(), 1u);
-    EXPECT_EQ(r.shown()[0].text, QStringLiteral("The settings file could not be written: ") + ProgramIniPath());
-    EXPECT_EQ(r.shown()[0].style, int(vbOKOnly));
+    // The folder is named once as a settings file that is not used, then the failed step.
+    ASSERT_EQ(r.shown().size(), 2u) << r.texts().toStdString();
+    EXPECT_TRUE(r.shown()[0].text.startsWith(QStringLiteral("The settings file \"") + ProgramIniPath()
+                                             + QStringLiteral("\" was ignored: not an ordinary file (a folder)")))
+        << r.shown()[0].text.toStdString();
+    EXPECT_EQ(r.shown()[1].text, QStringLiteral("The settings file could not be written: ") + ProgramIniPath());
+    EXPECT_EQ(r.shown()[1].style, int(vbOKOnly));
     EXPECT_TRUE(LoopOn) << "the step before the failure stays applied";
     EXPECT_EQ(TempoFor, 1.0) << "the steps after it are skipped";
     EXPECT_TRUE(ShowNewUserGuide);

@@ -1,13 +1,24 @@
 #include "storage/IniFile.h"
 
+#include "platform/Dialogs.h"
+
+#include "../support/QtPrinters.h"
+
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <map>
+#include <optional>
+#include <poll.h>
 #include <random>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -210,5 +221,190 @@ TEST(IniFile, TwoWritersInterleavedLoseNothing)
     // No temporary files are left beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
+
+// ---------------------------------------------------------------- files that are not settings files
+
+// What one round of reads and a write did in a child process.
+struct Outcome {
+    QString value;
+    bool written = false;
+    QStringList boxes;
+};
+
+// Records every box and answers OK.
+class BoxRecorder : public DialogResponder {
+public:
+    QStringList shown;
+    int msgBox(const QString& text, int, const QString&) override
+    {
+        shown << text;
+        return vbOK;
+    }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
+};
+
+// Runs three reads and one write of path in a child process whose memory is
+// capped, so that reading a device or blocking on a FIFO fails the test instead
+// of taking the machine or the test run with it. No value when the child did not
+// finish (a guard against a hang, not a measure).
+std::optional<Outcome> ReadThriceWriteOnce(const QString& path)
+{
+    // The address space the child may use: what this process has, plus 1 GiB.
+    rlim_t cap = rlim_t(1) << 30;
+    QFile self(QStringLiteral("/proc/self/status"));
+    if (self.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : self.readAll().split('\n'))
+            if (line.startsWith("VmSize:"))
+                cap += rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) << 10;
+    int out[2];
+    if (::pipe(out) != 0)
+        return std::nullopt;
+    const pid_t kid = fork();
+    if (kid < 0)
+        return std::nullopt;
+    if (kid == 0) {
+        ::close(out[0]);
+        const rlimit limit{cap, cap};
+        ::setrlimit(RLIMIT_AS, &limit);
+        // The child never returns into the test runner, not even by an exception
+        // (running out of memory on a device).
+        try {
+            BoxRecorder boxes;
+            SetDialogResponder(&boxes);
+            Outcome o;
+            for (int i = 0; i < 3; ++i)
+                o.value = IniGet(path, QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("DEF"));
+            o.written = IniSet(path, QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("2"));
+            QByteArray report;
+            QDataStream w(&report, QIODevice::WriteOnly);
+            w << o.value << o.written << boxes.shown;
+            const bool sent = ::write(out[1], report.constData(), size_t(report.size())) == report.size();
+            _exit(sent ? 0 : 1);
+        } catch (...) {
+            _exit(2);
+        }
+    }
+    ::close(out[1]);
+    QByteArray report;
+    bool finished = false;
+    for (;;) {
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, 30000) <= 0)
+            break;
+        char buf[4096];
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0) {
+            finished = n == 0;
+            break;
+        }
+        report.append(buf, n);
+    }
+    ::close(out[0]);
+    if (!finished)
+        ::kill(kid, SIGKILL);
+    int status = 0;
+    ::waitpid(kid, &status, 0);
+    if (!finished || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    Outcome o;
+    QDataStream r(report);
+    r >> o.value >> o.written >> o.boxes;
+    return o;
+}
+
+struct OddFileCase {
+    const char* name;
+    // Puts something at path; returns a check that it is still as it was made.
+    std::function<std::function<void()>(const QString& path)> make;
+    const char* value;   // what reading S/A gives
+    bool written;        // whether the write goes through
+    const char* why;     // in the one message box; nullptr when none is shown
+};
+
+void PrintTo(const OddFileCase& c, std::ostream* os) { *os << c.name; }
+
+const QByteArray BigFile = QByteArray("[S]\nA=big\n; ") + QByteArray(10 << 20, 'x') + '\n';
+
+std::function<void()> LinkTo(const QString& path, const QString& target)
+{
+    EXPECT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+    return [=] { EXPECT_EQ(QFile::symLinkTarget(path), target); };
+}
+
+const OddFileCase OddFiles[] = {
+    {"LinkToDevZero", [](const QString& p) { return LinkTo(p, QStringLiteral("/dev/zero")); }, "DEF", false,
+     "not an ordinary file (a character device)"},
+    {"Fifo",
+     [](const QString& p) {
+         EXPECT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+         return std::function<void()>([p] {
+             struct stat st {};
+             ASSERT_EQ(::lstat(QFile::encodeName(p).constData(), &st), 0);
+             EXPECT_TRUE(S_ISFIFO(st.st_mode));
+         });
+     },
+     "DEF", false, "not an ordinary file (a FIFO)"},
+    {"Folder",
+     [](const QString& p) {
+         EXPECT_TRUE(QDir().mkdir(p));
+         return std::function<void()>([p] {
+             EXPECT_TRUE(QFileInfo(p).isDir());
+             EXPECT_TRUE(QDir(p).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+         });
+     },
+     "DEF", false, "not an ordinary file (a folder)"},
+    {"TenMegabytes",
+     [](const QString& p) {
+         writeBytes(p, BigFile);
+         return std::function<void()>([p] { EXPECT_TRUE(readBytes(p) == BigFile) << "the large file was changed"; });
+     },
+     "DEF", false, "larger than 4 MiB"},
+    {"Ordinary",
+     [](const QString& p) {
+         writeBytes(p, "[S]\nA=1\n");
+         return std::function<void()>([p] { EXPECT_EQ(readBytes(p), QByteArray("[S]\nA=1\nB=2\n")); });
+     },
+     "1", true, nullptr},
+    // A link to an ordinary file is read; a write puts the new file in the link's
+    // place and leaves the file it pointed to alone.
+    {"LinkToOrdinary",
+     [](const QString& p) {
+         const QString target = p + QStringLiteral(".real");
+         writeBytes(target, "[S]\nA=1\n");
+         LinkTo(p, target);
+         return std::function<void()>([p, target] {
+             EXPECT_EQ(readBytes(target), QByteArray("[S]\nA=1\n"));
+             EXPECT_FALSE(QFileInfo(p).isSymLink());
+             EXPECT_EQ(readBytes(p), QByteArray("[S]\nA=1\nB=2\n"));
+         });
+     },
+     "1", true, nullptr},
+};
+
+class IniOddFile : public ::testing::TestWithParam<OddFileCase> {};
+
+TEST_P(IniOddFile, ReadsDefaultsTellsOnceAndNeverWritesOverIt)
+{
+    const OddFileCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("SonveraWaveEditor.ini"));
+    const std::function<void()> unchanged = c.make(path);
+    const std::optional<Outcome> o = ReadThriceWriteOnce(path);
+    ASSERT_TRUE(o) << "reading the settings file hung or failed";
+    EXPECT_EQ(o->value, QString::fromLatin1(c.value));
+    EXPECT_EQ(o->written, c.written);
+    if (c.why) {
+        ASSERT_EQ(o->boxes.size(), 1) << o->boxes.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(o->boxes[0].contains(QStringLiteral("\"") + path + QStringLiteral("\""))) << o->boxes[0].toStdString();
+        EXPECT_TRUE(o->boxes[0].contains(QLatin1String(c.why))) << o->boxes[0].toStdString();
+    } else {
+        EXPECT_TRUE(o->boxes.isEmpty()) << o->boxes.join(QStringLiteral(" | ")).toStdString();
+    }
+    unchanged();
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".*.ini.*")}, QDir::Files | QDir::Hidden).size(), 0)
+        << "a temporary file was left beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniOddFile, ::testing::ValuesIn(OddFiles), [](const auto& info) { return info.param.name; });
 
 } // namespace

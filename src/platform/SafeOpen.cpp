@@ -1,0 +1,111 @@
+#include "platform/SafeOpen.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sys {
+
+namespace {
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISCHR(mode))
+        return QStringLiteral("a character device");
+    if (S_ISBLK(mode))
+        return QStringLiteral("a block device");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISLNK(mode))
+        return QStringLiteral("a symbolic link");
+    return QStringLiteral("of an unknown kind");
+}
+
+QString sizeText(int64_t bytes)
+{
+    constexpr int64_t MiB = int64_t(1) << 20;
+    if (bytes >= MiB && bytes % MiB == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / MiB);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+// Why a file with these facts is refused; empty when it may be read.
+QString refusal(const struct stat& st, int64_t maxSize)
+{
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("not an ordinary file (%1)").arg(kindOf(st.st_mode));
+    if (maxSize >= 0 && int64_t(st.st_size) > maxSize)
+        return QStringLiteral("larger than %1").arg(sizeText(maxSize));
+    return {};
+}
+
+int refuse(QString* why, const QString& text, int err)
+{
+    if (why)
+        *why = text;
+    errno = err;
+    return -1;
+}
+
+int refuseWithErrno(QString* why)
+{
+    const int err = errno;
+    return refuse(why, QString::fromLocal8Bit(std::strerror(err)), err);
+}
+
+} // namespace
+
+int OpenOrdinaryFileForReading(const QByteArray& path, int extraFlags, int64_t maxSize, QString* why, int64_t* size)
+{
+    const bool noFollow = (extraFlags & O_NOFOLLOW) != 0;
+    struct stat before {};
+    if ((noFollow ? ::lstat(path.constData(), &before) : ::stat(path.constData(), &before)) != 0)
+        return refuseWithErrno(why);
+    if (const QString no = refusal(before, maxSize); !no.isEmpty())
+        return refuse(why, no, S_ISREG(before.st_mode) ? EFBIG : EINVAL);
+
+    // O_NONBLOCK stays set: it changes nothing for an ordinary file, and should the
+    // name have become a FIFO since the check, the open cannot hang.
+    int fd;
+    do
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return refuseWithErrno(why);
+
+    struct stat after {};
+    if (::fstat(fd, &after) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return refuseWithErrno(why);
+    }
+    QString no = refusal(after, maxSize);
+    int err = S_ISREG(after.st_mode) ? EFBIG : EINVAL;
+    if (no.isEmpty() && (after.st_dev != before.st_dev || after.st_ino != before.st_ino)) {
+        no = QStringLiteral("replaced by another file while it was opened");
+        err = EAGAIN;
+    }
+    if (!no.isEmpty()) {
+        ::close(fd);
+        return refuse(why, no, err);
+    }
+    if (size)
+        *size = int64_t(after.st_size);
+    return fd;
+}
+
+int OpenOrdinaryFileForReading(const QString& path, int extraFlags, int64_t maxSize, QString* why, int64_t* size)
+{
+    return OpenOrdinaryFileForReading(QFile::encodeName(path), extraFlags, maxSize, why, size);
+}
+
+} // namespace sys
