@@ -196,6 +196,8 @@ private:
     int tmpFd(int32_t entry);
     int orgFd(int32_t entry);
     void readTmp(int32_t entry, int64_t filePos, int16_t* out, int64_t count);
+    // The file tables against the references the blocks hold (indexed by entry).
+    std::string checkFileTables(const std::vector<int32_t>& tmpRefs, const std::vector<int32_t>& orgRefs) const;
     void readOrg(int32_t entry, int64_t bytePos, int64_t values, bool wide, int16_t* out, int stride);
     void writeTmpFile(const QString& name, const int16_t* samples, int64_t count);
     void loadOrgBlock(int32_t block);

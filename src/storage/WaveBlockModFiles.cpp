@@ -1,0 +1,410 @@
+// The block store's files: the work folder, the temporary-file and source-file
+// tables with their reference counts, the cached descriptors and the reads and
+// writes of block files.
+
+#include "storage/WaveBlockMod.h"
+
+#include "platform/Dialogs.h"
+#include "platform/SafeOpen.h"
+#include "storage/STD1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t MaxCachedTmpFds = 8;
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+[[noreturn]] void fail(const QString& what, const QString& name)
+{
+    throw StorageError((what + QStringLiteral(" ") + name + QStringLiteral(": ") + errnoText()).toStdString());
+}
+
+// Reads exactly count bytes at offset, or throws.
+void preadAll(int fd, void* buf, int64_t count, int64_t offset, const QString& name)
+{
+    auto* p = static_cast<char*>(buf);
+    while (count > 0) {
+        const ssize_t n = ::pread(fd, p, size_t(count), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(QStringLiteral("Could not read"), name);
+        }
+        if (n == 0) {
+            errno = EIO;
+            throw StorageError(QStringLiteral("Could not read %1: the file ends before the audio it should hold")
+                                   .arg(name)
+                                   .toStdString());
+        }
+        p += n;
+        count -= n;
+        offset += n;
+    }
+}
+
+void pwriteAll(int fd, const void* buf, int64_t count, int64_t offset, const QString& name)
+{
+    const auto* p = static_cast<const char*>(buf);
+    while (count > 0) {
+        const ssize_t n = ::pwrite(fd, p, size_t(count), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(QStringLiteral("Could not write block file"), name);
+        }
+        p += n;
+        count -= n;
+        offset += n;
+    }
+}
+
+} // namespace
+
+void WaveBlockMod::SetWorkDir(const QString& dir)
+{
+    workDir_ = dir;
+    workDirCanonical_.clear();
+    if (!dir.isEmpty()) {
+        workDirCanonical_ = canonical(dir);
+        if (!workDirCanonical_.endsWith(QLatin1Char('/')))
+            workDirCanonical_ += QLatin1Char('/');
+    }
+}
+
+QString WaveBlockMod::canonical(const QString& path) const
+{
+    const QFileInfo info(path);
+    const QString c = info.canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : c;
+}
+
+bool WaveBlockMod::IsInWorkDir(const QString& path) const
+{
+    if (workDirCanonical_.isEmpty() || path.isEmpty())
+        return false;
+    return canonical(path).startsWith(workDirCanonical_);
+}
+
+int32_t WaveBlockMod::OrgBytesPerFrame(int32_t entry) const
+{
+    const OrgFileRecord& o = orgFiles_.at(size_t(entry));
+    return (o.Bits == 8 ? 1 : 2) * (o.Channels == 2 ? 2 : 1);
+}
+
+void WaveBlockMod::tmpRef(int32_t entry, int delta)
+{
+    if (entry > 0 && size_t(entry) < tmpFiles_.size())
+        tmpFiles_[size_t(entry)].RefCount += delta;
+}
+
+void WaveBlockMod::orgUnref(int32_t entry)
+{
+    if (entry > 0 && size_t(entry) < orgFiles_.size())
+        orgFiles_[size_t(entry)].RefCount -= 1;
+}
+
+void WaveBlockMod::writeTmpFile(const QString& name, const int16_t* samples, int64_t count)
+{
+    if (name.isEmpty())
+        throw StorageError("no block file can be made here");
+    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail(QStringLiteral("Could not open block file"), name);
+    std::vector<int16_t> le(samples, samples + count);
+    for (int16_t& v : le)
+        v = qToLittleEndian(v);
+    try {
+        pwriteAll(fd, le.data(), 2 * count, 0, name);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0)
+        fail(QStringLiteral("Could not write block file"), name);
+}
+
+void WaveBlockMod::deleteFileIfOwned(const QString& name, bool owned)
+{
+    if (mode_ == StoreMode::Server || name.isEmpty())
+        return;
+    if (owned || IsInWorkDir(name))
+        FileDeleteIfExists(name);
+}
+
+int32_t WaveBlockMod::tmpEntryTake()
+{
+    for (size_t i = 1; i < tmpFiles_.size(); ++i) {
+        TmpFileRecord& t = tmpFiles_[i];
+        if (t.RefCount == 0) {
+            TmpFileReadClose(int32_t(i));
+            deleteFileIfOwned(t.Name, t.Owned);
+            t = TmpFileRecord();
+            return int32_t(i);
+        }
+    }
+    tmpFiles_.emplace_back();
+    return int32_t(tmpFiles_.size()) - 1;
+}
+
+int32_t WaveBlockMod::TmpFileNew()
+{
+    const int32_t entry = tmpEntryTake();
+    if (mode_ == StoreMode::Server)
+        return entry;
+    const QString dir = workDir_.isEmpty() ? AppTmpDir : workDir_;
+    TmpFileRecord& t = tmpFiles_[size_t(entry)];
+    t.Name = TempFileNameNewIn(dir, QStringLiteral(".tmp"));
+    t.Owned = true;
+    if (t.Name.isEmpty())
+        throw StorageError((QStringLiteral("Could not make a block file in ") + dir + QStringLiteral(": ") + errnoText())
+                               .toStdString());
+    return entry;
+}
+
+int32_t WaveBlockMod::TmpFileRefer(const QString& path)
+{
+    const int32_t entry = tmpEntryTake();
+    tmpFiles_[size_t(entry)].Name = canonical(path);
+    return entry;
+}
+
+int32_t WaveBlockMod::TmpFileAdopt(const QString& path)
+{
+    int32_t entry = 0;
+    for (size_t i = 1; i < tmpFiles_.size(); ++i) {
+        TmpFileRecord& t = tmpFiles_[i];
+        if (t.RefCount != 0)
+            continue;
+        TmpFileReadClose(int32_t(i));
+        deleteFileIfOwned(t.Name, t.Owned);
+        t.Name.clear();
+        entry = int32_t(i);
+    }
+    if (!entry) {
+        tmpFiles_.emplace_back();
+        entry = int32_t(tmpFiles_.size()) - 1;
+    }
+    TmpFileRecord& t = tmpFiles_[size_t(entry)];
+    t.Name = canonical(path);
+    t.RefCount = 0;
+    t.Owned = mode_ == StoreMode::Editor;
+    return entry;
+}
+
+int32_t WaveBlockMod::OrgFileRegister(const QString& path, int32_t channels, int32_t bits, bool programMade,
+                                      QString* why)
+{
+    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16)) {
+        if (why)
+            *why = QStringLiteral("%1 channels of %2 bits cannot be read in place").arg(channels).arg(bits);
+        return 0;
+    }
+    const QString name = canonical(path);
+    const int fd = sys::OpenOrdinaryFileForReading(name, 0, sys::NoSizeLimit, why);
+    if (fd < 0)
+        return 0;
+    int32_t entry = 0;
+    for (size_t i = 1; i < orgFiles_.size(); ++i) {
+        OrgFileRecord& o = orgFiles_[i];
+        if (o.RefCount != 0)
+            continue;
+        entry = int32_t(i);
+        OrgFileReadClose(entry);
+        if (!o.Name.isEmpty() && o.Owned)
+            deleteFileIfOwned(o.Name, true);
+        o.Name.clear();
+    }
+    if (!entry) {
+        orgFiles_.emplace_back();
+        entry = int32_t(orgFiles_.size()) - 1;
+    }
+    OrgFileRecord& o = orgFiles_[size_t(entry)];
+    o.Name = name;
+    o.Channels = channels;
+    o.Bits = bits;
+    o.RefCount = 0;
+    o.Owned = mode_ == StoreMode::Editor && (programMade || IsInWorkDir(name));
+    o.Fd = fd;
+    return entry;
+}
+
+void WaveBlockMod::OrgFilePairAdd(int32_t left, int32_t right) { pairs_.push_back({left, right}); }
+
+void WaveBlockMod::OrgFileReleaseByName(const QString& path)
+{
+    const QString name = canonical(path);
+    for (size_t i = 1; i < orgFiles_.size(); ++i)
+        if (!orgFiles_[i].Name.isEmpty() && orgFiles_[i].Name == name)
+            OrgFileRelease(int32_t(i));
+}
+
+void WaveBlockMod::OrgFileRelease(int32_t entry)
+{
+    if (entry <= 0 || size_t(entry) >= orgFiles_.size())
+        return;
+    for (size_t b = 1; b < blocks_.size(); ++b)
+        if (blocks_[b].Type == BlkOrg && blocks_[b].FileNo == entry)
+            BlockMoveToBuff(int32_t(b));
+    OrgFileReadClose(entry);
+    OrgFileRecord& o = orgFiles_[size_t(entry)];
+    if (o.RefCount == 0 && !o.Name.isEmpty()) {
+        deleteFileIfOwned(o.Name, o.Owned);
+        o.Name.clear();
+        o.Owned = false;
+    }
+}
+
+void WaveBlockMod::FilesCleanUnused()
+{
+    for (size_t i = 1; i < tmpFiles_.size(); ++i) {
+        TmpFileRecord& t = tmpFiles_[i];
+        if (t.RefCount == 0 && !t.Name.isEmpty()) {
+            TmpFileReadClose(int32_t(i));
+            deleteFileIfOwned(t.Name, t.Owned);
+            t.Name.clear();
+            t.Owned = false;
+        }
+    }
+    for (size_t i = 1; i < orgFiles_.size(); ++i) {
+        OrgFileRecord& o = orgFiles_[i];
+        if (o.RefCount == 0 && !o.Name.isEmpty()) {
+            OrgFileReadClose(int32_t(i));
+            deleteFileIfOwned(o.Name, o.Owned);
+            o.Name.clear();
+            o.Owned = false;
+        }
+    }
+}
+
+void WaveBlockMod::TmpFilesDeleteAll()
+{
+    for (size_t i = 1; i < tmpFiles_.size(); ++i) {
+        TmpFileRecord& t = tmpFiles_[i];
+        TmpFileReadClose(int32_t(i));
+        deleteFileIfOwned(t.Name, t.Owned);
+        t.Name.clear();
+        t.Owned = false;
+    }
+    for (size_t i = 1; i < orgFiles_.size(); ++i)
+        OrgFileReadClose(int32_t(i));
+}
+
+void WaveBlockMod::OrgFileReadClose(int32_t entry)
+{
+    if (entry <= 0 || size_t(entry) >= orgFiles_.size())
+        return;
+    OrgFileRecord& o = orgFiles_[size_t(entry)];
+    if (o.Fd >= 0) {
+        ::close(o.Fd);
+        o.Fd = -1;
+    }
+}
+
+void WaveBlockMod::TmpFileReadClose(int32_t entry)
+{
+    for (auto it = tmpFds_.begin(); it != tmpFds_.end(); ++it) {
+        if (it->entry == entry) {
+            ::close(it->fd);
+            tmpFds_.erase(it);
+            return;
+        }
+    }
+}
+
+int WaveBlockMod::tmpFd(int32_t entry)
+{
+    for (auto it = tmpFds_.begin(); it != tmpFds_.end(); ++it) {
+        if (it->entry == entry) {
+            const TmpFdSlot slot = *it;
+            tmpFds_.erase(it);
+            tmpFds_.push_back(slot);
+            return slot.fd;
+        }
+    }
+    if (entry <= 0 || size_t(entry) >= tmpFiles_.size())
+        throw StorageError("temporary file entry out of range");
+    const QString& name = tmpFiles_[size_t(entry)].Name;
+    QString why;
+    // Block files are ours and never links; the server only reads names it was handed.
+    const int fd = sys::OpenOrdinaryFileForReading(name, O_NOFOLLOW, sys::NoSizeLimit, &why);
+    if (fd < 0)
+        throw StorageError(QStringLiteral("Could not open block file %1: %2").arg(name, why).toStdString());
+    if (tmpFds_.size() >= MaxCachedTmpFds) {
+        ::close(tmpFds_.front().fd);
+        tmpFds_.erase(tmpFds_.begin());
+    }
+    tmpFds_.push_back({entry, fd});
+    return fd;
+}
+
+int WaveBlockMod::orgFd(int32_t entry)
+{
+    OrgFileRecord& o = orgFiles_.at(size_t(entry));
+    if (o.Fd < 0) {
+        // Closed by a read-cache close (the server lets go of files between plays).
+        QString why;
+        o.Fd = sys::OpenOrdinaryFileForReading(o.Name, 0, sys::NoSizeLimit, &why);
+        if (o.Fd < 0)
+            throw StorageError(QStringLiteral("Could not open %1: %2").arg(o.Name, why).toStdString());
+    }
+    return o.Fd;
+}
+
+void WaveBlockMod::readTmp(int32_t entry, int64_t filePos, int16_t* out, int64_t count)
+{
+    const int fd = tmpFd(entry);
+    preadAll(fd, out, 2 * count, filePos - 1, tmpFiles_[size_t(entry)].Name);
+    for (int64_t i = 0; i < count; ++i)
+        out[i] = qFromLittleEndian(out[i]);
+}
+
+void WaveBlockMod::readOrg(int32_t entry, int64_t bytePos, int64_t values, bool wide, int16_t* out, int stride)
+{
+    // values samples of one channel, stride values apart in the file.
+    const int fd = orgFd(entry);
+    const QString& name = orgFiles_[size_t(entry)].Name;
+    const int bps = wide ? 2 : 1;
+    constexpr int64_t chunkValues = 1 << 18;
+    std::vector<char> buf;
+    for (int64_t done = 0; done < values;) {
+        const int64_t n = std::min(chunkValues, values - done);
+        const int64_t span = (n - 1) * stride + 1;
+        buf.resize(size_t(span * bps));
+        preadAll(fd, buf.data(), span * bps, bytePos - 1 + done * stride * bps, name);
+        if (wide) {
+            for (int64_t i = 0; i < n; ++i)
+                out[done + i] = qFromLittleEndian<int16_t>(buf.data() + i * stride * 2);
+        } else {
+            for (int64_t i = 0; i < n; ++i)
+                out[done + i] = int16_t(int(static_cast<unsigned char>(buf[size_t(i * stride)])) - 128);
+        }
+        done += n;
+    }
+}
+
+std::string WaveBlockMod::checkFileTables(const std::vector<int32_t>& tmpRefs, const std::vector<int32_t>& orgRefs) const
+{
+    for (size_t i = 1; i < tmpFiles_.size(); ++i) {
+        if (tmpFiles_[i].RefCount != tmpRefs[i])
+            return "temporary file entry " + std::to_string(i) + ": count " + std::to_string(tmpFiles_[i].RefCount)
+                 + ", blocks " + std::to_string(tmpRefs[i]);
+        if (tmpRefs[i] > 0 && tmpFiles_[i].Name.isEmpty())
+            return "temporary file entry " + std::to_string(i) + " in use without a name";
+    }
+    for (size_t i = 1; i < orgFiles_.size(); ++i)
+        if (orgFiles_[i].RefCount != orgRefs[i])
+            return "source file entry " + std::to_string(i) + ": count " + std::to_string(orgFiles_[i].RefCount)
+                 + ", blocks " + std::to_string(orgRefs[i]);
+    return {};
+}
