@@ -6,7 +6,9 @@
 #include "formats/OpenSaveClass.h"
 
 #include "platform/Dialogs.h"
+#include "platform/ExclusiveFile.h"
 #include "platform/Process.h"
+#include "platform/ReplaceFile.h"
 #include "platform/System.h"
 #include "storage/Numbers.h"
 #include "storage/Progress.h"
@@ -16,13 +18,7 @@
 #include <QFileInfo>
 #include <QTime>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,98 +46,6 @@ EncoderKey KeyOf(int32_t whichEncoder)
 }
 
 bool Usable(const QString& path) { return !path.trimmed().isEmpty() && FileExists(path); }
-
-QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
-// The encoder's output: a new file beside the target, renamed over it when complete.
-// Dropped before that, the new file is deleted and the target is untouched.
-class EncodedFile {
-public:
-    EncodedFile() = default;
-    EncodedFile(const EncodedFile&) = delete;
-    EncodedFile& operator=(const EncodedFile&) = delete;
-    ~EncodedFile() { Discard(); }
-
-    // "" on success, else the reason.
-    QString Create(const QString& target)
-    {
-        // A symbolic link stays a link: the file it points to is replaced.
-        const QFileInfo info(target);
-        const QString canonical = info.canonicalFilePath();
-        const QFileInfo real(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
-        target_ = QFile::encodeName(real.absoluteFilePath());
-        QByteArray tmpl = QFile::encodeName(real.absolutePath() + QStringLiteral("/.") + real.fileName().left(100)
-                                            + QStringLiteral(".XXXXXX"));
-        const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-        if (fd < 0)
-            return ErrnoText(errno);
-        tmp_ = tmpl;
-        // The mode of the file replaced, else of a newly created file.
-        struct stat st {};
-        const mode_t mode = ::stat(target_.constData(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777
-                                                                                          : 0666 & ~mode_t(sys::CurrentUmask());
-        const int rc = ::fchmod(fd, mode);
-        static_cast<void>(rc); // some file systems keep no modes
-        ::close(fd);
-        return QString();
-    }
-
-    QString Path() const { return QFile::decodeName(tmp_); }
-
-    int64_t Size() const
-    {
-        struct stat st {};
-        return ::stat(tmp_.constData(), &st) == 0 ? int64_t(st.st_size) : -1;
-    }
-
-    // 0, or errno of what failed (the new file is then deleted).
-    int Replace()
-    {
-        // The program closed the file; flushed before the rename so a crash cannot
-        // leave an empty target.
-        const int fd = ::open(tmp_.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fsync(fd) != 0) {
-            const int err = errno;
-            if (fd >= 0)
-                ::close(fd);
-            Discard();
-            return err;
-        }
-        ::close(fd);
-        if (::rename(tmp_.constData(), target_.constData()) != 0) {
-            const int err = errno;
-            Discard();
-            return err;
-        }
-        tmp_.clear();
-        const QByteArray dir = QFile::encodeName(QFileInfo(QFile::decodeName(target_)).absolutePath());
-        const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            const int rc = ::fsync(dfd);
-            static_cast<void>(rc);
-            ::close(dfd);
-        }
-        return 0;
-    }
-
-    void Discard()
-    {
-        if (!tmp_.isEmpty())
-            ::unlink(tmp_.constData());
-        tmp_.clear();
-    }
-
-private:
-    QByteArray target_;
-    QByteArray tmp_;
-};
-
-struct ProgressShown {
-    explicit ProgressShown(uint32_t color) { progress::Show(color); }
-    ~ProgressShown() { progress::Hide(); }
-    ProgressShown(const ProgressShown&) = delete;
-    ProgressShown& operator=(const ProgressShown&) = delete;
-};
 
 } // namespace
 
@@ -207,24 +111,15 @@ QString OpenSaveClass::TempWavNameNew()
         return QString();
     // Absolute: the programs take a relative name beginning with "-" as an option.
     const QString dir = QFileInfo(WorkFolder()).absoluteFilePath();
-    auto n = int64_t(RoundHalfEven(QTime::currentTime().msecsSinceStartOfDay() / 1000.0));
-    for (int attempts = 0; attempts < 1000000; ++attempts) {
-        ++n;
-        const QString name = dir + QStringLiteral("/tm") + QString::number(n) + QStringLiteral(".wav");
-        const int fd = ::open(QFile::encodeName(name).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST)
-            return QString();
-    }
-    return QString();
+    const auto start = int64_t(RoundHalfEven(QTime::currentTime().msecsSinceStartOfDay() / 1000.0));
+    return ExclusiveFileNew([&](int64_t i) {
+        return dir + QStringLiteral("/tm") + QString::number(start + 1 + i) + QStringLiteral(".wav");
+    });
 }
 
 QString OpenSaveClass::EncoderProcessRun(const QString& program, const QStringList& args, uint32_t barColor)
 {
-    ProgressShown shown(barColor);
+    progress::Scope shown(barColor);
     const sys::ProcessOutcome run = sys::ProcessRun(QFileInfo(program).absoluteFilePath(), args, WorkFolder());
     QString reason;
     if (!run.started)
@@ -264,13 +159,13 @@ bool OpenSaveClass::EncodeToTarget(const QString& program,
         MsgBox(QStringLiteral("No file name given to write"));
         return false;
     }
-    EncodedFile out;
+    ReplaceFile out;
     const QString createError = out.Create(fileName1);
     if (!createError.isEmpty()) {
         MsgBox(QStringLiteral("Could not write ") + fileName1 + QLatin1Char('\n') + createError);
         return false;
     }
-    QString reason = EncoderProcessRun(program, argsFor(out.Path()), ProgressColorWrite);
+    QString reason = EncoderProcessRun(program, argsFor(out.PathForOthers()), ProgressColorWrite);
     if (reason.isEmpty() && out.Size() <= 0)
         reason = QStringLiteral("The program ") + program + QStringLiteral(" wrote nothing");
     if (!reason.isEmpty()) {
@@ -280,7 +175,8 @@ bool OpenSaveClass::EncodeToTarget(const QString& program,
     }
     // Blocks read in place from the target load before it is replaced.
     Store().OrgFileReleaseByName(fileName1);
-    if (out.Replace() != 0) {
+    // Flushed before the rename, so a crash cannot leave an empty target.
+    if (!out.Finish().isEmpty() || out.Replace() != 0) {
         MsgBox(QStringLiteral("There is a problem in deleting the existing file") + QLatin1Char('\n') + fileName1
                + QLatin1Char('\n') + QStringLiteral("Please delete this file manually and try again"));
         return false;

@@ -1,5 +1,6 @@
 #include "formats/OpenSaveClass.h"
 
+#include "platform/ReplaceFile.h"
 #include "platform/System.h"
 
 #include "platform/Dialogs.h"
@@ -15,16 +16,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <future>
 #include <memory>
 #include <new>
 #include <optional>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,11 +32,6 @@ const QString AuWriteErrorTitle = QStringLiteral("Sound Clip (.au) file write er
 // The header size fields are read back as signed 32-bit numbers.
 constexpr int64_t MaxWavDataBytes = INT32_MAX - 36;
 constexpr int64_t MaxAuDataBytes = INT32_MAX;
-
-struct ProgressShown {
-    ProgressShown() { progress::Show(ProgressColorWrite); }
-    ~ProgressShown() { progress::Hide(); }
-};
 
 // With SIGXFSZ at its default a write past RLIMIT_FSIZE would kill the program
 // instead of failing with EFBIG.
@@ -61,124 +53,6 @@ private:
 };
 
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
-// A new file written beside its target and renamed over it when complete, so the
-// old file stays whole until then. Dropped unfinished, the new file is deleted.
-class ReplacingFile {
-public:
-    ~ReplacingFile() { discard(); }
-
-    // Empty on success, else the reason.
-    QString create(const QString& target)
-    {
-        // A symbolic link stays a link: the file it points to is replaced.
-        const QFileInfo info(target);
-        const QString canonical = info.canonicalFilePath();
-        const QString real = canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-        const QFileInfo realInfo(real);
-        target_ = QFile::encodeName(real);
-        // Kept well under NAME_MAX with the prefix and suffix added.
-        tmp_ = QFile::encodeName(realInfo.absolutePath() + QStringLiteral("/.") + realInfo.fileName().left(100)
-                                 + QStringLiteral(".XXXXXX"));
-        fd_ = ::mkostemp(tmp_.data(), O_CLOEXEC);
-        if (fd_ < 0)
-            return errnoText(errno);
-        created_ = true;
-
-        // Permissions of the file replaced, else of a newly created file. Best effort:
-        // some file systems keep no modes or owners.
-        struct stat st {};
-        int rc = 0;
-        if (::stat(target_.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-            if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
-                rc = ::fchown(fd_, st.st_uid, st.st_gid);
-            rc = ::fchmod(fd_, st.st_mode & 07777);
-        } else {
-            rc = ::fchmod(fd_, 0666 & ~mode_t(sys::CurrentUmask()));
-        }
-        static_cast<void>(rc);
-        return QString();
-    }
-
-    // 0, or errno of the write that failed. Safe on another thread while nothing else
-    // uses this object.
-    int write(const void* data, int64_t n)
-    {
-        const auto* p = static_cast<const char*>(data);
-        while (n > 0) {
-            const ssize_t w = ::write(fd_, p, size_t(std::min<int64_t>(n, int64_t(1) << 30)));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            if (w == 0)
-                return EIO;
-            p += w;
-            n -= w;
-        }
-        return 0;
-    }
-
-    // Starts the disk writes of bytes already written, so the final flush waits less.
-    void startWriteback(int64_t offset, int64_t n)
-    {
-        const int rc = ::sync_file_range(fd_, off_t(offset), off_t(n), SYNC_FILE_RANGE_WRITE);
-        static_cast<void>(rc); // only a hint: finish() reports what failed
-    }
-
-    // Flushes to the disk and closes: a full disk or a failing device shows here at last.
-    QString finish()
-    {
-        if (::fsync(fd_) != 0) {
-            const int err = errno;
-            ::close(fd_);
-            fd_ = -1;
-            return errnoText(err);
-        }
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0 ? QString() : errnoText(errno);
-    }
-
-    // 0 on success, else errno of the rename (the new file is then deleted).
-    int replace()
-    {
-        if (::rename(tmp_.constData(), target_.constData()) != 0) {
-            const int err = errno;
-            discard();
-            return err;
-        }
-        created_ = false;
-        // Makes the rename itself survive a crash.
-        const QByteArray dir = QFile::encodeName(QFileInfo(QFile::decodeName(target_)).absolutePath());
-        const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            const int rc = ::fsync(dfd);
-            static_cast<void>(rc);
-            ::close(dfd);
-        }
-        return 0;
-    }
-
-    void discard()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-        if (created_) {
-            ::unlink(tmp_.constData());
-            created_ = false;
-        }
-    }
-
-private:
-    QByteArray target_;
-    QByteArray tmp_;
-    int fd_ = -1;
-    bool created_ = false;
-};
 
 // Which samples go to the file: the channel choice for reading and the channels written.
 struct ChannelPlan {
@@ -452,18 +326,18 @@ struct WriteJob {
 bool writeSamples(const WriteJob& job)
 {
     FileSizeSignalIgnored signalIgnored;
-    ReplacingFile file;
+    ReplaceFile file;
     auto fail = [&](const QString& reason) {
-        file.discard();
+        file.Discard();
         progress::Hide(); // the message must not sit behind the progress window
         MsgBox(cannotWriteText(job.fileName, reason), vbOKOnly, job.errorTitle);
         return false;
     };
 
-    QString err = file.create(job.fileName);
+    QString err = file.Create(job.fileName);
     if (!err.isEmpty())
         return fail(err);
-    if (const int e = file.write(job.header.constData(), job.header.size()))
+    if (const int e = file.Write(job.header.constData(), job.header.size()))
         return fail(errnoText(e));
 
     try {
@@ -496,9 +370,9 @@ bool writeSamples(const WriteJob& job)
                     return fail(errnoText(e));
             }
             writing = std::async(std::launch::async, [&file, data = out[k].get(), offset, bytes = n * frameBytes] {
-                const int e = file.write(data, bytes);
+                const int e = file.Write(data, bytes);
                 if (!e)
-                    file.startWriteback(offset, bytes);
+                    file.StartWriteback(offset, bytes);
                 return e;
             });
             offset += n * frameBytes;
@@ -514,7 +388,7 @@ bool writeSamples(const WriteJob& job)
         return fail(QString::fromStdString(e.what()));
     }
 
-    err = file.finish();
+    err = file.Finish();
     if (!err.isEmpty())
         return fail(err);
 
@@ -527,7 +401,7 @@ bool writeSamples(const WriteJob& job)
         return fail(QString::fromStdString(e.what()));
     }
 
-    const int renameErr = file.replace();
+    const int renameErr = file.Replace();
     if (renameErr == 0)
         return true;
     progress::Hide(); // the message must not sit behind the progress window
@@ -629,7 +503,7 @@ bool writeWav(OpenSaveClass& os, FileMemoClass& doc, int32_t first, int64_t fram
 
 bool OpenSaveClass::FileWriteWave(FileMemoClass& filMemOb, const QString& fileName1)
 {
-    ProgressShown shown;
+    progress::Scope shown(ProgressColorWrite);
     const int32_t n = filMemOb.WavWaveINos;
     if (fileName1.isEmpty()) {
         MsgBox(QStringLiteral("No file name given to write"));
@@ -654,7 +528,7 @@ bool OpenSaveClass::FileWriteWave(FileMemoClass& filMemOb, const QString& fileNa
 bool OpenSaveClass::FileWriteWavePart(FileMemoClass& filMemOb, int32_t savFromPos, int32_t savToPos, int32_t workChn,
                                       const QString& fileName1)
 {
-    ProgressShown shown;
+    progress::Scope shown(ProgressColorWrite);
     if (!rangeChecks(filMemOb, savFromPos, savToPos, fileName1) || !bitsKnown(filMemOb))
         return false;
     const int64_t n = int64_t(savToPos) - savFromPos + 1;
@@ -670,7 +544,7 @@ bool OpenSaveClass::FileWriteAuSnd(FileMemoClass& filMemOb, const QString& fileN
 bool OpenSaveClass::FileWriteAuSndPart(FileMemoClass& filMemOb, int32_t savFromPos, int32_t savToPos, int32_t workChn,
                                        const QString& fileName1)
 {
-    ProgressShown shown;
+    progress::Scope shown(ProgressColorWrite);
     if (!rangeChecks(filMemOb, savFromPos, savToPos, fileName1) || !bitsKnown(filMemOb))
         return false;
     const int32_t encoding = chooseAuEncoding(filMemOb.WavFmtBits, false);
@@ -704,7 +578,7 @@ bool OpenSaveClass::FileWriteRaw(FileMemoClass& filMemOb, const QString& fileNam
 bool OpenSaveClass::FileWriteRawPart(FileMemoClass& filMemOb, int32_t savFromPos, int32_t savToPos, int32_t workChn,
                                      const QString& fileName1)
 {
-    ProgressShown shown;
+    progress::Scope shown(ProgressColorWrite);
     // Without a header the bit depth is the only layout the file has: never guess it.
     if (!rangeChecks(filMemOb, savFromPos, savToPos, fileName1) || !bitsKnown(filMemOb))
         return false;

@@ -1,5 +1,7 @@
 #include "platform/ServerLink.h"
 
+#include "platform/ExclusiveFile.h"
+
 #include "platform/PrivateFolders.h"
 
 #include <QCoreApplication>
@@ -73,17 +75,9 @@ QString ServerLink::makeLogFile(const QString& dir)
 {
     if (dir.isEmpty())
         return QString();
-    for (int n = 1; n < 100000; ++n) {
-        const QString path = dir + QStringLiteral("/server") + QString::number(n) + QStringLiteral(".log");
-        const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
-        if (errno != EEXIST)
-            return QString();
-    }
-    return QString();
+    return ExclusiveFileNew(
+        [&](int64_t i) { return dir + QStringLiteral("/server") + QString::number(i + 1) + QStringLiteral(".log"); },
+        99999);
 }
 
 void ServerLink::Start(const ServerLaunch& launch)

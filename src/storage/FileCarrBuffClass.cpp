@@ -1,5 +1,7 @@
 #include "storage/FileCarrBuffClass.h"
 
+#include "platform/ExclusiveFile.h"
+
 #include "platform/Dialogs.h"
 #include "storage/Numbers.h"
 #include "storage/STD1.h"
@@ -212,20 +214,13 @@ void FileCarrBuffClass::tmpFileCreate()
     const QString dir = store_->WorkDir();
     if (dir.isEmpty())
         throw StorageError("No work folder for the recorder's file");
-    int64_t n = int64_t(RoundHalfEven(QTime::currentTime().msecsSinceStartOfDay() / 1000.0));
-    QString name;
-    int fd = -1;
-    // Exclusive creation: a name that exists in any form (even a dangling link) is skipped.
-    for (int attempts = 0; fd < 0; ++attempts) {
-        if (attempts >= 1000000)
-            fail("Cannot create", dir + QStringLiteral("/tm*.tmp"), EEXIST);
-        ++n;
-        name = dir + QStringLiteral("/tm") + QString::number(n) + QStringLiteral(".tmp");
-        fd = ::open(QFile::encodeName(name).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST && errno != EINTR)
-            fail("Cannot create", name, errno);
-    }
-    ::close(fd);
+    const auto start = int64_t(RoundHalfEven(QTime::currentTime().msecsSinceStartOfDay() / 1000.0));
+    QString tried;
+    const QString name = ExclusiveFileNew([&](int64_t i) {
+        return tried = dir + QStringLiteral("/tm") + QString::number(start + 1 + i) + QStringLiteral(".tmp");
+    });
+    if (name.isEmpty())
+        fail("Cannot create", errno == EEXIST ? dir + QStringLiteral("/tm*.tmp") : tried, errno);
     fileName_ = name;
     File f(fileName_, O_WRONLY);
     if (WaveINos == 0) {

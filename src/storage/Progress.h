@@ -31,4 +31,13 @@ float Get();
 void Hide();
 bool Visible();
 uint32_t BarColor();
+
+// Shows the indicator for the life of a scope.
+class Scope {
+public:
+    explicit Scope(uint32_t barColor) { Show(barColor); }
+    ~Scope() { Hide(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+};
 } // namespace progress

@@ -1,5 +1,6 @@
 #include "storage/STD1.h"
 
+#include "platform/ExclusiveFile.h"
 #include "platform/System.h"
 #include "storage/IniFile.h"
 
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 
 #include <atomic>
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -80,18 +80,8 @@ QString TempFileNameNewIn(const QString& dir, const QString& extension)
 {
     if (dir.isEmpty())
         return QString();
-    for (int attempts = 0; attempts < 1000000; ++attempts) {
-        const uint32_t n = ++TmpFileCounter;
-        const QString name = dir + QStringLiteral("/tm") + QString::number(n) + extension;
-        const int fd = ::open(QFile::encodeName(name).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST)
-            return QString();
-    }
-    return QString();
+    return ExclusiveFileNew(
+        [&](int64_t) { return dir + QStringLiteral("/tm") + QString::number(++TmpFileCounter) + extension; });
 }
 
 QString TempFileNameNew() { return TempFileNameNewIn(AppTmpDir, QStringLiteral(".tmp")); }

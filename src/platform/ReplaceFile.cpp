@@ -1,0 +1,143 @@
+#include "platform/ReplaceFile.h"
+
+#include "platform/System.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+void syncFolderOf(const QByteArray& path)
+{
+    const QByteArray dir = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        const int rc = ::fsync(dfd);
+        static_cast<void>(rc);
+        ::close(dfd);
+    }
+}
+
+} // namespace
+
+QString ReplaceFile::Create(const QString& target)
+{
+    Discard();
+    const QFileInfo info(target);
+    const QString canonical = info.canonicalFilePath();
+    const QFileInfo real(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+    target_ = QFile::encodeName(real.absoluteFilePath());
+    // Kept well under NAME_MAX with the prefix and suffix added.
+    tmp_ = QFile::encodeName(real.absolutePath() + QStringLiteral("/.") + real.fileName().left(100)
+                             + QStringLiteral(".XXXXXX"));
+    fd_ = ::mkostemp(tmp_.data(), O_CLOEXEC);
+    if (fd_ < 0)
+        return errnoText(errno);
+    created_ = true;
+
+    // Permissions of the file replaced, else of a newly created file. Best effort:
+    // some file systems keep no modes or owners.
+    struct stat st {};
+    int rc = 0;
+    if (::stat(target_.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+            rc = ::fchown(fd_, st.st_uid, st.st_gid);
+        rc = ::fchmod(fd_, st.st_mode & 07777);
+    } else {
+        rc = ::fchmod(fd_, 0666 & ~mode_t(sys::CurrentUmask()));
+    }
+    static_cast<void>(rc);
+    return QString();
+}
+
+QString ReplaceFile::PathForOthers()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    return QFile::decodeName(tmp_);
+}
+
+int64_t ReplaceFile::Size() const
+{
+    struct stat st {};
+    return created_ && ::stat(tmp_.constData(), &st) == 0 ? int64_t(st.st_size) : -1;
+}
+
+int ReplaceFile::Write(const void* data, int64_t n)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (n > 0) {
+        const ssize_t w = ::write(fd_, p, size_t(std::min<int64_t>(n, int64_t(1) << 30)));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (w == 0)
+            return EIO;
+        p += w;
+        n -= w;
+    }
+    return 0;
+}
+
+void ReplaceFile::StartWriteback(int64_t offset, int64_t n)
+{
+    const int rc = ::sync_file_range(fd_, off_t(offset), off_t(n), SYNC_FILE_RANGE_WRITE);
+    static_cast<void>(rc); // only a hint: Finish() reports what failed
+}
+
+QString ReplaceFile::Finish()
+{
+    // An outside program closed its own descriptor: open one to flush.
+    if (fd_ < 0 && created_)
+        fd_ = ::open(tmp_.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+        return errnoText(errno);
+    if (::fsync(fd_) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        fd_ = -1;
+        return errnoText(err);
+    }
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0 ? QString() : errnoText(errno);
+}
+
+int ReplaceFile::Replace()
+{
+    if (::rename(tmp_.constData(), target_.constData()) != 0) {
+        const int err = errno;
+        Discard();
+        return err;
+    }
+    created_ = false;
+    syncFolderOf(target_);
+    return 0;
+}
+
+void ReplaceFile::Discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (created_) {
+        ::unlink(tmp_.constData());
+        created_ = false;
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A new file written beside its target and renamed over it when complete, so the
+// old file stays whole until then: checked writes, a flush to the disk, the mode and
+// owner of the file replaced, the rename, and a flush of the folder so the rename
+// survives a crash. Dropped unfinished, the new file is deleted. A symbolic link as
+// target stays a link: the file it points to is replaced.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+class ReplaceFile {
+public:
+    ReplaceFile() = default;
+    ~ReplaceFile() { Discard(); }
+    ReplaceFile(const ReplaceFile&) = delete;
+    ReplaceFile& operator=(const ReplaceFile&) = delete;
+
+    // Makes the new file; "" on success, else the reason.
+    QString Create(const QString& target);
+    // The new file's path, for an outside program to write; closes our descriptor.
+    QString PathForOthers();
+    // Bytes in the new file; -1 when it cannot be told.
+    int64_t Size() const;
+
+    // 0, or errno of the write that failed. Safe on another thread while nothing else
+    // uses this object.
+    int Write(const void* data, int64_t n);
+    // Starts the disk writes of bytes already written, so the final flush waits less.
+    void StartWriteback(int64_t offset, int64_t n);
+    // Flushes to the disk and closes: a full disk or a failing device shows here at
+    // last. "" on success, else the reason.
+    QString Finish();
+    // Renames the new file over the target; 0, or errno of the rename (the new file is
+    // then deleted).
+    int Replace();
+    void Discard();
+
+private:
+    QByteArray target_;
+    QByteArray tmp_;
+    int fd_ = -1;
+    bool created_ = false;
+};
