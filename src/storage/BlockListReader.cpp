@@ -1,5 +1,7 @@
 #include "storage/BlockListReader.h"
 
+#include "storage/BlockFileIo.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -17,33 +19,6 @@ namespace {
 // Frames read from a file per pread when they must be converted: the buffer stays
 // small enough for the processor's cache whatever chunk the caller asks for.
 constexpr int64_t PieceFrames = int64_t(1) << 16;
-
-[[noreturn]] void readFailed(const QString& name, int err)
-{
-    throw StorageError(
-        (QStringLiteral("Could not read ") + name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)))
-            .toStdString());
-}
-
-void preadAll(int fd, void* buf, int64_t count, int64_t offset, const QString& name)
-{
-    auto* p = static_cast<char*>(buf);
-    while (count > 0) {
-        const ssize_t n = ::pread(fd, p, size_t(count), off_t(offset));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            readFailed(name, errno);
-        }
-        if (n == 0)
-            throw StorageError(QStringLiteral("Could not read %1: the file ends before the audio it should hold")
-                                   .arg(name)
-                                   .toStdString());
-        p += n;
-        count -= n;
-        offset += n;
-    }
-}
 
 void fromLittleEndianInPlace(int16_t* v, int64_t n)
 {
@@ -181,7 +156,7 @@ void BlockListReader::readPart(int32_t block, int64_t offset, int64_t n, int16_t
         return;
     case BlkTmp: {
         const int fd = store_->TmpFileReadFd(r.FileNo);
-        preadAll(fd, out, 2 * n, r.FilePos - 1 + 2 * offset, store_->TmpFile(r.FileNo).Name);
+        PreadAll(fd, out, 2 * n, r.FilePos - 1 + 2 * offset, store_->TmpFile(r.FileNo).Name);
         fromLittleEndianInPlace(out, n);
         return;
     }
@@ -194,7 +169,7 @@ void BlockListReader::readPart(int32_t block, int64_t offset, int64_t n, int16_t
         const int64_t bps = wide ? 2 : 1;
         const int64_t at = r.FilePos - 1 + offset * bps * stride;
         if (wide && stride == 1) {
-            preadAll(fd, out, 2 * n, at, o.Name);
+            PreadAll(fd, out, 2 * n, at, o.Name);
             fromLittleEndianInPlace(out, n);
             return;
         }
@@ -202,7 +177,7 @@ void BlockListReader::readPart(int32_t block, int64_t offset, int64_t n, int16_t
             const int64_t m = std::min(PieceFrames, n - done);
             const int64_t span = ((m - 1) * stride + 1) * bps;
             unsigned char* p = raw(span);
-            preadAll(fd, p, span, at + done * stride * bps, o.Name);
+            PreadAll(fd, p, span, at + done * stride * bps, o.Name);
             int16_t* dst = out + done;
             if (wide) {
                 for (int64_t k = 0; k < m; ++k)
@@ -244,7 +219,7 @@ bool BlockListReader::readInterleaved(int32_t left, int64_t offL, int32_t right,
     for (int64_t done = 0; done < n;) {
         const int64_t m = std::min(PieceFrames, n - done);
         unsigned char* p = raw(m * frameBytes);
-        preadAll(fd, p, m * frameBytes, at + done * frameBytes, name);
+        PreadAll(fd, p, m * frameBytes, at + done * frameBytes, name);
         int16_t* dl = outL + done;
         int16_t* dr = outR + done;
         if (wide) {

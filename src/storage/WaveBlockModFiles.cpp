@@ -4,6 +4,8 @@
 
 #include "storage/WaveBlockMod.h"
 
+#include "storage/BlockFileIo.h"
+
 #include "platform/Dialogs.h"
 #include "platform/SafeOpen.h"
 #include "storage/STD1.h"
@@ -28,45 +30,6 @@ QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 [[noreturn]] void fail(const QString& what, const QString& name)
 {
     throw StorageError((what + QStringLiteral(" ") + name + QStringLiteral(": ") + errnoText()).toStdString());
-}
-
-// Reads exactly count bytes at offset, or throws.
-void preadAll(int fd, void* buf, int64_t count, int64_t offset, const QString& name)
-{
-    auto* p = static_cast<char*>(buf);
-    while (count > 0) {
-        const ssize_t n = ::pread(fd, p, size_t(count), off_t(offset));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(QStringLiteral("Could not read"), name);
-        }
-        if (n == 0) {
-            errno = EIO;
-            throw StorageError(QStringLiteral("Could not read %1: the file ends before the audio it should hold")
-                                   .arg(name)
-                                   .toStdString());
-        }
-        p += n;
-        count -= n;
-        offset += n;
-    }
-}
-
-void pwriteAll(int fd, const void* buf, int64_t count, int64_t offset, const QString& name)
-{
-    const auto* p = static_cast<const char*>(buf);
-    while (count > 0) {
-        const ssize_t n = ::pwrite(fd, p, size_t(count), off_t(offset));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(QStringLiteral("Could not write block file"), name);
-        }
-        p += n;
-        count -= n;
-        offset += n;
-    }
 }
 
 } // namespace
@@ -125,7 +88,7 @@ void WaveBlockMod::writeTmpFile(const QString& name, const int16_t* samples, int
     for (int16_t& v : le)
         v = qToLittleEndian(v);
     try {
-        pwriteAll(fd, le.data(), 2 * count, 0, name);
+        PwriteAll(fd, le.data(), 2 * count, 0, name);
     } catch (...) {
         ::close(fd);
         throw;
@@ -364,7 +327,7 @@ int WaveBlockMod::orgFd(int32_t entry)
 void WaveBlockMod::readTmp(int32_t entry, int64_t filePos, int16_t* out, int64_t count)
 {
     const int fd = tmpFd(entry);
-    preadAll(fd, out, 2 * count, filePos - 1, tmpFiles_[size_t(entry)].Name);
+    PreadAll(fd, out, 2 * count, filePos - 1, tmpFiles_[size_t(entry)].Name);
     for (int64_t i = 0; i < count; ++i)
         out[i] = qFromLittleEndian(out[i]);
 }
@@ -381,7 +344,7 @@ void WaveBlockMod::readOrg(int32_t entry, int64_t bytePos, int64_t values, bool 
         const int64_t n = std::min(chunkValues, values - done);
         const int64_t span = (n - 1) * stride + 1;
         buf.resize(size_t(span * bps));
-        preadAll(fd, buf.data(), span * bps, bytePos - 1 + done * stride * bps, name);
+        PreadAll(fd, buf.data(), span * bps, bytePos - 1 + done * stride * bps, name);
         if (wide) {
             for (int64_t i = 0; i < n; ++i)
                 out[done + i] = qFromLittleEndian<int16_t>(buf.data() + i * stride * 2);

@@ -1,0 +1,10 @@
+#pragma once
+// Whole reads and writes of block and source files at an offset. A failure, or a
+// file that ends before the bytes asked for, throws StorageError naming the file.
+
+#include <QString>
+
+#include <cstdint>
+
+void PreadAll(int fd, void* buf, int64_t count, int64_t offset, const QString& name);
+void PwriteAll(int fd, const void* buf, int64_t count, int64_t offset, const QString& name);
