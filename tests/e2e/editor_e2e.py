@@ -17,7 +17,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import E2EFailure, check, run, wait_until  # noqa: E402
+from harness import check, main, wait_until  # noqa: E402
 
 # Colours of the waveform in the default colours: lines and bars.
 WAVE_COLOURS = [(255, 255, 0), (255, 255, 127)]
@@ -441,8 +441,4 @@ CASES = {
 }
 
 if __name__ == "__main__":
-    try:
-        sys.exit(run(CASES, sys.argv))
-    except E2EFailure as e:
-        print("FAILED: %s" % e, file=sys.stderr)
-        sys.exit(1)
+    main(CASES)

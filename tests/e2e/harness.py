@@ -452,3 +452,12 @@ def run(cases, argv):
             raise
     print("ok: " + name)
     return 0
+
+
+def main(cases):
+    """The command line of a case file: runs the case argv names and exits with its outcome."""
+    try:
+        sys.exit(run(cases, sys.argv))
+    except E2EFailure as e:
+        print("FAILED: %s" % e, file=sys.stderr)
+        sys.exit(1)

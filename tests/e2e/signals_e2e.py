@@ -14,7 +14,7 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import E2EFailure, check, process_gone, run  # noqa: E402
+from harness import check, main, process_gone  # noqa: E402
 
 # Settings of an earlier run: no colour-scheme question, no sound-system notice.
 KNOWN_USER_INI = "[Color]\nWaveFormDrawStyle=3\n[General]\nDx7Msg=1\n"
@@ -188,8 +188,4 @@ CASES = {
 }
 
 if __name__ == "__main__":
-    try:
-        sys.exit(run(CASES, sys.argv))
-    except E2EFailure as e:
-        print("FAILED: %s" % e, file=sys.stderr)
-        sys.exit(1)
+    main(CASES)
