@@ -6,3 +6,5 @@ BookmarkArcs::BookmarkArcs(WaveEditor_Frm& frm, WaveEditorControls& ui)
 }
 
 void BookmarkArcs::DrawBookmarks() {}
+
+void BookmarkArcs::BookmarkHover(int16_t, float, float) {}

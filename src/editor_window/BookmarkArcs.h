@@ -5,6 +5,8 @@
 // into the eight-button toolbar BmToolBarPic, and the first-use hints about
 // bookmarks.
 
+#include <cstdint>
+
 class WaveEditor_Frm;
 struct WaveEditorControls;
 
@@ -14,6 +16,8 @@ public:
 
     // The bookmark marks in the bookmark band.
     void DrawBookmarks();
+    // The bookmark under the pointer in channel picture Index, at X, Y pixels.
+    void BookmarkHover(int16_t Index, float X, float Y);
 
 private:
     [[maybe_unused]] WaveEditor_Frm& frm_;

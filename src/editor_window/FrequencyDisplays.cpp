@@ -31,3 +31,5 @@ void FrequencyDisplays::RestartStrip(int32_t WavePicWidth, bool Stereo)
     FreqStripCols = 0;
     ui_.freqDispTimer->start();
 }
+
+void FrequencyDisplays::ShowFreqVolAtPos(int32_t, int16_t) {}

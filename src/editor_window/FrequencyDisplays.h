@@ -19,6 +19,8 @@ public:
     // shown (FrqScaleVisible) its rows up to WavePicWidth turn black and it is
     // computed anew on the timer's ticks; otherwise the timer stops.
     void RestartStrip(int32_t WavePicWidth, bool Stereo);
+    // The level meter for sample Pos of channel picture Index.
+    void ShowFreqVolAtPos(int32_t Pos, int16_t Index);
 
 private:
     WaveEditor_Frm& frm_;

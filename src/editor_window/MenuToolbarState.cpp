@@ -6,3 +6,4 @@ MenuToolbarState::MenuToolbarState(WaveEditor_Frm& frm, WaveEditorControls& ui)
 }
 
 void MenuToolbarState::MainMenuSetAllForThisWindow() {}
+void MenuToolbarState::MainMenuSetForSelSingleOrBothChan() {}

@@ -14,6 +14,7 @@ public:
 
     // Fits the main window's menus and toolbars to this window's document.
     void MainMenuSetAllForThisWindow();
+    void MainMenuSetForSelSingleOrBothChan();
 
 private:
     [[maybe_unused]] WaveEditor_Frm& frm_;

@@ -6,3 +6,8 @@ SelectionState::SelectionState(WaveEditor_Frm& frm)
 }
 
 void SelectionState::ViewPrevNoteValues() {}
+void SelectionState::SelectPrevNoteValues() {}
+void SelectionState::SelectPrevious() {}
+void SelectionState::ViewPrevious() {}
+void SelectionState::ClearSelection() {}
+void SelectionState::SelectAllSub() {}

@@ -15,6 +15,11 @@ public:
 
     // Notes the current view in the view history.
     void ViewPrevNoteValues();
+    void SelectPrevNoteValues();
+    void SelectPrevious();
+    void ViewPrevious();
+    void ClearSelection();
+    void SelectAllSub();
 
 private:
     [[maybe_unused]] WaveEditor_Frm& frm_;

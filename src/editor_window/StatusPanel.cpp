@@ -90,3 +90,5 @@ void StatusPanel::Build(int32_t Width)
 }
 
 void StatusPanel::RefreshDisplayStatus(bool) {}
+
+void StatusPanel::ShowFormatOnStatusBar() {}

@@ -19,6 +19,8 @@ public:
     void Build(int32_t Width);
     // The panel's values; IsDragging while a selection is dragged.
     void RefreshDisplayStatus(bool IsDragging);
+    // The format labels and the main window's format display.
+    void ShowFormatOnStatusBar();
 
 private:
     WaveEditor_Frm& frm_;

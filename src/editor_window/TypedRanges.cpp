@@ -4,3 +4,6 @@ TypedRanges::TypedRanges(WaveEditor_Frm& frm)
     : frm_(frm)
 {
 }
+
+void TypedRanges::EnterSelectRange(int32_t) {}
+void TypedRanges::EnterViewRange(int32_t) {}

@@ -4,11 +4,16 @@
 // duration entry dialog: checked against the document, stored in the record, noted
 // in the history and redrawn.
 
+#include <cstdint>
+
 class WaveEditor_Frm;
 
 class TypedRanges {
 public:
     explicit TypedRanges(WaveEditor_Frm& frm);
+
+    void EnterSelectRange(int32_t DoWhat);
+    void EnterViewRange(int32_t DoWhat);
 
 private:
     [[maybe_unused]] WaveEditor_Frm& frm_;

@@ -69,6 +69,41 @@ public:
     virtual void ResetMousePtrIcon();
     // Notes the current view in the view history.
     virtual void ViewPrevNoteValues();
+    // Notes the current selection in the selection history.
+    void SelectPrevNoteValues();
+    // Steps the selection or view history back and restores that entry.
+    void SelectPrevious();
+    void ViewPrevious();
+    // No selection; ends drawing and every pending gesture.
+    void ClearSelection();
+    // Selects the whole document.
+    void SelectAllSub();
+    // The channel buttons for a one-channel selection (SelBothChan false).
+    virtual void MainMenuSetForSelSingleOrBothChan();
+    // The format labels of the status panel and the main window's format display.
+    void ShowFormatOnStatusBar();
+    // A value of the selection or the view typed by the user: DoWhat 0 Total,
+    // 1 From, 2 To.
+    void EnterSelectRange(int32_t DoWhat);
+    void EnterViewRange(int32_t DoWhat);
+    // The bookmark under the pointer in channel picture Index, at X, Y pixels.
+    virtual void BookmarkHover(int16_t Index, float X, float Y);
+    // The level meter for sample Pos of channel picture Index.
+    virtual void ShowFreqVolAtPos(int32_t Pos, int16_t Index);
+
+    // The press state of the channel pictures: a gesture under way and its pending
+    // selection. Read by the status panel, the ruler, the keys and the displays.
+    struct PressState {
+        bool WaveMouseDown = false;     // a press that tracks the pointer is under way
+        int32_t MouseDownPos = 0;       // pointer sample at the press; pan: the grabbed sample
+        int32_t MouseDownVal = 0;       // pointer value at the press
+        bool WaveMouseDragged = false;  // moved with the button down in a select mode
+        int32_t DragSelFrom = 0;        // the pending selection, ordered
+        int32_t DragSelTo = 0;
+        bool MouseMoveWait = false;     // moves over the channel pictures wait for MouseMoveWaitTimer
+        bool SelRangeAtMouseDown = false;
+    };
+    PressState Press;
     // Takes the display colours; leaves every mouse mode. Does not redraw: callers
     // follow it with Refresh_Wave_View.
     void SetObjectColors();

@@ -4,6 +4,7 @@
 #include "editor_window/WaveEditor_Frm.h"
 
 #include "editor_window/BookmarkArcs.h"
+#include "editor_window/FrequencyDisplays.h"
 #include "editor_window/MenuToolbarState.h"
 #include "editor_window/MouseModes.h"
 #include "editor_window/OverviewBar.h"
@@ -11,6 +12,7 @@
 #include "editor_window/SelectionState.h"
 #include "editor_window/StatusPanel.h"
 #include "editor_window/TimeRuler.h"
+#include "editor_window/TypedRanges.h"
 
 void WaveEditor_Frm::MainMenuSetAllForThisWindow() { menuToolbarState_->MainMenuSetAllForThisWindow(); }
 void WaveEditor_Frm::RefreshScrollScale() { overviewBar_->RefreshScrollScale(); }
@@ -21,3 +23,14 @@ void WaveEditor_Frm::ViewPrevNoteValues() { selectionState_->ViewPrevNoteValues(
 void WaveEditor_Frm::DrawSelectionArea(int32_t Area) { selectionOverlay_->DrawSelectionArea(Area); }
 void WaveEditor_Frm::PlaceSelectionPosts() { selectionOverlay_->PlaceSelectionPosts(); }
 void WaveEditor_Frm::DrawBookmarks() { bookmarkArcs_->DrawBookmarks(); }
+void WaveEditor_Frm::SelectPrevNoteValues() { selectionState_->SelectPrevNoteValues(); }
+void WaveEditor_Frm::SelectPrevious() { selectionState_->SelectPrevious(); }
+void WaveEditor_Frm::ViewPrevious() { selectionState_->ViewPrevious(); }
+void WaveEditor_Frm::ClearSelection() { selectionState_->ClearSelection(); }
+void WaveEditor_Frm::SelectAllSub() { selectionState_->SelectAllSub(); }
+void WaveEditor_Frm::MainMenuSetForSelSingleOrBothChan() { menuToolbarState_->MainMenuSetForSelSingleOrBothChan(); }
+void WaveEditor_Frm::ShowFormatOnStatusBar() { statusPanel_->ShowFormatOnStatusBar(); }
+void WaveEditor_Frm::EnterSelectRange(int32_t DoWhat) { typedRanges_->EnterSelectRange(DoWhat); }
+void WaveEditor_Frm::EnterViewRange(int32_t DoWhat) { typedRanges_->EnterViewRange(DoWhat); }
+void WaveEditor_Frm::BookmarkHover(int16_t Index, float X, float Y) { bookmarkArcs_->BookmarkHover(Index, X, Y); }
+void WaveEditor_Frm::ShowFreqVolAtPos(int32_t Pos, int16_t Index) { frequencyDisplays_->ShowFreqVolAtPos(Pos, Index); }
