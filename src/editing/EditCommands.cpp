@@ -1,0 +1,3 @@
+#include "editing/EditCommands.h"
+
+void InstallEditingCommands(MotherFrm&) {}
