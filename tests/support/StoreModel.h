@@ -12,7 +12,6 @@
 #include "TempStore.h"
 
 #include <QFileInfo>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -148,23 +147,6 @@ public:
         add(std::move(l), std::vector<int16_t>(model[i].begin() + (from - 1), model[i].begin() + to));
     }
 
-    // What kind of block b is, for splitsSeen.
-    std::string kindName(int32_t b) const
-    {
-        const BlockRecord& r = t.store.Block(b);
-        switch (r.Type) {
-        case BlkMemFile: return "memory with file";
-        case BlkMem: return "memory";
-        case BlkTmp: return "temporary file";
-        case BlkSilence: return "silence";
-        case BlkOrg: {
-            const OrgFileRecord& o = t.store.OrgFile(r.FileNo);
-            return "source " + std::to_string(o.Bits) + "-bit " + (o.Channels == 2 ? "stereo" : "mono");
-        }
-        default: return "free";
-        }
-    }
-
     // List i with block k replaced by the two parts (the other blocks as copies).
     void replaceByParts(size_t i, size_t k, int32_t a, int32_t b)
     {
@@ -203,7 +185,7 @@ public:
         if (r.Len < 2)
             return;
         const int32_t pos = rnd(r.WavPos + 1, r.WavPos + r.Len - 1);
-        ++splitsSeen[kindName(blocks[k])];
+        ++splitsSeen[BlockKindName(t.store, blocks[k])];
         const auto [a, b] = t.store.BlockBreak(blocks[k], pos);
         replaceByParts(i, k, a, b);
         maybeWriteInto(i, rnd(0, 1) ? a : b);
@@ -372,14 +354,5 @@ public:
     }
 
     // Every temporary file left in the work folder belongs to an entry still in use.
-    void checkNoOrphans()
-    {
-        t.store.FilesCleanUnused();
-        QSet<QString> live;
-        for (int32_t e = 1; e <= t.store.TmpFileCount(); ++e)
-            if (t.store.TmpFile(e).RefCount > 0)
-                live.insert(QFileInfo(t.store.TmpFile(e).Name).fileName());
-        for (const QString& f : t.files())
-            ASSERT_TRUE(live.contains(f)) << f.toStdString() << " survived without a reference";
-    }
+    void checkNoOrphans() { ASSERT_EQ(OrphanFiles(t), QStringList()) << "files survived without a reference"; }
 };
