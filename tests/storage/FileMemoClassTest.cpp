@@ -474,7 +474,10 @@ RawSource makeRawSource(const QString& path, int frames, int channels)
     return f;
 }
 
-QByteArray hashOf(const QString& path) { return QCryptographicHash::hash(ReadAllBytes(path), QCryptographicHash::Sha256); }
+QByteArray hashOf(const QString& path)
+{
+    return QCryptographicHash::hash(ReadAllBytes(path), QCryptographicHash::Sha256);
+}
 
 // The file read in place as the WAV reader leaves it: blocks of cut frames on the
 // source file, the document's left and right blocks paired, no undo step.
