@@ -288,8 +288,14 @@ std::pair<int32_t, int32_t> WaveBlockMod::BlockBreak(int32_t block, int32_t posi
         second = BlockCreate(q, BlkSilence);
         if (type != BlkSilence) {
             const int64_t step = type == BlkTmp ? 2 : OrgBytesPerFrame(fileNo);
-            BlockPlaceInFile(first, type, fileNo, filePos);
-            BlockPlaceInFile(second, type, fileNo, filePos + step * p);
+            try {
+                BlockPlaceInFile(first, type, fileNo, filePos);
+                BlockPlaceInFile(second, type, fileNo, filePos + step * p);
+            } catch (...) {
+                BlockRelease(first);
+                BlockRelease(second);
+                throw;
+            }
         }
     } else {
         restamp(block);

@@ -112,8 +112,9 @@ public:
     // Splits at position: first = WavPos..position-1, second = position..end. {0,0} on a bad position.
     // A block in a file (temporary or source) gives two blocks reading its region
     // where it lies, silence two silence blocks: nothing is read, loaded or stamped.
-    // Halves of a stereo source file whose other channel was split at the same place
-    // are paired again. Memory blocks give two memory blocks.
+    // Parts of a stereo source block whose other channel was split at the same place
+    // are paired again. Memory blocks give two memory blocks. Throws StorageError when
+    // a memory part cannot be made; no part is left then.
     std::pair<int32_t, int32_t> BlockBreak(int32_t block, int32_t position);
     void BlockRelease(int32_t block);
     // One sample where it lies, without loading or stamping; 0 outside the block.
