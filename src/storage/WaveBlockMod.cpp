@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 int32_t BlockSizeFor(int64_t memorySizeToUse, int32_t floor)
 {
     double r = RoundHalfEven(double(memorySizeToUse) / 20.0);
@@ -199,7 +201,16 @@ void WaveBlockMod::BlockPlaceInFile(int32_t block, int32_t kind, int32_t fileNo,
     } else if (kind == BlkOrg) {
         if (fileNo <= 0 || size_t(fileNo) >= orgFiles_.size())
             throw StorageError("source file entry out of range");
-        orgFiles_[size_t(fileNo)].RefCount += 1;
+        OrgFileRecord& o = orgFiles_[size_t(fileNo)];
+        const int32_t bpf = OrgBytesPerFrame(fileNo);
+        const int64_t end = filePos - 1 + int64_t(r.Len - 1) * bpf + bpf / o.Channels;
+        if (o.RefCount == 0 || end > o.Size) {
+            struct stat st {};
+            if (::fstat(orgFd(fileNo), &st) != 0)
+                throw StorageError(QStringLiteral("Could not measure %1").arg(o.Name).toStdString());
+            o.Size = int64_t(st.st_size);
+        }
+        o.RefCount += 1;
     } else {
         throw StorageError("a block can only be placed in a temporary or source file");
     }
@@ -266,28 +277,38 @@ std::pair<int32_t, int32_t> WaveBlockMod::BlockBreak(int32_t block, int32_t posi
         return {0, 0};
     }
     const int32_t wavPos = Block(block).WavPos;
+    const int32_t fileNo = Block(block).FileNo;
+    const int64_t filePos = Block(block).FilePos;
     int32_t first = 0;
     int32_t second = 0;
-    if (type == BlkTmp) {
-        const int32_t fileNo = Block(block).FileNo;
-        const int64_t filePos = Block(block).FilePos;
+    if (type == BlkTmp || type == BlkOrg || type == BlkSilence) {
+        // The parts read the block's samples where they lie: cutting an hour out of a
+        // file read in place reads nothing and holds no memory.
         first = BlockCreate(p, BlkSilence);
-        BlockPlaceInFile(first, BlkTmp, fileNo, filePos);
         second = BlockCreate(q, BlkSilence);
-        BlockPlaceInFile(second, BlkTmp, fileNo, filePos + 2 * int64_t(p));
+        if (type != BlkSilence) {
+            const int64_t step = type == BlkTmp ? 2 : OrgBytesPerFrame(fileNo);
+            try {
+                BlockPlaceInFile(first, type, fileNo, filePos);
+                BlockPlaceInFile(second, type, fileNo, filePos + step * p);
+            } catch (...) {
+                BlockRelease(first);
+                BlockRelease(second);
+                throw;
+            }
+        }
     } else {
-        if (type == BlkOrg || type == BlkSilence)
-            BlockMoveToBuff(block);
-        else
-            restamp(block);
-        const int32_t srcType = Block(block).Type;
-        const int32_t fileNo = Block(block).FileNo;
-        const int64_t filePos = Block(block).FilePos;
+        restamp(block);
         first = BlockCreate(p, BlkMem);
-        BlockReadInto(block, wavPos, wavPos + p - 1, blocks_[size_t(first)].Samples.data());
-        second = BlockCreate(q, BlkMem);
+        try {
+            BlockReadInto(block, wavPos, wavPos + p - 1, blocks_[size_t(first)].Samples.data());
+            second = BlockCreate(q, BlkMem);
+        } catch (...) {
+            BlockRelease(first);
+            throw;
+        }
         BlockReadInto(block, wavPos + p, wavPos + p + q - 1, blocks_[size_t(second)].Samples.data());
-        if (srcType == BlkMemFile) {
+        if (type == BlkMemFile) {
             blocks_[size_t(first)].Type = BlkMemFile;
             blocks_[size_t(first)].FileNo = fileNo;
             blocks_[size_t(first)].FilePos = filePos;
@@ -299,7 +320,34 @@ std::pair<int32_t, int32_t> WaveBlockMod::BlockBreak(int32_t block, int32_t posi
     }
     blocks_[size_t(first)].WavPos = wavPos;
     blocks_[size_t(second)].WavPos = wavPos + p;
+    if (type == BlkOrg && orgFiles_[size_t(fileNo)].Channels == 2) {
+        pairWithOtherChannel(first);
+        pairWithOtherChannel(second);
+    }
     return {first, second};
+}
+
+bool WaveBlockMod::isPaired(int32_t block) const
+{
+    return std::any_of(pairs_.begin(), pairs_.end(),
+                       [block](const BlockPairRecord& p) { return p.LeftBlock == block || p.RightBlock == block; });
+}
+
+void WaveBlockMod::pairWithOtherChannel(int32_t block)
+{
+    const BlockRecord& h = blocks_[size_t(block)];
+    const int64_t bps = orgFiles_[size_t(h.FileNo)].Bits == 8 ? 1 : 2;
+    for (size_t i = 1; i < blocks_.size(); ++i) {
+        const BlockRecord& x = blocks_[i];
+        if (int32_t(i) == block || x.Type != BlkOrg || x.FileNo != h.FileNo || x.WavPos != h.WavPos || x.Len != h.Len
+            || (x.FilePos != h.FilePos + bps && x.FilePos != h.FilePos - bps) || isPaired(int32_t(i)))
+            continue;
+        if (x.FilePos > h.FilePos)
+            pairs_.push_back({block, int32_t(i)});
+        else
+            pairs_.push_back({int32_t(i), block});
+        return;
+    }
 }
 
 void WaveBlockMod::removePairOf(int32_t block)
@@ -427,8 +475,8 @@ bool WaveBlockMod::BlockReadPairInto(int32_t left, int32_t right, int32_t from, 
 
 void WaveBlockMod::loadOrgBlock(int32_t block)
 {
-    BlockRecord& r = blocks_[size_t(block)];
-    const int32_t entry = r.FileNo;
+    // Every read comes before the first change, so a file that fails leaves the blocks as they were.
+    const int32_t entry = blocks_[size_t(block)].FileNo;
     const OrgFileRecord& o = orgFiles_[size_t(entry)];
     const bool wide = o.Bits != 8;
 
@@ -442,10 +490,10 @@ void WaveBlockMod::loadOrgBlock(int32_t block)
             const BlockRecord& lr = blocks_[size_t(left)];
             const BlockRecord& rr = blocks_[size_t(right)];
             if (lr.Type == BlkOrg && rr.Type == BlkOrg && lr.FileNo == entry && rr.FileNo == entry) {
-                pairs_.erase(pair);
                 const int32_t len = std::max(lr.Len, rr.Len);
                 std::vector<int16_t> both(size_t(2) * size_t(len));
                 readOrg(entry, lr.FilePos, 2 * int64_t(len), wide, both.data(), 1);
+                pairs_.erase(pair);
                 for (int32_t side = 0; side < 2; ++side) {
                     const int32_t b = side == 0 ? left : right;
                     BlockRecord& x = blocks_[size_t(b)];
@@ -463,8 +511,10 @@ void WaveBlockMod::loadOrgBlock(int32_t block)
             }
         }
     }
-    r.Samples.resize(size_t(r.Len));
-    readOrg(entry, r.FilePos, r.Len, wide, r.Samples.data(), o.Channels);
+    BlockRecord& r = blocks_[size_t(block)];
+    std::vector<int16_t> samples(size_t(r.Len));
+    readOrg(entry, r.FilePos, r.Len, wide, samples.data(), o.Channels);
+    r.Samples = std::move(samples);
     memoryUsed_ += 2 * int64_t(r.Len);
     orgUnref(entry);
     r.FileNo = 0;
@@ -593,8 +643,8 @@ void WaveBlockMod::MemoryLimitCheck()
 
 std::string WaveBlockMod::CheckConsistency(bool checkFiles)
 {
-    std::vector<int32_t> tmpRefs(tmpFiles_.size(), 0);
-    std::vector<int32_t> orgRefs(orgFiles_.size(), 0);
+    std::vector<FileUse> tmpUse(tmpFiles_.size());
+    std::vector<FileUse> orgUse(orgFiles_.size());
     int64_t resident = 0;
     size_t residentBlocks = 0;
     for (size_t i = 1; i < blocks_.size(); ++i) {
@@ -625,13 +675,26 @@ std::string WaveBlockMod::CheckConsistency(bool checkFiles)
         if (r.Type == BlkMemFile || r.Type == BlkTmp) {
             if (r.FileNo <= 0 || size_t(r.FileNo) >= tmpFiles_.size())
                 return at + "temporary file entry out of range";
-            ++tmpRefs[size_t(r.FileNo)];
+            // Samples of a block file are two bytes each from the file's start.
+            if (r.FilePos < 1 || (r.FilePos - 1) % 2 != 0)
+                return at + "temporary file position " + std::to_string(r.FilePos) + " is not a sample's";
+            FileUse& u = tmpUse[size_t(r.FileNo)];
+            ++u.refs;
+            u.end = std::max(u.end, r.FilePos - 1 + 2 * int64_t(r.Len));
         } else if (r.Type == BlkOrg) {
             if (r.FileNo <= 0 || size_t(r.FileNo) >= orgFiles_.size())
                 return at + "source file entry out of range";
-            ++orgRefs[size_t(r.FileNo)];
-        } else if (r.FileNo != 0) {
-            return at + "file number on a block in no file";
+            if (r.FilePos < 1)
+                return at + "source file position below 1";
+            const OrgFileRecord& o = orgFiles_[size_t(r.FileNo)];
+            if (o.Channels != 1 && o.Channels != 2)
+                return at + "source file entry without a channel count";
+            const int32_t bpf = OrgBytesPerFrame(r.FileNo);
+            FileUse& u = orgUse[size_t(r.FileNo)];
+            ++u.refs;
+            u.end = std::max(u.end, r.FilePos - 1 + int64_t(r.Len - 1) * bpf + bpf / o.Channels);
+        } else if (r.FileNo != 0 || r.FilePos != 0) {
+            return at + "file place on a block in no file";
         }
         if (checkFiles && r.Type == BlkMemFile) {
             std::vector<int16_t> onDisk(size_t(r.Len));
@@ -640,14 +703,27 @@ std::string WaveBlockMod::CheckConsistency(bool checkFiles)
                 return at + "memory differs from its file copy";
         }
     }
-    if (std::string fault = checkFileTables(tmpRefs, orgRefs); !fault.empty())
+    if (std::string fault = checkFileTables(tmpUse, orgUse, checkFiles); !fault.empty())
         return fault;
     if (resident != memoryUsed_)
         return "MemoryUsed " + std::to_string(memoryUsed_) + " but resident samples take " + std::to_string(resident);
     if (residentBlocks != resident_.size())
         return "recency set holds blocks that are not resident";
-    for (const BlockPairRecord& p : pairs_)
-        if (Block(p.LeftBlock).Type != BlkOrg || Block(p.RightBlock).Type != BlkOrg)
-            return "a block pair names a block that is not read in place";
+    std::set<int32_t> paired;
+    for (const BlockPairRecord& p : pairs_) {
+        const std::string at = "pair " + std::to_string(p.LeftBlock) + "/" + std::to_string(p.RightBlock) + ": ";
+        const BlockRecord& l = Block(p.LeftBlock);
+        const BlockRecord& r = Block(p.RightBlock);
+        if (l.Type != BlkOrg || r.Type != BlkOrg)
+            return at + "a block pair names a block that is not read in place";
+        if (!paired.insert(p.LeftBlock).second || !paired.insert(p.RightBlock).second)
+            return at + "a block is in two pairs";
+        // Loading one reads both from the left block's place: they must be the two
+        // channels of the same frames.
+        if (l.FileNo != r.FileNo || orgFiles_[size_t(l.FileNo)].Channels != 2)
+            return at + "not in the same stereo file";
+        if (r.FilePos != l.FilePos + OrgBytesPerFrame(l.FileNo) / 2 || r.Len != l.Len)
+            return at + "not the two channels of the same frames";
+    }
     return {};
 }

@@ -61,8 +61,12 @@ struct OrgFileRecord {
     int32_t RefCount = 0;
     bool Owned = false;   // made by the program in its work folder (a decoded file): may be deleted
     int Fd = -1;          // kept open from registration until release
+    int64_t Size = 0;     // bytes of the file when a block was placed in it: no block reaches past them
 };
 
+// Two blocks of equal length reading the two channels of the same frames of a stereo
+// source file (the right one bytes-per-sample after the left): loading one loads both
+// with one read.
 struct BlockPairRecord {
     int32_t LeftBlock = 0;
     int32_t RightBlock = 0;
@@ -106,6 +110,11 @@ public:
     // The part of block inside from..to as a new block with WavPos = start - from + 1; 0 when they miss.
     int32_t BlockCopyPart(int32_t block, int32_t from, int32_t to);
     // Splits at position: first = WavPos..position-1, second = position..end. {0,0} on a bad position.
+    // A block in a file (temporary or source) gives two blocks reading its region
+    // where it lies, silence two silence blocks: nothing is read, loaded or stamped.
+    // Parts of a stereo source block whose other channel was split at the same place
+    // are paired again. Memory blocks give two memory blocks. Throws StorageError when
+    // a memory part cannot be made; no part is left then.
     std::pair<int32_t, int32_t> BlockBreak(int32_t block, int32_t position);
     void BlockRelease(int32_t block);
     // One sample where it lies, without loading or stamping; 0 outside the block.
@@ -128,6 +137,8 @@ public:
 
     // Sets a kind-5 block (just made by BlockCreate) to lie in a file entry, adding
     // one reference: kind BlkTmp on a TmpFiles entry or BlkOrg on an OrgFiles entry.
+    // A source file's size is measured when it gets its first block, and again when
+    // a block reaches past the size known.
     void BlockPlaceInFile(int32_t block, int32_t kind, int32_t fileNo, int64_t filePos);
 
     // --- files ---
@@ -177,8 +188,10 @@ public:
     // Bytes per frame of an OrgFiles entry (1, 2 or 4).
     int32_t OrgBytesPerFrame(int32_t entry) const;
 
-    // Store-wide invariants (reference counts, MemoryUsed, kind-1 blocks equal to
-    // their file region when checkFiles). Empty when all hold, else what is wrong.
+    // Store-wide invariants (reference counts, MemoryUsed, every file block inside its
+    // file, pair records naming the two channels of the same frames, kind-1 blocks
+    // equal to their file region when checkFiles). Empty when all hold, else what is
+    // wrong.
     std::string CheckConsistency(bool checkFiles = false);
 
 private:
@@ -192,12 +205,24 @@ private:
     void tmpRef(int32_t entry, int delta);
     void orgUnref(int32_t entry);
     void removePairOf(int32_t block);
+    bool isPaired(int32_t block) const;
+    // Pairs a part of a stereo source block with an unpaired block of the other
+    // channel at the same place and of the same length, when there is one.
+    void pairWithOtherChannel(int32_t block);
     void deleteFileIfOwned(const QString& name, bool owned);
     int tmpFd(int32_t entry);
     int orgFd(int32_t entry);
     void readTmp(int32_t entry, int64_t filePos, int16_t* out, int64_t count);
-    // The file tables against the references the blocks hold (indexed by entry).
-    std::string checkFileTables(const std::vector<int32_t>& tmpRefs, const std::vector<int32_t>& orgRefs) const;
+    // What the blocks hold of one file entry: references, and the byte (1-based) up to
+    // which they read.
+    struct FileUse {
+        int32_t refs = 0;
+        int64_t end = 0;
+    };
+    // The file tables against what the blocks hold (indexed by entry); the temporary
+    // files' sizes too when checkFiles.
+    std::string checkFileTables(const std::vector<FileUse>& tmpUse, const std::vector<FileUse>& orgUse,
+                                bool checkFiles) const;
     void readOrg(int32_t entry, int64_t bytePos, int64_t values, bool wide, int16_t* out, int stride);
     void writeTmpFile(const QString& name, const int16_t* samples, int64_t count);
     void loadOrgBlock(int32_t block);

@@ -356,18 +356,38 @@ void WaveBlockMod::readOrg(int32_t entry, int64_t bytePos, int64_t values, bool 
     }
 }
 
-std::string WaveBlockMod::checkFileTables(const std::vector<int32_t>& tmpRefs, const std::vector<int32_t>& orgRefs) const
+std::string WaveBlockMod::checkFileTables(const std::vector<FileUse>& tmpUse, const std::vector<FileUse>& orgUse,
+                                          bool checkFiles) const
 {
     for (size_t i = 1; i < tmpFiles_.size(); ++i) {
-        if (tmpFiles_[i].RefCount != tmpRefs[i])
-            return "temporary file entry " + std::to_string(i) + ": count " + std::to_string(tmpFiles_[i].RefCount)
-                 + ", blocks " + std::to_string(tmpRefs[i]);
-        if (tmpRefs[i] > 0 && tmpFiles_[i].Name.isEmpty())
-            return "temporary file entry " + std::to_string(i) + " in use without a name";
+        const TmpFileRecord& t = tmpFiles_[i];
+        const std::string at = "temporary file entry " + std::to_string(i);
+        if (t.RefCount != tmpUse[i].refs)
+            return at + ": count " + std::to_string(t.RefCount) + ", blocks " + std::to_string(tmpUse[i].refs);
+        if (tmpUse[i].refs == 0)
+            continue;
+        if (t.Name.isEmpty())
+            return at + " in use without a name";
+        if (checkFiles && QFileInfo(t.Name).size() < tmpUse[i].end)
+            return at + ": blocks read to byte " + std::to_string(tmpUse[i].end) + " of a file of "
+                 + std::to_string(QFileInfo(t.Name).size());
     }
-    for (size_t i = 1; i < orgFiles_.size(); ++i)
-        if (orgFiles_[i].RefCount != orgRefs[i])
-            return "source file entry " + std::to_string(i) + ": count " + std::to_string(orgFiles_[i].RefCount)
-                 + ", blocks " + std::to_string(orgRefs[i]);
+    for (size_t i = 1; i < orgFiles_.size(); ++i) {
+        const OrgFileRecord& o = orgFiles_[i];
+        const std::string at = "source file entry " + std::to_string(i);
+        if (o.RefCount != orgUse[i].refs)
+            return at + ": count " + std::to_string(o.RefCount) + ", blocks " + std::to_string(orgUse[i].refs);
+        if (orgUse[i].refs == 0)
+            continue;
+        if (o.Name.isEmpty())
+            return at + " in use without a name";
+        if (o.Bits != 8 && o.Bits != 16)
+            return at + " in use without a sample size";
+        // Against the size measured when the blocks were placed: a file cut short
+        // since is a read error, not a fault of the tables.
+        if (orgUse[i].end > o.Size)
+            return at + ": blocks read to byte " + std::to_string(orgUse[i].end) + " of a file of "
+                 + std::to_string(o.Size);
+    }
     return {};
 }

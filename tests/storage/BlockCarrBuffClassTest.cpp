@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -77,10 +78,13 @@ TEST(BlockList, ShrinkSplitsOnlyWhenTheCutIsInsideABlock)
     EXPECT_EQ(s.Block(l->BuffBlocksGet()[1]).FileNo, fileNo);
     EXPECT_EQ(s.Block(l->BuffBlocksGet()[1]).Len, 3);
     EXPECT_EQ(readList(*l), Ramp(11));
-    // Into a silence block: a memory-only block.
+    // Into a silence block: a shorter silence block, still no memory.
     l->ReDimSize(30);
+    const int64_t mem = s.MemoryUsed();
     l->ReDimSize(14);
-    EXPECT_EQ(s.Block(l->BuffBlocksGet().back()).Type, BlkMem);
+    EXPECT_EQ(s.Block(l->BuffBlocksGet().back()).Type, BlkSilence);
+    EXPECT_EQ(s.Block(l->BuffBlocksGet().back()).Len, 3);
+    EXPECT_EQ(s.MemoryUsed(), mem);
     std::vector<int16_t> want = Ramp(11);
     want.resize(14, 0);
     EXPECT_EQ(readList(*l), want);
@@ -210,6 +214,7 @@ TEST(BlockList, InPlaceWavSurvivesReleaseAndOverwrite)
 
 TEST(BlockStoreRandomized, MatchesAVectorModel)
 {
+    std::map<std::string, int64_t> splits;
     for (uint32_t seed = 1; seed <= 12; ++seed) {
         StoreModel m(seed, int32_t(3 + seed % 15), int(5 + seed % 4));
         m.newMemoryList();
@@ -229,10 +234,17 @@ TEST(BlockStoreRandomized, MatchesAVectorModel)
         // The run must have exercised every way a block can hold its samples.
         for (int kind = BlkMemFile; kind <= BlkSilence; ++kind)
             EXPECT_GT(m.kindsSeen[size_t(kind)], 0) << "seed " << seed << " never saw kind " << kind;
+        for (const auto& [kind, n] : m.splitsSeen)
+            splits[kind] += n;
         m.lists.clear();
         m.t.store.TmpFilesDeleteAll();
         EXPECT_TRUE(m.t.files().isEmpty()) << "seed " << seed;
     }
+    // Every kind of block was split, and the splits were written into.
+    for (const char* kind : {"memory", "memory with file", "temporary file", "silence", "source 8-bit mono",
+                             "source 16-bit mono", "source 8-bit stereo", "source 16-bit stereo",
+                             "stereo pair at one place", "stereo parts paired again", "write into a split part"})
+        EXPECT_GT(splits[kind], 0) << kind;
 }
 
 } // namespace

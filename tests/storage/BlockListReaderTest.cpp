@@ -1,7 +1,10 @@
 #include "storage/BlockListReader.h"
 
+#include "storage/FileMemoClass.h"
+
 #include "../support/BlockLists.h"
 #include "../support/RawFiles.h"
+#include "../support/ReadBytes.h"
 #include "../support/StoreModel.h"
 #include "../support/TempStore.h"
 
@@ -106,14 +109,34 @@ TEST(BlockListReaderRandomized, ReadsWhatTheModelHoldsAndTouchesNothing)
     }
 }
 
-int64_t bytesReadSoFar()
+// A sox-made stereo WAV of whitenoise and a sine, with its samples as the store holds them.
+struct SoxStereo {
+    QString wav;
+    Samples left, right;
+};
+
+SoxStereo makeSoxStereo(const QString& wav, int bits, int frames)
 {
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = io.readAll();
-    const qsizetype at = text.indexOf("rchar: ");
-    return at < 0 ? -1 : text.mid(at + 7, text.indexOf('\n', at) - at - 7).toLongLong();
+    SoxStereo f{wav, {}, {}};
+    EXPECT_TRUE(RunTool(QStringLiteral("sox"),
+                        {QStringLiteral("-D"), QStringLiteral("-R"), QStringLiteral("-r"), QStringLiteral("8000"),
+                         QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-n"), QStringLiteral("-b"),
+                         QString::number(bits), wav, QStringLiteral("synth"), QStringLiteral("%1s").arg(frames),
+                         QStringLiteral("whitenoise"), QStringLiteral("sine"), QStringLiteral("440")}));
+    QByteArray raw;
+    EXPECT_TRUE(RunTool(QStringLiteral("sox"),
+                        {QStringLiteral("-D"), wav, QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-e"),
+                         QStringLiteral("signed-integer"), QStringLiteral("-b"), QStringLiteral("16"),
+                         QStringLiteral("-L"), QStringLiteral("-")},
+                        &raw));
+    const Samples inter = Int16sOf(raw);
+    EXPECT_EQ(inter.size(), size_t(2 * frames));
+    for (size_t f2 = 0; f2 + 1 < inter.size(); f2 += 2) {
+        // sox gives 8-bit samples times 256; the store holds them as byte - 128.
+        f.left.push_back(bits == 8 ? int16_t(inter[f2] / 256) : inter[f2]);
+        f.right.push_back(bits == 8 ? int16_t(inter[f2 + 1] / 256) : inter[f2 + 1]);
+    }
+    return f;
 }
 
 // Both channels of a sox-made stereo WAV read in place, the left and right lists cut
@@ -121,33 +144,18 @@ int64_t bytesReadSoFar()
 // one-channel readers read the file once for each channel.
 TEST(BlockListReader, PairReadsAStereoSourceFileOnce)
 {
-    if (bytesReadSoFar() < 0)
+    if (BytesReadSoFar() < 0)
         GTEST_SKIP() << "no /proc/self/io";
     for (int bits : {8, 16}) {
         SCOPED_TRACE(bits);
         TempStore t(64);
         QTemporaryDir user;
-        const QString wav = user.filePath(QStringLiteral("take.wav"));
         const int frames = 30000;
-        ASSERT_TRUE(RunTool(QStringLiteral("sox"),
-                            {QStringLiteral("-D"), QStringLiteral("-R"), QStringLiteral("-r"), QStringLiteral("8000"),
-                             QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-n"), QStringLiteral("-b"),
-                             QString::number(bits), wav, QStringLiteral("synth"), QStringLiteral("%1s").arg(frames),
-                             QStringLiteral("whitenoise"), QStringLiteral("sine"), QStringLiteral("440")}));
-        QByteArray raw;
-        ASSERT_TRUE(RunTool(QStringLiteral("sox"),
-                            {QStringLiteral("-D"), wav, QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-e"),
-                             QStringLiteral("signed-integer"), QStringLiteral("-b"), QStringLiteral("16"),
-                             QStringLiteral("-L"), QStringLiteral("-")},
-                            &raw));
-        const Samples inter = Int16sOf(raw);
-        ASSERT_EQ(inter.size(), size_t(2 * frames));
-        Samples wantL, wantR;
-        for (int f = 0; f < frames; ++f) {
-            // sox gives 8-bit samples times 256; the store holds them as byte - 128.
-            wantL.push_back(bits == 8 ? int16_t(inter[size_t(2 * f)] / 256) : inter[size_t(2 * f)]);
-            wantR.push_back(bits == 8 ? int16_t(inter[size_t(2 * f + 1)] / 256) : inter[size_t(2 * f + 1)]);
-        }
+        const SoxStereo src = makeSoxStereo(user.filePath(QStringLiteral("take.wav")), bits, frames);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        const QString& wav = src.wav;
+        const Samples& wantL = src.left;
+        const Samples& wantR = src.right;
 
         WaveBlockMod& s = t.store;
         const auto [dataAt, dataSize] = WavDataChunk(ReadAllBytes(wav));
@@ -169,10 +177,10 @@ TEST(BlockListReader, PairReadsAStereoSourceFileOnce)
         BlockListReader right(s, side[1]);
         Samples gotL(static_cast<size_t>(frames)), gotR(gotL.size());
         auto inChunks = [&](const auto& read) {
-            const int64_t before = bytesReadSoFar();
+            const int64_t before = BytesReadSoFar();
             for (int pos = 1; pos <= frames; pos += 1000)
                 read(pos, std::min(frames, pos + 999));
-            return bytesReadSoFar() - before;
+            return BytesReadSoFar() - before;
         };
         const int64_t paired = inChunks([&](int a, int b) { pair.Read(a, b, &gotL[size_t(a - 1)], &gotR[size_t(a - 1)]); });
         EXPECT_EQ(gotL, wantL);
@@ -187,6 +195,64 @@ TEST(BlockListReader, PairReadsAStereoSourceFileOnce)
         EXPECT_LE(paired, dataSize * 11 / 10);
         EXPECT_EQ(s.MemoryUsed(), 0);
         EXPECT_EQ(s.CheckConsistency(), std::string());
+    }
+}
+
+// The same WAV read in place by a document and cut in both channels at the same
+// places: the parts the cuts make still lie interleaved, and the pair reader reads
+// each remaining frame from the file once, loading nothing.
+TEST(BlockListReader, PairReadsSplitPartsOfAStereoSourceOnce)
+{
+    if (BytesReadSoFar() < 0)
+        GTEST_SKIP() << "no /proc/self/io";
+    for (int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        TempStore t(1000);
+        QTemporaryDir user;
+        const SoxStereo src = makeSoxStereo(user.filePath(QStringLiteral("take.wav")), bits, 30000);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        WaveBlockMod& s = t.store;
+        const int64_t dataAt = WavDataChunk(ReadAllBytes(src.wav)).first;
+        const int32_t e = s.OrgFileRegister(src.wav, 2, bits);
+        ASSERT_GT(e, 0);
+        BlockCarrBuffClass lists[2] = {BlockCarrBuffClass(s), BlockCarrBuffClass(s)};
+        for (int c = 0; c < 2; ++c) {
+            std::vector<int32_t> blocks;
+            for (int pos = 0; pos < 30000; pos += 700) {
+                const int32_t b = s.BlockCreate(std::min(700, 30000 - pos), BlkSilence);
+                s.BlockPlaceInFile(b, BlkOrg, e, dataAt + 1 + int64_t(pos) * s.OrgBytesPerFrame(e) + c * bits / 8);
+                s.BlockMutable(b).WavPos = pos + 1;
+                blocks.push_back(b);
+            }
+            lists[c].BuffBlocksPutFresh(blocks);
+        }
+        FileMemoClass doc(s);
+        doc.WavFmtChannel = 2;
+        doc.WavFmtBits = bits;
+        doc.SwitchUndoOff = true;
+        doc.WaveDataInsert(1, 0, &lists[0], &lists[1], QString(), true);
+        doc.SwitchUndoOff = false;
+        Samples want[2] = {src.left, src.right};
+        for (const auto& [at, n] : {std::pair{5000, 333}, std::pair{12000, 1}, std::pair{20001, 2500}}) {
+            doc.WaveDataDelete(at, 0, n, QStringLiteral("Cut"), true);
+            for (Samples& w : want)
+                w.erase(w.begin() + (at - 1), w.begin() + (at - 1 + n));
+        }
+        const int frames = doc.WavWaveINos;
+        BlockListReader pair(s, doc.BlocksL(), doc.BlocksR());
+        Samples gotL(static_cast<size_t>(frames)), gotR(gotL.size());
+        const int64_t before = BytesReadSoFar();
+        for (int pos = 1; pos <= frames; pos += 1000) {
+            const int to = std::min(frames, pos + 999);
+            pair.Read(pos, to, &gotL[size_t(pos - 1)], &gotR[size_t(pos - 1)]);
+        }
+        const int64_t read = BytesReadSoFar() - before;
+        EXPECT_EQ(gotL, want[0]);
+        EXPECT_EQ(gotR, want[1]);
+        EXPECT_LE(read, int64_t(frames) * 2 * bits / 8 * 11 / 10);
+        EXPECT_EQ(s.MemoryUsed(), 0);
+        EXPECT_EQ(s.CheckConsistency(true), std::string());
+        EXPECT_EQ(doc.CheckConsistency(), std::string());
     }
 }
 

@@ -1,22 +1,28 @@
 #include "storage/FileMemoClass.h"
 
+#include "storage/BlockListReader.h"
 #include "storage/Progress.h"
+#include "storage/UndoGroup.h"
 #include "storage/UndoUi.h"
 
 #include "../support/BlockLists.h"
 #include "../support/DocumentSamples.h"
 #include "../support/RawFiles.h"
+#include "../support/ReadBytes.h"
 #include "../support/ScriptedResponder.h"
 #include "../support/TempStore.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -445,6 +451,265 @@ TEST(Collect, ForPlayGivesEveryBlockAFileButSilenceNone)
     EXPECT_DOC_OK(doc);
 }
 
+// ---------------------------------------------------------------- in place
+
+// A raw stereo or mono 16-bit file of frames, each channel a different pattern.
+struct RawSource {
+    QString path;
+    Samples ch[2];
+    QByteArray bytes;
+};
+
+RawSource makeRawSource(const QString& path, int frames, int channels)
+{
+    RawSource f;
+    f.path = path;
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            const auto v = int16_t((i * 977 + c * 12345) % 65536 - 32768);
+            f.bytes.append(char(uint16_t(v) & 0xFF)).append(char(uint16_t(v) >> 8));
+            f.ch[c].push_back(v);
+        }
+    EXPECT_TRUE(WriteAllBytes(path, f.bytes));
+    return f;
+}
+
+QByteArray hashOf(const QString& path)
+{
+    return QCryptographicHash::hash(ReadAllBytes(path), QCryptographicHash::Sha256);
+}
+
+// The file read in place as the WAV reader leaves it: blocks of cut frames on the
+// source file, the document's left and right blocks paired, no undo step.
+void loadInPlace(Doc& doc, const RawSource& f, int channels, int cut)
+{
+    WaveBlockMod& s = doc.t.store;
+    const int32_t e = s.OrgFileRegister(f.path, channels, 16);
+    ASSERT_GT(e, 0);
+    const int frames = int(f.ch[0].size());
+    std::vector<int32_t> blocks[2];
+    for (int pos = 0; pos < frames; pos += cut)
+        for (int c = 0; c < channels; ++c) {
+            const int32_t b = s.BlockCreate(std::min(cut, frames - pos), BlkSilence);
+            s.BlockPlaceInFile(b, BlkOrg, e, 1 + int64_t(pos) * 2 * channels + 2 * c);
+            s.BlockMutable(b).WavPos = pos + 1;
+            blocks[c].push_back(b);
+        }
+    BlockCarrBuffClass L(s), R(s);
+    L.BuffBlocksPutFresh(blocks[0]);
+    R.BuffBlocksPutFresh(blocks[1]);
+    doc.d.WavFmtChannel = channels;
+    doc.d.SwitchUndoOff = true;
+    doc.d.WaveDataInsert(1, channels == 2 ? 0 : 1, &L, channels == 2 ? &R : nullptr, QString(), true);
+    doc.d.SwitchUndoOff = false;
+    doc.d.DataChanged = false;
+    doc.d.OrgRoFileInUse = e;
+    if (channels == 2)
+        for (size_t i = 0; i < doc.d.BlocksL().size(); ++i)
+            s.OrgFilePairAdd(doc.d.BlocksL()[i], doc.d.BlocksR()[i]);
+}
+
+Samples slice(const Samples& v, int from, int to) { return Samples(v.begin() + (from - 1), v.begin() + to); }
+
+// Cuts, pastes of the document itself, replaces and undo on a document read in place
+// load nothing and never touch the source file.
+TEST(InPlace, EditsHoldNoMemoryAndLeaveTheSourceAlone)
+{
+    Doc doc(2, 16);
+    QTemporaryDir user;
+    const RawSource src = makeRawSource(user.filePath(QStringLiteral("take.raw")), 400, 2);
+    const QByteArray hash = hashOf(src.path);
+    loadInPlace(doc, src, 2, 40);
+    Samples m[2] = {src.ch[0], src.ch[1]};
+    std::vector<std::array<Samples, 2>> before; // the model before each group, for undo
+    auto check = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(doc.t.store.MemoryUsed(), 0);
+        EXPECT_EQ(doc.t.store.ResidentCount(), 0);
+        EXPECT_EQ(channel(doc.d, 1), m[0]);
+        EXPECT_EQ(channel(doc.d, 2), m[1]);
+        EXPECT_EQ(hashOf(src.path), hash);
+        EXPECT_DOC_OK(doc);
+    };
+    auto pasteOfItself = [&](int from, int to, int at, bool replace) {
+        before.push_back({m[0], m[1]});
+        std::unique_ptr<BlockCarrBuffClass> l, r;
+        doc.d.WaveCollectData(from, to, 0, l, r);
+        if (replace)
+            doc.d.WaveDataReplace(at, 0, l.get(), r.get(), QStringLiteral("Paste"), true);
+        else
+            doc.d.WaveDataInsert(at, 0, l.get(), r.get(), QStringLiteral("Paste"), true);
+        for (Samples& c : m) {
+            const Samples piece = slice(c, from, to);
+            if (replace)
+                c.erase(c.begin() + (at - 1), c.begin() + std::min<int>(int(c.size()), at - 1 + int(piece.size())));
+            c.insert(c.begin() + (at - 1), piece.begin(), piece.end());
+        }
+    };
+
+    before.push_back({m[0], m[1]});
+    doc.d.WaveDataDelete(50, 0, 37, QStringLiteral("Cut"), true);
+    for (Samples& c : m)
+        c.erase(c.begin() + 49, c.begin() + 86);
+    check("a cut");
+    pasteOfItself(120, 180, 300, false);
+    check("a paste of a piece of itself");
+    pasteOfItself(200, 260, 10, true);
+    check("a replace by another piece");
+    before.push_back({m[0], m[1]});
+    doc.d.WaveDataDelete(90, 1, 5, QStringLiteral("Cut"), true); // the right channel is padded with silence
+    m[0].erase(m[0].begin() + 89, m[0].begin() + 94);
+    m[0].resize(m[1].size(), 0);
+    check("a cut of one channel");
+    for (int i = 0; i < 2; ++i) {
+        doc.d.Undo();
+        m[0] = before.back()[0];
+        m[1] = before.back()[1];
+        before.pop_back();
+        check("undo");
+    }
+    pasteOfItself(1, 25, int(m[0].size()) + 1, false);
+    check("an append of the start");
+    doc.d.Undo();
+    m[0] = before.back()[0];
+    m[1] = before.back()[1];
+    check("undo of the append");
+}
+
+// A write into a part of a split block loads that part (and its partner of the other
+// channel) alone: the part after the cut, the undo group's saved part and the source
+// file keep their samples, and undo brings the cut back around the write.
+TEST(InPlace, AWriteIntoOnePartChangesNothingElse)
+{
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        Doc doc(channels, 16);
+        QTemporaryDir user;
+        const RawSource src = makeRawSource(user.filePath(QStringLiteral("take.raw")), 64, channels);
+        const QByteArray hash = hashOf(src.path);
+        loadInPlace(doc, src, channels, 16);
+        doc.d.WaveDataDelete(20, channels == 2 ? 0 : 1, 5, QStringLiteral("Cut"), true);
+        WaveBlockMod& s = doc.t.store;
+        const std::vector<int32_t>& left = doc.d.BlocksL();
+        ASSERT_EQ(left.size(), 5u); // 1..16, 17..19, 20..27, 28..43, 44..59
+        const int32_t written = left[1];
+        const int32_t after = left[2];
+        ASSERT_EQ(doc.d.UndoRecs()[0].SavedL.size(), 1u);
+        const int32_t saved = doc.d.UndoRecs()[0].SavedL[0];
+        for (int32_t b : {written, after, saved})
+            ASSERT_EQ(s.Block(b).Type, BlkOrg);
+        EXPECT_EQ(s.Block(written).Len, 3);
+
+        s.BlockMakeWritable(written);
+        s.BlockMutable(written).Samples[1] = 4321; // position 18
+        EXPECT_EQ(s.Block(after).Type, BlkOrg);
+        EXPECT_EQ(s.BlockReadForQuickBuff(after, 20, 27), slice(src.ch[0], 25, 32));
+        EXPECT_EQ(s.Block(saved).Type, BlkOrg);
+        EXPECT_EQ(s.BlockReadForQuickBuff(saved, 1, 5), slice(src.ch[0], 20, 24));
+        EXPECT_EQ(s.MemoryUsed(), 2 * 3 * channels);
+        EXPECT_EQ(hashOf(src.path), hash);
+        if (channels == 2) {
+            Samples right = src.ch[1];
+            right.erase(right.begin() + 19, right.begin() + 24);
+            EXPECT_EQ(channel(doc.d, 2), right);
+        }
+        EXPECT_DOC_OK(doc);
+
+        doc.d.Undo();
+        Samples want = src.ch[0];
+        want[17] = 4321;
+        EXPECT_EQ(channel(doc.d, 1), want);
+        if (channels == 2) {
+            EXPECT_EQ(channel(doc.d, 2), src.ch[1]);
+        }
+        EXPECT_EQ(hashOf(src.path), hash);
+        EXPECT_DOC_OK(doc);
+    }
+}
+
+// After cuts in both channels the parts of the two channels still lie interleaved:
+// reading both reads each frame of the file once.
+TEST(InPlace, BothChannelsOfSplitPartsAreReadWithOneRead)
+{
+    if (BytesReadSoFar() < 0)
+        GTEST_SKIP() << "no /proc/self/io";
+    Doc doc(2, 1000);
+    QTemporaryDir user;
+    const RawSource src = makeRawSource(user.filePath(QStringLiteral("take.raw")), 30000, 2);
+    loadInPlace(doc, src, 2, 700);
+    Samples m[2] = {src.ch[0], src.ch[1]};
+    for (const auto& [at, n] : {std::pair{5000, 333}, std::pair{12000, 1}, std::pair{20001, 2500}}) {
+        doc.d.WaveDataDelete(at, 0, n, QStringLiteral("Cut"), true);
+        for (Samples& c : m)
+            c.erase(c.begin() + (at - 1), c.begin() + (at - 1 + n));
+    }
+    const int frames = doc.d.WavWaveINos;
+    ASSERT_EQ(frames, int(m[0].size()));
+    Samples gotL(static_cast<size_t>(frames)), gotR(gotL.size()), l, r;
+    auto inChunks = [&](int workChn) {
+        const int64_t before = BytesReadSoFar();
+        for (int pos = 1; pos <= frames; pos += 1000) {
+            const int n = std::min(1000, frames - pos + 1);
+            doc.d.QuickBuffGet(pos, n, workChn, l, r);
+            if (workChn != 2)
+                std::copy(l.begin(), l.end(), gotL.begin() + (pos - 1));
+            if (workChn != 1)
+                std::copy(r.begin(), r.end(), gotR.begin() + (pos - 1));
+        }
+        return BytesReadSoFar() - before;
+    };
+    const int64_t both = inChunks(0);
+    EXPECT_EQ(gotL, m[0]);
+    EXPECT_EQ(gotR, m[1]);
+    const int64_t alone = inChunks(1) + inChunks(2);
+    EXPECT_EQ(gotL, m[0]);
+    EXPECT_EQ(gotR, m[1]);
+    const int64_t data = int64_t(frames) * 4;
+    EXPECT_GE(alone, data * 18 / 10) << "one channel alone spans the other's samples too";
+    EXPECT_LE(both, data * 11 / 10);
+    EXPECT_EQ(doc.t.store.MemoryUsed(), 0);
+    EXPECT_DOC_OK(doc);
+}
+
+// A source file cut short under a split part fails the command that reads it with the
+// store's read error; its undo group takes the edits back, and the document is as it
+// was (its samples whole again once the file is).
+TEST(InPlace, ASourceCutShortUnderAPartFailsTheCommandAndKeepsTheDocument)
+{
+    Doc doc(1, 16);
+    QTemporaryDir user;
+    const RawSource src = makeRawSource(user.filePath(QStringLiteral("take.raw")), 64, 1);
+    loadInPlace(doc, src, 1, 16);
+    std::vector<std::pair<int32_t, int32_t>> layout; // (WavPos, Len) of each block
+    for (int32_t b : doc.d.BlocksL())
+        layout.push_back({doc.t.store.Block(b).WavPos, doc.t.store.Block(b).Len});
+    auto command = [&] {
+        UndoGroup group(doc.d);
+        doc.d.WaveDataDelete(20, 1, 10, QStringLiteral("Cut"), true);
+        ASSERT_EQ(::truncate(QFile::encodeName(src.path).constData(), 2 * 30), 0);
+        BlockListReader reader(doc.t.store, doc.d.BlocksL());
+        Samples all(size_t(reader.Length()));
+        reader.Read(1, reader.Length(), all.data());
+        group.Commit();
+    };
+    EXPECT_THROW(command(), StorageError);
+    EXPECT_EQ(doc.d.UndoCount(), 0);
+    EXPECT_EQ(doc.d.LenL(), 64);
+    EXPECT_FALSE(doc.d.DataChanged);
+    std::vector<std::pair<int32_t, int32_t>> now;
+    for (int32_t b : doc.d.BlocksL())
+        now.push_back({doc.t.store.Block(b).WavPos, doc.t.store.Block(b).Len});
+    EXPECT_EQ(now.front(), layout.front());
+    EXPECT_EQ(now.back(), layout.back());
+    EXPECT_DOC_OK(doc);
+    // A command that loads what it reads fails the same way and changes nothing.
+    Samples l, r;
+    EXPECT_THROW(doc.d.WaveCollectBuff(10, 40, 1, l, r), StorageError);
+    EXPECT_DOC_OK(doc);
+    ASSERT_TRUE(WriteAllBytes(src.path, src.bytes));
+    EXPECT_EQ(channel(doc.d, 1), src.ch[0]);
+}
+
 TEST(Undo, NothingToUndoFails)
 {
     Doc doc;
@@ -572,40 +837,59 @@ TEST(Undo, StorageResetEmptiesButKeepsTheFormat)
 
 // ---------------------------------------------------------------- randomized
 
+using Ids = std::vector<uint64_t>;
+
 struct Snapshot {
     Samples l, r;
+    Ids idL, idR; // which sample each one is: a write changes it wherever it still is
     int32_t bits, freq;
     int32_t selFrom, selTo, viewFrom, viewLen;
     std::vector<std::pair<int32_t, int32_t>> bookmarks; // sorted (from, to)
 };
 
+// How the document's first content is held.
+enum class Start { Memory, InPlace16, InPlace8 };
+
+// Random commands, writes and undo on a document with tiny blocks and budget, against
+// a vector per channel. Every sample has an id: a copy gets new ones, and a write into
+// the document changes the sample in every snapshot that still holds it, since undo
+// brings back the blocks that were cut, not the values they once had.
 class DocModel {
 public:
-    DocModel(uint32_t seed, int channels)
+    DocModel(uint32_t seed, int channels, Start start)
         : doc(channels, int32_t(3 + seed % 15), 2 * int64_t(3 + seed % 15) * (5 + seed % 4))
         , rng(seed)
     {
-        Samples l = randomSamples(rnd(1, 60));
-        Samples r = channels == 2 ? l : Samples();
-        if (channels == 2)
-            for (auto& v : r)
-                v = sample();
-        doc.load(l, r);
-        model[0] = l;
-        model[1] = r;
+        const int frames = rnd(1, 60);
+        if (start == Start::Memory) {
+            model[0] = randomSamples(frames);
+            if (channels == 2)
+                model[1] = randomSamples(frames);
+            doc.load(model[0], model[1]);
+        } else {
+            loadInPlace(frames, channels, start == Start::InPlace16 ? 16 : 8);
+        }
+        for (int c = 0; c < 2; ++c)
+            ids[c] = freshIds(model[c].size());
         for (int i = 0; i < 4; ++i) {
             BookmarkRec b;
             b.MarkFloating = rnd(0, 2) ? 1 : 0;
-            b.MarkFrom = rnd(1, int(l.size()));
-            b.MarkTo = rnd(b.MarkFrom, int(l.size()));
+            b.MarkFrom = rnd(1, frames);
+            b.MarkTo = rnd(b.MarkFrom, frames);
             doc.slot.Bookmarks.Append(b);
         }
     }
 
+    QTemporaryDir user; // the source file's folder, outside the work folder
     Doc doc;
     std::mt19937 rng;
     Samples model[2];
+    Ids ids[2];
+    uint64_t nextId = 1;
+    QString source;
+    QByteArray sourceBytes;
     std::vector<Snapshot> snaps; // one per live undo group, oldest first
+    std::map<std::string, int64_t> seen; // kinds of blocks split and written into
 
     int rnd(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
     int16_t sample() { return int16_t(rnd(-32768, 32767)); }
@@ -616,12 +900,65 @@ public:
             x = sample();
         return v;
     }
+    Ids freshIds(size_t n)
+    {
+        Ids v(n);
+        for (auto& x : v)
+            x = nextId++;
+        return v;
+    }
     bool stereo() const { return doc.d.WavFmtChannel == 2; }
+    WaveBlockMod& store() { return doc.t.store; }
+
+    // As the WAV reader leaves a file read in place: blocks on the source file, the
+    // document's blocks of the two channels paired.
+    void loadInPlace(int frames, int channels, int bits)
+    {
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c) {
+                const int16_t v = sample();
+                if (bits == 16) {
+                    sourceBytes.append(char(uint16_t(v) & 0xFF)).append(char(uint16_t(v) >> 8));
+                    model[c].push_back(v);
+                } else {
+                    sourceBytes.append(char(uint8_t(v)));
+                    model[c].push_back(int16_t(int(uint8_t(v)) - 128));
+                }
+            }
+        source = user.filePath(QStringLiteral("source.raw"));
+        ASSERT_TRUE(WriteAllBytes(source, sourceBytes));
+        WaveBlockMod& s = store();
+        const int32_t e = s.OrgFileRegister(source, channels, bits);
+        ASSERT_GT(e, 0);
+        const int bpf = s.OrgBytesPerFrame(e);
+        std::vector<int32_t> blocks[2];
+        for (int pos = 0; pos < frames;) {
+            const int len = std::min(rnd(1, s.BlockSize()), frames - pos);
+            for (int c = 0; c < channels; ++c) {
+                const int32_t b = s.BlockCreate(len, BlkSilence);
+                s.BlockPlaceInFile(b, BlkOrg, e, 1 + int64_t(pos) * bpf + c * bits / 8);
+                s.BlockMutable(b).WavPos = pos + 1;
+                blocks[c].push_back(b);
+            }
+            pos += len;
+        }
+        BlockCarrBuffClass L(s), R(s);
+        L.BuffBlocksPutFresh(blocks[0]);
+        R.BuffBlocksPutFresh(blocks[1]);
+        doc.d.SwitchUndoOff = true;
+        doc.d.WaveDataInsert(1, channels == 2 ? 0 : 1, &L, channels == 2 ? &R : nullptr, QString(), true);
+        doc.d.SwitchUndoOff = false;
+        doc.d.DataChanged = false;
+        doc.d.OrgRoFileInUse = e;
+        if (channels == 2)
+            for (size_t i = 0; i < doc.d.BlocksL().size(); ++i)
+                s.OrgFilePairAdd(doc.d.BlocksL()[i], doc.d.BlocksR()[i]);
+    }
 
     Snapshot snapshot() const
     {
-        Snapshot s{model[0], model[1], doc.d.WavFmtBits, doc.d.WavFmtFreq, doc.slot.SelFrom, doc.slot.SelTo,
-                   doc.slot.ViewFrom, doc.slot.ViewLen, {}};
+        Snapshot s{model[0], model[1], ids[0], ids[1], doc.d.WavFmtBits, doc.d.WavFmtFreq, doc.slot.SelFrom,
+                   doc.slot.SelTo, doc.slot.ViewFrom, doc.slot.ViewLen, {}};
         for (const auto& b : doc.slot.Bookmarks.Items)
             s.bookmarks.push_back({b.MarkFrom, b.MarkTo});
         std::sort(s.bookmarks.begin(), s.bookmarks.end());
@@ -635,6 +972,28 @@ public:
         if (workChn == 0)
             return {0, 1};
         return {workChn - 1};
+    }
+
+    void insertAt(int c, int32_t pos, const Samples& v)
+    {
+        model[c].insert(model[c].begin() + (pos - 1), v.begin(), v.end());
+        const Ids fresh = freshIds(v.size());
+        ids[c].insert(ids[c].begin() + (pos - 1), fresh.begin(), fresh.end());
+    }
+    void eraseAt(int c, int32_t pos, int32_t n)
+    {
+        model[c].erase(model[c].begin() + (pos - 1), model[c].begin() + (pos - 1 + n));
+        ids[c].erase(ids[c].begin() + (pos - 1), ids[c].begin() + (pos - 1 + n));
+    }
+
+    // Tallies the kind of the block an edit at pos will split in channel c.
+    void noteSplit(int c, int32_t pos)
+    {
+        for (int32_t b : c == 0 ? doc.d.BlocksL() : doc.d.BlocksR()) {
+            const BlockRecord& r = store().Block(b);
+            if (r.WavPos < pos && pos < r.WavPos + r.Len)
+                ++seen["split " + BlockKindName(store(), b)];
+        }
     }
 
     // One command: one to three edits, the last closing the group.
@@ -665,9 +1024,12 @@ public:
             }
             if (kind == 0) {
                 const int32_t pos = rnd(1, minLen + 1);
+                for (int c : ch)
+                    noteSplit(c, pos);
                 Samples a = randomSamples(rnd(1, 30));
                 Samples b = rnd(0, 3) ? a : randomSamples(rnd(1, 30));
-                if (rnd(0, 2) == 0 && minLen > 0) {
+                const int how = rnd(0, 5);
+                if (how <= 1 && minLen > 0) {
                     // Paste a piece of the document itself.
                     const int from = rnd(1, minLen);
                     const int to = rnd(from, minLen);
@@ -677,33 +1039,50 @@ public:
                     if (stereo())
                         b.assign(model[1].begin() + (from - 1), model[1].begin() + to);
                     insertLists(pos, workChn, a, b, name, last, l.get(), r.get());
+                } else if (how == 2) {
+                    // Silence, as a generator inserts it.
+                    std::fill(a.begin(), a.end(), int16_t(0));
+                    std::fill(b.begin(), b.end(), int16_t(0));
+                    auto l = std::make_unique<BlockCarrBuffClass>(store());
+                    auto r = std::make_unique<BlockCarrBuffClass>(store());
+                    l->ReDimSize(int32_t(a.size()));
+                    r->ReDimSize(int32_t(b.size()));
+                    insertLists(pos, workChn, a, b, name, last, l.get(), r.get());
                 } else {
                     insertLists(pos, workChn, a, b, name, last, nullptr, nullptr);
                 }
             } else if (kind == 1) {
                 const int32_t pos = rnd(1, minLen);
                 const int32_t n = rnd(1, minLen - pos + 1);
+                for (int c : ch) {
+                    noteSplit(c, pos);
+                    noteSplit(c, pos + n);
+                }
                 doc.d.WaveDataDelete(pos, workChn, n, name, last);
                 for (int c : ch)
-                    model[c].erase(model[c].begin() + (pos - 1), model[c].begin() + (pos - 1 + n));
+                    eraseAt(c, pos, n);
             } else {
                 const int32_t pos = rnd(1, minLen + 1);
                 Samples a = randomSamples(rnd(1, 30));
                 Samples b = randomSamples(int(a.size()));
-                auto la = ListOf(doc.t.store, a, rnd(1, 9));
-                auto lb = ListOf(doc.t.store, b, rnd(1, 9));
+                for (int c : ch) {
+                    noteSplit(c, pos);
+                    noteSplit(c, pos + int32_t(a.size()));
+                }
+                auto la = ListOf(store(), a, rnd(1, 9));
+                auto lb = ListOf(store(), b, rnd(1, 9));
                 doc.d.WaveDataReplace(pos, workChn, la.get(), lb.get(), name, last);
                 for (int c : ch) {
                     const Samples& src = c == 0 ? a : b;
                     const int32_t n = std::min<int32_t>(int32_t(src.size()), int32_t(model[c].size()) - pos + 1);
-                    model[c].erase(model[c].begin() + (pos - 1), model[c].begin() + (pos - 1 + n));
-                    model[c].insert(model[c].begin() + (pos - 1), src.begin(), src.end());
+                    eraseAt(c, pos, n);
+                    insertAt(c, pos, src);
                 }
             }
             if (last && stereo()) {
                 const size_t n = std::max(model[0].size(), model[1].size());
-                model[0].resize(n, 0);
-                model[1].resize(n, 0);
+                for (int c : {0, 1})
+                    insertAt(c, int32_t(model[c].size()) + 1, Samples(n - model[c].size(), 0));
             }
         }
     }
@@ -713,16 +1092,58 @@ public:
     {
         std::unique_ptr<BlockCarrBuffClass> la, lb;
         if (!givenL) {
-            la = ListOf(doc.t.store, a, rnd(1, 9));
-            lb = ListOf(doc.t.store, b, rnd(1, 9));
+            la = ListOf(store(), a, rnd(1, 9));
+            lb = ListOf(store(), b, rnd(1, 9));
             givenL = la.get();
             givenR = lb.get();
         }
         doc.d.WaveDataInsert(pos, workChn, givenL, givenR, name, last);
-        for (int c : chosen(workChn)) {
-            const Samples& src = c == 0 ? a : b;
-            model[c].insert(model[c].begin() + (pos - 1), src.begin(), src.end());
+        for (int c : chosen(workChn))
+            insertAt(c, pos, c == 0 ? a : b);
+    }
+
+    // A write into one of the document's own blocks, as a drawing tool makes it: the
+    // block is made writable first, which loads it alone and detaches it from every
+    // region it shares with other blocks and with the undo groups.
+    void write()
+    {
+        const int c = stereo() ? rnd(0, 1) : 0;
+        if (model[c].empty())
+            return;
+        const int32_t pos = rnd(1, int(model[c].size()));
+        int32_t b = 0;
+        for (int32_t x : c == 0 ? doc.d.BlocksL() : doc.d.BlocksR())
+            if (store().Block(x).WavPos <= pos && pos < store().Block(x).WavPos + store().Block(x).Len)
+                b = x;
+        ASSERT_NE(b, 0);
+        ++seen["write into " + BlockKindName(store(), b)];
+        store().BlockMakeWritable(b);
+        ASSERT_EQ(store().Block(b).Type, BlkMem);
+        const int16_t v = sample();
+        store().BlockMutable(b).Samples[size_t(pos - store().Block(b).WavPos)] = v;
+        model[c][size_t(pos - 1)] = v;
+        const uint64_t id = ids[c][size_t(pos - 1)];
+        for (Snapshot& s : snaps) {
+            const Ids& sid = c == 0 ? s.idL : s.idR;
+            const auto at = std::find(sid.begin(), sid.end(), id);
+            if (at != sid.end())
+                (c == 0 ? s.l : s.r)[size_t(at - sid.begin())] = v;
         }
+    }
+
+    // Samples copied out as an effect reads them: the blocks read are loaded.
+    void collectBuff()
+    {
+        if (model[0].empty())
+            return;
+        const int n = int(model[0].size());
+        const int from = rnd(1, n);
+        const int to = rnd(from, std::min(n, from + 3 * store().BlockSize()));
+        const int workChn = stereo() ? rnd(0, 2) : 1;
+        Samples got[2];
+        doc.d.WaveCollectBuff(from, to, workChn, got[0], got[1]);
+        for (int c : chosen(workChn))
+            ASSERT_EQ(got[c], Samples(model[c].begin() + (from - 1), model[c].begin() + to));
     }
 
     void undo(int groups)
@@ -733,6 +1154,8 @@ public:
             snaps.pop_back();
             model[0] = s.l;
             model[1] = s.r;
+            ids[0] = s.idL;
+            ids[1] = s.idR;
             ASSERT_EQ(doc.d.WavFmtBits, s.bits);
             ASSERT_EQ(doc.d.WavFmtFreq, s.freq);
             ASSERT_EQ(doc.slot.SelFrom, s.selFrom);
@@ -746,7 +1169,7 @@ public:
     void check(int step)
     {
         ASSERT_EQ(doc.d.CheckConsistency(), std::string()) << "step " << step;
-        ASSERT_EQ(doc.t.store.CheckConsistency(true), std::string()) << "step " << step;
+        ASSERT_EQ(store().CheckConsistency(true), std::string()) << "step " << step;
         ASSERT_EQ(channel(doc.d, 1), model[0]) << "step " << step;
         if (stereo()) {
             ASSERT_EQ(channel(doc.d, 2), model[1]) << "step " << step;
@@ -756,17 +1179,24 @@ public:
             const int p = rnd(1, int(model[0].size()));
             ASSERT_EQ(doc.d.WaveL(p), model[0][size_t(p - 1)]);
         }
+        ASSERT_EQ(OrphanFiles(doc.t), QStringList()) << "step " << step;
+        if (!source.isEmpty()) {
+            ASSERT_EQ(ReadAllBytes(source), sourceBytes) << "step " << step << ": a write reached the source file";
+        }
     }
 };
 
-TEST(DocumentRandomized, EditsAndUndoMatchTheModel)
+TEST(DocumentRandomized, EditsWritesAndUndoMatchTheModel)
 {
-    for (uint32_t seed = 1; seed <= 16; ++seed) {
-        DocModel m(seed, seed % 2 ? 2 : 1);
+    std::map<std::string, int64_t> seen;
+    for (uint32_t seed = 1; seed <= 18; ++seed) {
+        SCOPED_TRACE(seed);
+        DocModel m(seed, seed % 2 ? 2 : 1, Start(seed % 3));
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         const Snapshot start = m.snapshot();
         bool undoWasOff = false;
         for (int step = 0; step < 250; ++step) {
-            const int what = m.rnd(0, 19);
+            const int what = m.rnd(0, 21);
             if (what < 13) {
                 m.command(step);
             } else if (what < 17) {
@@ -793,6 +1223,11 @@ TEST(DocumentRandomized, EditsAndUndoMatchTheModel)
                 m.command(step);
                 UndoOptionON = true;
                 undoWasOff = true;
+            } else if (what < 21) {
+                m.write();
+                undoWasOff = true; // a write stays when the groups before it are undone
+            } else {
+                m.collectBuff();
             }
             if (::testing::Test::HasFatalFailure())
                 return;
@@ -808,8 +1243,17 @@ TEST(DocumentRandomized, EditsAndUndoMatchTheModel)
             EXPECT_EQ(m.snapshot().bookmarks, start.bookmarks);
         }
         m.check(-1);
+        for (const auto& [what, n] : m.seen)
+            seen[what] += n;
         m.doc.d.StorageReset();
         EXPECT_TRUE(m.doc.t.files().isEmpty()) << "seed " << seed;
+        EXPECT_EQ(m.store().MemoryUsed(), 0);
+    }
+    // Every kind of block was split and written into.
+    for (const char* kind : {"memory", "memory with file", "temporary file", "silence", "source 8-bit mono",
+                             "source 16-bit mono", "source 8-bit stereo", "source 16-bit stereo"}) {
+        EXPECT_GT(seen[std::string("split ") + kind], 0) << kind;
+        EXPECT_GT(seen[std::string("write into ") + kind], 0) << kind;
     }
 }
 

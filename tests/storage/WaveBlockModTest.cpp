@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <unistd.h>
+
 namespace {
 
 // A kind-2 block holding the given samples at WavPos 1.
@@ -158,13 +161,16 @@ TEST(Blocks, BreakByKind)
     EXPECT_EQ(readBlock(s, b), Ramp(7, 4));
     EXPECT_EQ(s.TmpFile(s.Block(tb).FileNo).RefCount, 3);
 
-    // Silence: two memory-only blocks of zeros.
+    // Silence: two silence blocks, still holding no memory.
     const int32_t z = s.BlockCreate(6, BlkSilence);
     s.BlockMutable(z).WavPos = 1;
     auto [z1, z2] = s.BlockBreak(z, 3);
-    EXPECT_EQ(s.Block(z1).Type, BlkMem);
-    EXPECT_EQ(s.Block(z2).Type, BlkMem);
+    EXPECT_EQ(s.Block(z1).Type, BlkSilence);
+    EXPECT_EQ(s.Block(z2).Type, BlkSilence);
+    EXPECT_EQ(s.Block(z1).Len, 2);
+    EXPECT_EQ(s.Block(z2).WavPos, 3);
     EXPECT_EQ(readBlock(s, z2), std::vector<int16_t>(4, 0));
+    EXPECT_EQ(s.MemoryUsed(), mem);
 
     // Memory with a file copy: two kind-1 blocks on the same file.
     const int32_t m = memBlock(s, Ramp(10, 50));
@@ -386,6 +392,278 @@ TEST(SourceFiles, AReplacedFileIsStillReadFromTheOneRegistered)
     EXPECT_EQ(s.Block(b).Samples, f.left);
 }
 
+// ---------------------------------------------------------------- splitting in place
+
+// Positions from..to (1-based, both included) of v.
+std::vector<int16_t> part(const std::vector<int16_t>& v, int from, int to)
+{
+    return std::vector<int16_t>(v.begin() + (from - 1), v.begin() + to);
+}
+
+struct InPlaceCase {
+    int channels, bits;
+    int channel; // 0 left, 1 right
+};
+
+// A block read in place splits into two blocks on the same source entry: no byte is
+// read (the file is empty while it splits), no memory taken, no stamp given.
+TEST(SplitInPlace, PartsReadTheSameFileRegionAndNothingIsRead)
+{
+    const InPlaceCase cases[] = {{1, 8, 0}, {1, 16, 0}, {2, 8, 0}, {2, 8, 1}, {2, 16, 0}, {2, 16, 1}};
+    for (const InPlaceCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.bits << " bits, channel " << c.channel);
+        TempStore t(64);
+        QTemporaryDir user;
+        WaveBlockMod& s = t.store;
+        const SourceFile src = makeSource(user.path(), QStringLiteral("take.raw"), 50, c.channels, c.bits, 4);
+        const std::vector<int16_t>& samples = c.channel ? src.right : src.left;
+        const int32_t e = s.OrgFileRegister(src.path, c.channels, c.bits);
+        ASSERT_GT(e, 0);
+        const int32_t bpf = s.OrgBytesPerFrame(e);
+        // Frames 6..45, at positions 11..50 of a list.
+        const int32_t b = s.BlockCreate(40, BlkSilence);
+        s.BlockPlaceInFile(b, BlkOrg, e, 1 + 5 * bpf + c.channel * c.bits / 8);
+        s.BlockMutable(b).WavPos = 11;
+        const QByteArray bytes = ReadAllBytes(src.path);
+        ASSERT_TRUE(WriteAllBytes(src.path, QByteArray()));
+        const auto [first, second] = s.BlockBreak(b, 24);
+        ASSERT_TRUE(WriteAllBytes(src.path, bytes));
+        for (int32_t x : {first, second}) {
+            EXPECT_EQ(s.Block(x).Type, BlkOrg);
+            EXPECT_EQ(s.Block(x).FileNo, e);
+            EXPECT_EQ(s.Block(x).LastUse, 0);
+        }
+        EXPECT_EQ(s.Block(first).FilePos, s.Block(b).FilePos);
+        EXPECT_EQ(s.Block(second).FilePos, s.Block(b).FilePos + 13 * bpf);
+        EXPECT_EQ(s.Block(first).WavPos, 11);
+        EXPECT_EQ(s.Block(first).Len, 13);
+        EXPECT_EQ(s.Block(second).WavPos, 24);
+        EXPECT_EQ(s.Block(second).Len, 27);
+        EXPECT_EQ(s.Block(b).LastUse, 0);
+        EXPECT_EQ(s.MemoryUsed(), 0);
+        EXPECT_EQ(s.OrgFile(e).RefCount, 3);
+        EXPECT_EQ(readBlock(s, first), part(samples, 6, 18));
+        EXPECT_EQ(readBlock(s, second), part(samples, 19, 45));
+        EXPECT_CONSISTENT(s);
+        s.BlockRelease(b);
+        EXPECT_EQ(s.OrgFile(e).RefCount, 2);
+        EXPECT_CONSISTENT(s);
+    }
+}
+
+// Both channels of a stereo pair split at the same place: the parts pair again and
+// read both channels with one read; loading one part loads its partner and nothing else.
+TEST(SplitInPlace, StereoPartsSplitAtOnePlacePairAgain)
+{
+    for (int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        TempStore t(64);
+        QTemporaryDir user;
+        WaveBlockMod& s = t.store;
+        const SourceFile src = makeSource(user.path(), QStringLiteral("st.raw"), 60, 2, bits, 8);
+        const int32_t e = s.OrgFileRegister(src.path, 2, bits);
+        const int32_t l = s.BlockCreate(60, BlkSilence);
+        s.BlockPlaceInFile(l, BlkOrg, e, 1);
+        s.BlockMutable(l).WavPos = 1;
+        const int32_t r = s.BlockCreate(60, BlkSilence);
+        s.BlockPlaceInFile(r, BlkOrg, e, 1 + bits / 8);
+        s.BlockMutable(r).WavPos = 1;
+        s.OrgFilePairAdd(l, r);
+        // As a document splits: one channel, then the other, each old block released.
+        const auto [l1, l2] = s.BlockBreak(l, 21);
+        s.BlockRelease(l);
+        const auto [r1, r2] = s.BlockBreak(r, 21);
+        s.BlockRelease(r);
+        ASSERT_EQ(s.BlockPairs().size(), 2u);
+        EXPECT_EQ(s.BlockPairs()[0].LeftBlock, l1);
+        EXPECT_EQ(s.BlockPairs()[0].RightBlock, r1);
+        EXPECT_EQ(s.BlockPairs()[1].LeftBlock, l2);
+        EXPECT_EQ(s.BlockPairs()[1].RightBlock, r2);
+        EXPECT_CONSISTENT(s);
+        std::vector<int16_t> gotL(20), gotR(20);
+        ASSERT_TRUE(s.BlockReadPairInto(l2, r2, 31, 50, gotL.data(), gotR.data()));
+        EXPECT_EQ(gotL, part(src.left, 31, 50));
+        EXPECT_EQ(gotR, part(src.right, 31, 50));
+
+        // The right part split again elsewhere: its parts find no partner.
+        const auto [r3, r4] = s.BlockBreak(r2, 40);
+        s.BlockRelease(r2);
+        ASSERT_EQ(s.BlockPairs().size(), 1u);
+        EXPECT_FALSE(s.BlockReadPairInto(l2, r3, 21, 30, gotL.data(), gotR.data()));
+
+        s.BlockMoveToBuff(r1);
+        EXPECT_EQ(s.Block(l1).Type, BlkMem);
+        EXPECT_EQ(s.Block(r1).Type, BlkMem);
+        EXPECT_EQ(s.Block(l1).Samples, part(src.left, 1, 20));
+        EXPECT_EQ(s.Block(r1).Samples, part(src.right, 1, 20));
+        for (int32_t x : {l2, r3, r4})
+            EXPECT_EQ(s.Block(x).Type, BlkOrg);
+        EXPECT_EQ(s.MemoryUsed(), 2 * 2 * 20);
+        EXPECT_TRUE(s.BlockPairs().empty());
+        EXPECT_EQ(readBlock(s, r4), part(src.right, 40, 60));
+        EXPECT_CONSISTENT(s);
+    }
+}
+
+// A write into one part detaches that part alone: the other part, a copy standing for
+// an undo group's saved block, the block file and the source file keep their samples.
+TEST(SplitInPlace, AWriteIntoOnePartChangesNothingElse)
+{
+    enum Source { Tmp, MemFile, Mono16, Right8, Silence };
+    for (Source k : {Tmp, MemFile, Mono16, Right8, Silence}) {
+        SCOPED_TRACE(int(k));
+        TempStore t(64);
+        QTemporaryDir user;
+        WaveBlockMod& s = t.store;
+        std::vector<int16_t> want(20, 0);
+        int32_t b = 0;
+        int32_t kind = BlkSilence;
+        QString file;
+        if (k == Tmp || k == MemFile) {
+            want = Ramp(20, -7);
+            b = memBlock(s, want);
+            s.BlockWriteToFile(b);
+            if (k == Tmp)
+                s.BlockMoveToFile(b);
+            kind = k == Tmp ? BlkTmp : BlkMemFile;
+            file = s.TmpFile(s.Block(b).FileNo).Name;
+        } else if (k == Mono16 || k == Right8) {
+            const SourceFile src = makeSource(user.path(), QStringLiteral("s.raw"), 20, k == Mono16 ? 1 : 2,
+                                              k == Mono16 ? 16 : 8, 3);
+            want = k == Mono16 ? src.left : src.right;
+            const int32_t e = s.OrgFileRegister(src.path, k == Mono16 ? 1 : 2, k == Mono16 ? 16 : 8);
+            b = s.BlockCreate(20, BlkSilence);
+            s.BlockPlaceInFile(b, BlkOrg, e, k == Mono16 ? 1 : 2);
+            s.BlockMutable(b).WavPos = 1;
+            kind = BlkOrg;
+            file = src.path;
+        } else {
+            b = s.BlockCreate(20, BlkSilence);
+            s.BlockMutable(b).WavPos = 1;
+        }
+        const int32_t saved = s.BlockCopy(b);
+        const QByteArray fileBefore = file.isEmpty() ? QByteArray() : ReadAllBytes(file);
+        const auto [first, second] = s.BlockBreak(b, 8);
+        s.BlockRelease(b);
+        EXPECT_EQ(s.Block(first).Type, kind);
+        EXPECT_EQ(s.Block(second).Type, kind);
+
+        s.BlockMakeWritable(first);
+        ASSERT_EQ(s.Block(first).Type, BlkMem);
+        s.BlockMutable(first).Samples[2] = 12345;
+        std::vector<int16_t> changed = part(want, 1, 7);
+        changed[2] = 12345;
+        EXPECT_EQ(readBlock(s, first), changed);
+        EXPECT_EQ(s.Block(second).Type, kind) << "the other part is not touched";
+        EXPECT_EQ(readBlock(s, second), part(want, 8, 20));
+        EXPECT_EQ(readBlock(s, saved), want);
+        if (!file.isEmpty()) {
+            EXPECT_EQ(ReadAllBytes(file), fileBefore);
+        }
+        EXPECT_EQ(s.MemoryUsed(), 2 * 7 + (k == MemFile ? 2 * (13 + 20) : 0)) << "only the part written is loaded";
+        EXPECT_CONSISTENT(s);
+    }
+}
+
+// A source file cut short under a block: loading it throws the store's read error and
+// leaves the block, its partner and their pair record as they were.
+TEST(SourceFiles, ALoadThatCannotReadLeavesTheBlocksAsTheyWere)
+{
+    for (bool paired : {false, true}) {
+        SCOPED_TRACE(paired);
+        TempStore t(64);
+        QTemporaryDir user;
+        WaveBlockMod& s = t.store;
+        const SourceFile src = makeSource(user.path(), QStringLiteral("s.raw"), 30, 2, 16, 5);
+        const int32_t e = s.OrgFileRegister(src.path, 2, 16);
+        const int32_t l = s.BlockCreate(30, BlkSilence);
+        s.BlockPlaceInFile(l, BlkOrg, e, 1);
+        const int32_t r = s.BlockCreate(30, BlkSilence);
+        s.BlockPlaceInFile(r, BlkOrg, e, 3);
+        if (paired)
+            s.OrgFilePairAdd(l, r);
+        ASSERT_EQ(::truncate(QFile::encodeName(src.path).constData(), 40), 0);
+        EXPECT_THROW(s.BlockMakeWritable(paired ? r : l), StorageError);
+        EXPECT_EQ(s.Block(l).Type, BlkOrg);
+        EXPECT_EQ(s.Block(r).Type, BlkOrg);
+        EXPECT_EQ(s.BlockPairs().size(), paired ? 1u : 0u);
+        EXPECT_EQ(s.MemoryUsed(), 0);
+        EXPECT_EQ(s.OrgFile(e).RefCount, 2);
+        EXPECT_CONSISTENT(s);
+    }
+}
+
+// Each way sharing file regions can go wrong is caught by the invariant check.
+struct Corruption {
+    const char* what;
+    std::function<void(WaveBlockMod&)> apply;
+    const char* fault; // part of the report
+};
+
+TEST(Consistency, CatchesWhatSharingCanGetWrong)
+{
+    // Blocks 1, 2: left and right of frames 1..30 of a 40-frame stereo file, paired;
+    // 3: a whole 20-sample mono file; 4: 8 samples in a block file; 5: silence.
+    const Corruption cases[] = {
+        {"healthy", [](WaveBlockMod&) {}, ""},
+        {"source block longer than its file", [](WaveBlockMod& s) { s.BlockMutable(3).Len += 1; },
+         "blocks read to byte 42 of a file of 40"},
+        {"source block moved past its file", [](WaveBlockMod& s) { s.BlockMutable(3).FilePos += 2; },
+         "blocks read to byte 42 of a file of 40"},
+        {"source block before the file", [](WaveBlockMod& s) { s.BlockMutable(3).FilePos = 0; },
+         "source file position below 1"},
+        {"pair of different lengths", [](WaveBlockMod& s) { s.BlockMutable(2).Len -= 1; },
+         "not the two channels of the same frames"},
+        {"pair a frame apart", [](WaveBlockMod& s) { s.BlockMutable(2).FilePos += 4; },
+         "not the two channels of the same frames"},
+        {"pair with right before left", [](WaveBlockMod& s) { s.OrgFilePairAdd(s.BlockCopy(2), s.BlockCopy(1)); },
+         "not the two channels of the same frames"},
+        {"block in two pairs", [](WaveBlockMod& s) { s.OrgFilePairAdd(1, s.BlockCopy(2)); }, "a block is in two pairs"},
+        {"pair in a mono file", [](WaveBlockMod& s) { s.OrgFilePairAdd(3, s.BlockCopy(3)); },
+         "not in the same stereo file"},
+        {"block file read from an odd byte", [](WaveBlockMod& s) { s.BlockMutable(4).FilePos += 1; },
+         "is not a sample's"},
+        {"block file shorter than its block", [](WaveBlockMod& s) { s.BlockMutable(4).Len += 1; },
+         "blocks read to byte 18 of a file of 16"},
+        {"silence with a file place", [](WaveBlockMod& s) { s.BlockMutable(5).FilePos = 7; },
+         "file place on a block in no file"},
+        {"source entry emptied under its block", [](WaveBlockMod& s) { s.OrgFileMutable(2).Name.clear(); },
+         "source file entry 2 in use without a name"},
+        {"source entry of an unknown sample size", [](WaveBlockMod& s) { s.OrgFileMutable(2).Bits = 24; },
+         "source file entry 2 in use without a sample size"},
+    };
+    for (const Corruption& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempStore t(64);
+        QTemporaryDir user;
+        WaveBlockMod& s = t.store;
+        const SourceFile st = makeSource(user.path(), QStringLiteral("st.raw"), 40, 2, 16, 1);
+        const SourceFile mono = makeSource(user.path(), QStringLiteral("m.raw"), 20, 1, 16, 2);
+        const int32_t es = s.OrgFileRegister(st.path, 2, 16);
+        for (int ch = 0; ch < 2; ++ch) {
+            const int32_t b = s.BlockCreate(30, BlkSilence);
+            s.BlockPlaceInFile(b, BlkOrg, es, 1 + 2 * ch);
+            s.BlockMutable(b).WavPos = 1;
+        }
+        s.OrgFilePairAdd(1, 2);
+        const int32_t em = s.OrgFileRegister(mono.path, 1, 16);
+        ASSERT_EQ(em, 2);
+        const int32_t m = s.BlockCreate(20, BlkSilence);
+        s.BlockPlaceInFile(m, BlkOrg, em, 1);
+        const int32_t tb = memBlock(s, Ramp(8));
+        s.BlockWriteToFile(tb);
+        s.BlockMoveToFile(tb);
+        const int32_t z = s.BlockCreate(5, BlkSilence);
+        ASSERT_EQ(std::vector<int32_t>({m, tb, z}), std::vector<int32_t>({3, 4, 5}));
+        c.apply(s);
+        const std::string report = s.CheckConsistency(true);
+        if (*c.fault == '\0')
+            EXPECT_EQ(report, std::string());
+        else
+            EXPECT_NE(report.find(c.fault), std::string::npos) << report;
+    }
+}
+
 TEST(Memory, BudgetEvictsTheLeastRecentButKeepsFour)
 {
     TempStore t(10, 2 * 10 * 4 + 1); // room for four blocks of 10
@@ -439,6 +717,29 @@ TEST(Memory, MakeWritableDetachesFromSharedFileRegion)
     s.BlockMutable(copy).Samples[0] = -5;
     EXPECT_EQ(s.Block(a).Samples, Ramp(8));
     EXPECT_EQ(s.TmpFile(s.Block(a).FileNo).RefCount, 1);
+    EXPECT_CONSISTENT(s);
+}
+
+// A memory block whose second part cannot be made within the budget leaves no part
+// behind: the split throws and the block stays whole.
+TEST(Memory, ASplitThatFailsLeavesNoPart)
+{
+    TempStore t(8, 2 * 8 * 4 + 2 * 4); // four blocks of 8 and one part of 4
+    WaveBlockMod& s = t.store;
+    std::vector<int32_t> b;
+    for (int i = 0; i < 4; ++i)
+        b.push_back(memBlock(s, Ramp(8, i * 10)));
+    s.SetWorkDir(t.path(QStringLiteral("gone")));
+    auto inUse = [&] {
+        int n = 0;
+        for (int32_t i = 1; i <= s.BlockCount(); ++i)
+            n += s.Block(i).Type != BlkFree;
+        return n;
+    };
+    EXPECT_THROW(s.BlockBreak(b[0], 5), StorageError);
+    EXPECT_EQ(inUse(), 4);
+    EXPECT_EQ(s.Block(b[0]).Samples, Ramp(8, 0));
+    EXPECT_EQ(s.MemoryUsed(), 2 * 8 * 4);
     EXPECT_CONSISTENT(s);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 // start, start + 1, ... (n samples).
@@ -38,4 +39,21 @@ inline std::vector<int16_t> ListSamples(BlockCarrBuffClass& l)
     std::vector<int16_t> v(size_t(l.WaveINos), int16_t(0x7777));
     l.QuickBuffGet(1, v);
     return v;
+}
+
+// How block b holds its samples, in words, for tallies of what a randomized test did.
+inline std::string BlockKindName(const WaveBlockMod& s, int32_t b)
+{
+    const BlockRecord& r = s.Block(b);
+    switch (r.Type) {
+    case BlkMemFile: return "memory with file";
+    case BlkMem: return "memory";
+    case BlkTmp: return "temporary file";
+    case BlkSilence: return "silence";
+    case BlkOrg: {
+        const OrgFileRecord& o = s.OrgFile(r.FileNo);
+        return "source " + std::to_string(o.Bits) + "-bit " + (o.Channels == 2 ? "stereo" : "mono");
+    }
+    default: return "free";
+    }
 }

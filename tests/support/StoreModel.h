@@ -1,7 +1,9 @@
 #pragma once
 // A randomized model of the block store for tests: block lists of every kind
 // (memory, temporary files, in-place 8/16-bit mono and stereo source files,
-// silence) beside a plain vector per list, with random operations and checks.
+// silence) beside a plain vector per list, with random operations and checks:
+// splits of every kind of block, both channels of a stereo source split at one
+// place, and writes into split parts.
 
 #include "storage/BlockCarrBuffClass.h"
 
@@ -10,13 +12,13 @@
 #include "TempStore.h"
 
 #include <QFileInfo>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -41,15 +43,22 @@ public:
     int32_t blockSize;
     std::vector<std::unique_ptr<BlockCarrBuffClass>> lists;
     std::vector<std::vector<int16_t>> model;
+    // Per list: +n for the left and -n for the right channel of stereo source n, else 0.
+    std::vector<int> stereoOf;
     int sourceFiles = 0;
+    // Every source file with its bytes: no write may ever reach one.
+    std::vector<std::pair<QString, QByteArray>> sources;
+    // Splits made, by the kind of block split, and writes into split parts.
+    std::map<std::string, int64_t> splitsSeen;
 
     int rnd(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
     int16_t sample() { return int16_t(rnd(-32768, 32767)); }
 
-    void add(std::unique_ptr<BlockCarrBuffClass> l, std::vector<int16_t> m)
+    void add(std::unique_ptr<BlockCarrBuffClass> l, std::vector<int16_t> m, int stereo = 0)
     {
         lists.push_back(std::move(l));
         model.push_back(std::move(m));
+        stereoOf.push_back(stereo);
     }
 
     void newMemoryList()
@@ -82,6 +91,7 @@ public:
             }
         const QString path = user->filePath(QStringLiteral("src%1.raw").arg(++sourceFiles));
         ASSERT_TRUE(WriteAllBytes(path, data));
+        sources.push_back({path, data});
         WaveBlockMod& s = t.store;
         const int32_t e = s.OrgFileRegister(path, channels, bits);
         ASSERT_GT(e, 0);
@@ -103,7 +113,7 @@ public:
         for (int c = 0; c < channels; ++c) {
             auto l = std::make_unique<BlockCarrBuffClass>(s);
             l->BuffBlocksPutFresh(blocks[c]);
-            add(std::move(l), ch[c]);
+            add(std::move(l), ch[c], channels == 2 ? (c == 0 ? sourceFiles : -sourceFiles) : 0);
         }
         // Sometimes the file is released at once, as before an overwrite.
         if (rnd(0, 4) == 0)
@@ -137,16 +147,10 @@ public:
         add(std::move(l), std::vector<int16_t>(model[i].begin() + (from - 1), model[i].begin() + to));
     }
 
-    void breakBlock()
+    // List i with block k replaced by the two parts (the other blocks as copies).
+    void replaceByParts(size_t i, size_t k, int32_t a, int32_t b)
     {
-        const size_t i = pick();
-        auto blocks = lists[i]->BuffBlocksGet();
-        const size_t k = size_t(rnd(0, int(blocks.size()) - 1));
-        const BlockRecord& r = t.store.Block(blocks[k]);
-        if (r.Len < 2)
-            return;
-        const int32_t pos = rnd(r.WavPos + 1, r.WavPos + r.Len - 1);
-        const auto [a, b] = t.store.BlockBreak(blocks[k], pos);
+        const auto blocks = lists[i]->BuffBlocksGet();
         std::vector<int32_t> next;
         for (size_t j = 0; j < blocks.size(); ++j) {
             if (j == k) {
@@ -159,6 +163,85 @@ public:
         lists[i]->BuffBlocksPutFresh(next);
     }
 
+    // Sometimes a sample of one part changes: only that part may change.
+    void maybeWriteInto(size_t i, int32_t part)
+    {
+        if (rnd(0, 1))
+            return;
+        const BlockRecord& r = t.store.Block(part);
+        const int pos = rnd(r.WavPos, r.WavPos + r.Len - 1);
+        const int16_t v = sample();
+        lists[i]->SetWaveLR(pos, v);
+        model[i][size_t(pos - 1)] = v;
+        ++splitsSeen["write into a split part"];
+    }
+
+    void breakBlock()
+    {
+        const size_t i = pick();
+        auto blocks = lists[i]->BuffBlocksGet();
+        const size_t k = size_t(rnd(0, int(blocks.size()) - 1));
+        const BlockRecord& r = t.store.Block(blocks[k]);
+        if (r.Len < 2)
+            return;
+        const int32_t pos = rnd(r.WavPos + 1, r.WavPos + r.Len - 1);
+        ++splitsSeen[BlockKindName(t.store, blocks[k])];
+        const auto [a, b] = t.store.BlockBreak(blocks[k], pos);
+        replaceByParts(i, k, a, b);
+        maybeWriteInto(i, rnd(0, 1) ? a : b);
+    }
+
+    // Both channels of a stereo source split at the same place: the parts pair again
+    // and read both channels with one read.
+    void breakPair()
+    {
+        std::vector<std::pair<size_t, size_t>> stereo;
+        for (size_t i = 0; i < lists.size(); ++i)
+            for (size_t j = 0; j < lists.size(); ++j)
+                if (stereoOf[i] > 0 && stereoOf[j] == -stereoOf[i])
+                    stereo.push_back({i, j});
+        if (stereo.empty())
+            return;
+        const auto [li, ri] = stereo[size_t(rnd(0, int(stereo.size()) - 1))];
+        const auto left = lists[li]->BuffBlocksGet();
+        const auto right = lists[ri]->BuffBlocksGet();
+        std::vector<size_t> together; // blocks of the same frames in both channels
+        for (size_t k = 0; k < std::min(left.size(), right.size()); ++k) {
+            const BlockRecord& l = t.store.Block(left[k]);
+            const BlockRecord& r = t.store.Block(right[k]);
+            if (l.Type == BlkOrg && r.Type == BlkOrg && l.FileNo == r.FileNo && l.WavPos == r.WavPos
+                && l.Len == r.Len && l.Len > 1 && r.FilePos == l.FilePos + t.store.OrgBytesPerFrame(l.FileNo) / 2)
+                together.push_back(k);
+        }
+        if (together.empty())
+            return;
+        const size_t k = together[size_t(rnd(0, int(together.size()) - 1))];
+        const BlockRecord& r = t.store.Block(left[k]);
+        const int32_t pos = rnd(r.WavPos + 1, r.WavPos + r.Len - 1);
+        const auto [l1, l2] = t.store.BlockBreak(left[k], pos);
+        const auto [r1, r2] = t.store.BlockBreak(right[k], pos);
+        ++splitsSeen["stereo pair at one place"];
+        for (const auto& [l, rr] : {std::pair{l1, r1}, std::pair{l2, r2}}) {
+            // Another part of the same frames (of a copied list) may have taken the partner.
+            const auto& pairs = t.store.BlockPairs();
+            if (std::any_of(pairs.begin(), pairs.end(),
+                            [&](const BlockPairRecord& p) { return p.LeftBlock == l && p.RightBlock == rr; }))
+                ++splitsSeen["stereo parts paired again"];
+            const BlockRecord& x = t.store.Block(l);
+            std::vector<int16_t> gotL(size_t(x.Len)), gotR(size_t(x.Len));
+            ASSERT_TRUE(t.store.BlockReadPairInto(l, rr, x.WavPos, x.WavPos + x.Len - 1, gotL.data(), gotR.data()));
+            const auto at = long(x.WavPos - 1);
+            ASSERT_EQ(gotL, std::vector<int16_t>(model[li].begin() + at, model[li].begin() + at + x.Len));
+            ASSERT_EQ(gotR, std::vector<int16_t>(model[ri].begin() + at, model[ri].begin() + at + x.Len));
+        }
+        replaceByParts(li, k, l1, l2);
+        replaceByParts(ri, k, r1, r2);
+        if (rnd(0, 1))
+            maybeWriteInto(li, rnd(0, 1) ? l1 : l2);
+        else
+            maybeWriteInto(ri, rnd(0, 1) ? r1 : r2);
+    }
+
     void release()
     {
         if (lists.size() < 2)
@@ -166,6 +249,7 @@ public:
         const size_t i = pick();
         lists.erase(lists.begin() + long(i));
         model.erase(model.begin() + long(i));
+        stereoOf.erase(stereoOf.begin() + long(i));
     }
 
     void readSamples()
@@ -230,7 +314,7 @@ public:
     // One of the operations above, chosen at random.
     void randomStep()
     {
-        switch (rnd(0, 13)) {
+        switch (rnd(0, 14)) {
         case 0: newMemoryList(); break;
         case 1: newSourceList(); break;
         case 2: copyList(); break;
@@ -244,6 +328,7 @@ public:
         case 10: resize(); break;
         case 11: quickRead(); break;
         case 12: checkNoOrphans(); break;
+        case 13: breakPair(); break;
         default: t.store.MemoryLimitCheck(); break;
         }
     }
@@ -261,19 +346,13 @@ public:
             ASSERT_EQ(lists[i]->WaveINos, int(model[i].size()));
             ASSERT_EQ(ListSamples(*lists[i]), model[i]) << "step " << step << " list " << i;
         }
+        for (const auto& [path, bytes] : sources) {
+            ASSERT_EQ(ReadAllBytes(path), bytes) << "step " << step << ": a write reached " << path.toStdString();
+        }
         ASSERT_LE(t.store.MemoryUsed(), std::max<int64_t>(t.store.MemorySizeToUse(), 2 * 4 * 5 * int64_t(blockSize)))
             << "the budget holds but for the four blocks that are never evicted";
     }
 
     // Every temporary file left in the work folder belongs to an entry still in use.
-    void checkNoOrphans()
-    {
-        t.store.FilesCleanUnused();
-        QSet<QString> live;
-        for (int32_t e = 1; e <= t.store.TmpFileCount(); ++e)
-            if (t.store.TmpFile(e).RefCount > 0)
-                live.insert(QFileInfo(t.store.TmpFile(e).Name).fileName());
-        for (const QString& f : t.files())
-            ASSERT_TRUE(live.contains(f)) << f.toStdString() << " survived without a reference";
-    }
+    void checkNoOrphans() { ASSERT_EQ(OrphanFiles(t), QStringList()) << "files survived without a reference"; }
 };

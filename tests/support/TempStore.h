@@ -5,6 +5,8 @@
 #include "QtPrinters.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 struct TempStore {
@@ -23,3 +25,19 @@ struct TempStore {
     // Files in the work folder, sorted by name.
     QStringList files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
 };
+
+// Files in the work folder that no temporary-file entry in use names, once the store
+// has deleted the unreferenced files it may.
+inline QStringList OrphanFiles(TempStore& t)
+{
+    t.store.FilesCleanUnused();
+    QSet<QString> live;
+    for (int32_t e = 1; e <= t.store.TmpFileCount(); ++e)
+        if (t.store.TmpFile(e).RefCount > 0)
+            live.insert(QFileInfo(t.store.TmpFile(e).Name).fileName());
+    QStringList orphans;
+    for (const QString& f : t.files())
+        if (!live.contains(f))
+            orphans << f;
+    return orphans;
+}
