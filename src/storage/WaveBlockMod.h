@@ -199,6 +199,8 @@ private:
     // The file tables against the references the blocks hold (indexed by entry).
     std::string checkFileTables(const std::vector<int32_t>& tmpRefs, const std::vector<int32_t>& orgRefs) const;
     void readOrg(int32_t entry, int64_t bytePos, int64_t values, bool wide, int16_t* out, int stride);
+    // frames interleaved stereo frames from bytePos, split into outL and outR.
+    void readOrgPair(int32_t entry, int64_t bytePos, int64_t frames, bool wide, int16_t* outL, int16_t* outR);
     void writeTmpFile(const QString& name, const int16_t* samples, int64_t count);
     void loadOrgBlock(int32_t block);
     void error(const char* text) const;
@@ -227,4 +229,6 @@ private:
         int fd;
     };
     std::vector<TmpFdSlot> tmpFds_;
+    // Bytes of source files on their way to samples, kept so reads allocate nothing.
+    std::vector<unsigned char> orgBuf_;
 };
