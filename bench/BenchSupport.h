@@ -2,8 +2,12 @@
 
 #pragma once
 
+#include "formats/OpenSaveClass.h"
+#include "platform/System.h"
+#include "program/StartUp.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/FileMemoClass.h"
+#include "storage/STD1.h"
 #include "storage/WaveBlockMod.h"
 
 #include <QDir>
@@ -329,11 +333,69 @@ inline bool haveProgram(const char* name) { return runQuiet({name, "--version"})
 
 // ---------------------------------------------------------------- the store
 
-// What the editor would use: 1/8 of physical memory, at most 2 GiB.
-inline int64_t editorBudget()
+// The budget the editor gives its store on this machine (its start-up rule).
+inline int64_t editorBudget() { return MemorySizeFor(sys::PhysicalMemoryBytes()); }
+
+// A size as "2GiB", "512MiB", "64M" or plain bytes (K, M and G count 1024s); -1 when
+// it cannot be read.
+inline int64_t parseBytes(const std::string& text)
 {
-    const int64_t phys = int64_t(::sysconf(_SC_PHYS_PAGES)) * int64_t(::sysconf(_SC_PAGE_SIZE));
-    return std::min<int64_t>(phys / 8, int64_t(2) << 30);
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !(v > 0))
+        return -1;
+    std::string unit(end);
+    for (const char* suffix : {"iB", "B"})
+        if (unit.size() > std::strlen(suffix) && unit.ends_with(suffix)) {
+            unit.resize(unit.size() - std::strlen(suffix));
+            break;
+        }
+    double scale = 1;
+    if (unit == "K" || unit == "k")
+        scale = 1024.0;
+    else if (unit == "M")
+        scale = 1024.0 * 1024.0;
+    else if (unit == "G")
+        scale = 1024.0 * 1024.0 * 1024.0;
+    else if (!unit.empty() && unit != "B")
+        return -1;
+    return int64_t(v * scale);
+}
+
+// The budget a "--budget=SIZE" argument names, or the editor's; -1 when arg is some
+// other argument, and a message and exit on a bad size.
+inline int64_t budgetArg(const char* arg)
+{
+    if (std::strncmp(arg, "--budget=", 9) != 0)
+        return -1;
+    const int64_t b = parseBytes(arg + 9);
+    if (b < 1) {
+        std::fprintf(stderr, "cannot read the size in %s\n", arg);
+        std::exit(2);
+    }
+    return b;
+}
+
+// Frames per block the WAV reader cuts a 16-bit stereo file into under a budget.
+inline int32_t readerPairFrames(int64_t budget)
+{
+    WaveBlockMod store;
+    store.SetMemorySizeToUse(budget);
+    return OpenSaveClass(store).BlockSize / 2;
+}
+
+// The WAV opened by the editor's reader (blocks read in place, as the reader cuts
+// them); throws when it is not left wholly in place. The store's budget decides the
+// blocks, and TempRootDir is where the reader checks free space.
+inline void openWav(FileMemoClass& doc, const QString& wav)
+{
+    OpenSaveClass os(doc.Store());
+    if (!os.FileLoadWave(doc, wav))
+        throw std::runtime_error("the WAV reader refused " + wav.toStdString());
+    for (const auto* list : {&doc.BlocksL(), &doc.BlocksR()})
+        for (int32_t b : *list)
+            if (doc.Store().Block(b).Type != BlkOrg)
+                throw std::runtime_error("the WAV reader did not leave the file in place");
 }
 
 struct InPlaceBlocks {
@@ -342,7 +404,8 @@ struct InPlaceBlocks {
 };
 
 // A 16-bit stereo WAV with a 44-byte header registered as a source and cut into
-// left/right block pairs of blockLen frames read in place, as the WAV reader does.
+// left/right block pairs of blockLen frames read in place (the reader's blocks are
+// readerPairFrames long).
 inline InPlaceBlocks placeWavInPlace(WaveBlockMod& store, const QString& wav, int64_t frames, int32_t blockLen)
 {
     InPlaceBlocks out;
@@ -360,21 +423,6 @@ inline InPlaceBlocks placeWavInPlace(WaveBlockMod& store, const QString& wav, in
         store.OrgFilePairAdd(out.left.back(), out.right.back());
     }
     return out;
-}
-
-// The blocks as the document's whole content, without undo data.
-inline void insertInPlace(FileMemoClass& doc, const InPlaceBlocks& blocks, int64_t rate)
-{
-    BlockCarrBuffClass l(doc.Store()), r(doc.Store());
-    l.BuffBlocksPutFresh(blocks.left);
-    r.BuffBlocksPutFresh(blocks.right);
-    doc.WavFmtChannel = 2;
-    doc.WavFmtBits = 16;
-    doc.WavFmtFreq = int32_t(rate);
-    doc.SwitchUndoOff = true;
-    doc.WaveDataInsert(1, 0, &l, &r, QString(), true);
-    doc.SwitchUndoOff = false;
-    doc.OrgRoFileInUse = blocks.entry;
 }
 
 } // namespace bench

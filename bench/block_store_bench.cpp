@@ -75,8 +75,9 @@ struct InPlaceDoc {
     {
         store.SetWorkDir(workDir());
         store.SetMemorySizeToUse(editorBudget());
-        blockSize = blockSizeArg > 0 ? blockSizeArg : BlockSizeFor(editorBudget(), BlockSizeFloor);
-        store.SetBlockSizeOverride(blockSize);
+        // The WAV reader's blocks under the editor's budget, unless a test size is asked for.
+        blockSize = blockSizeArg > 0 ? blockSizeArg : bench::readerPairFrames(editorBudget());
+        store.SetBlockSizeOverride(blockSizeArg);
         const bench::InPlaceBlocks blocks = bench::placeWavInPlace(store, bigWav(), WavFrames, blockSize);
         left = std::make_unique<BlockCarrBuffClass>(store);
         right = std::make_unique<BlockCarrBuffClass>(store);
@@ -99,7 +100,7 @@ bool samplesMatch(const std::vector<int16_t>& got, int32_t from, int channel)
     return true;
 }
 
-// args: block size (0 = the editor's), position in percent, cold, channels.
+// args: block size (0 = the reader's under the editor's budget), position in percent, cold, channels.
 void BM_QuickBuffGet1M(benchmark::State& state)
 {
     try {

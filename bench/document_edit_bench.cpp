@@ -1,13 +1,24 @@
-// Document edit benchmark: a 101-minute 16-bit stereo WAV read in place, edited
-// through the document store with undo on, beside sox rewriting the same file.
-// Run by hand, never from ctest:
+// Document edit benchmark: a 1 GiB (101-minute) 16-bit stereo 44.1 kHz WAV opened in
+// place by the WAV reader, edited through the document store with undo on, beside sox
+// making the same edits. Run by hand, never from ctest:
 //
-//   ./build/bin/document_edit_bench           # source file warm in the page cache
-//   ./build/bin/document_edit_bench --cold    # its pages dropped before every step
+//   ./build/bin/document_edit_bench                  # the editor's budget, source warm
+//   ./build/bin/document_edit_bench --cold           # its pages dropped before every step
+//   ./build/bin/document_edit_bench --budget=2GiB    # another memory budget
+//   ./build/bin/document_edit_bench --runs 5         # rounds (default 3)
 //
-// Needs about 3 GiB free under $TMPDIR (else /tmp) for the 1 GiB WAV and sox's
-// two outputs; all are deleted at exit. Without sox on PATH its rows are skipped.
-// I/O figures come from /proc/self/io, which also counts reaped children (sox).
+// The store has the editor's own budget for this machine (its start-up rule) unless
+// --budget names another, and the reader cuts the blocks as it does in the editor.
+// Each round opens the file, deletes 30 minutes from the middle, collects 30 minutes,
+// inserts them at the start, undoes both, and then runs sox making the same two
+// edits: the rounds interleave the two, and every figure is a median over them.
+// "--cold" drops the WAV's pages with posix_fadvise(POSIX_FADV_DONTNEED) before each
+// step, which is enough for one file (no need to drop every cache); the disk's own
+// cache stays.
+//
+// Needs about 3 GiB free under $TMPDIR (else /tmp) for the WAV and sox's two outputs;
+// all are deleted at exit. Without sox on PATH its rows are skipped. I/O figures come
+// from /proc/self/io, which also counts reaped children (sox).
 
 #include "BenchSupport.h"
 
@@ -44,6 +55,8 @@ constexpr int32_t EditLen = int32_t(30 * 60 * Rate);
 constexpr int SampledPositions = 300;
 
 bool cold = false;
+int runs = 3;
+int64_t budget = 0; // 0: the editor's
 
 // Kept apart from the source file: the store deletes unreferenced files inside it.
 QString workDir() { return scratchPath(QStringLiteral("work")); }
@@ -89,23 +102,25 @@ struct StoreState {
     int64_t workBytes = 0;   // temporary files in the work folder
 };
 
-struct Row {
-    std::string name;
+struct Sample {
     double ms = 0;
     IoCounters io;
-    std::optional<StoreState> state;
+    std::optional<StoreState> before, after;
 };
 
-std::vector<Row> rows;
+// Every round's figures of each step, the steps in the order first met.
+std::vector<std::pair<std::string, std::vector<Sample>>> steps;
 
-void timed(const std::string& name, const std::function<void()>& step)
+Sample& timed(const std::string& name, const std::function<void()>& step)
 {
     const bench::Timed t = bench::timedWithIo(step);
-    Row r;
-    r.name = name;
-    r.ms = 1000 * t.seconds;
-    r.io = t.io;
-    rows.push_back(r);
+    auto it = std::find_if(steps.begin(), steps.end(), [&](const auto& s) { return s.first == name; });
+    if (it == steps.end()) {
+        steps.push_back({name, {}});
+        it = steps.end() - 1;
+    }
+    it->second.push_back({1000 * t.seconds, t.io, {}, {}});
+    return it->second.back();
 }
 
 StoreState stateOf(const FileMemoClass& doc, const WaveBlockMod& store)
@@ -119,6 +134,34 @@ StoreState stateOf(const FileMemoClass& doc, const WaveBlockMod& store)
     for (const QFileInfo& f : QDir(workDir()).entryInfoList(QDir::Files))
         s.workBytes += f.size();
     return s;
+}
+
+// A step of the document, with the store's state on both sides.
+void docStep(const std::string& name, const FileMemoClass& doc, const WaveBlockMod& store,
+             const std::function<void()>& step)
+{
+    const StoreState before = stateOf(doc, store);
+    Sample& s = timed(name, step);
+    s.before = before;
+    s.after = stateOf(doc, store);
+}
+
+// The round whose time is the median of a step's.
+const Sample& medianOf(const std::vector<Sample>& v)
+{
+    std::vector<const Sample*> sorted;
+    for (const Sample& s : v)
+        sorted.push_back(&s);
+    std::sort(sorted.begin(), sorted.end(), [](const Sample* a, const Sample* b) { return a->ms < b->ms; });
+    return *sorted[sorted.size() / 2];
+}
+
+const std::vector<Sample>* stepNamed(const std::string& name)
+{
+    for (const auto& s : steps)
+        if (s.first == name)
+            return &s.second;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- expected content
@@ -265,25 +308,144 @@ std::string mib(int64_t bytes)
 
 void printTable()
 {
-    std::printf("\n%-30s %10s %10s %10s %10s %10s %7s %7s %9s %9s\n", "step", "wall ms", "rchar MiB", "wchar MiB",
-                "read MiB", "write MiB", "doc blk", "store", "mem MiB", "work MiB");
-    for (const Row& r : rows) {
-        std::printf("%-30s %10.3f %10s %10s %10s %10s", r.name.c_str(), r.ms, mib(r.io.rchar).c_str(),
-                    mib(r.io.wchar).c_str(), mib(r.io.readBytes).c_str(), mib(r.io.writeBytes).c_str());
-        if (r.state)
-            std::printf(" %7d %7d %9s %9s\n", r.state->docBlocks, r.state->storeBlocks,
-                        mib(r.state->memoryUsed).c_str(), mib(r.state->workBytes).c_str());
-        else
-            std::printf(" %7s %7s %9s %9s\n", "-", "-", "-", "-");
+    std::printf("\n%d rounds, %s page cache. Times: median (min..max) of the rounds; the other figures are the\n"
+                "median round's.\n",
+                runs, cold ? "cold" : "warm");
+    std::printf("\n%-24s %10s %21s %9s %9s %9s %9s %9s %9s %7s %7s\n", "step", "median ms", "min..max ms",
+                "rchar MiB", "read MiB", "wchar MiB", "write MiB", "mem MiB", "tmp MiB", "doc blk", "store");
+    for (const auto& [name, v] : steps) {
+        double lo = v.front().ms, hi = v.front().ms;
+        for (const Sample& s : v) {
+            lo = std::min(lo, s.ms);
+            hi = std::max(hi, s.ms);
+        }
+        const Sample& m = medianOf(v);
+        char range[32];
+        std::snprintf(range, sizeof range, "%.1f..%.1f", lo, hi);
+        std::printf("%-24s %10.1f %21s %9s %9s %9s %9s", name.c_str(), m.ms, range, mib(m.io.rchar).c_str(),
+                    mib(m.io.readBytes).c_str(), mib(m.io.wchar).c_str(), mib(m.io.writeBytes).c_str());
+        if (m.before && m.after) {
+            const std::string mem = mib(m.before->memoryUsed) + ">" + mib(m.after->memoryUsed);
+            const std::string tmp = mib(m.before->workBytes) + ">" + mib(m.after->workBytes);
+            std::printf(" %9s %9s %7d %7d\n", mem.c_str(), tmp.c_str(), m.after->docBlocks, m.after->storeBlocks);
+        } else {
+            std::printf(" %9s %9s %7s %7s\n", "-", "-", "-", "-");
+        }
     }
-    std::printf("\ndoc blk: blocks in the document's two lists; store: block records in use (undo data\n"
-                "included); mem: store.MemoryUsed(); work: temporary files in the store's work folder.\n"
-                "read/write MiB: storage traffic (read_bytes/write_bytes); rchar/wchar: all read()/write().\n");
+    std::printf("\nrchar/wchar: all read()/write() bytes (copy_file_range included); read/write MiB: storage traffic\n"
+                "(read_bytes/write_bytes). mem: store.MemoryUsed() before>after the step; tmp: the store's temporary\n"
+                "files before>after; doc blk: blocks in the document's two lists after it; store: block records in\n"
+                "use (undo data included).\n");
+
+    const auto ratio = [](const char* ours, const char* theirs) {
+        const std::vector<Sample>* a = stepNamed(ours);
+        const std::vector<Sample>* b = stepNamed(theirs);
+        if (a && b && medianOf(*b).ms > 0)
+            std::printf("  %-32s / %-22s %8.3f\n", ours, theirs, medianOf(*a).ms / medianOf(*b).ms);
+    };
+    std::printf("\nratios of the medians:\n");
+    ratio("delete 30 min (middle)", "sox delete 30 min");
+    ratio("insert 30 min (start)", "sox insert 30 min");
+}
+
+// One round of the editor's steps on a fresh store.
+void editorRound(const QString& wav, int srcFd, int32_t delStart, int64_t& lenAfterDelete, int64_t& collectFrom)
+{
+    Model model;
+    WaveBlockMod store;
+    store.SetWorkDir(workDir());
+    store.SetMemorySizeToUse(budget);
+    {
+        FileMemoClass doc(store);
+        auto step = [&](const std::string& name, const std::function<void()>& f) {
+            if (cold)
+                dropFromCache(wav);
+            docStep(name, doc, store, f);
+        };
+        step("open (FileLoadWave)", [&] { bench::openWav(doc, wav); });
+        verifyDoc(doc, store, model, srcFd, "opening");
+
+        UndoOptionON = true;
+        step("delete 30 min (middle)", [&] {
+            doc.WaveDataDelete(delStart, 0, EditLen, QStringLiteral("Delete"), true);
+        });
+        model.erase(delStart, EditLen);
+        verifyDoc(doc, store, model, srcFd, "the delete");
+        lenAfterDelete = model.length();
+        const Model afterDelete = model;
+
+        // Straddles the seam the delete left, so the piece comes from two places in the file.
+        collectFrom = delStart - EditLen / 2;
+        const int32_t collectTo = int32_t(collectFrom + EditLen - 1);
+        std::unique_ptr<BlockCarrBuffClass> L, R;
+        step("collect 30 min", [&] { doc.WaveCollectData(int32_t(collectFrom), collectTo, 0, L, R); });
+        if (L->WaveINos != EditLen || R->WaveINos != EditLen || !L->CheckTiling().empty()
+            || !R->CheckTiling().empty())
+            throw std::runtime_error("the collected lists are not 30 minutes long");
+
+        step("insert 30 min (start)", [&] {
+            doc.WaveDataInsert(1, 0, L.get(), R.get(), QStringLiteral("Paste"), true);
+        });
+        model.insert(1, model.slice(collectFrom, EditLen));
+        verifyDoc(doc, store, model, srcFd, "the insert");
+        L.reset();
+        R.reset();
+
+        step("undo insert", [&] { doc.Undo(); });
+        model = afterDelete;
+        verifyDoc(doc, store, model, srcFd, "undoing the insert");
+
+        step("undo delete", [&] { doc.Undo(); });
+        model = Model{};
+        verifyDoc(doc, store, model, srcFd, "undoing the delete");
+        if (doc.HasUndoData())
+            throw std::runtime_error("undo data left after two undos");
+    }
+    store.TmpFilesDeleteAll();
+}
+
+// sox making the same two edits.
+void soxRound(const QString& wav, int srcFd, int32_t delStart, int64_t lenAfterDelete, int64_t collectFrom)
+{
+    const QString out1 = scratchPath(QStringLiteral("sox-delete.wav"));
+    const QString out2 = scratchPath(QStringLiteral("sox-insert.wav"));
+    const std::string in = QFile::encodeName(wav).toStdString();
+    const std::string o1 = QFile::encodeName(out1).toStdString();
+    const std::string o2 = QFile::encodeName(out2).toStdString();
+
+    // trim alternates copying and skipping at each position.
+    Model m;
+    if (cold)
+        dropFromCache(wav);
+    timed("sox delete 30 min", [&] {
+        const std::vector<std::string> args{"sox", in, o1, "trim", "0", samplesArg(delStart - 1, true),
+                                            samplesArg(delStart - 1 + EditLen, true)};
+        if (runProgram(args) != 0)
+            throw std::runtime_error("sox delete failed");
+    });
+    m.erase(delStart, EditLen);
+    verifySoxOutput(out1, m, srcFd, "delete");
+
+    // The edited file twice in a row: keep the piece from the first copy, then all of the second.
+    if (cold)
+        dropFromCache(out1);
+    timed("sox insert 30 min", [&] {
+        const std::vector<std::string> args{"sox", o1, o1, o2, "trim", samplesArg(collectFrom - 1),
+                                            samplesArg(collectFrom - 1 + EditLen, true),
+                                            samplesArg(lenAfterDelete, true)};
+        if (runProgram(args) != 0)
+            throw std::runtime_error("sox insert failed");
+    });
+    m.insert(1, m.slice(collectFrom, EditLen));
+    verifySoxOutput(out2, m, srcFd, "insert");
+    QFile::remove(out1);
+    QFile::remove(out2);
 }
 
 void runBench()
 {
     const QString root = bench::makeScratch("document_edit_bench", {"work", "src"});
+    TempRootDir = workDir(); // where the reader checks free space
 
     std::printf("writing a %s MiB WAV under %s ...\n", mib(WavBytes).c_str(), qPrintable(root));
     std::fflush(stdout);
@@ -293,124 +455,24 @@ void runBench()
         throw std::runtime_error("cannot open the WAV");
 
     const int32_t delStart = int32_t((WavFrames - EditLen) / 2 + 1);
-    Model model;
-
-    const int64_t budget = bench::editorBudget();
-    const int32_t blockSize = BlockSizeFor(budget, BlockSizeFloor);
-    std::printf("budget %s MiB, block size %d samples, %s page cache\n", mib(budget).c_str(), blockSize,
-                cold ? "cold" : "warm");
+    const bool editorsBudget = budget == 0;
+    if (editorsBudget)
+        budget = bench::editorBudget();
+    std::printf("budget %s MiB (%s), the reader's blocks of %d frames, %s page cache%s\n", mib(budget).c_str(),
+                editorsBudget ? "the editor's for this machine" : "--budget", bench::readerPairFrames(budget),
+                cold ? "cold" : "warm", cold ? " (posix_fadvise DONTNEED on the WAV before each step)" : "");
+    const bool haveSox = bench::haveProgram("sox");
+    if (!haveSox)
+        std::printf("sox not found: its rows are skipped\n");
     std::fflush(stdout);
 
-    int64_t lenAfterDelete = 0, collectFrom = 0;
-    {
-        WaveBlockMod store;
-        store.SetWorkDir(workDir());
-        store.SetMemorySizeToUse(budget);
-        store.SetBlockSizeOverride(blockSize);
-        {
-            FileMemoClass doc(store);
-            doc.WavFmtChannel = 2;
-            doc.WavFmtBits = 16;
-            doc.WavFmtFreq = int32_t(Rate);
-
-            if (cold)
-                dropFromCache(wav);
-            timed("read in place (build)", [&] {
-                bench::insertInPlace(doc, bench::placeWavInPlace(store, wav, WavFrames, blockSize), Rate);
-            });
-            rows.back().state = stateOf(doc, store);
-            verifyDoc(doc, store, model, srcFd, "reading");
-
-            UndoOptionON = true;
-            if (cold)
-                dropFromCache(wav);
-            timed("delete 30 min (middle)", [&] {
-                doc.WaveDataDelete(delStart, 0, EditLen, QStringLiteral("Delete"), true);
-            });
-            rows.back().state = stateOf(doc, store);
-            model.erase(delStart, EditLen);
-            verifyDoc(doc, store, model, srcFd, "the delete");
-            lenAfterDelete = model.length();
-            const Model afterDelete = model;
-
-            // Straddles the seam the delete left, so the piece comes from two places in the file.
-            collectFrom = delStart - EditLen / 2;
-            const int32_t collectTo = int32_t(collectFrom + EditLen - 1);
-            std::unique_ptr<BlockCarrBuffClass> L, R;
-            if (cold)
-                dropFromCache(wav);
-            timed("collect 30 min", [&] { doc.WaveCollectData(int32_t(collectFrom), collectTo, 0, L, R); });
-            rows.back().state = stateOf(doc, store);
-            if (L->WaveINos != EditLen || R->WaveINos != EditLen || !L->CheckTiling().empty()
-                || !R->CheckTiling().empty())
-                throw std::runtime_error("the collected lists are not 30 minutes long");
-
-            if (cold)
-                dropFromCache(wav);
-            timed("insert 30 min (start)", [&] {
-                doc.WaveDataInsert(1, 0, L.get(), R.get(), QStringLiteral("Paste"), true);
-            });
-            rows.back().state = stateOf(doc, store);
-            model.insert(1, model.slice(collectFrom, EditLen));
-            verifyDoc(doc, store, model, srcFd, "the insert");
-            L.reset();
-            R.reset();
-
-            if (cold)
-                dropFromCache(wav);
-            timed("undo insert", [&] { doc.Undo(); });
-            rows.back().state = stateOf(doc, store);
-            model = afterDelete;
-            verifyDoc(doc, store, model, srcFd, "undoing the insert");
-
-            if (cold)
-                dropFromCache(wav);
-            timed("undo delete", [&] { doc.Undo(); });
-            rows.back().state = stateOf(doc, store);
-            model = Model{};
-            verifyDoc(doc, store, model, srcFd, "undoing the delete");
-            if (doc.HasUndoData())
-                throw std::runtime_error("undo data left after two undos");
-        }
-        store.TmpFilesDeleteAll();
-    }
-
-    if (!bench::haveProgram("sox")) {
-        std::printf("sox not found: its rows are skipped\n");
-    } else {
-        const QString out1 = scratchPath(QStringLiteral("sox-delete.wav"));
-        const QString out2 = scratchPath(QStringLiteral("sox-insert.wav"));
-        const std::string in = QFile::encodeName(wav).toStdString();
-        const std::string o1 = QFile::encodeName(out1).toStdString();
-        const std::string o2 = QFile::encodeName(out2).toStdString();
-
-        // trim alternates copying and skipping at each position.
-        Model m;
-        if (cold)
-            dropFromCache(wav);
-        timed("sox delete 30 min", [&] {
-            const std::vector<std::string> args{"sox", in, o1, "trim", "0", samplesArg(delStart - 1, true),
-                                                samplesArg(delStart - 1 + EditLen, true)};
-            if (runProgram(args) != 0)
-                throw std::runtime_error("sox delete failed");
-        });
-        m.erase(delStart, EditLen);
-        verifySoxOutput(out1, m, srcFd, "delete");
-
-        // The edited file twice in a row: keep the piece from the first copy, then all of the second.
-        if (cold)
-            dropFromCache(out1);
-        timed("sox insert 30 min", [&] {
-            const std::vector<std::string> args{"sox", o1, o1, o2, "trim", samplesArg(collectFrom - 1),
-                                                samplesArg(collectFrom - 1 + EditLen, true),
-                                                samplesArg(lenAfterDelete, true)};
-            if (runProgram(args) != 0)
-                throw std::runtime_error("sox insert failed");
-        });
-        m.insert(1, m.slice(collectFrom, EditLen));
-        verifySoxOutput(out2, m, srcFd, "insert");
-        QFile::remove(out1);
-        QFile::remove(out2);
+    for (int round = 0; round < runs; ++round) {
+        int64_t lenAfterDelete = 0, collectFrom = 0;
+        editorRound(wav, srcFd, delStart, lenAfterDelete, collectFrom);
+        if (haveSox)
+            soxRound(wav, srcFd, delStart, lenAfterDelete, collectFrom);
+        std::printf("round %d of %d done\n", round + 1, runs);
+        std::fflush(stdout);
     }
     ::close(srcFd);
     QFile::remove(wav);
@@ -428,8 +490,12 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--cold") == 0) {
             cold = true;
+        } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (const int64_t b = bench::budgetArg(argv[i]); b > 0) {
+            budget = b;
         } else {
-            std::fprintf(stderr, "usage: %s [--cold]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--cold] [--budget=SIZE] [--runs N]\n", argv[0]);
             return 2;
         }
     }

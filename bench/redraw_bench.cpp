@@ -2,8 +2,10 @@
 // in a document window whose channel pictures are 1200 pixels wide, redrawn again and
 // again with the source file warm in the page cache. Run by hand, never from ctest:
 //
-//   ./build/bin/redraw_bench [--redraws N]
+//   ./build/bin/redraw_bench [--redraws N] [--budget=SIZE]
 //
+// The file is opened by the WAV reader under the editor's own budget for this
+// machine (or the one --budget names), so the blocks are the editor's.
 // Needs about 640 MB free under $TMPDIR (else /tmp) for the WAV, which is deleted at
 // exit. Uses Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
@@ -41,6 +43,7 @@ constexpr int PictureWidth = 1200;
 constexpr int WindowHeight = 500;
 
 int redraws = 50;
+int64_t budget = 0; // 0: the editor's
 
 // A tone whose loudness rises and falls once a minute, so the picture is not flat.
 int16_t sampleAt(int64_t frame, int channel)
@@ -88,13 +91,11 @@ void runBench()
     const QString wav = scratchPath(QStringLiteral("src/hour.wav"));
     bench::writeWav16Stereo(wav, WavFrames, Rate, sampleAt, false);
 
-    const int64_t budget = bench::editorBudget();
-    const int32_t blockSize = BlockSizeFor(budget, BlockSizeFloor);
+    TempRootDir = scratchPath(QStringLiteral("work")); // where the reader checks free space
     {
         WaveBlockMod store;
         store.SetWorkDir(scratchPath(QStringLiteral("work")));
-        store.SetMemorySizeToUse(budget);
-        store.SetBlockSizeOverride(blockSize);
+        store.SetMemorySizeToUse(budget > 0 ? budget : bench::editorBudget());
 
         MonksReset();
         const int32_t slot = MonkAppend();
@@ -104,9 +105,7 @@ void runBench()
         FileMemoClass& doc = *rec.FileMemo;
         doc.ThisMonkNo = slot;
         doc.AttachSlot(&rec);
-        // The document as the WAV reader leaves it: blocks pointing into the file.
-        bench::insertInPlace(doc, bench::placeWavInPlace(store, wav, WavFrames, blockSize), Rate);
-        doc.DataChanged = false;
+        bench::openWav(doc, wav);
 
         WaveFormDrawStyle = 3; // the first-run default, the one that reads the most
         BmVisible = true;
@@ -128,8 +127,11 @@ void runBench()
             frm->Refresh_Wave_View();
         const WaveViewPass pass = WaveViewPassFor(doc, rec.ViewFrom, rec.ViewLen, rec.XScale);
 
-        std::printf("\nblock size %d samples, %d blocks per channel; %zu positions per channel (step %d samples)\n",
-                    blockSize, int32_t(doc.BlocksL().size()), pass.Positions.size(), pass.Grid.Step);
+        std::printf("\nbudget %.1f MiB%s, the reader's blocks of %d samples, %d per channel; %zu positions per channel "
+                    "(step %d samples)\n",
+                    double(store.MemorySizeToUse()) / 1048576.0, budget > 0 ? " (--budget)" : " (the editor's)",
+                    store.Block(doc.BlocksL().front()).Len, int32_t(doc.BlocksL().size()), pass.Positions.size(),
+                    pass.Grid.Step);
         std::printf("%d timed runs each, milliseconds:\n\n", redraws);
         std::printf("%-44s %9s %9s %9s %9s\n", "step", "min", "median", "mean", "max");
         const Stats full = timeRuns(redraws, [&] { frm->Refresh_Wave_View(); });
@@ -160,8 +162,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--redraws") == 0 && i + 1 < argc) {
             redraws = std::max(1, std::atoi(argv[++i]));
+        } else if (const int64_t b = bench::budgetArg(argv[i]); b > 0) {
+            budget = b;
         } else {
-            std::fprintf(stderr, "usage: %s [--redraws N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--redraws N] [--budget=SIZE]\n", argv[0]);
             return 2;
         }
     }

@@ -21,6 +21,11 @@
 // depth), 1 8-bit mu-law, 2 8-bit linear, 3 16-bit linear. Shared by the program.
 extern int32_t AuEncodingChoice;
 
+// Writers copy the frames that lie unchanged in a source file read in place inside
+// the kernel where it can (on by default); off, every frame passes through the
+// program, as where it cannot. Tests compare the two.
+void SetFastCopyEnabled(bool on);
+
 // True when the text after the last "." (lower-cased) is wav, mp3, raw, snd or au.
 bool IsAudioFileExt(const QString& path);
 

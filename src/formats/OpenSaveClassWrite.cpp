@@ -4,6 +4,7 @@
 #include "platform/System.h"
 
 #include "platform/Dialogs.h"
+#include "storage/BlockFileIo.h"
 #include "storage/BlockListReader.h"
 #include "storage/Progress.h"
 
@@ -53,6 +54,8 @@ private:
 };
 
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+bool fastCopyEnabled = true;
 
 // Which samples go to the file: the channel choice for reading and the channels written.
 struct ChannelPlan {
@@ -322,7 +325,84 @@ struct WriteJob {
     bool renameFailureIsLocked; // the whole-document WAV writer's message
 };
 
+// Frames of a job whose bytes lie unchanged and in order in a source file read in
+// place: the file's bytes are what the coder would make of them.
+struct FileRun {
+    int64_t at;     // 0-based frame of the job
+    int64_t frames;
+    int32_t entry;  // the store's source-file entry
+    int64_t byte;   // 0-based offset in that file of the first frame
+};
+
+bool coderMakesFileBytes(const SampleCoder& coder, int32_t fileBits)
+{
+    if (coder.scale != 1)
+        return false;
+    return fileBits == 16 ? coder.code == SampleCode::Le16 : coder.code == SampleCode::Offset8;
+}
+
+std::vector<FileRun> fileRuns(const WriteJob& job)
+{
+    std::vector<FileRun> runs;
+    FileMemoClass& doc = *job.doc;
+    WaveBlockMod& s = doc.Store();
+    const bool stereo = job.plan.channels == 2;
+    // Past the shorter channel the writer adds silence the file does not hold.
+    if (stereo && doc.LenL() != doc.LenR())
+        return runs;
+    struct Walk {
+        const std::vector<int32_t>* blocks;
+        size_t i = 0;
+        int64_t start = 1; // position of block i
+    };
+    Walk a{stereo || job.plan.readChn != 2 ? &doc.BlocksL() : &doc.BlocksR()};
+    Walk b{stereo ? &doc.BlocksR() : nullptr};
+    // The block holding pos; false past the list's end.
+    auto seek = [&s](Walk& w, int64_t pos) {
+        while (w.i < w.blocks->size() && w.start + s.Block((*w.blocks)[w.i]).Len <= pos)
+            w.start += s.Block((*w.blocks)[w.i++]).Len;
+        return w.i < w.blocks->size();
+    };
+    const int64_t last = job.first + job.frames - 1;
+    for (int64_t pos = job.first; pos <= last;) {
+        if (!seek(a, pos) || (stereo && !seek(b, pos)))
+            break;
+        const BlockRecord& x = s.Block((*a.blocks)[a.i]);
+        int64_t end = std::min(last, a.start + x.Len - 1);
+        if (stereo)
+            end = std::min(end, b.start + s.Block((*b.blocks)[b.i]).Len - 1);
+        const int64_t n = end - pos + 1;
+        const int64_t at = pos - job.first;
+        pos = end + 1;
+        if (x.Type != BlkOrg)
+            continue;
+        const OrgFileRecord& o = s.OrgFile(x.FileNo);
+        if (o.Channels != job.plan.channels || !coderMakesFileBytes(*job.coder, o.Bits))
+            continue;
+        const int64_t frameBytes = s.OrgBytesPerFrame(x.FileNo);
+        const int64_t byte = x.FilePos - 1 + (at + job.first - a.start) * frameBytes;
+        if (stereo) {
+            const BlockRecord& y = s.Block((*b.blocks)[b.i]);
+            if (y.Type != BlkOrg || y.FileNo != x.FileNo
+                || y.FilePos - 1 + (at + job.first - b.start) * frameBytes != byte + frameBytes / 2)
+                continue;
+        }
+        FileRun* prev = runs.empty() ? nullptr : &runs.back();
+        if (prev && prev->entry == x.FileNo && prev->at + prev->frames == at
+            && prev->byte + prev->frames * frameBytes == byte)
+            prev->frames += n;
+        else
+            runs.push_back({at, n, x.FileNo, byte});
+    }
+    return runs;
+}
+
 // Writes header and samples to a new file and puts it in place of the target.
+//
+// Frames that lie unchanged in a source file read in place are copied from it inside
+// the kernel; where that cannot be done they are read straight into the output
+// chunk, and every other frame is read and encoded. One chunk is written on a helper
+// thread while the next is built.
 bool writeSamples(const WriteJob& job)
 {
     FileSizeSignalIgnored signalIgnored;
@@ -341,47 +421,117 @@ bool writeSamples(const WriteJob& job)
         return fail(errnoText(e));
 
     try {
+        WaveBlockMod& store = job.doc->Store();
         const int64_t frameBytes = int64_t(job.coder->bytesPerSample()) * job.plan.channels;
         // 2 x BlockSize bytes in each write.
         const int64_t chunk = std::min(std::max<int64_t>(1, 2 * int64_t(job.blockSize) / frameBytes), job.frames);
         // Samples are read a piece at a time into buffers that stay in the processor's cache.
         constexpr int64_t piece = 1 << 16;
-        // One chunk is written on a helper thread while the next is read and built.
         ChunkBuffer out[2];
+        int k = 0;
+        int64_t filled = 0; // frames in out[k]
         ChannelSource source(*job.doc, job.plan);
-        std::vector<int16_t> first(size_t(std::min(piece, job.frames)));
-        std::vector<int16_t> second(job.plan.channels == 2 ? first.size() : 0);
+        std::vector<int16_t> first, second;
         std::future<int> writing;
-        int64_t offset = job.header.size();
-        for (int64_t written = 0, k = 0; written < job.frames; k ^= 1) {
-            progress::Set(float(written) / float(job.frames));
-            const int64_t n = std::min(chunk, job.frames - written);
-            if (!out[k])
-                out[k] = chunkBufferNew(size_t(chunk * frameBytes));
-            for (int64_t done = 0; done < n;) {
-                const int64_t m = std::min(piece, n - done);
-                source.read(int32_t(job.first + written + done), int32_t(m), first.data(), second.data());
-                job.coder->encode(first.data(), job.plan.channels == 2 ? second.data() : nullptr, size_t(m),
-                                  out[k].get() + done * frameBytes);
-                done += m;
-            }
-            if (writing.valid()) {
-                if (const int e = writing.get())
-                    return fail(errnoText(e));
-            }
-            writing = std::async(std::launch::async, [&file, data = out[k].get(), offset, bytes = n * frameBytes] {
+        int64_t offset = job.header.size(); // bytes handed to the file so far
+
+        auto written = [&]() -> int { return writing.valid() ? writing.get() : 0; };
+        auto submit = [&]() -> int {
+            if (filled == 0)
+                return 0;
+            if (const int e = written())
+                return e;
+            writing = std::async(std::launch::async, [&file, data = out[k].get(), offset, bytes = filled * frameBytes] {
                 const int e = file.Write(data, bytes);
                 if (!e)
                     file.StartWriteback(offset, bytes);
                 return e;
             });
-            offset += n * frameBytes;
-            written += n;
+            offset += filled * frameBytes;
+            filled = 0;
+            k ^= 1;
+            return 0;
+        };
+
+        const std::vector<FileRun> runs = fileRuns(job);
+        bool copying = fastCopyEnabled;
+        size_t r = 0;
+        for (int64_t done = 0; done < job.frames;) {
+            const FileRun* run = r < runs.size() && runs[r].at <= done ? &runs[r] : nullptr;
+            const int64_t end = run ? run->at + run->frames : r < runs.size() ? runs[r].at : job.frames;
+            auto fileByte = [&] { return run->byte + (done - run->at) * frameBytes; };
+
+            if (run && copying) {
+                // The helper's writes and the copies move the same file offset.
+                int e = submit();
+                if (!e)
+                    e = written();
+                if (e)
+                    return fail(errnoText(e));
+                while (done < end) {
+                    progress::Set(float(done) / float(job.frames));
+                    const int64_t bytes = std::min(chunk, end - done) * frameBytes;
+                    int64_t copied = 0;
+                    const int ce = file.CopyFrom(store.OrgFileReadFd(run->entry), fileByte(), bytes, &copied);
+                    if (copied > 0)
+                        file.StartWriteback(offset, copied);
+                    offset += copied;
+                    done += copied / frameBytes;
+                    if (ce == 0)
+                        continue;
+                    // Not here (another file system, an old kernel) or not now: the
+                    // rest goes through user space, from the first byte not copied.
+                    copying = false;
+                    if (const int64_t part = copied % frameBytes) {
+                        uint8_t tail[4];
+                        PreadAll(store.OrgFileReadFd(run->entry), tail, frameBytes - part, fileByte() + part,
+                                 store.OrgFile(run->entry).Name);
+                        if (const int we = file.Write(tail, frameBytes - part))
+                            return fail(errnoText(we));
+                        offset += frameBytes - part;
+                        ++done;
+                    }
+                    break;
+                }
+            }
+
+            while (done < end) {
+                if (filled == 0)
+                    progress::Set(float(done) / float(job.frames));
+                if (!out[k])
+                    out[k] = chunkBufferNew(size_t(chunk * frameBytes));
+                const int64_t m = std::min(chunk - filled, end - done);
+                uint8_t* dst = out[k].get() + filled * frameBytes;
+                if (run) {
+                    PreadAll(store.OrgFileReadFd(run->entry), dst, m * frameBytes, fileByte(),
+                             store.OrgFile(run->entry).Name);
+                } else {
+                    if (first.empty()) {
+                        first.resize(size_t(std::min(piece, job.frames)));
+                        second.resize(job.plan.channels == 2 ? first.size() : 0);
+                    }
+                    for (int64_t at = 0; at < m;) {
+                        const int64_t p = std::min(piece, m - at);
+                        source.read(int32_t(job.first + done + at), int32_t(p), first.data(), second.data());
+                        job.coder->encode(first.data(), job.plan.channels == 2 ? second.data() : nullptr, size_t(p),
+                                          dst + at * frameBytes);
+                        at += p;
+                    }
+                }
+                filled += m;
+                done += m;
+                if (filled == chunk) {
+                    if (const int e = submit())
+                        return fail(errnoText(e));
+                }
+            }
+            if (run)
+                ++r;
         }
-        if (writing.valid()) {
-            if (const int e = writing.get())
-                return fail(errnoText(e));
-        }
+        if (const int e = submit())
+            return fail(errnoText(e));
+        if (const int e = written())
+            return fail(errnoText(e));
     } catch (const std::bad_alloc&) {
         return fail(QStringLiteral("Not enough memory"));
     } catch (const std::exception& e) {
@@ -392,7 +542,8 @@ bool writeSamples(const WriteJob& job)
     if (!err.isEmpty())
         return fail(err);
 
-    // Blocks read in place from the target load before it is replaced.
+    // Blocks read in place from the target load before it is replaced; every copy
+    // from it is done by now.
     try {
         job.store->OrgFileReleaseByName(job.fileName);
         if (&job.doc->Store() != job.store)
@@ -500,6 +651,8 @@ bool writeWav(OpenSaveClass& os, FileMemoClass& doc, int32_t first, int64_t fram
 }
 
 } // namespace
+
+void SetFastCopyEnabled(bool on) { fastCopyEnabled = on; }
 
 bool OpenSaveClass::FileWriteWave(FileMemoClass& filMemOb, const QString& fileName1)
 {

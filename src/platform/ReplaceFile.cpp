@@ -94,6 +94,25 @@ int ReplaceFile::Write(const void* data, int64_t n)
     return 0;
 }
 
+int ReplaceFile::CopyFrom(int fd, int64_t from, int64_t bytes, int64_t* copied)
+{
+    *copied = 0;
+    off_t at = off_t(from);
+    while (*copied < bytes) {
+        const ssize_t c =
+            ::copy_file_range(fd, &at, fd_, nullptr, size_t(std::min<int64_t>(bytes - *copied, int64_t(1) << 30)), 0);
+        if (c < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (c == 0)
+            return ENODATA;
+        *copied += c;
+    }
+    return 0;
+}
+
 void ReplaceFile::StartWriteback(int64_t offset, int64_t n)
 {
     const int rc = ::sync_file_range(fd_, off_t(offset), off_t(n), SYNC_FILE_RANGE_WRITE);

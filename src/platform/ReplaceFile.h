@@ -27,6 +27,11 @@ public:
     // 0, or errno of the write that failed. Safe on another thread while nothing else
     // uses this object.
     int Write(const void* data, int64_t n);
+    // Appends bytes of another open file, from its 0-based byte from on, copied inside
+    // the kernel (copy_file_range). 0, or errno of the call that failed (ENODATA when
+    // the file ended first); *copied tells how many bytes went in before it, and the
+    // next Write continues after them.
+    int CopyFrom(int fd, int64_t from, int64_t bytes, int64_t* copied);
     // Starts the disk writes of bytes already written, so the final flush waits less.
     void StartWriteback(int64_t offset, int64_t n);
     // Flushes to the disk and closes: a full disk or a failing device shows here at

@@ -463,13 +463,8 @@ bool WaveBlockMod::BlockReadPairInto(int32_t left, int32_t right, int32_t from, 
     const int bps = o.Bits == 8 ? 1 : 2;
     if (o.Channels != 2 || r.FilePos != l.FilePos + bps || from < l.WavPos || to > l.WavPos + l.Len - 1 || from > to)
         return false;
-    const int64_t n = int64_t(to) - from + 1;
-    std::vector<int16_t> both(size_t(2 * n));
-    readOrg(l.FileNo, l.FilePos + int64_t(from - l.WavPos) * 2 * bps, 2 * n, bps == 2, both.data(), 1);
-    for (int64_t i = 0; i < n; ++i) {
-        outL[i] = both[size_t(2 * i)];
-        outR[i] = both[size_t(2 * i + 1)];
-    }
+    readOrgPair(l.FileNo, l.FilePos + int64_t(from - l.WavPos) * 2 * bps, int64_t(to) - from + 1, bps == 2, outL,
+                outR);
     return true;
 }
 
@@ -491,15 +486,15 @@ void WaveBlockMod::loadOrgBlock(int32_t block)
             const BlockRecord& rr = blocks_[size_t(right)];
             if (lr.Type == BlkOrg && rr.Type == BlkOrg && lr.FileNo == entry && rr.FileNo == entry) {
                 const int32_t len = std::max(lr.Len, rr.Len);
-                std::vector<int16_t> both(size_t(2) * size_t(len));
-                readOrg(entry, lr.FilePos, 2 * int64_t(len), wide, both.data(), 1);
+                std::vector<int16_t> samplesL(static_cast<size_t>(len)), samplesR(static_cast<size_t>(len));
+                readOrgPair(entry, lr.FilePos, len, wide, samplesL.data(), samplesR.data());
                 pairs_.erase(pair);
                 for (int32_t side = 0; side < 2; ++side) {
                     const int32_t b = side == 0 ? left : right;
                     BlockRecord& x = blocks_[size_t(b)];
-                    x.Samples.resize(size_t(x.Len));
-                    for (int32_t i = 0; i < x.Len; ++i)
-                        x.Samples[size_t(i)] = both[size_t(2 * i + side)];
+                    std::vector<int16_t>& samples = side == 0 ? samplesL : samplesR;
+                    samples.resize(size_t(x.Len));
+                    x.Samples = std::move(samples);
                     memoryUsed_ += 2 * int64_t(x.Len);
                     orgUnref(entry);
                     x.FileNo = 0;

@@ -224,6 +224,8 @@ private:
     std::string checkFileTables(const std::vector<FileUse>& tmpUse, const std::vector<FileUse>& orgUse,
                                 bool checkFiles) const;
     void readOrg(int32_t entry, int64_t bytePos, int64_t values, bool wide, int16_t* out, int stride);
+    // frames interleaved stereo frames from bytePos, split into outL and outR.
+    void readOrgPair(int32_t entry, int64_t bytePos, int64_t frames, bool wide, int16_t* outL, int16_t* outR);
     void writeTmpFile(const QString& name, const int16_t* samples, int64_t count);
     void loadOrgBlock(int32_t block);
     void error(const char* text) const;
@@ -252,4 +254,6 @@ private:
         int fd;
     };
     std::vector<TmpFdSlot> tmpFds_;
+    // Bytes of source files on their way to samples, kept so reads allocate nothing.
+    std::vector<unsigned char> orgBuf_;
 };

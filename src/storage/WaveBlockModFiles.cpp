@@ -332,25 +332,69 @@ void WaveBlockMod::readTmp(int32_t entry, int64_t filePos, int16_t* out, int64_t
         out[i] = qFromLittleEndian(out[i]);
 }
 
+namespace {
+
+// Source-file bytes per read: the buffer stays small enough for the processor's cache.
+constexpr int64_t OrgPieceBytes = int64_t(1) << 18;
+
+} // namespace
+
 void WaveBlockMod::readOrg(int32_t entry, int64_t bytePos, int64_t values, bool wide, int16_t* out, int stride)
 {
     // values samples of one channel, stride values apart in the file.
     const int fd = orgFd(entry);
     const QString& name = orgFiles_[size_t(entry)].Name;
     const int bps = wide ? 2 : 1;
-    constexpr int64_t chunkValues = 1 << 18;
-    std::vector<char> buf;
+    if (wide && stride == 1) {
+        PreadAll(fd, out, 2 * values, bytePos - 1, name);
+        for (int64_t i = 0; i < values; ++i)
+            out[i] = qFromLittleEndian(out[i]);
+        return;
+    }
+    const int64_t chunkValues = std::max<int64_t>(1, OrgPieceBytes / (stride * bps));
     for (int64_t done = 0; done < values;) {
         const int64_t n = std::min(chunkValues, values - done);
         const int64_t span = (n - 1) * stride + 1;
-        buf.resize(size_t(span * bps));
-        PreadAll(fd, buf.data(), span * bps, bytePos - 1 + done * stride * bps, name);
+        if (orgBuf_.size() < size_t(span * bps))
+            orgBuf_.resize(size_t(span * bps));
+        const unsigned char* p = orgBuf_.data();
+        PreadAll(fd, orgBuf_.data(), span * bps, bytePos - 1 + done * stride * bps, name);
         if (wide) {
             for (int64_t i = 0; i < n; ++i)
-                out[done + i] = qFromLittleEndian<int16_t>(buf.data() + i * stride * 2);
+                out[done + i] = qFromLittleEndian<int16_t>(p + i * stride * 2);
         } else {
             for (int64_t i = 0; i < n; ++i)
-                out[done + i] = int16_t(int(static_cast<unsigned char>(buf[size_t(i * stride)])) - 128);
+                out[done + i] = int16_t(int(p[i * stride]) - 128);
+        }
+        done += n;
+    }
+}
+
+void WaveBlockMod::readOrgPair(int32_t entry, int64_t bytePos, int64_t frames, bool wide, int16_t* outL,
+                               int16_t* outR)
+{
+    const int fd = orgFd(entry);
+    const QString& name = orgFiles_[size_t(entry)].Name;
+    const int64_t frameBytes = wide ? 4 : 2;
+    const int64_t chunkFrames = OrgPieceBytes / frameBytes;
+    if (orgBuf_.size() < size_t(std::min(frames, chunkFrames) * frameBytes))
+        orgBuf_.resize(size_t(std::min(frames, chunkFrames) * frameBytes));
+    const unsigned char* p = orgBuf_.data();
+    for (int64_t done = 0; done < frames;) {
+        const int64_t n = std::min(chunkFrames, frames - done);
+        PreadAll(fd, orgBuf_.data(), n * frameBytes, bytePos - 1 + done * frameBytes, name);
+        int16_t* l = outL + done;
+        int16_t* r = outR + done;
+        if (wide) {
+            for (int64_t i = 0; i < n; ++i) {
+                l[i] = qFromLittleEndian<int16_t>(p + 4 * i);
+                r[i] = qFromLittleEndian<int16_t>(p + 4 * i + 2);
+            }
+        } else {
+            for (int64_t i = 0; i < n; ++i) {
+                l[i] = int16_t(int(p[2 * i]) - 128);
+                r[i] = int16_t(int(p[2 * i + 1]) - 128);
+            }
         }
         done += n;
     }

@@ -2,6 +2,7 @@
 
 #include "storage/Progress.h"
 
+#include "../support/InPlaceDocs.h"
 #include "../support/RawFiles.h"
 #include "../support/ScriptedResponder.h"
 #include "../support/TempStore.h"
@@ -60,19 +61,6 @@ QByteArray le16Bytes(const Samples& s)
     return b;
 }
 
-// Frames of a document as the file holds them: left and right interleaved.
-Samples interleave(const Samples& l, const Samples& r)
-{
-    if (r.empty())
-        return l;
-    Samples v;
-    for (size_t i = 0; i < l.size(); ++i) {
-        v.push_back(l[i]);
-        v.push_back(r[i]);
-    }
-    return v;
-}
-
 Samples times256(Samples v)
 {
     for (int16_t& s : v)
@@ -81,24 +69,6 @@ Samples times256(Samples v)
 }
 
 // --- sox ---
-
-// A WAV of whitenoise (left) and a sine (right), the same on every run.
-bool soxMakeWav(const QString& path, int rate, int bits, int channels, int frames)
-{
-    // Rate and channels given to the input, so nothing is resampled or remixed.
-    return RunTool(q("sox"), {q("-D"), q("-R"), q("-r"), num(rate), q("-c"), num(channels), q("-n"), q("-b"), num(bits),
-                              path, q("synth"), num(frames) + q("s"), q("whitenoise"), q("sine"), q("440")});
-}
-
-// What sox decodes from the input (format options, then the path), as 16-bit samples.
-Samples soxDecode(const QStringList& input)
-{
-    QByteArray raw;
-    const QStringList args = QStringList{q("-D")} + input
-        + QStringList{q("-t"), q("raw"), q("-e"), q("signed-integer"), q("-b"), q("16"), q("-L"), q("-")};
-    EXPECT_TRUE(RunTool(q("sox"), args, &raw)) << args.join(q(" ")).toStdString();
-    return Int16sOf(raw);
-}
 
 int soxInfo(const QString& what, const QString& path)
 {
@@ -122,15 +92,6 @@ std::unique_ptr<BlockCarrBuffClass> listOf(WaveBlockMod& s, const Samples& sampl
     }
     l->BuffBlocksPutFresh(blocks);
     return l;
-}
-
-// The lists become the document's content as a reader leaves it: no undo, unchanged.
-void putLists(FileMemoClass& d, BlockCarrBuffClass* l, BlockCarrBuffClass* r)
-{
-    d.SwitchUndoOff = true;
-    d.WaveDataInsert(1, r ? 0 : 1, l, r, QString(), true);
-    d.SwitchUndoOff = false;
-    d.DataChanged = false;
 }
 
 void loadSamples(FileMemoClass& d, int bits, int rate, const Samples& left, const Samples& right = {})
@@ -160,53 +121,6 @@ void loadSilence(FileMemoClass& d, int bits, int channels, int32_t frames)
     auto l = one();
     auto r = channels == 2 ? one() : nullptr;
     putLists(d, l.get(), r.get());
-}
-
-// The WAV registered as a source file and read in place, as the WAV reader leaves it.
-void loadInPlace(FileMemoClass& d, const QString& wav, int32_t blockLen)
-{
-    WaveBlockMod& s = d.Store();
-    const QByteArray bytes = ReadAllBytes(wav);
-    const auto [dataAt, dataSize] = WavDataChunk(bytes);
-    ASSERT_GT(dataAt, 0);
-    const int channels = int(le16At(bytes, 22));
-    const int bits = int(le16At(bytes, 34));
-    const int frameBytes = channels * bits / 8;
-    const int frames = int(dataSize / frameBytes);
-    const int32_t entry = s.OrgFileRegister(wav, channels, bits);
-    ASSERT_NE(entry, 0);
-    std::vector<int32_t> lb, rb;
-    for (int pos = 0; pos < frames; pos += blockLen) {
-        const int len = std::min(blockLen, frames - pos);
-        const int64_t at = dataAt + 1 + int64_t(pos) * frameBytes;
-        const int32_t l = s.BlockCreate(len, BlkSilence);
-        s.BlockPlaceInFile(l, BlkOrg, entry, at);
-        s.BlockMutable(l).WavPos = pos + 1;
-        lb.push_back(l);
-        if (channels == 2) {
-            const int32_t r = s.BlockCreate(len, BlkSilence);
-            s.BlockPlaceInFile(r, BlkOrg, entry, at + bits / 8);
-            s.BlockMutable(r).WavPos = pos + 1;
-            s.OrgFilePairAdd(l, r);
-            rb.push_back(r);
-        }
-    }
-    BlockCarrBuffClass L(s), R(s);
-    L.BuffBlocksPutFresh(lb);
-    if (channels == 2)
-        R.BuffBlocksPutFresh(rb);
-    d.WavFmtChannel = channels;
-    d.WavFmtBits = bits;
-    d.WavFmtFreq = int32_t(le32At(bytes, 24));
-    putLists(d, &L, channels == 2 ? &R : nullptr);
-    d.OrgRoFileInUse = entry;
-}
-
-Samples docFrames(FileMemoClass& d)
-{
-    Samples l, r;
-    d.QuickBuffGet(1, d.WavWaveINos, d.WavFmtChannel == 2 ? 0 : 1, l, r);
-    return d.WavFmtChannel == 2 ? interleave(l, r) : l;
 }
 
 int blocksOfKind(FileMemoClass& d, int32_t kind)
