@@ -64,7 +64,8 @@ SelConfFrm::SelConfFrm(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("SelConfFrm"));
-    setModal(true);
+    // Modal to the main window only: the help it opens stays usable.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral(" Confirm Selection"));
     setMouseTracking(true);
     installEventFilter(this);
