@@ -282,9 +282,9 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         // After the file commands: saving replaces their "not available" close hook.
         InstallSaveCommands(window);
         InstallDisplayCommands(window);
-        InstallEditingCommands(*window);
         SetMainWindowHost(&ProgramMainHost::Instance());
         InstallToolsHelpCommands(window);
+        InstallEditingCommands(*window);
         PlayViews().Attach(window);
         SetPlayStatusView(&PlayViews());
         SetActiveWindowSource(&PlayViews());
