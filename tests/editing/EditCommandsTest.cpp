@@ -3,6 +3,7 @@
 // compared with what sox makes of the same files.
 
 #include "editing/EditCommands.h"
+#include "editing/PrivateClipboard.h"
 #include "editing/SelConfFrm.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/ControlName.h"
@@ -10,6 +11,7 @@
 #include "shell/MotherFrm.h"
 #include "shell/PictureButton.h"
 #include "storage/DiskSpace.h"
+#include "storage/STD1.h"
 #include "storage/UndoUi.h"
 
 #include "../editor_window/EditorFixture.h"
@@ -19,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -108,6 +111,7 @@ protected:
         EditorTest::SetUp();
         savedUndo_ = UndoOptionON;
         savedGuide_ = ShowNewUserGuide;
+        savedTmpDir_ = AppTmpDir;
         UndoOptionON = true;
         ShowNewUserGuide = false;
         SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
@@ -119,7 +123,9 @@ protected:
     void TearDown() override
     {
         delete SelConfFrm::Existing();
+        ClipboardReleaseOwn(); // its lists hold blocks of this test's store
         EditorTest::TearDown();
+        AppTmpDir = savedTmpDir_;
         main.reset();
         UndoOptionON = savedUndo_;
         ShowNewUserGuide = savedGuide_;
@@ -219,6 +225,7 @@ protected:
 private:
     bool savedUndo_ = true;
     bool savedGuide_ = true;
+    QString savedTmpDir_;
 };
 
 TEST_F(EditCommandsTest, DeleteAndTrimSaveWhatSoxCutsAndOneUndoBringsTheFileBack)
@@ -433,6 +440,56 @@ TEST_F(EditCommandsTest, CopyAndCutChangeNothingWhenTheClipboardRefuses)
     EXPECT_FALSE(d.DataChanged);
     EXPECT_EQ(main->MenuAction(q("Undo_Mnu(1)"))->text(), q("Undo [Nothing]"));
     EXPECT_EQ(d.CheckConsistency(), "");
+}
+
+TEST_F(EditCommandsTest, CutPutsTheRangeOnTheClipboardThenDeletesItAndCopyLeavesTheDocument)
+{
+    const int32_t slot = Open(Tone(q("c.wav"), 8, 2, 800));
+    FileMemoClass& d = Doc(slot);
+    AppTmpDir = t.dir.path();
+    {
+        // Copy and Cut are wholly testable once the private clipboard places clips.
+        BlockCarrBuffClass one(t.store);
+        one.ReDimSize(1);
+        if (!ClipboardCopyWave(1, 16, 8000, &one, nullptr))
+            GTEST_SKIP() << "the private clipboard places no clip";
+    }
+    Samples left = channel(d, 1), right = channel(d, 2);
+    QStringList notes;
+    const auto readNote = [this, &notes] {
+        QTimer::singleShot(0, &host_, [&notes] {
+            QWidget* note = QApplication::activeModalWidget();
+            ASSERT_NE(note, nullptr);
+            EXPECT_EQ(note->objectName(), q("CopiedFrm"));
+            for (int i = 0; i < 2; ++i)
+                notes << note->findChild<QLabel*>(ControlName("SamplesLbl", i))->text();
+            note->close();
+        });
+    };
+
+    Select(slot, 101, 400);
+    readNote();
+    Menu("Edit_Copy_Mnu");
+    EXPECT_EQ(notes, (QStringList{CopyNoteText(101, 400, 8000).samples, CopyNoteText(101, 400, 8000).duration}));
+    EXPECT_EQ(channel(d, 1), left);
+    EXPECT_FALSE(d.DataChanged);
+    int32_t rate = 0, bits = 0, layout = 0, samples = 0;
+    ASSERT_TRUE(ClipboardGetInfo(rate, bits, layout, samples));
+    EXPECT_EQ(std::vector<int32_t>({rate, bits, layout, samples}), std::vector<int32_t>({8000, 8, 2, 300}));
+
+    // Cut of the right channel only: the clip holds one channel, the document loses it there.
+    notes.clear();
+    Select(slot, 201, 250, 2);
+    readNote();
+    Menu("Edit_Cut_Mnu");
+    EXPECT_EQ(notes, (QStringList{CutNoteText(201, 250, 8000).samples, CutNoteText(201, 250, 8000).duration}));
+    ASSERT_TRUE(ClipboardGetInfo(rate, bits, layout, samples));
+    EXPECT_EQ(std::vector<int32_t>({rate, bits, layout, samples}), std::vector<int32_t>({8000, 8, 1, 50}));
+    right.erase(right.begin() + 200, right.begin() + 250);
+    right.resize(800, 0);
+    EXPECT_EQ(channel(d, 1), left);
+    EXPECT_EQ(channel(d, 2), right);
+    EXPECT_EQ(main->MenuAction(q("Undo_Mnu(1)"))->text(), q("Undo [Cut]"));
 }
 
 TEST(CopiedNote, LinesNameTheRangeAndItsDuration)
