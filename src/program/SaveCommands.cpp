@@ -5,6 +5,7 @@
 #include "document/BookmarkSideFile.h"
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
+#include "editing/SelectionStep.h"
 #include "editor_window/CommandScope.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/Dialogs.h"
@@ -77,21 +78,6 @@ bool WritePart(OpenSaveClass& writer, FileMemoClass& memo, int32_t from, int32_t
     if (last3 == QLatin1String("raw") || last3 == QLatin1String("snd"))
         return writer.FileWriteRawPart(memo, from, to, workChn, path);
     return false;
-}
-
-// The range selected in the active document, when it is one.
-bool OwnSelectedRange(int32_t& from, int32_t& to, int32_t& workChn)
-{
-    const MonkRecord& rec = Monks[size_t(ActiveMonkNo)];
-    if (!rec.FileMemo || rec.SelFrom < 1 || rec.SelTo <= rec.SelFrom || rec.SelTo > rec.FileMemo->WavWaveINos)
-        return false;
-    from = rec.SelFrom;
-    to = rec.SelTo;
-    if (rec.FileMemo->WavFmtChannel == 1)
-        workChn = 1;
-    else
-        workChn = rec.SelBothChan ? 0 : rec.SelChan;
-    return true;
 }
 
 QString CountText(int32_t count)
@@ -253,11 +239,11 @@ void Save_Selected_Mnu_Click()
     FileMemoClass& memo = cmd.Memo();
     cmd.Run([&] {
         int32_t from = 0, to = 0, workChn = 0;
-        const bool ranged = SaveCommandHooks::SelectionForOperation
-                                ? SaveCommandHooks::SelectionForOperation(from, to, workChn, 2,
-                                                                          QStringLiteral("Save Selected"))
-                                : OwnSelectedRange(from, to, workChn);
-        if (!ranged)
+        if (!SelectionForOperation(from, to, workChn, 2, QStringLiteral("Save Selected")))
+            return false;
+        // A selection keeps its numbers when an edit shortens the document.
+        to = std::min(to, memo.WavWaveINos);
+        if (from < 1 || from > to)
             return false;
 
         CommonDialog& d = CommonDialog1();

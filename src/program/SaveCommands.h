@@ -50,9 +50,4 @@ struct SaveCommandHooks {
     // Writes the slot's bookmark side file (or removes an old one when it has no
     // bookmarks). False when that failed; the user has been told.
     static inline std::function<bool(const QString& sideFile, int32_t slot)> SaveTimeLine;
-    // The working range of the active document for a command needing a range.
-    // Unset, the document's own range selection is taken as it is.
-    static inline std::function<bool(int32_t& fromPos, int32_t& toPos, int32_t& workChn, int32_t need,
-                                     const QString& operationName)>
-        SelectionForOperation;
 };

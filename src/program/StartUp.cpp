@@ -8,6 +8,7 @@
 #include "document/Monks.h"
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
+#include "editing/EditCommands.h"
 #include "formats/EncChoseAppFrm.h"
 #include "formats/LoadRawFrm.h"
 #include "formats/Mp3ParamFrm.h"
@@ -283,6 +284,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         InstallDisplayCommands(window);
         SetMainWindowHost(&ProgramMainHost::Instance());
         InstallToolsHelpCommands(window);
+        InstallEditingCommands(*window);
         PlayViews().Attach(window);
         SetPlayStatusView(&PlayViews());
         SetActiveWindowSource(&PlayViews());

@@ -5,6 +5,7 @@
 #include "bookmarks/BokMrkSavFrm.h"
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
+#include "editing/SelConfFrm.h"
 #include "editor_window/EditorWindowHost.h"
 #include "editor_window/WaveEditor_Frm.h"
 #include "formats/OpenSaveClass.h"
@@ -22,6 +23,7 @@
 #include "storage/STD1.h"
 #include "storage/WaveBlockMod.h"
 
+#include "../support/ModalDialogs.h"
 #include "../support/RawFiles.h"
 #include "../support/ScriptedResponder.h"
 
@@ -36,6 +38,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -203,7 +206,6 @@ protected:
         MonksReset();
         CommonDialog::AnswerForTest = nullptr;
         SaveCommandHooks::SaveTimeLine = nullptr;
-        SaveCommandHooks::SelectionForOperation = nullptr;
         SetMp3ParamsAsker(previousMp3);
         SetWmaParamsAsker(previousWma);
         SetClipboardTextTarget(previousClipboard);
@@ -652,26 +654,25 @@ TEST_F(SaveCommandsTest, SaveSelectedWritesExactlyTheSelectionAndAsksBeforeRepla
 TEST_F(SaveCommandsTest, SaveSelectedTakesTheRangeTheSelectionStepGives)
 {
     const int32_t slot = openTone(q("tone.wav"));
-    QString operation;
-    SaveCommandHooks::SelectionForOperation = [&](int32_t& from, int32_t& to, int32_t& workChn, int32_t need,
-                                                  const QString& name) {
-        EXPECT_EQ(need, 2);
-        operation = name;
-        from = 7;
-        to = 7;
-        workChn = 0;
-        return true;
-    };
+    MonkRecord& r = Monks[size_t(slot)];
+    r.SelBothChan = true;
+    r.SelFrom = r.SelTo = 7;
+    QString caption;
+    OnModal<SelConfFrm>(window.get(), [&](SelConfFrm* d) {
+        caption = d->windowTitle();
+        d->findChild<QRadioButton*>(q("TwoOneOpn(3)"))->setChecked(true);
+        d->findChild<QPushButton*>(q("OkBtn"))->click();
+    });
     answers.push_back({file(q("clip")), 4});
     ScriptedResponder boxes;
     boxes.answer(vbNo);
     Save_Selected_Mnu_Click();
-    EXPECT_EQ(operation, q("Save Selected"));
+    EXPECT_EQ(caption, q(" Confirm Selection [Save Selected]"));
     EXPECT_EQ(SoxRead(file(q("clip.au"))), DocSamples(*Monks[size_t(slot)].FileMemo, 7, 7, 0));
 
-    SaveCommandHooks::SelectionForOperation = [](int32_t&, int32_t&, int32_t&, int32_t, const QString&) {
-        return false;
-    };
+    // Cancel in the step: no file dialog.
+    r.SelFrom = r.SelTo = 0;
+    OnModal<SelConfFrm>(window.get(), [](SelConfFrm* d) { d->findChild<QPushButton*>(q("CancelBtn"))->click(); });
     const size_t dialogs = asked.size();
     Save_Selected_Mnu_Click();
     EXPECT_EQ(asked.size(), dialogs);

@@ -1,0 +1,3 @@
+#include "editing/CopiedNote.h"
+
+void ShowCopiedNote(const QString&, const QString&) {}
