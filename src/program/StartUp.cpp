@@ -1,5 +1,6 @@
 #include "program/StartUp.h"
 
+#include "program/ProgramEditingHost.h"
 #include "program/ProgramMainHost.h"
 
 #include "audio_io/PlayControlState.h"
@@ -282,6 +283,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         InstallSaveCommands(window);
         InstallDisplayCommands(window);
         SetMainWindowHost(&ProgramMainHost::Instance());
+        SetEditingHost(&ProgramEditingHost::Instance());
         InstallToolsHelpCommands(window);
         PlayViews().Attach(window);
         SetPlayStatusView(&PlayViews());
