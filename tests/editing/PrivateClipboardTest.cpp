@@ -371,8 +371,13 @@ TEST_F(PrivateClipboardTest, AFailedCopyLeavesThePreviousClipWhole)
     const auto unchanged = [&] {
         EXPECT_EQ(ClipText(), record);
         EXPECT_EQ(ReadAllBytes(work.filePath(q("InfoLeft.dat"))), leftFile);
+        // Our own lists are whole too: the paste needs no file.
+        const QString aside = files.filePath(q("aside"));
+        ASSERT_TRUE(QFile::rename(work.filePath(q("InfoLeft.dat")), aside));
         std::unique_ptr<BlockCarrBuffClass> l, r;
-        ASSERT_TRUE(ClipboardPasteWave(l, r, 0, 22050, 16));
+        const bool pasted = ClipboardPasteWave(l, r, 0, 22050, 16);
+        ASSERT_TRUE(QFile::rename(aside, work.filePath(q("InfoLeft.dat"))));
+        ASSERT_TRUE(pasted);
         const Samples sl = ListSamples(*l), sr = ListSamples(*r);
         Samples got;
         for (size_t i = 0; i < sl.size(); ++i)
