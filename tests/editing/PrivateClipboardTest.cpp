@@ -6,6 +6,7 @@
 #include "ClipboardFixture.h"
 
 #include "editing/PasteOperations.h"
+#include "program/ShutDown.h"
 #include "storage/BlockListDesc.h"
 
 #include "../support/BlockLists.h"
@@ -437,6 +438,17 @@ TEST_F(PrivateClipboardTest, TheReleaseEmptiesTheClipboardOnlyOfItsOwnRecord)
     EXPECT_EQ(ClipText(), QString());
     EXPECT_FALSE(QFile::exists(work.filePath(q("InfoLeft.dat"))));
     EXPECT_FALSE(QFile::exists(work.filePath(q("InfoRight.dat"))));
+}
+
+TEST_F(PrivateClipboardTest, TheProgramsEndReleasesItsOwnClip)
+{
+    const int32_t slot = openSynth(q("tone.wav"), 22050, 1, 16, 300);
+    ASSERT_TRUE(CopyRange(slot, 1, 300, 1));
+    ASSERT_FALSE(ClipText().isEmpty());
+    SetProcessEnd([](int) {});
+    EXPECT_TRUE(MotherFrmQueryUnload(*window));
+    SetProcessEnd(nullptr);
+    EXPECT_EQ(ClipText(), QString());
 }
 
 } // namespace
