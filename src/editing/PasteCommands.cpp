@@ -71,7 +71,8 @@ bool LengthFits(const FileMemoClass& memo, int32_t P, int32_t workChn, const Lis
     const auto fits = [&](int64_t length, const List& clip) {
         if (!clip)
             return true;
-        const int64_t after = insert ? length + times * clip->WaveINos : std::max<int64_t>(length, P - 1 + int64_t(clip->WaveINos));
+        const int64_t after = insert ? length + times * clip->WaveINos
+                                     : std::max<int64_t>(length, P - 1 + int64_t(clip->WaveINos));
         return after <= MaxLength;
     };
     return (!LeftWorked(workChn) || fits(memo.LenL(), c1)) && (!RightWorked(memo, workChn) || fits(memo.LenR(), c2));

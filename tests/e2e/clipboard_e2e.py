@@ -112,7 +112,8 @@ def clip_between_editors(session, editor_path):
         paste_new(b, wb)
         saved = os.path.join(out, "b%d.wav" % n)
         save_as(b, wb, saved)
-        check(session.sound_format(saved) == (RATE, 2, 16), "%s: the new file is %s" % (step, session.sound_format(saved),))
+        check(session.sound_format(saved) == (RATE, 2, 16),
+              "%s: the new file is %s" % (step, session.sound_format(saved),))
         check(session.samples(saved) == expected, step + ": B's new file holds other samples than sox's trim")
 
     # A copy that cannot write its clip files. Root may write into any folder:

@@ -83,9 +83,9 @@ QString FirstBlockFile(const QString& descriptorFile)
 {
     const QByteArray bytes = ReadAllBytes(descriptorFile);
     std::vector<int32_t> words(size_t(bytes.size() / 4));
+    const auto byte = [&](size_t i) { return uint32_t(uint8_t(bytes[qsizetype(i)])); };
     for (size_t i = 0; i < words.size(); ++i)
-        words[i] = int32_t(uint8_t(bytes[qsizetype(4 * i)]) | uint8_t(bytes[qsizetype(4 * i + 1)]) << 8
-                           | uint8_t(bytes[qsizetype(4 * i + 2)]) << 16 | uint32_t(uint8_t(bytes[qsizetype(4 * i + 3)])) << 24);
+        words[i] = int32_t(byte(4 * i) | byte(4 * i + 1) << 8 | byte(4 * i + 2) << 16 | byte(4 * i + 3) << 24);
     return words.size() > 2 ? LongArrayToString(std::vector<int32_t>(words.begin() + 2, words.end())) : QString();
 }
 

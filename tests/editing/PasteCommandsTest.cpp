@@ -99,7 +99,8 @@ TEST_F(PasteCommandsTest, ReplaceInsertAndMultiInsertEqualSoxCutsAndJoins)
             // The right channel takes the clip; the left is padded with silence to match.
             const QString left = file(q("l") + n + q(".wav"));
             const QString right = file(q("r") + n + q(".wav"));
-            Sox({q("-D"), file(docName), left, q("remix"), q("1"), q("pad"), q("0"), QString::number(c.clipLen) + q("s")});
+            Sox({q("-D"), file(docName), left, q("remix"), q("1"), q("pad"), q("0"),
+                 QString::number(c.clipLen) + q("s")});
             Sox({q("-D"), file(docName), right, q("remix"), q("2")});
             const QString rightNew = spliced(right, clip, q("r") + n);
             expected = file(q("e") + n + q(".wav"));
@@ -296,7 +297,8 @@ TEST_F(PasteCommandsTest, MultiInsertReadsItsAnswerAsANumberAndRemembersIt)
     ASSERT_TRUE(CopyRange(clipSlot, 1, 33075, 1));
     const int32_t slot = openSynth(q("doc.wav"), 22050, 1, 16, 1000);
     MultiPasteCount = 0;
-    const QString prompt = q("Enter no of times for Multi-paste.") + CR + q("Wave found in clipboard is 01.50, 33075 samples");
+    const QString prompt =
+        q("Enter no of times for Multi-paste.") + CR + q("Wave found in clipboard is 01.50, 33075 samples");
     const struct {
         const char* answer; // nullptr: Cancel
         int copies;         // -1: the invalid-count message

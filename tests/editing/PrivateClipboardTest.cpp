@@ -61,7 +61,8 @@ struct ForeignInstance {
     void Place(const Samples& left, const Samples& right, int bits = 16, int rate = 22050, int id = 4242)
     {
         ASSERT_TRUE(WriteAllBytes(path("InfoLeft.dat"), Words(Describe(left))));
-        ASSERT_TRUE(WriteAllBytes(path("InfoRight.dat"), Words(right.empty() ? std::vector<int32_t>{0} : Describe(right))));
+        const std::vector<int32_t> r = right.empty() ? std::vector<int32_t>{0} : Describe(right);
+        ASSERT_TRUE(WriteAllBytes(path("InfoRight.dat"), Words(r)));
         SetClipText(Record(right.empty() ? 1 : 2, int(left.size()), bits, rate, id));
     }
 
