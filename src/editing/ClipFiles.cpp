@@ -105,7 +105,9 @@ std::vector<int32_t> ClipFileRead(const QString& path)
     if (size < 4 || !ReadAt(fd.get(), word, 4, 0))
         Fail(QStringLiteral("The clip file %1 is too short").arg(path));
     const int64_t last = qFromLittleEndian<int32_t>(word);
-    if (last < 0 || (last + 1) * 4 > size)
+    if (last < 0)
+        Fail(QStringLiteral("The clip file %1 announces a negative number of words").arg(path));
+    if ((last + 1) * 4 > size)
         Fail(QStringLiteral("The clip file %1 holds %2 bytes, too few for the %3 words it announces")
                  .arg(path)
                  .arg(size)

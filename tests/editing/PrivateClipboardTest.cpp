@@ -237,6 +237,8 @@ TEST_F(PrivateClipboardTest, HostileClipFilesAreRefusedWithTheirFaultAndNothingI
     } cases[] = {
         {"n of 0x7fffffff", [](ForeignInstance& o) { WriteAllBytes(o.path("InfoLeft.dat"), Words({0x7fffffff})); },
          "too few for the 2147483648 words"},
+        {"a negative n", [](ForeignInstance& o) { WriteAllBytes(o.path("InfoLeft.dat"), Words({-1, 0, 0})); },
+         "announces a negative number of words"},
         {"a short file", [](ForeignInstance& o) { WriteAllBytes(o.path("InfoLeft.dat"), QByteArray(2, '\0')); },
          "is too short"},
         {"an empty descriptor", [](ForeignInstance& o) { WriteAllBytes(o.path("InfoLeft.dat"), Words({1, 0})); },
