@@ -76,6 +76,14 @@ int32_t NewClipId(int32_t current)
     return id;
 }
 
+// The clip's own lists hold no memory: every block lies in a file (or is
+// silence), so a paste copies block numbers, never samples.
+void MoveToFiles(BlockCarrBuffClass& list)
+{
+    for (const int32_t b : list.BuffBlocksGet())
+        list.Store().BlockMoveToFile(b);
+}
+
 // A list of the source's blocks, each living in a file (or silence), so a
 // descriptor can name it.
 std::unique_ptr<BlockCarrBuffClass> ClipListOf(BlockCarrBuffClass& source)
@@ -86,6 +94,7 @@ std::unique_ptr<BlockCarrBuffClass> ClipListOf(BlockCarrBuffClass& source)
             store.BlockWriteToFile(b);
     auto list = std::make_unique<BlockCarrBuffClass>(store);
     list->BuffBlocksPutFresh(source.BuffBlocksGetCopy());
+    MoveToFiles(*list);
     return list;
 }
 
@@ -154,6 +163,9 @@ bool ClipListsRead(const ClipboardRecord& rec, ClipState& s)
                  .arg(base, QLatin1String(ClipFileRight)));
     auto bufL = Decoded(store, left, rec, ClipFileLeft);
     auto bufR = rec.Layout == 2 ? Decoded(store, right, rec, ClipFileRight) : nullptr;
+    MoveToFiles(*bufL);
+    if (bufR)
+        MoveToFiles(*bufR);
     s.bufL = std::move(bufL);
     s.bufR = std::move(bufR);
     return true;

@@ -443,6 +443,27 @@ TEST_F(PrivateClipboardTest, TheReleaseEmptiesTheClipboardOnlyOfItsOwnRecord)
     EXPECT_FALSE(QFile::exists(work.filePath(q("InfoRight.dat"))));
 }
 
+TEST_F(PrivateClipboardTest, TheClipHoldsNoMemoryAndAPasteCopiesNoSamples)
+{
+    WaveBlockMod& store = WaveBlockMod::Default();
+    {
+        auto samples = ListOf(store, Ramp(5000), 1000);
+        ASSERT_TRUE(ClipboardCopyWave(1, 16, 22050, samples.get(), nullptr));
+    }
+    ForeignInstance other;
+    for (const bool foreign : {false, true}) {
+        SCOPED_TRACE(foreign ? "another instance's clip" : "our own clip");
+        if (foreign)
+            other.Place(Ramp(3000, -1000), {});
+        std::unique_ptr<BlockCarrBuffClass> l, r;
+        ASSERT_TRUE(ClipboardPasteWave(l, r, 1, 22050, 16)); // a foreign clip is read in here
+        EXPECT_EQ(store.MemoryUsed(), 0);
+        ASSERT_TRUE(ClipboardPasteWave(l, r, 1, 22050, 16));
+        EXPECT_EQ(store.MemoryUsed(), 0);
+        EXPECT_EQ(ListSamples(*l), foreign ? Ramp(3000, -1000) : Ramp(5000));
+    }
+}
+
 TEST_F(PrivateClipboardTest, TheProgramsEndReleasesItsOwnClip)
 {
     const int32_t slot = openSynth(q("tone.wav"), 22050, 1, 16, 300);
