@@ -1,3 +1,10 @@
 #include "editing/CopiedNote.h"
 
-void ShowCopiedNote(const QString&, const QString&) {}
+#include "editing/CopiedFrm.h"
+
+#include <QApplication>
+
+void ShowCopiedNote(const QString& samplesLine, const QString& durationLine)
+{
+    CopiedFrm::ShowNote(QApplication::activeWindow(), samplesLine, durationLine);
+}

@@ -8,6 +8,7 @@
 #include "document/Monks.h"
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
+#include "editing/PrivateClipboard.h"
 #include "platform/PrivateFolders.h"
 #include "platform/Shell.h"
 #include "platform/TermSignals.h"
@@ -119,6 +120,7 @@ bool MotherFrmQueryUnload(MotherFrm& window)
     // Dropped only once the server no longer reads their files.
     PlayBuffL.reset();
     PlayBuffR.reset();
+    ClipboardReleaseOwn();
     if (SoundDriverState != 0 && DsPlay)
         SoundDriverSwitch(0);
     DsPlay.reset();

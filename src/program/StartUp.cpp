@@ -1,5 +1,6 @@
 #include "program/StartUp.h"
 
+#include "program/ProgramEditingHost.h"
 #include "program/ProgramMainHost.h"
 
 #include "audio_io/PlayControlState.h"
@@ -283,6 +284,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         InstallSaveCommands(window);
         InstallDisplayCommands(window);
         SetMainWindowHost(&ProgramMainHost::Instance());
+        SetEditingHost(&ProgramEditingHost::Instance());
         InstallToolsHelpCommands(window);
         InstallEditingCommands(*window);
         PlayViews().Attach(window);

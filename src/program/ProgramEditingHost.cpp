@@ -1,0 +1,32 @@
+#include "program/ProgramEditingHost.h"
+
+#include "program/CommonDialog.h"
+#include "program/DocumentSlots.h"
+#include "shell/MotherFrm.h"
+
+ProgramEditingHost& ProgramEditingHost::Instance()
+{
+    static ProgramEditingHost host;
+    return host;
+}
+
+int32_t ProgramEditingHost::NewDocument(int32_t rate, int32_t bits, int32_t channels, int32_t samples)
+{
+    return WindowNewFile(0, rate, bits, channels, samples);
+}
+
+bool ProgramEditingHost::ChooseFile(const FileChoice& choice, QString& path)
+{
+    CommonDialog& d = CommonDialog1();
+    d.DialogTitle = choice.title;
+    d.Filter = choice.filter;
+    d.DefaultExt = choice.defaultExt;
+    d.InitDir = choice.initDir;
+    d.Flags = choice.flags;
+    if (choice.fileName)
+        d.FileName = *choice.fileName;
+    if (!d.ShowOpen(MainWindow()))
+        return false;
+    path = d.FileName;
+    return true;
+}
