@@ -1113,6 +1113,9 @@ TEST_F(MainStepsTest, StartsFreshAndEndsCleanly)
     EXPECT_EQ(LastFilesEntries().first(), song);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("UserGuideFrm"))->isVisible());
+    // The selection pop-up's items that need nothing still to come are wired.
+    for (const char* item : {"SelectPostEnterMnu(0)", "SelectPostEnterMnu(2)", "SelectPostHelpMnu"})
+        EXPECT_TRUE(window->MenuAction(QLatin1String(item))->isEnabled()) << item;
 
     std::optional<int> endedWith;
     SetProcessEnd([&](int code) { endedWith = code; });
