@@ -207,6 +207,7 @@ void WaveEditor_Frm::Form_Load()
         ui_.selFlagSqrPic[size_t(i)]->resize(10, 10);
     }
     selectionOverlay_->FlagToolBarOpen = false;
+    selectionOverlay_->Load();
 
     // Written for the user's information only; nothing reads them back.
     SettingWrite(QStringLiteral("General"), QStringLiteral("TwipsX"), NumText(TwipsPerPixelX(*this)));

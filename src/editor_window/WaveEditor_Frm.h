@@ -75,7 +75,7 @@ public:
     void SelectPrevious();
     void ViewPrevious();
     // No selection; ends drawing and every pending gesture.
-    void ClearSelection();
+    virtual void ClearSelection();
     // Selects the whole document.
     void SelectAllSub();
     // The channel buttons for a one-channel selection (SelBothChan false).
@@ -84,12 +84,15 @@ public:
     void ShowFormatOnStatusBar();
     // A value of the selection or the view typed by the user: DoWhat 0 Total,
     // 1 From, 2 To.
-    void EnterSelectRange(int32_t DoWhat);
+    virtual void EnterSelectRange(int32_t DoWhat);
     void EnterViewRange(int32_t DoWhat);
     // The bookmark under the pointer in channel picture Index, at X, Y pixels.
     virtual void BookmarkHover(int16_t Index, float X, float Y);
     // The level meter for sample Pos of channel picture Index.
     virtual void ShowFreqVolAtPos(int32_t Pos, int16_t Index);
+    // Closes the selection flag toolbar when it is open (a pointer move over a
+    // channel picture): both flag squares back in place and 10 x 10.
+    void FlagToolBarClose();
 
     // The press state of the channel pictures: a gesture under way and its pending
     // selection. Read by the status panel, the ruler, the keys and the displays.

@@ -34,3 +34,4 @@ void WaveEditor_Frm::EnterSelectRange(int32_t DoWhat) { typedRanges_->EnterSelec
 void WaveEditor_Frm::EnterViewRange(int32_t DoWhat) { typedRanges_->EnterViewRange(DoWhat); }
 void WaveEditor_Frm::BookmarkHover(int16_t Index, float X, float Y) { bookmarkArcs_->BookmarkHover(Index, X, Y); }
 void WaveEditor_Frm::ShowFreqVolAtPos(int32_t Pos, int16_t Index) { frequencyDisplays_->ShowFreqVolAtPos(Pos, Index); }
+void WaveEditor_Frm::FlagToolBarClose() { selectionOverlay_->FlagToolBarClose(); }

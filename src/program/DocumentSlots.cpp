@@ -69,6 +69,22 @@ void WindowShowDocument(int32_t slot)
     frm->ViewPrevNoteValues();
 }
 
+// The frame takes the window's own size plus its title bar and borders, but no more
+// than the area shows: below its bottom edge the status panel would be out of sight.
+void FitIntoArea(QMdiSubWindow* sub, QSize want)
+{
+    const QWidget* area = sub->mdiArea() ? sub->mdiArea()->viewport() : nullptr;
+    if (!area || area->width() < 1 || area->height() < 1) {
+        sub->resize(want);
+        return;
+    }
+    const QSize room = area->size();
+    sub->resize(want.boundedTo(room).expandedTo(sub->minimumSize()));
+    const int x = std::clamp(sub->x(), 0, std::max(0, room.width() - sub->width()));
+    const int y = std::clamp(sub->y(), 0, std::max(0, room.height() - sub->height()));
+    sub->move(x, y);
+}
+
 QMdiSubWindow* SubWindowOf(const WaveEditor_Frm* frm)
 {
     return frm ? qobject_cast<QMdiSubWindow*>(frm->parentWidget()) : nullptr;
@@ -119,10 +135,9 @@ int32_t WindowNewFile(int32_t MnkNo, int32_t Rate, int32_t Bits, int32_t Channel
         if (MotherFrm* main = MainWindow())
             sub = main->MdiArea()->addSubWindow(frm);
         if (sub) {
-            // The frame takes the window's own size plus its title bar and borders.
             const QSize design = frm->size();
             sub->show();
-            sub->resize(design + (sub->size() - frm->size()));
+            FitIntoArea(sub, design + (sub->size() - frm->size()));
         } else {
             frm->show();
         }

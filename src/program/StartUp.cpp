@@ -8,6 +8,7 @@
 #include "document/Monks.h"
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
+#include "editor_window/SelectPostMenu.h"
 #include "formats/EncChoseAppFrm.h"
 #include "formats/LoadRawFrm.h"
 #include "formats/Mp3ParamFrm.h"
@@ -281,6 +282,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         // After the file commands: saving replaces their "not available" close hook.
         InstallSaveCommands(window);
         InstallDisplayCommands(window);
+        InstallSelectPostMenu(*window);
         SetMainWindowHost(&ProgramMainHost::Instance());
         InstallToolsHelpCommands(window);
         PlayViews().Attach(window);

@@ -249,6 +249,48 @@ TEST_F(ShellAppTest, UntitledDocumentHoldsTenSecondsOfSilenceInTheFormatAsked)
     }
 }
 
+TEST_F(ShellAppTest, NewWindowFitsTheDocumentAreaWithItsStatusPanelInSight)
+{
+    struct Case {
+        const char* what;
+        QRect screen; // the main window takes its default size, limited to the screen
+        int windows;
+        bool designSize; // the window keeps its own size when the area has room for it
+    };
+    const Case cases[] = {
+        {"default main window", QRect(0, 0, 1280, 1024), 1, false},
+        {"several windows", QRect(0, 0, 1280, 1024), 4, false},
+        {"small screen", QRect(0, 0, 800, 600), 2, false},
+        {"large main window", QRect(0, 0, 1900, 1400), 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseAllDocuments();
+        window->PlacementScreen = [&c] { return c.screen; };
+        window->MainWindowPlacement(MotherFrm::PlacementRestore);
+        if (c.designSize)
+            window->resize(1800, 1300);
+        QApplication::processEvents();
+        const QRect area = window->MdiArea()->viewport()->rect();
+        ASSERT_FALSE(area.isEmpty());
+        for (int n = 0; n < c.windows; ++n) {
+            commands->New_Mnu_Click();
+            WaveEditor_Frm* frm = Monks[size_t(ActiveMonkNo)].EditorFrm;
+            auto* sub = qobject_cast<QMdiSubWindow*>(frm->parentWidget());
+            ASSERT_NE(sub, nullptr);
+            EXPECT_TRUE(area.contains(sub->geometry())) << n;
+            QWidget* panel = frm->findChild<QWidget*>(QStringLiteral("Bottom_Frame"));
+            ASSERT_NE(panel, nullptr);
+            const QRect panelInArea(panel->mapTo(window->MdiArea()->viewport(), QPoint(0, 0)), panel->size());
+            EXPECT_TRUE(area.contains(panelInArea)) << n;
+            EXPECT_EQ(panel->geometry().bottom(), frm->height() - 1) << "the panel keeps to the window's bottom edge";
+            if (c.designSize) {
+                EXPECT_EQ(frm->size(), QSize(640, 360));
+            }
+        }
+    }
+}
+
 TEST_F(ShellAppTest, UntouchedNewWindowFailsOnAnyTrace)
 {
     struct Case {
@@ -1071,6 +1113,9 @@ TEST_F(MainStepsTest, StartsFreshAndEndsCleanly)
     EXPECT_EQ(LastFilesEntries().first(), song);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("UserGuideFrm"))->isVisible());
+    // The selection pop-up's items that need nothing still to come are wired.
+    for (const char* item : {"SelectPostEnterMnu(0)", "SelectPostEnterMnu(2)", "SelectPostHelpMnu"})
+        EXPECT_TRUE(window->MenuAction(QLatin1String(item))->isEnabled()) << item;
 
     std::optional<int> endedWith;
     SetProcessEnd([&](int code) { endedWith = code; });
