@@ -4,6 +4,7 @@
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
 #include "editor_window/CommandScope.h"
+#include "editor_window/StatusPanel.h"
 #include "editor_window/WaveEditor_Frm.h"
 #include "platform/ControlName.h"
 #include "platform/Dialogs.h"
@@ -22,8 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-int32_t DisplayLblClicked = -1;
 
 namespace {
 const char* const CRLF = "\r\n";

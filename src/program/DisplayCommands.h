@@ -13,10 +13,6 @@
 class MotherFrm;
 class WaveEditor_Frm;
 
-// The document status label last right-clicked: 0..2 selection length, start, end;
-// 3..5 view length, start, end. The document window sets it.
-extern int32_t DisplayLblClicked;
-
 class DisplayCommands : public QObject {
     Q_OBJECT
 public:

@@ -70,6 +70,7 @@ void WindowShowDocument(int32_t slot)
         return;
     DocumentCaptionSet(slot);
     frm->MainMenuSetAllForThisWindow();
+    frm->ShowFormatOnStatusBar();
     frm->Refresh_Wave_View();
     frm->ViewPrevNoteValues();
 }

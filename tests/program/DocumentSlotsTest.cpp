@@ -255,6 +255,27 @@ TEST_F(ShellAppTest, AReusedSlotStartsWithEmptyHistories)
     EXPECT_EQ(r.SelTo, 0);
 }
 
+TEST_F(ShellAppTest, NewAndOpenShowTheFormatOnTheStatusPanel)
+{
+    const QString path = wav(QStringLiteral("eight.wav"), 8000, 2);
+    commands->New_Mnu_Click();
+    commands->New_Mnu_Click();
+    openThroughDialog(path);
+    ASSERT_EQ(MonksInUse().size(), 3u);
+    auto format = [](int32_t slot) {
+        WaveEditor_Frm* frm = Monks[size_t(slot)].EditorFrm;
+        return frm->findChild<QLabel*>(QStringLiteral("DisplayFmtSmpLbl(1)"))->text() + QLatin1Char(' ')
+               + frm->findChild<QLabel*>(QStringLiteral("DisplayFmtBitsLbl(1)"))->text();
+    };
+    const int32_t opened = slotOf(path);
+    ASSERT_NE(opened, 0);
+    EXPECT_EQ(format(opened), QStringLiteral("8000Hz 16bits"));
+    for (int32_t n : MonksInUse())
+        if (n != opened) {
+            EXPECT_EQ(format(n), QStringLiteral("22050Hz 16bits"));
+        }
+}
+
 TEST_F(ShellAppTest, UntitledDocumentHoldsTenSecondsOfSilenceInTheFormatAsked)
 {
     struct Case {

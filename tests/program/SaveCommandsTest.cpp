@@ -6,6 +6,7 @@
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
 #include "editor_window/EditorWindowHost.h"
+#include "editor_window/StatusPanel.h"
 #include "editor_window/WaveEditor_Frm.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/System.h"
