@@ -76,13 +76,10 @@ void DisplayCommands::DisplayEnterValMnu_Click()
     WaveEditor_Frm* frm = ActiveDocument().window;
     if (!frm)
         return;
-    if (DisplayLblClicked >= 0 && DisplayLblClicked <= 2) {
-        if (DisplayCommands::EnterSelectRange)
-            DisplayCommands::EnterSelectRange(*frm, DisplayLblClicked);
-    } else if (DisplayLblClicked >= 3 && DisplayLblClicked <= 5) {
-        if (DisplayCommands::EnterViewRange)
-            DisplayCommands::EnterViewRange(*frm, DisplayLblClicked - 3);
-    }
+    if (DisplayLblClicked >= 0 && DisplayLblClicked <= 2)
+        frm->EnterSelectRange(DisplayLblClicked);
+    else if (DisplayLblClicked >= 3 && DisplayLblClicked <= 5)
+        frm->EnterViewRange(DisplayLblClicked - 3);
 }
 
 void DisplayCommands::HeightDisplayToggleMnu_Click(int16_t Index)

@@ -8,21 +8,13 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
 class MotherFrm;
-class WaveEditor_Frm;
 
 class DisplayCommands : public QObject {
     Q_OBJECT
 public:
     explicit DisplayCommands(MotherFrm& window);
-
-    // The document window's typed entry of a selection value (DoWhat 0 length,
-    // 1 start, 2 end) and of a view value. The window provides them; unset, "Enter
-    // Value" does nothing.
-    static inline std::function<void(WaveEditor_Frm& window, int32_t DoWhat)> EnterSelectRange;
-    static inline std::function<void(WaveEditor_Frm& window, int32_t DoWhat)> EnterViewRange;
 
     void DisplayToggleMnu_Click(int16_t Index);
     void DisplayEnterValMnu_Click();
