@@ -85,7 +85,7 @@ public:
     // A value of the selection or the view typed by the user: DoWhat 0 Total,
     // 1 From, 2 To.
     virtual void EnterSelectRange(int32_t DoWhat);
-    void EnterViewRange(int32_t DoWhat);
+    virtual void EnterViewRange(int32_t DoWhat);
     // The bookmark under the pointer in channel picture Index, at X, Y pixels.
     virtual void BookmarkHover(int16_t Index, float X, float Y);
     // The level meter for sample Pos of channel picture Index.

@@ -33,6 +33,11 @@ void RecordReset(MonkRecord& r, int32_t viewFrom, int32_t viewLen)
     r.ViewLen = viewLen;
     r.ViewFrom = viewFrom;
     r.ViewHistIndex = 0;
+    // A reused slot must not step back to another document's selections and views.
+    r.ViewLenHist.fill(0);
+    r.ViewFromHist.fill(0);
+    r.SelFromHist.fill(0);
+    r.SelToHist.fill(0);
     r.WavePicWidth = 0;
     r.ViewWholeFile = true;
     r.SelFrom = 0;
@@ -65,6 +70,7 @@ void WindowShowDocument(int32_t slot)
         return;
     DocumentCaptionSet(slot);
     frm->MainMenuSetAllForThisWindow();
+    frm->ShowFormatOnStatusBar();
     frm->Refresh_Wave_View();
     frm->ViewPrevNoteValues();
 }

@@ -215,6 +215,67 @@ TEST_F(ShellAppTest, NewTakesTheLowestFreeSlotAndKeepsNumbers)
     EXPECT_EQ(window->MdiArea()->subWindowList().size(), 3);
 }
 
+TEST_F(ShellAppTest, AReusedSlotStartsWithEmptyHistories)
+{
+    commands->New_Mnu_Click();
+    commands->New_Mnu_Click();
+    MonkRecord& r = Monks[1];
+    // The first document fills both rings.
+    for (int32_t i = 1; i <= 51; ++i) {
+        r.SelFrom = i;
+        r.SelTo = i + 5;
+        r.EditorFrm->SelectPrevNoteValues();
+        r.ViewFrom = i;
+        r.ViewLen = 100 + i;
+        r.EditorFrm->ViewPrevNoteValues();
+    }
+    ASSERT_TRUE(DocumentWindowClose(1));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    commands->New_Mnu_Click();
+    ASSERT_EQ(ActiveMonkNo, 1);
+
+    const int32_t length = r.FileMemo->WavWaveINos;
+    EXPECT_EQ(r.SelHistIndex, 0);
+    EXPECT_EQ(r.ViewHistIndex, 1) << "the new document's whole view is noted once";
+    EXPECT_EQ(r.ViewFromHist[1], 1);
+    EXPECT_EQ(r.ViewLenHist[1], length);
+    for (size_t i = 0; i < r.SelFromHist.size(); ++i) {
+        EXPECT_EQ(r.SelFromHist[i], 0) << i;
+        EXPECT_EQ(r.SelToHist[i], 0) << i;
+        if (i != 1) {
+            EXPECT_EQ(r.ViewFromHist[i], 0) << i;
+            EXPECT_EQ(r.ViewLenHist[i], 0) << i;
+        }
+    }
+    r.EditorFrm->ViewPrevious();
+    EXPECT_EQ(r.ViewFrom, 1);
+    EXPECT_EQ(r.ViewLen, length);
+    r.EditorFrm->SelectPrevious();
+    EXPECT_EQ(r.SelFrom, 0);
+    EXPECT_EQ(r.SelTo, 0);
+}
+
+TEST_F(ShellAppTest, NewAndOpenShowTheFormatOnTheStatusPanel)
+{
+    const QString path = wav(QStringLiteral("eight.wav"), 8000, 2);
+    commands->New_Mnu_Click();
+    commands->New_Mnu_Click();
+    openThroughDialog(path);
+    ASSERT_EQ(MonksInUse().size(), 3u);
+    auto format = [](int32_t slot) {
+        WaveEditor_Frm* frm = Monks[size_t(slot)].EditorFrm;
+        return frm->findChild<QLabel*>(QStringLiteral("DisplayFmtSmpLbl(1)"))->text() + QLatin1Char(' ')
+               + frm->findChild<QLabel*>(QStringLiteral("DisplayFmtBitsLbl(1)"))->text();
+    };
+    const int32_t opened = slotOf(path);
+    ASSERT_NE(opened, 0);
+    EXPECT_EQ(format(opened), QStringLiteral("8000Hz 16bits"));
+    for (int32_t n : MonksInUse())
+        if (n != opened) {
+            EXPECT_EQ(format(n), QStringLiteral("22050Hz 16bits"));
+        }
+}
+
 TEST_F(ShellAppTest, UntitledDocumentHoldsTenSecondsOfSilenceInTheFormatAsked)
 {
     struct Case {
