@@ -19,6 +19,9 @@ public:
     // The selection posts and the selection flag squares.
     void PlaceSelectionPosts();
 
+    // Closes the flag toolbar when it is open (the pointer moved over a channel).
+    void FlagToolBarClose();
+
     // The flag toolbar is open in one of the channels.
     bool FlagToolBarOpen = false;
 
