@@ -664,17 +664,33 @@ TEST_F(MouseModesTest, EachModeHasItsPointerCursorLineAndTip)
 
 TEST_F(MouseModesTest, APointerMoveFollowsAModeSetElsewhere)
 {
-    CountingFrm* frm = Doc400();
-    MonkRecord& rec = frm->Rec();
-    ASSERT_EQ(rec.MouseModeShown, MouseSelect);
-    // What the Display menu's Pan does: the temporary mode, nothing else.
-    rec.MouseModeTemp = MousePan;
-    EXPECT_EQ(frm->Wave_Pic(1)->cursor().shape(), Qt::CrossCursor);
-    MoveTo(frm, 1, At(frm, 100), Qt::NoButton);
-    EXPECT_EQ(rec.MouseModeShown, MousePan);
-    EXPECT_EQ(frm->Wave_Pic(1)->cursor().hotSpot(), PointerArt::HotSpot(PointerShape::Pan));
-    EXPECT_FALSE(rec.CursorLineVisible);
-    EXPECT_FALSE(frm->MouseLine(1)->isVisibleTo(frm->Wave_Pic(1)));
+    // What the Display menu's Draw and Pan do: the mode, nothing else.
+    struct Case {
+        const char* name;
+        int32_t mode, temp;
+        PointerShape pointer;
+    } cases[] = {
+        {"draw", MouseDraw, 0, PointerShape::Draw},
+        {"pan", MouseSelect, MousePan, PointerShape::Pan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingFrm* frm = Doc400();
+        MonkRecord& rec = frm->Rec();
+        frm->ResetMousePtrIcon();
+        ASSERT_EQ(rec.MouseModeShown, MouseSelect);
+        rec.MouseMode = c.mode;
+        rec.MouseModeTemp = c.temp;
+        EXPECT_EQ(frm->Wave_Pic(1)->cursor().shape(), Qt::CrossCursor);
+        MoveTo(frm, 1, At(frm, 100), Qt::NoButton);
+        EXPECT_EQ(rec.MouseModeShown, c.temp ? c.temp : c.mode);
+        EXPECT_EQ(frm->Wave_Pic(1)->cursor().shape(), Qt::BitmapCursor);
+        EXPECT_EQ(frm->Wave_Pic(1)->cursor().hotSpot(), PointerArt::HotSpot(c.pointer));
+        EXPECT_FALSE(rec.CursorLineVisible);
+        MoveTo(frm, 1, At(frm, 120), Qt::NoButton);
+        EXPECT_FALSE(frm->MouseLine(1)->isVisibleTo(frm->Wave_Pic(1)));
+        delete frm;
+    }
 }
 
 TEST_F(MouseModesTest, CursorLinesFollowThePointerInTheChannelsSelected)
