@@ -78,8 +78,8 @@ void Paint(QWidget* w, const QColor& back, const QColor& text)
 WaveEditor_Frm::WaveEditor_Frm(QWidget* parent)
     : QWidget(parent),
       selectionState_(std::make_unique<SelectionState>(*this)),
-      mouseModes_(std::make_unique<MouseModes>(*this, ui_)),
       mouseDrawing_(std::make_unique<MouseDrawing>(*this, ui_)),
+      mouseModes_(std::make_unique<MouseModes>(*this, ui_, *mouseDrawing_)),
       selectionOverlay_(std::make_unique<SelectionOverlay>(*this, ui_)),
       bookmarkArcs_(std::make_unique<BookmarkArcs>(*this, ui_)),
       timeRuler_(std::make_unique<TimeRuler>(*this, ui_)),
@@ -111,6 +111,7 @@ void WaveEditor_Frm::BuildControls()
         pic->setCursor(Qt::CrossCursor);
         pic->setAcceptDrops(true);
         pic->installEventFilter(this);
+        pic->setMouseTracking(true);
         ui_.wavePic[size_t(i)] = pic;
         ui_.waveBakPic[size_t(i)] = new PicturePane(ControlName("WaveBak_Pic", i), this);
         ui_.waveBakPic[size_t(i)]->hide();
@@ -134,6 +135,10 @@ void WaveEditor_Frm::BuildControls()
     }
 
     statusPanel_->Build(DesignWidth);
+    // Moves over the panel itself and over the window's background clear the hint.
+    ui_.bottomFrame->setMouseTracking(true);
+    ui_.bottomFrame->installEventFilter(this);
+    setMouseTracking(true);
     for (int i : {1, 2})
         BuildPictureChildren(i);
 
@@ -148,6 +153,7 @@ void WaveEditor_Frm::BuildControls()
     ui_.dispDynEqGrpWaitTimer = makeTimer("DispDynEqGrpWaitTimer", 100);
     ui_.mouseMoveWaitTimer = makeTimer("MouseMoveWaitTimer", 70);
     ui_.mouseMoveWaitTimer->setSingleShot(true);
+    mouseModes_->Build();
 }
 
 void WaveEditor_Frm::BuildPictureChildren(int i)

@@ -61,7 +61,6 @@
 #include <sys/stat.h>
 
 bool ErrTrapOn = false;
-double DbValPerLn10 = 100.0 / std::log(10.0);
 
 namespace {
 
