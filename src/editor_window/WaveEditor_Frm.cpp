@@ -198,6 +198,10 @@ void WaveEditor_Frm::BuildPictureChildren(int i)
     ui_.mouseLine[size_t(i)]->hide();
     ui_.playPosShp[size_t(i)] = MakeBox(ControlName("PlayPosShp", i), pic, ObjColorQt(10));
     ui_.playPosShp[size_t(i)]->resize(1, pic->height());
+    // Lines only: a press on one would make it the receiver of the whole gesture,
+    // which ends unseen when the line hides.
+    for (QWidget* line : {ui_.mouseLine[size_t(i)], ui_.playPosShp[size_t(i)]})
+        line->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void WaveEditor_Frm::Form_Load()

@@ -6,6 +6,9 @@
 #include "../support/ScriptedResponder.h"
 #include "MouseFixture.h"
 
+#include <QTest>
+#include <QWindow>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -212,6 +215,43 @@ TEST_F(DrawingWithTheMouse, AStorageFailureIsShownAndTheDocumentKeepsItsSamples)
     EXPECT_FALSE(d.DataChanged);
     EXPECT_EQ(d.CheckConsistency(), std::string());
     EXPECT_EQ(frm->Rec().MouseMode, MouseDraw);
+}
+
+// The lines drawn over a picture are no controls of their own: a stroke pressed on
+// one that hides while the button is down still gets its moves and its release.
+// Sent through the window, as the system delivers them, so Qt picks the receiver.
+TEST_F(DrawingWithTheMouse, ALineUnderThePressTakesNothingFromTheStroke)
+{
+    for (const char* name : {"MouseLine(1)", "PlayPosShp(1)"}) {
+        SCOPED_TRACE(name);
+        CountingFrm* frm = Doc400();
+        QWidget* line = frm->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(line, nullptr);
+        const QPoint from = AtValue(frm, {100, 0}).toPoint();
+        const QPoint to = AtValue(frm, {110, 1000}).toPoint();
+        line->move(from.x(), 0);
+        line->show();
+        line->raise();
+        QWindow* window = host_.windowHandle();
+        ASSERT_NE(window, nullptr);
+        auto inWindow = [&](QPoint p) { return frm->Wave_Pic(1)->mapTo(&host_, p); };
+
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inWindow(from));
+        Tick(frm);
+        // The cursor line hides at a stroke's first move, the play line when play stops.
+        line->hide();
+        QTest::mouseMove(window, inWindow(to));
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inWindow(to));
+        // Whole pixels, so the values are near the ramp's, not on it: the span is what counts.
+        const Samples got = channel(*frm->Rec().FileMemo, 1);
+        std::vector<int32_t> drawn;
+        for (size_t k = 0; k < got.size(); ++k)
+            if (got[k] != Untouched)
+                drawn.push_back(int32_t(k + 1));
+        EXPECT_EQ(drawn, std::vector<int32_t>({100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110}));
+        EXPECT_FALSE(frm->Press.WaveMouseDown);
+        delete frm;
+    }
 }
 
 TEST_F(DrawingWithTheMouse, AnEmptyDocumentIgnoresTheStroke)
