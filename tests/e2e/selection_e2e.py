@@ -11,7 +11,6 @@ under column X is X / XScale + ViewFrom, rounded half to even, limited to
 Usage: selection_e2e.py EDITOR CASE ARTIFACTS
 """
 
-import array
 import os
 import re
 import subprocess
@@ -22,7 +21,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import E2EFailure, check, main, wait_until  # noqa: E402
+from harness import E2EFailure, check, main, pcm16, wait_until  # noqa: E402
 
 RATE = 22050
 FRAMES = 44100  # two seconds
@@ -306,14 +305,6 @@ class Document:
         # No changes were made, or they were saved: Exit asks nothing.
         code = self.editor.wait_exit()
         check(code == 1, "the editor ended with code %s, not 1" % code)
-
-
-def pcm16(data):
-    out = array.array("h")
-    out.frombytes(data)
-    if sys.byteorder == "big":
-        out.byteswap()
-    return out
 
 
 # ---------------------------------------------------------------- cases
