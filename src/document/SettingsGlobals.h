@@ -15,6 +15,7 @@ extern bool BmRemarkVis;          // bookmark remarks drawn
 extern bool FrqScaleVisible;      // frequency band strip shown
 extern int32_t DisplayYHeightOption; // height display: 0 value, 1 percent, 2 dB
 extern int32_t DisplayYHeightDbVal;  // dB figure of a full-scale sample, 20..100
+extern double DbValPerLn10;          // the dB display's factor: DisplayYHeightDbVal / ln 10
 extern bool LoopOn;               // loop play
 extern double TempoFor;           // forward play tempo, 0.1..2
 extern double TempoRev;           // reverse play tempo, 0.1..2

@@ -78,8 +78,8 @@ void Paint(QWidget* w, const QColor& back, const QColor& text)
 WaveEditor_Frm::WaveEditor_Frm(QWidget* parent)
     : QWidget(parent),
       selectionState_(std::make_unique<SelectionState>(*this)),
-      mouseModes_(std::make_unique<MouseModes>(*this, ui_)),
       mouseDrawing_(std::make_unique<MouseDrawing>(*this, ui_)),
+      mouseModes_(std::make_unique<MouseModes>(*this, ui_, *mouseDrawing_)),
       selectionOverlay_(std::make_unique<SelectionOverlay>(*this, ui_)),
       bookmarkArcs_(std::make_unique<BookmarkArcs>(*this, ui_)),
       timeRuler_(std::make_unique<TimeRuler>(*this, ui_)),
@@ -111,6 +111,7 @@ void WaveEditor_Frm::BuildControls()
         pic->setCursor(Qt::CrossCursor);
         pic->setAcceptDrops(true);
         pic->installEventFilter(this);
+        pic->setMouseTracking(true);
         ui_.wavePic[size_t(i)] = pic;
         ui_.waveBakPic[size_t(i)] = new PicturePane(ControlName("WaveBak_Pic", i), this);
         ui_.waveBakPic[size_t(i)]->hide();
@@ -134,6 +135,10 @@ void WaveEditor_Frm::BuildControls()
     }
 
     statusPanel_->Build(DesignWidth);
+    // Moves over the panel itself and over the window's background clear the hint.
+    ui_.bottomFrame->setMouseTracking(true);
+    ui_.bottomFrame->installEventFilter(this);
+    setMouseTracking(true);
     for (int i : {1, 2})
         BuildPictureChildren(i);
 
@@ -148,6 +153,7 @@ void WaveEditor_Frm::BuildControls()
     ui_.dispDynEqGrpWaitTimer = makeTimer("DispDynEqGrpWaitTimer", 100);
     ui_.mouseMoveWaitTimer = makeTimer("MouseMoveWaitTimer", 70);
     ui_.mouseMoveWaitTimer->setSingleShot(true);
+    mouseModes_->Build();
 }
 
 void WaveEditor_Frm::BuildPictureChildren(int i)
@@ -192,6 +198,10 @@ void WaveEditor_Frm::BuildPictureChildren(int i)
     ui_.mouseLine[size_t(i)]->hide();
     ui_.playPosShp[size_t(i)] = MakeBox(ControlName("PlayPosShp", i), pic, ObjColorQt(10));
     ui_.playPosShp[size_t(i)]->resize(1, pic->height());
+    // Lines only: a press on one would make it the receiver of the whole gesture,
+    // which ends unseen when the line hides.
+    for (QWidget* line : {ui_.mouseLine[size_t(i)], ui_.playPosShp[size_t(i)]})
+        line->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void WaveEditor_Frm::Form_Load()
@@ -207,6 +217,7 @@ void WaveEditor_Frm::Form_Load()
         ui_.selFlagSqrPic[size_t(i)]->resize(10, 10);
     }
     selectionOverlay_->FlagToolBarOpen = false;
+    selectionOverlay_->Load();
 
     // Written for the user's information only; nothing reads them back.
     SettingWrite(QStringLiteral("General"), QStringLiteral("TwipsX"), NumText(TwipsPerPixelX(*this)));

@@ -75,7 +75,7 @@ public:
     void SelectPrevious();
     void ViewPrevious();
     // No selection; ends drawing and every pending gesture.
-    void ClearSelection();
+    virtual void ClearSelection();
     // Selects the whole document.
     void SelectAllSub();
     // The channel buttons for a one-channel selection (SelBothChan false).
@@ -84,12 +84,23 @@ public:
     void ShowFormatOnStatusBar();
     // A value of the selection or the view typed by the user: DoWhat 0 Total,
     // 1 From, 2 To.
-    void EnterSelectRange(int32_t DoWhat);
-    void EnterViewRange(int32_t DoWhat);
+    virtual void EnterSelectRange(int32_t DoWhat);
+    virtual void EnterViewRange(int32_t DoWhat);
     // The bookmark under the pointer in channel picture Index, at X, Y pixels.
     virtual void BookmarkHover(int16_t Index, float X, float Y);
     // The level meter for sample Pos of channel picture Index.
     virtual void ShowFreqVolAtPos(int32_t Pos, int16_t Index);
+    // Closes the selection flag toolbar when it is open (a pointer move over a
+    // channel picture): both flag squares back in place and 10 x 10.
+    void FlagToolBarClose();
+
+    // The channel pictures' mouse handlers (Qt's events reach them through the
+    // window's event filter): Index 1 or 2, Button 1 left, 2 right, 4 middle, X and Y
+    // in the picture's pixels. The double click is the second press of one.
+    void Wave_Pic_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+    void Wave_Pic_MouseMove(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+    void Wave_Pic_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+    void Wave_Pic_DblClick(int16_t Index);
 
     // The press state of the channel pictures: a gesture under way and its pending
     // selection. Read by the status panel, the ruler, the keys and the displays.
@@ -127,6 +138,7 @@ protected:
 
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
@@ -159,8 +171,8 @@ private:
     // Made before the controls (the status panel builds its own); they keep references
     // to the window and to ui_.
     std::unique_ptr<SelectionState> selectionState_;
-    std::unique_ptr<MouseModes> mouseModes_;
     std::unique_ptr<MouseDrawing> mouseDrawing_;
+    std::unique_ptr<MouseModes> mouseModes_;
     std::unique_ptr<SelectionOverlay> selectionOverlay_;
     std::unique_ptr<BookmarkArcs> bookmarkArcs_;
     std::unique_ptr<TimeRuler> timeRuler_;

@@ -1,17 +1,21 @@
-// Closing a document window and files dropped on it.
+// Closing a document window, files dropped on it, and the mouse events of its
+// channel pictures and status panel handed to their handlers.
 
 #include "editor_window/WaveEditor_Frm.h"
 
 #include "document/BookmarkSideFile.h"
 #include "document/Monks.h"
 #include "editor_window/EditorWindowHost.h"
+#include "editor_window/MouseModes.h"
 #include "editor_window/PicturePane.h"
 #include "platform/Dialogs.h"
 #include "storage/FileMemoClass.h"
 
 #include <QCloseEvent>
 #include <QDropEvent>
+#include <QFrame>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QUrl>
 
@@ -106,6 +110,11 @@ bool WaveEditor_Frm::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == ui_.wavePic[1] || watched == ui_.wavePic[2]) {
         switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            return mouseModes_->PictureMouseEvent(watched == ui_.wavePic[1] ? 1 : 2, static_cast<QMouseEvent*>(e));
         case QEvent::DragEnter:
             dragEnterEvent(static_cast<QDragEnterEvent*>(e));
             return true;
@@ -119,5 +128,17 @@ bool WaveEditor_Frm::eventFilter(QObject* watched, QEvent* e)
             break;
         }
     }
+    // Only over the panel itself: its labels keep their own hints.
+    if (watched == ui_.bottomFrame && e->type() == QEvent::MouseMove
+        && !ui_.bottomFrame->childAt(static_cast<QMouseEvent*>(e)->position().toPoint()))
+        mouseModes_->Bottom_Frame_MouseMove();
     return QWidget::eventFilter(watched, e);
+}
+
+void WaveEditor_Frm::mouseMoveEvent(QMouseEvent* e)
+{
+    // Moves a control passes on arrive here too; only those over the background count.
+    if (!childAt(e->position().toPoint()))
+        mouseModes_->Form_MouseMove();
+    QWidget::mouseMoveEvent(e);
 }

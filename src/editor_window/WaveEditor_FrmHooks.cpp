@@ -34,3 +34,17 @@ void WaveEditor_Frm::EnterSelectRange(int32_t DoWhat) { typedRanges_->EnterSelec
 void WaveEditor_Frm::EnterViewRange(int32_t DoWhat) { typedRanges_->EnterViewRange(DoWhat); }
 void WaveEditor_Frm::BookmarkHover(int16_t Index, float X, float Y) { bookmarkArcs_->BookmarkHover(Index, X, Y); }
 void WaveEditor_Frm::ShowFreqVolAtPos(int32_t Pos, int16_t Index) { frequencyDisplays_->ShowFreqVolAtPos(Pos, Index); }
+void WaveEditor_Frm::FlagToolBarClose() { selectionOverlay_->FlagToolBarClose(); }
+void WaveEditor_Frm::Wave_Pic_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y)
+{
+    mouseModes_->Wave_Pic_MouseDown(Index, Button, Shift, X, Y);
+}
+void WaveEditor_Frm::Wave_Pic_MouseMove(int16_t Index, int16_t Button, int16_t Shift, float X, float Y)
+{
+    mouseModes_->Wave_Pic_MouseMove(Index, Button, Shift, X, Y);
+}
+void WaveEditor_Frm::Wave_Pic_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y)
+{
+    mouseModes_->Wave_Pic_MouseUp(Index, Button, Shift, X, Y);
+}
+void WaveEditor_Frm::Wave_Pic_DblClick(int16_t Index) { mouseModes_->Wave_Pic_DblClick(Index); }

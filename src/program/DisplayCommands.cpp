@@ -4,6 +4,7 @@
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
 #include "editor_window/CommandScope.h"
+#include "editor_window/StatusPanel.h"
 #include "editor_window/WaveEditor_Frm.h"
 #include "platform/ControlName.h"
 #include "platform/Dialogs.h"
@@ -22,8 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-int32_t DisplayLblClicked = -1;
 
 namespace {
 const char* const CRLF = "\r\n";
@@ -77,13 +76,10 @@ void DisplayCommands::DisplayEnterValMnu_Click()
     WaveEditor_Frm* frm = ActiveDocument().window;
     if (!frm)
         return;
-    if (DisplayLblClicked >= 0 && DisplayLblClicked <= 2) {
-        if (DisplayCommands::EnterSelectRange)
-            DisplayCommands::EnterSelectRange(*frm, DisplayLblClicked);
-    } else if (DisplayLblClicked >= 3 && DisplayLblClicked <= 5) {
-        if (DisplayCommands::EnterViewRange)
-            DisplayCommands::EnterViewRange(*frm, DisplayLblClicked - 3);
-    }
+    if (DisplayLblClicked >= 0 && DisplayLblClicked <= 2)
+        frm->EnterSelectRange(DisplayLblClicked);
+    else if (DisplayLblClicked >= 3 && DisplayLblClicked <= 5)
+        frm->EnterViewRange(DisplayLblClicked - 3);
 }
 
 void DisplayCommands::HeightDisplayToggleMnu_Click(int16_t Index)

@@ -8,25 +8,13 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
 class MotherFrm;
-class WaveEditor_Frm;
-
-// The document status label last right-clicked: 0..2 selection length, start, end;
-// 3..5 view length, start, end. The document window sets it.
-extern int32_t DisplayLblClicked;
 
 class DisplayCommands : public QObject {
     Q_OBJECT
 public:
     explicit DisplayCommands(MotherFrm& window);
-
-    // The document window's typed entry of a selection value (DoWhat 0 length,
-    // 1 start, 2 end) and of a view value. The window provides them; unset, "Enter
-    // Value" does nothing.
-    static inline std::function<void(WaveEditor_Frm& window, int32_t DoWhat)> EnterSelectRange;
-    static inline std::function<void(WaveEditor_Frm& window, int32_t DoWhat)> EnterViewRange;
 
     void DisplayToggleMnu_Click(int16_t Index);
     void DisplayEnterValMnu_Click();

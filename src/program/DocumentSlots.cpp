@@ -33,6 +33,11 @@ void RecordReset(MonkRecord& r, int32_t viewFrom, int32_t viewLen)
     r.ViewLen = viewLen;
     r.ViewFrom = viewFrom;
     r.ViewHistIndex = 0;
+    // A reused slot must not step back to another document's selections and views.
+    r.ViewLenHist.fill(0);
+    r.ViewFromHist.fill(0);
+    r.SelFromHist.fill(0);
+    r.SelToHist.fill(0);
     r.WavePicWidth = 0;
     r.ViewWholeFile = true;
     r.SelFrom = 0;
@@ -65,8 +70,25 @@ void WindowShowDocument(int32_t slot)
         return;
     DocumentCaptionSet(slot);
     frm->MainMenuSetAllForThisWindow();
+    frm->ShowFormatOnStatusBar();
     frm->Refresh_Wave_View();
     frm->ViewPrevNoteValues();
+}
+
+// The frame takes the window's own size plus its title bar and borders, but no more
+// than the area shows: below its bottom edge the status panel would be out of sight.
+void FitIntoArea(QMdiSubWindow* sub, QSize want)
+{
+    const QWidget* area = sub->mdiArea() ? sub->mdiArea()->viewport() : nullptr;
+    if (!area || area->width() < 1 || area->height() < 1) {
+        sub->resize(want);
+        return;
+    }
+    const QSize room = area->size();
+    sub->resize(want.boundedTo(room).expandedTo(sub->minimumSize()));
+    const int x = std::clamp(sub->x(), 0, std::max(0, room.width() - sub->width()));
+    const int y = std::clamp(sub->y(), 0, std::max(0, room.height() - sub->height()));
+    sub->move(x, y);
 }
 
 QMdiSubWindow* SubWindowOf(const WaveEditor_Frm* frm)
@@ -119,10 +141,9 @@ int32_t WindowNewFile(int32_t MnkNo, int32_t Rate, int32_t Bits, int32_t Channel
         if (MotherFrm* main = MainWindow())
             sub = main->MdiArea()->addSubWindow(frm);
         if (sub) {
-            // The frame takes the window's own size plus its title bar and borders.
             const QSize design = frm->size();
             sub->show();
-            sub->resize(design + (sub->size() - frm->size()));
+            FitIntoArea(sub, design + (sub->size() - frm->size()));
         } else {
             frm->show();
         }

@@ -10,6 +10,7 @@
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
 #include "editing/EditCommands.h"
+#include "editor_window/SelectPostMenu.h"
 #include "formats/EncChoseAppFrm.h"
 #include "formats/LoadRawFrm.h"
 #include "formats/Mp3ParamFrm.h"
@@ -62,7 +63,6 @@
 #include <sys/stat.h>
 
 bool ErrTrapOn = false;
-double DbValPerLn10 = 100.0 / std::log(10.0);
 
 namespace {
 
@@ -283,6 +283,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         // After the file commands: saving replaces their "not available" close hook.
         InstallSaveCommands(window);
         InstallDisplayCommands(window);
+        InstallSelectPostMenu(*window);
         SetMainWindowHost(&ProgramMainHost::Instance());
         SetEditingHost(&ProgramEditingHost::Instance());
         InstallToolsHelpCommands(window);

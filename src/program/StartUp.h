@@ -21,8 +21,6 @@ public:
 
 // Set first of all and never cleared.
 extern bool ErrTrapOn;
-// The dB display's factor: DisplayYHeightDbVal / ln 10.
-extern double DbValPerLn10;
 
 // The process entry point: the application object, start-up, the message loop.
 // Returns the process's exit code.

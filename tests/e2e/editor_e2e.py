@@ -3,7 +3,6 @@
 Usage: editor_e2e.py EDITOR CASE ARTIFACTS
 """
 
-import array
 import math
 import os
 import shutil
@@ -17,7 +16,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import check, main, wait_until  # noqa: E402
+from harness import check, main, pcm16, wait_until  # noqa: E402
 
 # Colours of the waveform in the default colours: lines and bars.
 WAVE_COLOURS = [(255, 255, 0), (255, 255, 127)]
@@ -189,14 +188,6 @@ def correlation(a, b):
     saa = sum(v * v for v in a[:n])
     sbb = sum(v * v for v in b[:n])
     return sab / math.sqrt(saa * sbb) if saa and sbb else 0.0
-
-
-def pcm16(data):
-    out = array.array("h")
-    out.frombytes(data)
-    if sys.byteorder == "big":
-        out.byteswap()
-    return out
 
 
 def add_chunk_before_samples(path, kind, body):

@@ -6,6 +6,7 @@ folders; screenshots and the editor's output are kept in the test's artifact
 folder for a look afterwards.
 """
 
+import array
 import os
 import resource
 import shutil
@@ -44,6 +45,15 @@ def wait_until(what, probe, timeout=15.0, step=0.1):
         if time.monotonic() > end:
             raise E2EFailure("timed out waiting for " + what)
         time.sleep(step)
+
+
+def pcm16(data):
+    """16-bit little-endian samples, as Session.samples gives them, as numbers."""
+    out = array.array("h")
+    out.frombytes(data)
+    if sys.byteorder == "big":
+        out.byteswap()
+    return out
 
 
 def process_state(pid):

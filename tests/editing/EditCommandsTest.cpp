@@ -276,8 +276,11 @@ TEST_F(EditCommandsTest, DeleteAndTrimSaveWhatSoxCutsAndOneUndoBringsTheFileBack
         EXPECT_EQ(SoxInfo(saved, "-b"), S(c.bits));
         EXPECT_EQ(SoxInfo(saved, "-c"), S(c.channels));
         EXPECT_EQ(main->MenuAction(q("Undo_Mnu(1)"))->text(), q("Undo [%1]").arg(q(c.undoName)));
-        EXPECT_EQ(Rec(slot).SelFrom, c.from);
-        EXPECT_EQ(Rec(slot).SelTo, c.to);
+        // The commands leave the selection as it was; the redraw then drops one that
+        // reaches past the shortened document's end.
+        const bool beyond = c.to > Doc(slot).WavWaveINos;
+        EXPECT_EQ(Rec(slot).SelFrom, beyond ? 0 : c.from);
+        EXPECT_EQ(Rec(slot).SelTo, beyond ? 0 : c.to);
         EXPECT_TRUE(Doc(slot).DataChanged);
 
         // One Undo takes the whole command back, both cuts of a Trim included.

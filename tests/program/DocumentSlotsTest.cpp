@@ -215,6 +215,67 @@ TEST_F(ShellAppTest, NewTakesTheLowestFreeSlotAndKeepsNumbers)
     EXPECT_EQ(window->MdiArea()->subWindowList().size(), 3);
 }
 
+TEST_F(ShellAppTest, AReusedSlotStartsWithEmptyHistories)
+{
+    commands->New_Mnu_Click();
+    commands->New_Mnu_Click();
+    MonkRecord& r = Monks[1];
+    // The first document fills both rings.
+    for (int32_t i = 1; i <= 51; ++i) {
+        r.SelFrom = i;
+        r.SelTo = i + 5;
+        r.EditorFrm->SelectPrevNoteValues();
+        r.ViewFrom = i;
+        r.ViewLen = 100 + i;
+        r.EditorFrm->ViewPrevNoteValues();
+    }
+    ASSERT_TRUE(DocumentWindowClose(1));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    commands->New_Mnu_Click();
+    ASSERT_EQ(ActiveMonkNo, 1);
+
+    const int32_t length = r.FileMemo->WavWaveINos;
+    EXPECT_EQ(r.SelHistIndex, 0);
+    EXPECT_EQ(r.ViewHistIndex, 1) << "the new document's whole view is noted once";
+    EXPECT_EQ(r.ViewFromHist[1], 1);
+    EXPECT_EQ(r.ViewLenHist[1], length);
+    for (size_t i = 0; i < r.SelFromHist.size(); ++i) {
+        EXPECT_EQ(r.SelFromHist[i], 0) << i;
+        EXPECT_EQ(r.SelToHist[i], 0) << i;
+        if (i != 1) {
+            EXPECT_EQ(r.ViewFromHist[i], 0) << i;
+            EXPECT_EQ(r.ViewLenHist[i], 0) << i;
+        }
+    }
+    r.EditorFrm->ViewPrevious();
+    EXPECT_EQ(r.ViewFrom, 1);
+    EXPECT_EQ(r.ViewLen, length);
+    r.EditorFrm->SelectPrevious();
+    EXPECT_EQ(r.SelFrom, 0);
+    EXPECT_EQ(r.SelTo, 0);
+}
+
+TEST_F(ShellAppTest, NewAndOpenShowTheFormatOnTheStatusPanel)
+{
+    const QString path = wav(QStringLiteral("eight.wav"), 8000, 2);
+    commands->New_Mnu_Click();
+    commands->New_Mnu_Click();
+    openThroughDialog(path);
+    ASSERT_EQ(MonksInUse().size(), 3u);
+    auto format = [](int32_t slot) {
+        WaveEditor_Frm* frm = Monks[size_t(slot)].EditorFrm;
+        return frm->findChild<QLabel*>(QStringLiteral("DisplayFmtSmpLbl(1)"))->text() + QLatin1Char(' ')
+               + frm->findChild<QLabel*>(QStringLiteral("DisplayFmtBitsLbl(1)"))->text();
+    };
+    const int32_t opened = slotOf(path);
+    ASSERT_NE(opened, 0);
+    EXPECT_EQ(format(opened), QStringLiteral("8000Hz 16bits"));
+    for (int32_t n : MonksInUse())
+        if (n != opened) {
+            EXPECT_EQ(format(n), QStringLiteral("22050Hz 16bits"));
+        }
+}
+
 TEST_F(ShellAppTest, UntitledDocumentHoldsTenSecondsOfSilenceInTheFormatAsked)
 {
     struct Case {
@@ -246,6 +307,48 @@ TEST_F(ShellAppTest, UntitledDocumentHoldsTenSecondsOfSilenceInTheFormatAsked)
         EXPECT_EQ(r.ViewLen, c.wantLength);
         EXPECT_TRUE(r.SelBothChan);
         EXPECT_EQ(r.EditorFrm->windowTitle(), QStringLiteral("New.wav"));
+    }
+}
+
+TEST_F(ShellAppTest, NewWindowFitsTheDocumentAreaWithItsStatusPanelInSight)
+{
+    struct Case {
+        const char* what;
+        QRect screen; // the main window takes its default size, limited to the screen
+        int windows;
+        bool designSize; // the window keeps its own size when the area has room for it
+    };
+    const Case cases[] = {
+        {"default main window", QRect(0, 0, 1280, 1024), 1, false},
+        {"several windows", QRect(0, 0, 1280, 1024), 4, false},
+        {"small screen", QRect(0, 0, 800, 600), 2, false},
+        {"large main window", QRect(0, 0, 1900, 1400), 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseAllDocuments();
+        window->PlacementScreen = [&c] { return c.screen; };
+        window->MainWindowPlacement(MotherFrm::PlacementRestore);
+        if (c.designSize)
+            window->resize(1800, 1300);
+        QApplication::processEvents();
+        const QRect area = window->MdiArea()->viewport()->rect();
+        ASSERT_FALSE(area.isEmpty());
+        for (int n = 0; n < c.windows; ++n) {
+            commands->New_Mnu_Click();
+            WaveEditor_Frm* frm = Monks[size_t(ActiveMonkNo)].EditorFrm;
+            auto* sub = qobject_cast<QMdiSubWindow*>(frm->parentWidget());
+            ASSERT_NE(sub, nullptr);
+            EXPECT_TRUE(area.contains(sub->geometry())) << n;
+            QWidget* panel = frm->findChild<QWidget*>(QStringLiteral("Bottom_Frame"));
+            ASSERT_NE(panel, nullptr);
+            const QRect panelInArea(panel->mapTo(window->MdiArea()->viewport(), QPoint(0, 0)), panel->size());
+            EXPECT_TRUE(area.contains(panelInArea)) << n;
+            EXPECT_EQ(panel->geometry().bottom(), frm->height() - 1) << "the panel keeps to the window's bottom edge";
+            if (c.designSize) {
+                EXPECT_EQ(frm->size(), QSize(640, 360));
+            }
+        }
     }
 }
 
@@ -1071,6 +1174,9 @@ TEST_F(MainStepsTest, StartsFreshAndEndsCleanly)
     EXPECT_EQ(LastFilesEntries().first(), song);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("UserGuideFrm"))->isVisible());
+    // The selection pop-up's items that need nothing still to come are wired.
+    for (const char* item : {"SelectPostEnterMnu(0)", "SelectPostEnterMnu(2)", "SelectPostHelpMnu"})
+        EXPECT_TRUE(window->MenuAction(QLatin1String(item))->isEnabled()) << item;
 
     std::optional<int> endedWith;
     SetProcessEnd([&](int code) { endedWith = code; });

@@ -7,6 +7,7 @@
 #include "document/SettingsGlobals.h"
 #include "editing/SelConfFrm.h"
 #include "editor_window/EditorWindowHost.h"
+#include "editor_window/StatusPanel.h"
 #include "editor_window/WaveEditor_Frm.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/System.h"
@@ -135,11 +136,14 @@ struct NoClipboard : ClipboardTextTarget {
 class CountingWindow : public WaveEditor_Frm {
 public:
     int refreshes = 0;
+    std::vector<std::pair<char, int32_t>> entered; // 'S' selection, 'V' view, with DoWhat
     void RefreshDisplayStatus(bool IsDragging) override
     {
         EXPECT_FALSE(IsDragging);
         ++refreshes;
     }
+    void EnterSelectRange(int32_t DoWhat) override { entered.push_back({'S', DoWhat}); }
+    void EnterViewRange(int32_t DoWhat) override { entered.push_back({'V', DoWhat}); }
 };
 
 struct Answer {
@@ -947,8 +951,6 @@ protected:
         }
         windows.clear();
         SaveCommandsTest::TearDown();
-        DisplayCommands::EnterSelectRange = nullptr;
-        DisplayCommands::EnterViewRange = nullptr;
     }
     QAction* action(const char* name) { return window->MenuAction(q(name)); }
     std::vector<std::unique_ptr<CountingWindow>> windows;
@@ -1029,17 +1031,17 @@ TEST_F(DisplayCommandsTest, RightClickOnAPositionLabelOpensTheHeightMenu)
     }
 }
 
-TEST_F(DisplayCommandsTest, EnterValueGoesToTheLabelRightClicked)
+TEST_F(DisplayCommandsTest, EnterValueGoesToTheActiveWindowForTheLabelRightClicked)
 {
+    addCountingSlot();
     ActiveMonkNo = addCountingSlot();
-    std::vector<std::pair<char, int32_t>> calls;
-    DisplayCommands::EnterSelectRange = [&](WaveEditor_Frm&, int32_t d) { calls.push_back({'S', d}); };
-    DisplayCommands::EnterViewRange = [&](WaveEditor_Frm&, int32_t d) { calls.push_back({'V', d}); };
-    for (int32_t clicked : {0, 2, 3, 5, 6, -1}) {
+    for (int32_t clicked : {0, 1, 2, 3, 4, 5, 6, -1}) {
         DisplayLblClicked = clicked;
         action("DisplayEnterValMnu")->trigger();
     }
-    EXPECT_EQ(calls, (std::vector<std::pair<char, int32_t>>{{'S', 0}, {'S', 2}, {'V', 0}, {'V', 2}}));
+    EXPECT_TRUE(windows[0]->entered.empty());
+    EXPECT_EQ(windows[1]->entered, (std::vector<std::pair<char, int32_t>>{
+                                       {'S', 0}, {'S', 1}, {'S', 2}, {'V', 0}, {'V', 1}, {'V', 2}}));
 }
 
 TEST_F(DisplayCommandsTest, DrawNeedsAtMostOneSecondInViewAndDrawDoneAlwaysSelects)
