@@ -6,6 +6,7 @@
 #include "shell/MotherFrm.h"
 #include "storage/Numbers.h"
 
+#include "../support/FileWatch.h"
 #include "MouseFixture.h"
 
 #include <QBitmap>
@@ -20,49 +21,8 @@
 
 #include <algorithm>
 
-#include <sys/inotify.h>
-#include <unistd.h>
 
 namespace {
-
-// Reads of one file by this or any process, as the kernel reports them.
-class AccessWatch {
-public:
-    explicit AccessWatch(const QString& path)
-    {
-        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd_ >= 0)
-            watching_ = inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_ACCESS) >= 0;
-    }
-    ~AccessWatch()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    AccessWatch(const AccessWatch&) = delete;
-    AccessWatch& operator=(const AccessWatch&) = delete;
-    bool Watching() const { return watching_; }
-    // Reads reported since the last call (the kernel merges a run of them into one).
-    int Reads() const
-    {
-        alignas(inotify_event) char buf[4096];
-        int n = 0;
-        for (;;) {
-            const ssize_t got = ::read(fd_, buf, sizeof buf);
-            if (got <= 0)
-                return n;
-            for (ssize_t at = 0; at < got;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-                n += (e->mask & IN_ACCESS) != 0;
-                at += ssize_t(sizeof(inotify_event) + e->len);
-            }
-        }
-    }
-
-private:
-    int fd_ = -1;
-    bool watching_ = false;
-};
 
 class MouseModesTest : public MouseTest {
 protected:

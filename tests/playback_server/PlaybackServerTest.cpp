@@ -6,7 +6,7 @@
 #include "PlayServerClient.h"
 
 #include "../support/LongPaths.h"
-#include "../support/OpenWatch.h"
+#include "../support/FileWatch.h"
 #include "../support/QtPrinters.h"
 
 #include "storage/BlockListDesc.h"
