@@ -1,5 +1,6 @@
 #include "formats/OpenSaveClass.h"
 
+#include "platform/FileSizeSignal.h"
 #include "platform/ReplaceFile.h"
 #include "platform/System.h"
 
@@ -33,25 +34,6 @@ const QString AuWriteErrorTitle = QStringLiteral("Sound Clip (.au) file write er
 // The header size fields are read back as signed 32-bit numbers.
 constexpr int64_t MaxWavDataBytes = INT32_MAX - 36;
 constexpr int64_t MaxAuDataBytes = INT32_MAX;
-
-// With SIGXFSZ at its default a write past RLIMIT_FSIZE would kill the program
-// instead of failing with EFBIG.
-class FileSizeSignalIgnored {
-public:
-    FileSizeSignalIgnored()
-    {
-        struct sigaction ign {};
-        ign.sa_handler = SIG_IGN;
-        sigemptyset(&ign.sa_mask);
-        ::sigaction(SIGXFSZ, &ign, &old_);
-    }
-    ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &old_, nullptr); }
-    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-
-private:
-    struct sigaction old_ {};
-};
 
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 

@@ -1,5 +1,6 @@
 #include "storage/BlockFileIo.h"
 
+#include "platform/FileSizeSignal.h"
 #include "storage/WaveBlockMod.h"
 
 #include <cerrno>
@@ -43,6 +44,7 @@ void PreadAll(int fd, void* buf, int64_t count, int64_t offset, const QString& n
 
 void PwriteAll(int fd, const void* buf, int64_t count, int64_t offset, const QString& name)
 {
+    FileSizeSignalIgnored signalIgnored;
     const auto* p = static_cast<const char*>(buf);
     while (count > 0) {
         const ssize_t n = ::pwrite(fd, p, size_t(count), off_t(offset));

@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <unistd.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -829,6 +831,33 @@ TEST(Files, AnUnusableWorkFolderFailsTheWriteAndKeepsTheBlock)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(s.Block(b[size_t(i)]).Samples, Ramp(8, i * 10));
     EXPECT_CONSISTENT(s);
+}
+
+// A block file that would pass the file-size limit fails its write with an error
+// the command can report; the editor is not ended by SIGXFSZ.
+TEST(Files, AWritePastTheFileSizeLimitFailsAndKeepsTheBlock)
+{
+    TempStore t(1000, int64_t(1) << 30);
+    WaveBlockMod& s = t.store;
+    const int32_t b = memBlock(s, Ramp(1000));
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        rlimit rl{};
+        ::getrlimit(RLIMIT_FSIZE, &rl);
+        rl.rlim_cur = 1000; // half of the block's 2000 bytes
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+        try {
+            s.BlockWriteToFile(b);
+        } catch (const StorageError&) {
+            ::_exit(s.Block(b).Type == BlkMem && s.Block(b).Samples == Ramp(1000) ? 0 : 2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write did not fail; 2: the block changed";
 }
 
 } // namespace
