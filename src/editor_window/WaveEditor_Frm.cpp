@@ -218,6 +218,7 @@ void WaveEditor_Frm::Form_Load()
     }
     selectionOverlay_->FlagToolBarOpen = false;
     selectionOverlay_->Load();
+    overviewBar_->Load();
 
     // Written for the user's information only; nothing reads them back.
     SettingWrite(QStringLiteral("General"), QStringLiteral("TwipsX"), NumText(TwipsPerPixelX(*this)));
