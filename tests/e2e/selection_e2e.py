@@ -98,7 +98,8 @@ class Picture:
         self.left = min(xs)
         self.width = max(xs) - self.left + 1
         check(len(xs) == self.width, "the centre line has gaps: %d of %d pixels" % (len(xs), self.width))
-        # The picture lies between the ruler and the overview bar.
+        # The picture lies between the ruler and the overview bar, whose top row is
+        # its background or the view box drawn in the normal background.
         column = self.left + self.width // 2
         y = self.centre_row
         while pixel(shot, column, y - 1) != RULER:
@@ -106,10 +107,15 @@ class Picture:
             check(y > 0, "no ruler above the picture")
         self.top = y
         y = self.centre_row
-        while pixel(shot, column, y + 1) != OVERVIEW:
+        while pixel(shot, column, y + 1) not in (OVERVIEW, NORMAL):
             y += 1
             check(y < shot.height - 1, "no overview bar below the picture")
         self.height = y - self.top + 1
+        # The bar shows the whole file now: its view box or background all down.
+        y += 1
+        while y + 1 < shot.height and pixel(shot, column, y + 1) in (OVERVIEW, NORMAL):
+            y += 1
+        self.bar_end = y + 1
         self.length = length
         self.view_from = 1
         self.view_len = length
@@ -153,7 +159,7 @@ class Labels:
     1 From, 2 To, each a screen point inside it."""
 
     def __init__(self, shot, picture):
-        below = range(picture.top + picture.height, min(picture.top + picture.height + 80, shot.height))
+        below = range(picture.bar_end, min(picture.top + picture.height + 80, shot.height))
         right = picture.left + picture.width
         self.select = self.row(find_colour(shot, SELECTED, below), picture.left, right, "selection")
         self.view = self.row(find_colour(shot, NORMAL, below), picture.left, right, "view")

@@ -176,6 +176,7 @@ TEST_F(OverviewBarTest, PointerAndHintFollowTheBox)
     CountingFrm* frm = Open(401, 200);
     frm->MouseLine(1)->show();
     BarMove(frm, ColumnOf(frm, 500), Qt::NoButton);
+    ASSERT_FALSE(status.texts.empty());
     EXPECT_EQ(status.texts.back(), QStringLiteral("View/selection range shown here, Hold and drag to drag view"));
     EXPECT_NE(Bar(frm)->cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(frm->MouseLine(1)->isVisible());
@@ -237,16 +238,19 @@ TEST_F(OverviewBarTest, TheBarDrawsViewSelectionAndQuickPlayInTheirColours)
     EXPECT_EQ(img.pixel(ColumnOf(frm, 200), mid), back);
 }
 
+// A document emptied after the bar was drawn leaves it blank.
 TEST_F(OverviewBarTest, AnEmptyDocumentLeavesTheBarBlank)
 {
-    const int32_t slot = NewDoc();
-    WaveEditor_Frm* frm = OpenWindow(slot);
+    CountingFrm* frm = Open(401, 200);
     MonkRecord& rec = frm->Rec();
-    rec.ViewFrom = 1;
-    rec.ViewLen = 100;
     rec.SelFrom = rec.SelTo = 5;
     rec.PlayFrom = 5;
     rec.PlayTo = 50;
+    frm->Refresh_Wave_View();
+    FileMemoClass& doc = *rec.FileMemo;
+    doc.SwitchUndoOff = true;
+    doc.WaveDataDelete(1, 1, DocLen, QString(), true);
+    ASSERT_EQ(doc.WavWaveINos, 0);
     frm->RefreshScrollScale();
     const QImage& img = Bar(frm)->Image();
     const QRgb back = ObjColorQt(15).rgb();
