@@ -3,14 +3,27 @@
 
 #include "audio_io/PlayControlState.h"
 #include "editor_window/TimeRuler.h"
+#include "shell/ButtonPictureEngine.h"
+#include "shell/MotherFrm.h"
+#include "storage/Numbers.h"
 
 #include "../support/ExpectedBoxes.h"
 #include "../support/ScriptedMainHost.h"
 #include "MouseFixture.h"
 
+#include <QLabel>
+
 #include <stdexcept>
 
 namespace {
+
+// Records the level meter's requests.
+class MeterFrm : public WaveEditor_Frm {
+public:
+    using WaveEditor_Frm::WaveEditor_Frm;
+    void ShowFreqVolAtPos(int32_t Pos, int16_t Index) override { meter.emplace_back(Pos, Index); }
+    std::vector<std::pair<int32_t, int16_t>> meter;
+};
 
 struct PlayCall {
     int32_t code;
@@ -317,6 +330,80 @@ TEST_F(TimeRulerTest, AFailingPlayRequestEndsInABoxAndTheRangeStays)
     });
     EXPECT_EQ(Monks[size_t(slot)].PlayFrom, 60);
     EXPECT_EQ(Monks[size_t(slot)].PlayTo, 200);
+}
+
+TEST_F(TimeRulerTest, APointerMoveShowsThePositionOnTheCursorLinesOfTheSelectedChannels)
+{
+    auto mother = std::make_unique<MotherFrm>();
+    mother->PlacementScreen = [] { return QRect(0, 0, 1280, 800); };
+    mother->Engine()->ScreenRect = [] { return QRect(0, 0, 1280, 800); };
+    mother->Engine()->CursorPos = [] { return QPoint(200, 200); };
+    mother->Load();
+    auto label = [&](int i) { return mother->findChild<QLabel*>(QStringLiteral("DisplayPosLbl(%1)").arg(i)); };
+    RecordedStatusLine status;
+    struct Case {
+        const char* name;
+        int channels;
+        bool both;
+        int16_t selChan;
+        bool line1, line2;
+        int16_t meterChan;
+    } cases[] = {
+        {"mono", 1, true, 1, true, true, 1},
+        {"both channels", 2, true, 1, true, true, 1},
+        {"left channel", 2, false, 1, true, false, 1},
+        {"right channel", 2, false, 2, false, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t slot = NewDoc(c.channels, 16, 100);
+        LoadSilence(*Monks[size_t(slot)].FileMemo, 200);
+        auto* frm = OpenWindow<MeterFrm>(slot, 420, 300);
+        frm->Rec().SelBothChan = c.both;
+        frm->Rec().SelChan = c.selChan;
+        label(2)->setText(QStringLiteral("x"));
+        label(4)->setText(QStringLiteral("x"));
+        status.texts.clear();
+        Tick(frm);
+        SendRuler(frm, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 150);
+
+        EXPECT_EQ(status.texts, std::vector<QString>{QStringLiteral("Time scale. Click or select on this scale to play")});
+        EXPECT_EQ(label(1)->text(), SecondsToTimeText(1.5F));
+        EXPECT_EQ(label(3)->text(), QStringLiteral("150"));
+        EXPECT_TRUE(label(2)->text().isEmpty());
+        EXPECT_TRUE(label(4)->text().isEmpty());
+        EXPECT_EQ(frm->MouseLine(1)->isVisibleTo(frm->Wave_Pic(1)), c.line1);
+        EXPECT_EQ(frm->MouseLine(2)->isVisibleTo(frm->Wave_Pic(2)), c.line2);
+        EXPECT_EQ(frm->MouseLine(1)->x(), int(std::nearbyint(XOf(frm, 150))));
+        EXPECT_EQ(frm->meter, (std::vector<std::pair<int32_t, int16_t>>{{150, c.meterChan}}));
+        EXPECT_EQ(frm->Rec().PlayFrom, 0); // no press, no range
+        delete frm;
+    }
+}
+
+TEST_F(TimeRulerTest, WithQuickPlayOffAClickSometimesPointsToTheOption)
+{
+    QuickPlay = false;
+    const int32_t slot = NewDoc(1, 16, 44100);
+    LoadSilence(*Monks[size_t(slot)].FileMemo, 200);
+    WaveEditor_Frm* frm = OpenWindow(slot, 420, 300);
+    const struct {
+        double chance;
+        Qt::MouseButton button;
+        const char* tip;
+    } cases[] = {
+        {0.049, Qt::LeftButton, "For \"Quick play\" by clicking or selecting on this scale, set it \"ON\" in options."},
+        {0.05, Qt::LeftButton, ""},
+        {0.049, Qt::RightButton, "See options for \"Quick play\" when you click or select on this scale."},
+        {0.05, Qt::RightButton, ""},
+    };
+    for (const auto& c : cases) {
+        UserGuideClose();
+        TimeRuler::TipChance = [&] { return c.chance; };
+        RulerPress(frm, c.button, 60);
+        RulerRelease(frm, c.button, 60);
+        EXPECT_EQ(TipShown(), QString::fromUtf8(c.tip).left(50)) << c.chance; // a tip without a key of its own
+    }
 }
 
 } // namespace
