@@ -123,6 +123,8 @@ void WaveEditor_Frm::BuildControls()
     ui_.scalePic = new PicturePane(QStringLiteral("ScalePic"), this);
     ui_.scalePic->setFont(LabelFont());
     ui_.scalePic->resize(DesignWidth + 4, PixelsY(*this, ScalePicHeightTw));
+    ui_.scalePic->installEventFilter(this);
+    ui_.scalePic->setMouseTracking(true);
 
     ui_.hScrollPic = new PicturePane(QStringLiteral("HScrollPic"), this);
     ui_.hScrollPic->resize(DesignWidth + 4, PixelsY(*this, HScrollPicHeightTw));

@@ -8,6 +8,7 @@
 #include "editor_window/EditorWindowHost.h"
 #include "editor_window/MouseModes.h"
 #include "editor_window/PicturePane.h"
+#include "editor_window/TimeRuler.h"
 #include "platform/Dialogs.h"
 #include "storage/FileMemoClass.h"
 
@@ -128,6 +129,8 @@ bool WaveEditor_Frm::eventFilter(QObject* watched, QEvent* e)
             break;
         }
     }
+    if (watched == ui_.scalePic && dynamic_cast<QMouseEvent*>(e) && timeRuler_->MouseEvent(static_cast<QMouseEvent*>(e)))
+        return true;
     // Only over the panel itself: its labels keep their own hints.
     if (watched == ui_.bottomFrame && e->type() == QEvent::MouseMove
         && !ui_.bottomFrame->childAt(static_cast<QMouseEvent*>(e)->position().toPoint()))

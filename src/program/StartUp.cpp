@@ -11,6 +11,7 @@
 #include "document/SettingsGlobals.h"
 #include "editing/EditCommands.h"
 #include "editor_window/SelectPostMenu.h"
+#include "editor_window/TimeRuler.h"
 #include "formats/EncChoseAppFrm.h"
 #include "formats/LoadRawFrm.h"
 #include "formats/Mp3ParamFrm.h"
@@ -334,6 +335,7 @@ int Main(int argc, char** argv)
     QObject::connect(&termSignals, &TermSignals::Arrived, [](int signo) { SignalShutDown(signo); });
 
     InstallWidgetDialogs();
+    ScaleStepsInit();
     ProgressFrm::Install();
     ChkDskSpcFrm::Install();
     UndoClearFrm::Install();
