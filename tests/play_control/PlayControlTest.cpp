@@ -7,6 +7,9 @@
 #include "audio_io/PlayControlState.h"
 #include "audio_io/SoundDriverSwitch.h"
 #include "platform/Dialogs.h"
+#include "shell/ButtonPictureEngine.h"
+#include "shell/MotherFrm.h"
+#include "shell/PictureButton.h"
 #include "play_control/PlayControl.h"
 #include "storage/STD1.h"
 
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -165,6 +169,47 @@ TEST_F(PlayControlTest, ReplaysThePlayRangeOnTheLastChannel)
     EXPECT_EQ(PlayDirection, 1);
     EXPECT_EQ(PlayStartPos, 1);
     EXPECT_EQ(PlayEndPos, 3000);
+}
+
+// The play toolbar follows the server after each request: Pause/Continue only
+// while something plays or is paused, in the look of what it would do, with the
+// position timer running; the replay buttons once something was handed over.
+TEST_F(PlayControlTest, ToolbarFollowsTheServer)
+{
+    MotherFrm w;
+    w.PlacementScreen = [] { return QRect(0, 0, 1280, 800); };
+    w.Engine()->ScreenRect = [] { return QRect(0, 0, 1280, 800); };
+    w.Load();
+    PictureButton* pause = w.Button(q("PlayBtnPic"), 4);
+    auto* timer = w.findChild<QTimer*>(q("PlayPosTimer"));
+    ASSERT_TRUE(pause && timer);
+    const auto look = [&](const QString& key) { return w.Engine()->StoredPicture(ButtonPictureEngine::NormalStore, key); };
+
+    const int32_t slot = SoxDoc(44100);
+    Rec(slot).SelBothChan = true;
+    const std::vector<int16_t> played = Played([&] {
+        PlayControl(4, 0, &w);
+        EXPECT_EQ(PlayDirection, 0) << "nothing to turn before the first play";
+        EXPECT_FALSE(pause->isEnabled());
+
+        PlayControl(1, 0, &w);
+        for (int i = 2; i <= 6; ++i)
+            EXPECT_TRUE(w.Button(q("PlayBtnPic"), i)->isEnabled()) << i;
+        EXPECT_TRUE(timer->isActive());
+        EXPECT_EQ(look(q("PlayBtnPic4")), look(q("PlayPauseBtnPic0")));
+
+        PlayControl(3, 0, &w);
+        EXPECT_EQ(DsPlay->Dll->PlayRunningDx7State(), 3);
+        EXPECT_TRUE(pause->isEnabled());
+        EXPECT_EQ(look(q("PlayBtnPic4")), look(q("PlayPauseBtnPic1")));
+
+        PlayControl(4, 0, &w);
+        EXPECT_EQ(PlayDirection, -1);
+
+        PlayControl(2, 0, &w);
+        EXPECT_FALSE(pause->isEnabled());
+    });
+    EXPECT_LT(played.size(), 2u * 44100) << "stopped before the end";
 }
 
 // 220 samples at 44.1 kHz last less than 5 ms: refused, nothing handed over.
