@@ -11,6 +11,8 @@
 #include "shell/MotherFrm.h"
 #include "shell/PictureButton.h"
 #include "play_control/PlayControl.h"
+#include "play_control/PlayCursor.h"
+#include "storage/Numbers.h"
 #include "storage/STD1.h"
 
 #include "../editor_window/EditorFixture.h"
@@ -20,6 +22,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QThread>
 #include <QTimer>
 
@@ -210,6 +213,74 @@ TEST_F(PlayControlTest, ToolbarFollowsTheServer)
         EXPECT_FALSE(pause->isEnabled());
     });
     EXPECT_LT(played.size(), 2u * 44100) << "stopped before the end";
+}
+
+// The cursor lines and the time label follow the server while it plays, never past
+// the end of the range, hidden outside the view; a stopped or lost server parks them
+// and stops the timer.
+TEST_F(PlayControlTest, CursorFollowsThePlay)
+{
+    MotherFrm w;
+    w.PlacementScreen = [] { return QRect(0, 0, 1280, 800); };
+    w.Engine()->ScreenRect = [] { return QRect(0, 0, 1280, 800); };
+    w.Load();
+    auto* timer = w.findChild<QTimer*>(q("PlayPosTimer"));
+    auto* label = w.findChild<QLabel*>(q("PlayPosLbl"));
+    ASSERT_TRUE(timer && label);
+    CursorMonkNo = 0;
+
+    const int32_t slot = SoxDoc(44100);
+    WaveEditor_Frm* frm = Rec(slot).EditorFrm;
+    QWidget* left = frm->PlayPosShp(1);
+    QWidget* right = frm->PlayPosShp(2);
+    ASSERT_GT(Rec(slot).XScale, 0);
+    Played([&] {
+        Rec(slot).SelBothChan = true;
+        PlayControl(1, 0, &w);
+        ASSERT_TRUE(timer->isActive());
+        PlayPosTimerTick(&w);
+        EXPECT_EQ(left->x(), right->x());
+        EXPECT_GE(left->x(), 0);
+        EXPECT_LE(left->x(), frm->Wave_Pic(1)->width());
+        EXPECT_FALSE(label->text().isEmpty());
+
+        // The server runs past a range ending at sample 2: the cursor waits there.
+        QDeadlineTimer started(10000);
+        while (DsPlay->Dll->PlayCurrentPosition() < 2 && !started.hasExpired())
+            QThread::msleep(2);
+        PlayEndPos = 2;
+        PlayPosTimerTick(&w);
+        EXPECT_EQ(left->x(), int(std::nearbyint(Rec(slot).XScale)));
+        EXPECT_EQ(label->text(), SecondsToTimeText(float(2.0 / 44100)));
+        PlayEndPos = 44100;
+
+        PlayChanMode = 2;
+        PlayPosTimerTick(&w);
+        EXPECT_EQ(left->x(), -2) << "only the right channel plays";
+        EXPECT_GE(right->x(), 0);
+        PlayChanMode = 0;
+
+        const int32_t viewFrom = Rec(slot).ViewFrom;
+        Rec(slot).ViewFrom = 44000;
+        PlayPosTimerTick(&w);
+        EXPECT_EQ(left->x(), -2);
+        EXPECT_EQ(right->x(), -2);
+        EXPECT_FALSE(label->text().isEmpty()) << "the time still counts";
+        Rec(slot).ViewFrom = viewFrom;
+
+        PlayControl(2, 0, &w);
+        PlayPosTimerTick(&w);
+        EXPECT_FALSE(timer->isActive());
+        EXPECT_TRUE(label->text().isEmpty());
+        EXPECT_EQ(left->x(), -2);
+    });
+
+    // The server is gone: one tick stops the timer and clears the label.
+    timer->start();
+    label->setText(q("0:00:01.00"));
+    PlayPosTimerTick(&w);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(label->text().isEmpty());
 }
 
 // 220 samples at 44.1 kHz last less than 5 ms: refused, nothing handed over.
