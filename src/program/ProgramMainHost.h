@@ -8,6 +8,12 @@ class ProgramMainHost final : public MainWindowHost {
 public:
     static ProgramMainHost& Instance();
 
+    bool PlaysAudio() const override { return true; }
+    // A failure ends the request with a box naming it; the previous lists stay.
+    void PlayControl(int32_t code, int32_t pos) override;
+    void LoopToServer(bool loopOn) override;
+    bool DirectSoundPlaying() override;
+
     void SoundDriverSwitch(int16_t onOff) override;
     int32_t SoundDriverState() override;
     void DocumentSetObjectColors(int32_t slot) override;

@@ -1,5 +1,6 @@
 #include "program/StartUp.h"
 
+#include "play_control/PlayCursor.h"
 #include "program/ProgramEditingHost.h"
 #include "program/ProgramMainHost.h"
 
@@ -286,6 +287,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         InstallDisplayCommands(window);
         InstallSelectPostMenu(*window);
         SetMainWindowHost(&ProgramMainHost::Instance());
+        PlayCursorInstall(window);
         SetEditingHost(&ProgramEditingHost::Instance());
         InstallToolsHelpCommands(window);
         InstallEditingCommands(*window);

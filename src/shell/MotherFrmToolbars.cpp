@@ -308,7 +308,7 @@ void MotherFrm::SetSpeedLabels()
 }
 
 // A button follows its command's enabled state; the play requests stay disabled
-// until the play side is wired.
+// without a play side.
 void MotherFrm::SyncButtonsWithCommands()
 {
     for (const ToolbarGroupDef& g : ToolbarTables::Groups()) {
@@ -318,8 +318,9 @@ void MotherFrm::SyncButtonsWithCommands()
                 QAction* a = MenuAction(QLatin1String(d.target));
                 SyncButton(b, a->isEnabled());
                 connect(a, &QAction::enabledChanged, b, [this, b](bool on) { SyncButton(b, on); });
-            } else if (d.command == ToolbarCommand::PlayRequest && !MainHost().PlaysAudio()) {
-                SyncButton(b, false);
+            } else if (d.command == ToolbarCommand::PlayRequest) {
+                // Replay, pause, stop and U-turn wait for the first hand-over.
+                SyncButton(b, MainHost().PlaysAudio() && (d.code == 1 || d.code == 10));
             }
         }
     }

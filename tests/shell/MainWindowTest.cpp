@@ -696,6 +696,16 @@ TEST_F(MainWindow, PlayButtonsSendTheirRequestsToPlayControl)
     EXPECT_EQ(codes, (std::vector<int32_t>{1, 10, 11, 12, 3, 2, 4}));
 }
 
+// With a play side the two play buttons work at once; the others wait for the first
+// hand-over.
+TEST_F(MainWindow, WithAPlaySideOnlyThePlayButtonsStartEnabled)
+{
+    MainHooks::PlayControl = [](int32_t, int32_t) {};
+    auto w = Make();
+    for (int i = 0; i <= 6; ++i)
+        EXPECT_EQ(Btn(*w, "PlayBtnPic", i)->isEnabled(), i <= 1) << i;
+}
+
 TEST_F(MainWindow, SpeedLabelsShowTheTempos)
 {
     const struct {
