@@ -4,5 +4,5 @@ int32_t SoundDriverState = 0;
 std::unique_ptr<BlockCarrBuffClass> PlayBuffL;
 std::unique_ptr<BlockCarrBuffClass> PlayBuffR;
 int32_t PlayChannels = 0;
-int32_t PlayDirection = 1;
+int32_t PlayDirection = 0;
 int32_t PlayChanMode = 0;

@@ -21,7 +21,7 @@ extern std::unique_ptr<BlockCarrBuffClass> PlayBuffR;
 // Lists handed over: 1 or 2 (0 before the first hand-over).
 extern int32_t PlayChannels;
 
-// Direction of the last play request: 1 forward, -1 reverse. Read by the time
+// Direction of the last play request: 1 forward, -1 reverse, 0 before the first. Read by the time
 // ruler to replay the quick-play range the same way.
 extern int32_t PlayDirection;
 // Channels a play request plays: 0 both, 1 left or mono, 2 right.

@@ -23,8 +23,6 @@ int32_t PlayEndPos = 0;
 int32_t PlayLength = 0;
 int32_t PlayBits = 0;
 int32_t PlayRate = 0;
-int32_t PlayChanMode = 0;
-int32_t PlayDirection = 0;
 int32_t PlayMonkNo = 0;
 
 namespace {

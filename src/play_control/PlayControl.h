@@ -2,6 +2,8 @@
 // The play-control dispatcher and the play globals it writes. The cursor, the
 // tempo window and the equaliser's preview read them. User-interface thread only.
 
+#include "audio_io/PlayControlState.h"
+
 #include <cstdint>
 
 class MotherFrm;
@@ -13,10 +15,6 @@ extern int32_t PlayEndPos;
 extern int32_t PlayLength; // samples per channel handed over
 extern int32_t PlayBits;   // 8 or 16
 extern int32_t PlayRate;   // Hz
-// Channel mode of the last collected request: 0 both, 1 left, 2 right.
-extern int32_t PlayChanMode;
-// 1 forward, -1 reverse, 0 before the first play.
-extern int32_t PlayDirection;
 // Slot of the document played; 0 before the first play.
 extern int32_t PlayMonkNo;
 
