@@ -2,6 +2,7 @@
 
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
+#include "editor_window/MouseButtonCode.h"
 #include "editor_window/MouseDrawing.h"
 #include "editor_window/PicturePane.h"
 #include "editor_window/PointerArt.h"
@@ -48,16 +49,6 @@ QString ZeroPadded(double x, int intDigits, int decimals)
     if (whole < intDigits)
         s.prepend(QString(intDigits - whole, QLatin1Char('0')));
     return r < 0 ? QLatin1Char('-') + s : s;
-}
-
-int16_t ButtonOf(Qt::MouseButton b)
-{
-    switch (b) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
-    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "audio_io/PlayControlState.h"
 #include "document/MonkRecord.h"
 #include "document/SettingsGlobals.h"
+#include "editor_window/MouseButtonCode.h"
 #include "editor_window/PicturePane.h"
 #include "editor_window/WaveEditorControls.h"
 #include "editor_window/WaveEditor_Frm.h"
@@ -67,16 +68,6 @@ QLabel* DisplayPosLbl(const WaveEditor_Frm& frm, int i)
         if (auto* m = qobject_cast<MotherFrm*>(w))
             return m->findChild<QLabel*>(name);
     return nullptr;
-}
-
-int16_t ButtonOf(Qt::MouseButton b)
-{
-    switch (b) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
-    }
 }
 
 } // namespace
