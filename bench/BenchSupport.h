@@ -333,6 +333,28 @@ inline bool haveProgram(const char* name) { return runQuiet({name, "--version"})
 
 // ---------------------------------------------------------------- the store
 
+// The round whose time (its member ms) is the median of a step's rounds.
+template <class Sample>
+const Sample& medianOf(const std::vector<Sample>& v)
+{
+    std::vector<const Sample*> sorted;
+    for (const Sample& s : v)
+        sorted.push_back(&s);
+    std::sort(sorted.begin(), sorted.end(), [](const Sample* a, const Sample* b) { return a->ms < b->ms; });
+    return *sorted[sorted.size() / 2];
+}
+
+// The rounds of the step of that name in a list of (name, rounds); nullptr when none.
+template <class Sample>
+const std::vector<Sample>* stepNamed(const std::vector<std::pair<std::string, std::vector<Sample>>>& steps,
+                                     const std::string& name)
+{
+    for (const auto& s : steps)
+        if (s.first == name)
+            return &s.second;
+    return nullptr;
+}
+
 // The budget the editor gives its store on this machine (its start-up rule).
 inline int64_t editorBudget() { return MemorySizeFor(sys::PhysicalMemoryBytes()); }
 

@@ -146,24 +146,6 @@ void docStep(const std::string& name, const FileMemoClass& doc, const WaveBlockM
     s.after = stateOf(doc, store);
 }
 
-// The round whose time is the median of a step's.
-const Sample& medianOf(const std::vector<Sample>& v)
-{
-    std::vector<const Sample*> sorted;
-    for (const Sample& s : v)
-        sorted.push_back(&s);
-    std::sort(sorted.begin(), sorted.end(), [](const Sample* a, const Sample* b) { return a->ms < b->ms; });
-    return *sorted[sorted.size() / 2];
-}
-
-const std::vector<Sample>* stepNamed(const std::string& name)
-{
-    for (const auto& s : steps)
-        if (s.first == name)
-            return &s.second;
-    return nullptr;
-}
-
 // ---------------------------------------------------------------- expected content
 
 // The document as runs of source-file frames, edited alongside it.
@@ -319,7 +301,7 @@ void printTable()
             lo = std::min(lo, s.ms);
             hi = std::max(hi, s.ms);
         }
-        const Sample& m = medianOf(v);
+        const Sample& m = bench::medianOf(v);
         char range[32];
         std::snprintf(range, sizeof range, "%.1f..%.1f", lo, hi);
         std::printf("%-24s %10.1f %21s %9s %9s %9s %9s", name.c_str(), m.ms, range, mib(m.io.rchar).c_str(),
@@ -338,10 +320,10 @@ void printTable()
                 "use (undo data included).\n");
 
     const auto ratio = [](const char* ours, const char* theirs) {
-        const std::vector<Sample>* a = stepNamed(ours);
-        const std::vector<Sample>* b = stepNamed(theirs);
-        if (a && b && medianOf(*b).ms > 0)
-            std::printf("  %-32s / %-22s %8.3f\n", ours, theirs, medianOf(*a).ms / medianOf(*b).ms);
+        const std::vector<Sample>* a = bench::stepNamed(steps, ours);
+        const std::vector<Sample>* b = bench::stepNamed(steps, theirs);
+        if (a && b && bench::medianOf(*b).ms > 0)
+            std::printf("  %-32s / %-22s %8.3f\n", ours, theirs, bench::medianOf(*a).ms / bench::medianOf(*b).ms);
     };
     std::printf("\nratios of the medians:\n");
     ratio("delete 30 min (middle)", "sox delete 30 min");

@@ -156,23 +156,6 @@ Sample& record(const std::string& name, Sample s)
     return it->second.back();
 }
 
-const Sample& medianOf(const std::vector<Sample>& v)
-{
-    std::vector<const Sample*> sorted;
-    for (const Sample& s : v)
-        sorted.push_back(&s);
-    std::sort(sorted.begin(), sorted.end(), [](const Sample* a, const Sample* b) { return a->ms < b->ms; });
-    return *sorted[sorted.size() / 2];
-}
-
-const std::vector<Sample>* stepNamed(const std::string& name)
-{
-    for (const auto& s : steps)
-        if (s.first == name)
-            return &s.second;
-    return nullptr;
-}
-
 // ---------------------------------------------------------------- the document
 
 int32_t slot = 0;
@@ -296,7 +279,7 @@ void printTable()
             lo = std::min(lo, s.ms);
             hi = std::max(hi, s.ms);
         }
-        const Sample& m = medianOf(v);
+        const Sample& m = bench::medianOf(v);
         char range[40];
         std::snprintf(range, sizeof range, "%.1f..%.1f", lo, hi);
         std::printf("%-22s %9.1f %17s %10s %10s %10s %10s", name.c_str(), m.ms, range, size(m.io.rchar).c_str(),
@@ -314,11 +297,11 @@ void printTable()
                 "the store's MemoryUsed() before>after; !inpl: blocks of the document's lists not read in place from\n"
                 "the WAV after the step.\n\nratios of the medians (ours / sox, and how many times faster):\n");
     for (const char* c : {"Delete", "Cut", "Paste Insert", "Paste Replace", "Trim"}) {
-        const std::vector<Sample>* a = stepNamed(c);
-        const std::vector<Sample>* b = stepNamed(std::string("sox ") + c);
-        if (a && b && medianOf(*a).ms > 0)
-            std::printf("  %-14s %10.5f  %8.0fx\n", c, medianOf(*a).ms / medianOf(*b).ms,
-                        medianOf(*b).ms / medianOf(*a).ms);
+        const std::vector<Sample>* a = bench::stepNamed(steps, c);
+        const std::vector<Sample>* b = bench::stepNamed(steps, std::string("sox ") + c);
+        if (a && b && bench::medianOf(*a).ms > 0)
+            std::printf("  %-14s %10.5f  %8.0fx\n", c, bench::medianOf(*a).ms / bench::medianOf(*b).ms,
+                        bench::medianOf(*b).ms / bench::medianOf(*a).ms);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/Dialogs.h"
 
+#include "../support/ChildProcess.h"
 #include "../support/InPlaceDocs.h"
 #include "../support/RawFiles.h"
 #include "../support/TempStore.h"
@@ -186,19 +187,14 @@ constexpr int SavedStatus = 0, FailedStatus = 10, NoFilterStatus = 20;
 // (after one box), NoFilterStatus, or another number when something else went wrong.
 int saveWithRefusals(const std::vector<Refusal>& refusals, const std::function<bool()>& save)
 {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    return RunInChild([&] {
         for (const Refusal& r : refusals)
             if (!install(r))
-                ::_exit(NoFilterStatus);
+                return NoFilterStatus;
         BoxCount boxes;
         const bool ok = save();
-        ::_exit(ok ? (boxes.count == 0 ? SavedStatus : 11) : (boxes.count == 1 ? FailedStatus : 12));
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return ok ? (boxes.count == 0 ? SavedStatus : 11) : (boxes.count == 1 ? FailedStatus : 12);
+    });
 }
 
 // ------------------------------------------------------------- fixture

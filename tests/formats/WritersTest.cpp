@@ -2,6 +2,7 @@
 
 #include "storage/Progress.h"
 
+#include "../support/ChildProcess.h"
 #include "../support/InPlaceDocs.h"
 #include "../support/RawFiles.h"
 #include "../support/ScriptedResponder.h"
@@ -234,18 +235,13 @@ struct BoxRecorder : DialogResponder {
 // status, or 128 + the signal that ended it.
 int runWithFileSizeLimit(rlim_t limitBytes, const std::function<int()>& fn)
 {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    return RunInChild([&] {
         rlimit rl{};
         ::getrlimit(RLIMIT_FSIZE, &rl);
         rl.rlim_cur = limitBytes;
         ::setrlimit(RLIMIT_FSIZE, &rl);
-        ::_exit(fn());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return fn();
+    });
 }
 
 class Writers : public ::testing::Test {

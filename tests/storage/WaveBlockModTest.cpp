@@ -1,5 +1,6 @@
 #include "storage/WaveBlockMod.h"
 
+#include "../support/ChildProcess.h"
 #include "../support/BlockLists.h"
 #include "../support/RawFiles.h"
 #include "../support/ScriptedResponder.h"
@@ -840,9 +841,7 @@ TEST(Files, AWritePastTheFileSizeLimitFailsAndKeepsTheBlock)
     TempStore t(1000, int64_t(1) << 30);
     WaveBlockMod& s = t.store;
     const int32_t b = memBlock(s, Ramp(1000));
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    const int status = RunInChild([&] {
         rlimit rl{};
         ::getrlimit(RLIMIT_FSIZE, &rl);
         rl.rlim_cur = 1000; // half of the block's 2000 bytes
@@ -850,14 +849,11 @@ TEST(Files, AWritePastTheFileSizeLimitFailsAndKeepsTheBlock)
         try {
             s.BlockWriteToFile(b);
         } catch (const StorageError&) {
-            ::_exit(s.Block(b).Type == BlkMem && s.Block(b).Samples == Ramp(1000) ? 0 : 2);
+            return s.Block(b).Type == BlkMem && s.Block(b).Samples == Ramp(1000) ? 0 : 2;
         }
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write did not fail; 2: the block changed";
+        return 1;
+    });
+    EXPECT_EQ(status, 0) << "1: the write did not fail; 2: the block changed; above 128: ended by a signal";
 }
 
 } // namespace
