@@ -30,6 +30,13 @@ public:
     // playback and the position timer, and give the server time to stop.
     virtual void StopPlaybackOf(int32_t slot) { (void)slot; }
 
+    // One of the play-time bookmark keys \ _ - * [ ( ] ) = or Backspace (8) typed in
+    // the slot's window while that document plays; pos is the play position.
+    virtual void PlayTimeBookmarkKey(int32_t slot, int32_t character, int64_t pos)
+    {
+        (void)slot, (void)character, (void)pos;
+    }
+
     // A window became the active one; ActiveMonkNo is already the slot.
     virtual void Activated(int32_t slot) { (void)slot; }
 

@@ -11,6 +11,9 @@
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
 #include "editing/EditCommands.h"
+#include "editing/LapCommand.h"
+#include "editing/SelectCommands.h"
+#include "editing/ViewCommands.h"
 #include "editor_window/SelectPostMenu.h"
 #include "editor_window/TimeRuler.h"
 #include "formats/EncChoseAppFrm.h"
@@ -291,6 +294,9 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         SetEditingHost(&ProgramEditingHost::Instance());
         InstallToolsHelpCommands(window);
         InstallEditingCommands(*window);
+        InstallSelectCommands(*window);
+        InstallViewCommands(*window);
+        InstallLapCommand(*window);
         PlayViews().Attach(window);
         SetPlayStatusView(&PlayViews());
         SetActiveWindowSource(&PlayViews());

@@ -1,0 +1,6 @@
+#include "editing/LapCommand.h"
+
+void InstallLapCommand(MotherFrm& main)
+{
+    (void)main;
+}

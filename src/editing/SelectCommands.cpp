@@ -1,0 +1,6 @@
+#include "editing/SelectCommands.h"
+
+void InstallSelectCommands(MotherFrm& main)
+{
+    (void)main;
+}

@@ -1,0 +1,6 @@
+#include "editing/ViewCommands.h"
+
+void InstallViewCommands(MotherFrm& main)
+{
+    (void)main;
+}

@@ -1,0 +1,1 @@
+#include "play_control/TempoFrm.h"

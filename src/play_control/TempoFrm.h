@@ -1,0 +1,2 @@
+#pragma once
+// The " Play Speed / Tempo" tool window: forward and reverse play speed.
