@@ -178,6 +178,8 @@ void UndoOperation(int16_t Index)
         cmd.Run([&] {
             doc.rec->ViewWholeFile = false;
             doc.memo->Undo();
+            if (doc.window)
+                doc.window->MainMenuSetAllForThisWindow();
             Redraw(doc);
             return true;
         });

@@ -5,18 +5,40 @@
 // MainMenuSetForSelSingleOrBothChan, MainMenuSetForDraw, MainMenuSetForPlay), the
 // draw-button timer DrawBtnEnblTimer and the channel toolbar MouseToolbar.
 
+#include <QObject>
+#include <QString>
+
+class MotherFrm;
+class QAction;
 class WaveEditor_Frm;
 struct WaveEditorControls;
 
-class MenuToolbarState {
+class MenuToolbarState : public QObject {
 public:
     MenuToolbarState(WaveEditor_Frm& frm, WaveEditorControls& ui);
 
-    // Fits the main window's menus and toolbars to this window's document.
+    // Once the controls exist: the channel buttons' looks and the timer and
+    // toolbar handlers.
+    void Build();
+
     void MainMenuSetAllForThisWindow();
+    void MainMenuSetForFormat();
     void MainMenuSetForSelSingleOrBothChan();
+    void MainMenuSetForDraw();
+    void MainMenuSetForPlay();
+    void DrawBtnEnblTimer_Timer();
+    // key: "SelBoth", "SelSingle1" or "SelSingle2"; any other does nothing.
+    void MouseToolbar_ButtonClick(const QString& key);
+    // X in the bar's own pixels.
+    void MouseToolbar_MouseMove(float X);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    [[maybe_unused]] WaveEditor_Frm& frm_;
-    [[maybe_unused]] WaveEditorControls& ui_;
+    MotherFrm* Mother() const;
+    QAction* ChannelButton(const char* key) const;
+
+    WaveEditor_Frm& frm_;
+    WaveEditorControls& ui_;
 };

@@ -156,6 +156,7 @@ void WaveEditor_Frm::BuildControls()
     ui_.mouseMoveWaitTimer = makeTimer("MouseMoveWaitTimer", 70);
     ui_.mouseMoveWaitTimer->setSingleShot(true);
     mouseModes_->Build();
+    menuToolbarState_->Build();
 }
 
 void WaveEditor_Frm::BuildPictureChildren(int i)

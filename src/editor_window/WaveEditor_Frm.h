@@ -80,6 +80,17 @@ public:
     void SelectAllSub();
     // The channel buttons for a one-channel selection (SelBothChan false).
     virtual void MainMenuSetForSelSingleOrBothChan();
+    // The parts of MainMenuSetAllForThisWindow: the Format menu (and the channel
+    // items of the Transform menu), the Draw menu and buttons, the replay buttons.
+    void MainMenuSetForFormat();
+    void MainMenuSetForDraw();
+    void MainMenuSetForPlay();
+    // The DrawBtnEnblTimer tick: once drawing has ended, restores the Draw menu and
+    // stops the timer. Esc runs it at once.
+    void DrawBtnEnblTimer_Timer();
+    // The channel toolbar: a click by button key, a pointer move at X in the bar's pixels.
+    void MouseToolbar_ButtonClick(const QString& key);
+    void MouseToolbar_MouseMove(float X);
     // The format labels of the status panel and the main window's format display.
     void ShowFormatOnStatusBar();
     // A value of the selection or the view typed by the user: DoWhat 0 Total,

@@ -29,6 +29,12 @@ void WaveEditor_Frm::ViewPrevious() { selectionState_->ViewPrevious(); }
 void WaveEditor_Frm::ClearSelection() { selectionState_->ClearSelection(); }
 void WaveEditor_Frm::SelectAllSub() { selectionState_->SelectAllSub(); }
 void WaveEditor_Frm::MainMenuSetForSelSingleOrBothChan() { menuToolbarState_->MainMenuSetForSelSingleOrBothChan(); }
+void WaveEditor_Frm::MainMenuSetForFormat() { menuToolbarState_->MainMenuSetForFormat(); }
+void WaveEditor_Frm::MainMenuSetForDraw() { menuToolbarState_->MainMenuSetForDraw(); }
+void WaveEditor_Frm::MainMenuSetForPlay() { menuToolbarState_->MainMenuSetForPlay(); }
+void WaveEditor_Frm::DrawBtnEnblTimer_Timer() { menuToolbarState_->DrawBtnEnblTimer_Timer(); }
+void WaveEditor_Frm::MouseToolbar_ButtonClick(const QString& key) { menuToolbarState_->MouseToolbar_ButtonClick(key); }
+void WaveEditor_Frm::MouseToolbar_MouseMove(float X) { menuToolbarState_->MouseToolbar_MouseMove(X); }
 void WaveEditor_Frm::ShowFormatOnStatusBar() { statusPanel_->ShowFormatOnStatusBar(); }
 void WaveEditor_Frm::EnterSelectRange(int32_t DoWhat) { typedRanges_->EnterSelectRange(DoWhat); }
 void WaveEditor_Frm::EnterViewRange(int32_t DoWhat) { typedRanges_->EnterViewRange(DoWhat); }

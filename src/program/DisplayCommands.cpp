@@ -107,8 +107,6 @@ void DisplayCommands::Draw_Mnu_Click(int16_t Index)
         return;
     MonkRecord& rec = *doc.rec;
     WaveEditor_Frm* frm = doc.window;
-    QAction* draw = window_.MenuAction(ControlName("Draw_Mnu", 1));
-    QAction* done = window_.MenuAction(ControlName("Draw_Mnu", 2));
     if (Index == 1) {
         const int32_t rate = doc.memo->WavFmtFreq;
         if (rate <= 0 || double(rec.ViewLen) / rate > 1.0) {
@@ -121,17 +119,17 @@ void DisplayCommands::Draw_Mnu_Click(int16_t Index)
         }
         rec.MouseMode = 7;
         rec.MouseModeTemp = 0;
-        draw->setEnabled(false);
-        done->setEnabled(true);
-        if (frm)
+        if (frm) {
+            frm->MainMenuSetForDraw();
             frm->DrawBtnEnblTimer()->start();
+        }
         UserGuideShow(QStringLiteral("With this command scratch with mouse to draw. Use draw done after finishing drawing."));
     } else if (Index == 2) {
         rec.MouseMode = 0;
-        if (frm)
+        if (frm) {
             frm->DrawBtnEnblTimer()->stop();
-        draw->setEnabled(true);
-        done->setEnabled(false);
+            frm->MainMenuSetForDraw();
+        }
     }
 }
 

@@ -639,3 +639,20 @@ QImage ButtonArt::ProgramIcon(int size)
     Wave(p, 3, 29, 16, 9, 3, QColor(255, 220, 40), [](double t) { return 0.35 + 0.65 * std::sin(Pi * t); }, 1.8);
     return img;
 }
+
+QImage ButtonArt::ChannelChoice(int which)
+{
+    QImage img(20, 16, QImage::Format_RGB32);
+    img.fill(QColor(236, 236, 240));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Two stacked channels: the chosen ones on a selected band, the others grey.
+    for (int chan : {1, 2}) {
+        const bool chosen = which == 0 || which == chan;
+        const double top = chan == 1 ? 1 : 8.5;
+        if (chosen)
+            SelBand(p, QRectF(1, top, 18, 6.5));
+        Wave(p, 2, 18, top + 3.25, 2.6, 2, chosen ? WaveBlue : QColor(160, 160, 168));
+    }
+    return img;
+}

@@ -14,6 +14,9 @@ public:
     static QImage Picture(const QString& arrayName, int index);
     // 32 x 24, or 24 x 20 for the document windows' pop-up toolbar buttons.
     static QSize PictureSize(const QString& arrayName);
+    // The document window's channel-choice buttons, 20 x 16: which 0 both channels,
+    // 1 left only, 2 right only.
+    static QImage ChannelChoice(int which);
     // The program's icon, size x size pixels.
     static QImage ProgramIcon(int size = 32);
 };

@@ -1,0 +1,368 @@
+// The main window's menus and buttons fitted to a document window's document, the
+// draw-button timer and the window's channel toolbar.
+
+#include "shell/ButtonPictureEngine.h"
+#include "shell/GuideMessages.h"
+#include "shell/MotherFrm.h"
+#include "shell/PictureButton.h"
+
+#include "../support/ScriptedMainHost.h"
+#include "EditorFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class StatusLine : public StatusLineView {
+public:
+    StatusLine() { previous_ = SetStatusLineView(this); }
+    ~StatusLine() override { SetStatusLineView(previous_); }
+    void SetStatusGuideText(const QString& text) override { texts << text; }
+    QStringList texts;
+
+private:
+    StatusLineView* previous_ = nullptr;
+};
+
+// Counts the full redraws through one of the operations every redraw calls.
+class CountingFrm : public WaveEditor_Frm {
+public:
+    using WaveEditor_Frm::WaveEditor_Frm;
+    int redraws = 0;
+    void RefreshScrollScale() override
+    {
+        ++redraws;
+        WaveEditor_Frm::RefreshScrollScale();
+    }
+};
+
+class MenuState : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        mother_ = std::make_unique<MotherFrm>();
+        mother_->PlacementScreen = [] { return QRect(0, 0, 1280, 800); };
+        mother_->Engine()->ScreenRect = [] { return QRect(0, 0, 1280, 800); };
+        mother_->Engine()->CursorPos = [] { return QPoint(200, 200); };
+        mother_->Load();
+    }
+
+    void TearDown() override
+    {
+        EditorTest::TearDown();
+        mother_.reset();
+    }
+
+    QAction* Item(const QString& name) const
+    {
+        QAction* a = mother_->MenuAction(name);
+        EXPECT_NE(a, nullptr) << name.toStdString();
+        return a;
+    }
+    QAction* Item(const char* name, int index = -1) const
+    {
+        return Item(index < 0 ? QLatin1String(name) : QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index));
+    }
+    bool ButtonOn(const char* array, int index) const
+    {
+        return mother_->Button(QLatin1String(array), index)->isEnabled();
+    }
+
+    static QToolBar* Bar(WaveEditor_Frm* frm) { return frm->findChild<QToolBar*>(QStringLiteral("MouseToolbar")); }
+    static QAction* ChannelButton(WaveEditor_Frm* frm, const char* key)
+    {
+        for (QAction* a : Bar(frm)->actions())
+            if (a->objectName() == QLatin1String(key))
+                return a;
+        return nullptr;
+    }
+    // "SelBoth SelSingle1 SelSingle2" pressed as 1, not as 0, e.g. "100".
+    static std::string Pressed(WaveEditor_Frm* frm)
+    {
+        std::string s;
+        for (const char* k : {"SelBoth", "SelSingle1", "SelSingle2"})
+            s += ChannelButton(frm, k)->isChecked() ? '1' : '0';
+        return s;
+    }
+
+    int32_t Doc(int32_t channels, int32_t bits, int32_t rate)
+    {
+        const int32_t slot = NewDoc(channels, bits, rate);
+        LoadSilence(EditorTest::Doc(slot), 1000);
+        Rec(slot).SelBothChan = true;
+        return slot;
+    }
+
+    std::unique_ptr<MotherFrm> mother_;
+    ScriptedMainHost mainHost_;
+};
+
+TEST_F(MenuState, FormatItemsFollowTheDocumentAndItem9KeepsTheLastUnusualRate)
+{
+    struct Case {
+        int32_t channels, bits, rate;
+        bool mono, stereo, bit8, bit16;
+        int checkedRate; // the one checked rate item
+        bool customVisible;
+        const char* customCaption;
+        const char* customTag;
+    };
+    // Run in order: item 9 keeps the caption and tag of the last unusual rate.
+    const Case cases[] = {
+        {1, 16, 44100, true, false, false, true, 2, false, "Custom Hz", ""},
+        {2, 8, 20000, false, true, true, false, 9, true, "20000 Hz", "20000"},
+        {1, 16, 22050, true, false, false, true, 1, false, "20000 Hz", "20000"},
+        {2, 24, 48000, false, true, false, false, 8, false, "20000 Hz", "20000"},
+        {1, 8, 7, true, false, true, false, 9, true, "7 Hz", "7"},
+        {2, 16, 8000, false, true, false, true, 3, false, "7 Hz", "7"},
+        {3, 16, 11025, true, false, false, true, 0, false, "7 Hz", "7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " ch " + std::to_string(c.rate) + " Hz");
+        const int32_t slot = Doc(c.channels, c.bits, c.rate);
+        WaveEditor_Frm* frm = OpenWindow(slot);
+        frm->MainMenuSetAllForThisWindow();
+        EXPECT_EQ(Item("Format_Channel_Mono_Menu")->isChecked(), c.mono);
+        EXPECT_EQ(Item("Format_Channel_Stereo_Menu")->isChecked(), c.stereo);
+        EXPECT_EQ(Item("Format_Bit_Menu", 0)->isChecked(), c.bit8);
+        EXPECT_EQ(Item("Format_Bit_Menu", 1)->isChecked(), c.bit16);
+        for (int i = 0; i <= 9; ++i)
+            EXPECT_EQ(Item("Format_FrQ_Menu", i)->isChecked(), i == c.checkedRate) << "item " << i;
+        QAction* custom = Item("Format_FrQ_Menu", 9);
+        EXPECT_EQ(custom->isVisible(), c.customVisible);
+        EXPECT_EQ(custom->text().toStdString(), c.customCaption);
+        EXPECT_EQ(custom->data().toString().toStdString(), c.customTag);
+        EXPECT_EQ(Item("Format_FrQ_Menu", 10)->text(), QStringLiteral("Other Hz"));
+        EXPECT_TRUE(Item("Format_FrQ_Menu", 10)->isVisible());
+    }
+}
+
+TEST_F(MenuState, ChannelItemsOfTheTransformMenuNeedStereo)
+{
+    WaveEditor_Frm* monoFrm = OpenWindow(Doc(1, 16, 44100));
+    WaveEditor_Frm* stereoFrm = OpenWindow(Doc(2, 16, 44100));
+    for (auto [frm, on] : {std::pair{stereoFrm, true}, std::pair{monoFrm, false}, std::pair{stereoFrm, true}}) {
+        frm->MainMenuSetForFormat();
+        EXPECT_EQ(Item("Interchange_Mnu")->isEnabled(), on);
+        EXPECT_EQ(Item("ChannelMixMnu")->isEnabled(), on);
+        EXPECT_EQ(ButtonOn("TransBtnPic", 4), on);
+    }
+}
+
+TEST_F(MenuState, ChannelChoiceShowsOnTheButtonsAndTheSelectMenu)
+{
+    struct Case {
+        const char* what;
+        int32_t channels;
+        bool both;
+        int16_t chan;
+        bool buttonsEnabled;
+        const char* pressed;
+        bool bothChecked, bothEnabled, otherEnabled;
+    };
+    const Case cases[] = {
+        {"mono, both", 1, true, 1, false, "100", true, false, false},
+        {"stereo, both", 2, true, 1, true, "100", true, true, false},
+        {"stereo, left", 2, false, 1, true, "010", false, true, true},
+        {"stereo, right", 2, false, 2, true, "001", false, true, true},
+        {"stereo, channel unset", 2, false, 0, true, "001", false, true, true},
+        {"mono, one channel", 1, false, 1, false, "010", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t slot = Doc(c.channels, 16, 44100);
+        Rec(slot).SelBothChan = c.both;
+        Rec(slot).SelChan = c.chan;
+        WaveEditor_Frm* frm = OpenWindow(slot);
+        frm->MainMenuSetAllForThisWindow();
+        for (const char* k : {"SelBoth", "SelSingle1", "SelSingle2"})
+            EXPECT_EQ(ChannelButton(frm, k)->isEnabled(), c.buttonsEnabled) << k;
+        EXPECT_EQ(Pressed(frm), c.pressed);
+        EXPECT_EQ(Item("SelectBoth_Mnu")->isChecked(), c.bothChecked);
+        EXPECT_EQ(Item("SelectBoth_Mnu")->isEnabled(), c.bothEnabled);
+        EXPECT_EQ(Item("SelectOther_Mnu")->isEnabled(), c.otherEnabled);
+    }
+}
+
+TEST_F(MenuState, DrawItemsAndButtonsFollowTheMouseMode)
+{
+    const int32_t slot = Doc(1, 16, 44100);
+    WaveEditor_Frm* frm = OpenWindow(slot);
+    for (int32_t mode : {7, 0, 2, 7, 8}) {
+        SCOPED_TRACE(mode);
+        Rec(slot).MouseMode = mode;
+        frm->MainMenuSetAllForThisWindow();
+        const bool drawing = mode == 7;
+        EXPECT_EQ(Item("Draw_Mnu", 1)->isEnabled(), !drawing);
+        EXPECT_EQ(Item("Draw_Mnu", 2)->isEnabled(), drawing);
+        EXPECT_EQ(ButtonOn("GenerateBtnPic", 0), !drawing);
+        EXPECT_EQ(ButtonOn("GenerateBtnPic", 1), drawing);
+    }
+}
+
+TEST_F(MenuState, ReplayButtonsNeedAPlayRangeAndAPlaySide)
+{
+    struct Case {
+        const char* what;
+        int32_t playFrom, playTo;
+        bool plays;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"new document, plays", 0, 0, true, false},
+        {"range, plays", 10, 500, true, true},
+        {"point, plays", 300, 300, true, true},
+        {"range, no play side", 10, 500, false, false},
+        {"no range, no play side", 0, 0, false, false},
+    };
+    const int32_t slot = Doc(2, 16, 44100);
+    WaveEditor_Frm* frm = OpenWindow(slot);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainHooks::PlayControl = c.plays ? std::function<void(int32_t, int32_t)>([](int32_t, int32_t) {}) : nullptr;
+        Rec(slot).PlayFrom = c.playFrom;
+        Rec(slot).PlayTo = c.playTo;
+        frm->MainMenuSetAllForThisWindow();
+        for (int i = 2; i <= 6; ++i)
+            EXPECT_EQ(ButtonOn("PlayBtnPic", i), c.enabled) << "PlayBtnPic(" << i << ")";
+    }
+}
+
+TEST_F(MenuState, DrawTimerRestoresTheDrawMenuOnceDrawingHasEnded)
+{
+    const int32_t slot = Doc(1, 16, 44100);
+    WaveEditor_Frm* frm = OpenWindow(slot);
+    Rec(slot).MouseMode = 7;
+    frm->MainMenuSetForDraw();
+    frm->DrawBtnEnblTimer()->start();
+
+    // Still drawing: the tick changes nothing.
+    frm->DrawBtnEnblTimer_Timer();
+    EXPECT_TRUE(frm->DrawBtnEnblTimer()->isActive());
+    EXPECT_FALSE(Item("Draw_Mnu", 1)->isEnabled());
+
+    // Left some other way (as a Select command would); the running timer notices.
+    Rec(slot).MouseMode = 0;
+    EXPECT_FALSE(Item("Draw_Mnu", 1)->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!frm->DrawBtnEnblTimer()->isActive(), 10000);
+    EXPECT_TRUE(Item("Draw_Mnu", 1)->isEnabled());
+    EXPECT_FALSE(Item("Draw_Mnu", 2)->isEnabled());
+    EXPECT_TRUE(ButtonOn("GenerateBtnPic", 0));
+    EXPECT_FALSE(ButtonOn("GenerateBtnPic", 1));
+
+    // Run at once (as Esc does) it restores the menu without waiting.
+    Rec(slot).MouseMode = 7;
+    frm->MainMenuSetForDraw();
+    frm->DrawBtnEnblTimer()->start();
+    Rec(slot).MouseMode = 0;
+    frm->DrawBtnEnblTimer_Timer();
+    EXPECT_FALSE(frm->DrawBtnEnblTimer()->isActive());
+    EXPECT_TRUE(Item("Draw_Mnu", 1)->isEnabled());
+}
+
+TEST_F(MenuState, ChannelButtonClickSetsTheChoiceRefitsAndRedraws)
+{
+    struct Case {
+        bool both;
+        int16_t chan;
+        const char* key;
+        bool wantBoth;
+        int16_t wantChan;
+        const char* pressed;
+    };
+    const Case cases[] = {
+        {true, 1, "SelSingle2", false, 2, "001"},
+        {false, 2, "SelSingle1", false, 1, "010"},
+        {false, 1, "SelBoth", true, 1, "100"},
+        {true, 2, "SelBoth", true, 2, "100"},       // already pressed: still refits and redraws
+        {false, 1, "SelSingle1", false, 1, "010"}, // the same
+    };
+    const int32_t slot = Doc(2, 16, 44100);
+    auto* frm = OpenWindow<CountingFrm>(slot);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        MonkRecord& rec = Rec(slot);
+        rec.SelBothChan = c.both;
+        rec.SelChan = c.chan;
+        rec.SelFrom = 100;
+        rec.SelTo = 200;
+        frm->MainMenuSetAllForThisWindow();
+        const int redraws = frm->redraws;
+
+        QTest::mouseClick(Bar(frm)->widgetForAction(ChannelButton(frm, c.key)), Qt::LeftButton);
+
+        EXPECT_EQ(rec.SelBothChan, c.wantBoth);
+        EXPECT_EQ(rec.SelChan, c.wantChan);
+        EXPECT_EQ(rec.SelFrom, 100);
+        EXPECT_EQ(rec.SelTo, 200);
+        EXPECT_EQ(Pressed(frm), c.pressed);
+        EXPECT_EQ(Item("SelectBoth_Mnu")->isChecked(), c.wantBoth);
+        EXPECT_EQ(Item("SelectOther_Mnu")->isEnabled(), !c.wantBoth);
+        EXPECT_EQ(frm->redraws, redraws + 1);
+    }
+
+    const int redraws = frm->redraws;
+    frm->MouseToolbar_ButtonClick(QStringLiteral("SelSingle3"));
+    EXPECT_EQ(frm->redraws, redraws);
+    EXPECT_FALSE(Rec(slot).SelBothChan);
+    EXPECT_EQ(Rec(slot).SelChan, 1);
+}
+
+TEST_F(MenuState, ChannelButtonsHaveTheirOwnPictures)
+{
+    WaveEditor_Frm* frm = OpenWindow(Doc(2, 16, 44100));
+    QList<QImage> pictures;
+    for (const char* k : {"SelBoth", "SelSingle1", "SelSingle2"}) {
+        QAction* a = ChannelButton(frm, k);
+        EXPECT_TRUE(a->isCheckable()) << k;
+        ASSERT_FALSE(a->icon().isNull()) << k;
+        pictures << a->icon().pixmap(20, 16).toImage();
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[1], pictures[2]);
+    EXPECT_NE(pictures[0], pictures[2]);
+}
+
+TEST_F(MenuState, PointerOverAChannelButtonPutsItsHintOnTheStatusLine)
+{
+    StatusLine status;
+    WaveEditor_Frm* frm = OpenWindow(Doc(2, 16, 44100));
+    const char* hints[] = {"Click/ON this to select both channels.", "Click/ON this to select Left channel only.",
+                           "Click/ON this to select Right channel only."};
+    const char* keys[] = {"SelBoth", "SelSingle1", "SelSingle2"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(keys[i]);
+        QWidget* button = Bar(frm)->widgetForAction(ChannelButton(frm, keys[i]));
+        const QRect g = button->geometry();
+        for (int x : {g.left(), g.center().x(), g.left() + g.width() - 1}) {
+            status.texts.clear();
+            frm->MouseToolbar_MouseMove(float(x));
+            EXPECT_EQ(status.texts, QStringList{QLatin1String(hints[i])}) << "x " << x;
+        }
+        // A real pointer move over the button, in the button's own pixels.
+        status.texts.clear();
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), button->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &move);
+        EXPECT_EQ(status.texts, QStringList{QLatin1String(hints[i])});
+    }
+    // Outside every button the status line is left as it is.
+    QWidget* last = Bar(frm)->widgetForAction(ChannelButton(frm, "SelSingle2"));
+    status.texts.clear();
+    frm->MouseToolbar_MouseMove(float(last->x() + last->width() + 3));
+    frm->MouseToolbar_MouseMove(-1);
+    EXPECT_TRUE(status.texts.isEmpty());
+}
+
+} // namespace
