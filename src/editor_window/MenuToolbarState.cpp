@@ -207,6 +207,10 @@ void MenuToolbarState::MainMenuSetForPlay()
     MotherFrm* m = Mother();
     if (!m)
         return;
+    // While the play-position timer runs something plays (or is paused), and the
+    // play control keeps these buttons' look: Stop must stay reachable from any window.
+    if (auto* playing = m->findChild<QTimer*>(QStringLiteral("PlayPosTimer")); playing && playing->isActive())
+        return;
     const bool replayable = frm_.Rec().PlayFrom != 0 && MainHost().PlaysAudio();
     for (int i = 2; i <= 6; ++i)
         SetButton(m, "PlayBtnPic", i, replayable);

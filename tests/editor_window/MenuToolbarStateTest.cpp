@@ -239,6 +239,31 @@ TEST_F(MenuState, ReplayButtonsNeedAPlayRangeAndAPlaySide)
     }
 }
 
+TEST_F(MenuState, ReplayButtonsKeepTheirLookWhileSomethingPlays)
+{
+    MainHooks::PlayControl = [](int32_t, int32_t) {};
+    const int32_t playing = Doc(2, 16, 44100);
+    const int32_t fresh = Doc(2, 16, 44100);
+    Rec(playing).PlayFrom = 1;
+    Rec(playing).PlayTo = 500;
+    WaveEditor_Frm* playingFrm = OpenWindow(playing);
+    WaveEditor_Frm* freshFrm = OpenWindow(fresh);
+    playingFrm->MainMenuSetAllForThisWindow();
+    auto* timer = mother_->findChild<QTimer*>(QStringLiteral("PlayPosTimer"));
+    ASSERT_NE(timer, nullptr);
+    timer->start(60000);
+
+    // Activating a document that never played must not take Stop away.
+    freshFrm->MainMenuSetAllForThisWindow();
+    for (int i = 2; i <= 6; ++i)
+        EXPECT_TRUE(ButtonOn("PlayBtnPic", i)) << "PlayBtnPic(" << i << ")";
+
+    timer->stop();
+    freshFrm->MainMenuSetAllForThisWindow();
+    for (int i = 2; i <= 6; ++i)
+        EXPECT_FALSE(ButtonOn("PlayBtnPic", i)) << "PlayBtnPic(" << i << ")";
+}
+
 TEST_F(MenuState, DrawTimerRestoresTheDrawMenuOnceDrawingHasEnded)
 {
     const int32_t slot = Doc(1, 16, 44100);
