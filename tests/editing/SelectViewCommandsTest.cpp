@@ -7,11 +7,13 @@
 #include "editor_window/ViewZoom.h"
 #include "platform/ControlName.h"
 #include "shell/MotherFrm.h"
+#include "shell/PictureButton.h"
 
 #include "../editor_window/EditorFixture.h"
 #include "../support/ScriptedResponder.h"
 
 #include <QAction>
+#include <QtTest/QTest>
 
 #include <climits>
 #include <memory>
@@ -425,6 +427,45 @@ TEST_F(SelectViewTest, QuickTranscriptStaysPresentAndDisabled)
     QAction* qt = main->MenuAction(q("QTBoxMnu"));
     ASSERT_NE(qt, nullptr);
     EXPECT_FALSE(qt->isEnabled());
+}
+
+// The toolbars run the same commands as the menus, by button index.
+TEST_F(SelectViewTest, ToolbarButtonsRunTheirCommands)
+{
+    main->show();
+    struct Case {
+        const char* toolbar;
+        int index;
+        int32_t wantSelFrom, wantSelTo, wantViewFrom, wantViewLen, wantTemp;
+    } cases[] = {
+        {"SelectBtnPic", 6, 1001, 2000, 1001, 1000, 0}, // Select View
+        {"SelectBtnPic", 0, 0, 0, 1001, 1000, 0},       // Reset
+        {"ViewBtnPic", 2, 1001, 2000, 1201, 600, 0},    // Zoom In
+        {"ViewBtnPic", 3, 1001, 2000, 1001, 1000, 0},   // Zoom Out
+        {"ViewBtnPic", 0, 1001, 2000, 1001, 1000, MouseZoomStart},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.toolbar << " " << c.index);
+        const int32_t slot = Active(100000, 1001, 1000);
+        MonkRecord& rec = Rec(slot);
+        if (c.index != 6) {
+            rec.SelFrom = 1001;
+            rec.SelTo = 2000;
+        }
+        if (c.index == 3) {
+            rec.ViewFrom = 1201;
+            rec.ViewLen = 600;
+        }
+        PictureButton* b = main->Button(q(c.toolbar), c.index);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        EXPECT_EQ(rec.SelFrom, c.wantSelFrom);
+        EXPECT_EQ(rec.SelTo, c.wantSelTo);
+        EXPECT_EQ(rec.ViewFrom, c.wantViewFrom);
+        EXPECT_EQ(rec.ViewLen, c.wantViewLen);
+        EXPECT_EQ(rec.MouseModeTemp, c.wantTemp);
+    }
 }
 
 // ---- Select Bookmark ----
