@@ -98,7 +98,9 @@ void waitForState(int32_t wanted)
 
 void runBench()
 {
-    const QString root = bench::makeScratch("play_control_bench", {"work", "src", "config", "data"});
+    const QString root = bench::makeScratch("play_control_bench", {"work", "src", "config", "data", "runtime"});
+    QFile::setPermissions(scratchPath(q("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratchPath(q("runtime"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratchPath(q("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratchPath(q("data"))));
 
@@ -162,11 +164,12 @@ void runBench()
                 store.Block(doc.BlocksL().front()).Len, int32_t(doc.BlocksL().size()), PictureWidth, rounds);
 
     // Play of the whole file beside sox seeking to the middle and decoding a second.
-    std::vector<double> play, sox;
+    std::vector<double> play, request, sox;
     const auto playOnce = [&] {
         rec.SelFrom = rec.SelTo = 0;
         const auto t0 = std::chrono::steady_clock::now();
         PlayControl(PlayCmdPlay, 0, &mother);
+        request.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         QDeadlineTimer guard(10000);
         while (server.PlayCurrentPosition() <= 0)
             if (guard.hasExpired())
@@ -179,6 +182,7 @@ void runBench()
     const std::vector<std::string> soxTrim{"sox", wav.toStdString(), "-t", "raw", "/dev/null", "trim", "1800", "1"};
     playOnce(); // warm
     bench::runQuiet(soxTrim);
+    request.clear();
     for (int i = 0; i < rounds; ++i) {
         play.push_back(playOnce());
         sox.push_back(msOf([&] { bench::runQuiet(soxTrim); }));
@@ -186,6 +190,8 @@ void runBench()
     const double playMs = median(play), soxMs = median(sox);
     std::printf("\n%-52s %9s %9s\n", "step", "median", "p99");
     std::printf("%-52s %9.3f %9.3f ms\n", "Play (code 1), whole hour: request to first frame", playMs, p99(play));
+    std::printf("%-52s %9.3f %9.3f ms\n", "  of which the request (collect, hand over, start)", median(request),
+                p99(request));
     std::printf("%-52s %9.3f %9.3f ms\n", "sox f.wav -t raw /dev/null trim 1800 1", soxMs, p99(sox));
     std::printf("  ratio %.2fx sox (aim <= 2x); %s 100 ms\n", playMs / soxMs, playMs < 100 ? "under" : "OVER");
 
