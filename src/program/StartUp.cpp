@@ -281,6 +281,8 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
 
         DsPlay = std::make_unique<DsPlayClass>(options.server);
 
+        // Before the window loads: its play buttons ask the host whether there is a play side.
+        SetMainWindowHost(&ProgramMainHost::Instance());
         window = new MotherFrm;
         SetMainWindow(window);
         window->Load();
@@ -289,7 +291,6 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         InstallSaveCommands(window);
         InstallDisplayCommands(window);
         InstallSelectPostMenu(*window);
-        SetMainWindowHost(&ProgramMainHost::Instance());
         PlayCursorInstall(window);
         SetEditingHost(&ProgramEditingHost::Instance());
         InstallToolsHelpCommands(window);
