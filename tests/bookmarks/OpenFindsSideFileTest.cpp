@@ -1,6 +1,8 @@
 // Opening an audio file finds its bookmarks: the side file, else the old ".bok".
 #include "SideFileFixture.h"
 #include "program/DocumentSlots.h"
+#include "program/ProgramEditorHost.h"
+#include "program/SaveCommands.h"
 
 namespace {
 
@@ -39,6 +41,37 @@ TEST_F(SideFileTest, OpenFindsTheSideFileThenTheBokFile)
             EXPECT_EQ(Set().Items[0].Name, c.loaded);
         }
     }
+}
+
+TEST_F(SideFileTest, ClosingWithChangedBookmarksWritesTheSideFile)
+{
+    MonkRecord& rec = Monks[size_t(slot)];
+    rec.FilePath = Path("song.wav");
+    rec.NeverWritten = false;
+    for (const bool works : {true, false}) {
+        SCOPED_TRACE(works);
+        // A side file name inside a missing folder cannot be written.
+        const QString side = works ? Path("song.SvBok") : Path("missing/song.SvBok");
+        Set() = SetOf({Mark("one", "", 1, 2)});
+        Set().Changed = true;
+        BoxLog log;
+        EXPECT_EQ(ProgramEditorHost::Instance().SaveBookmarksOnClose(side, slot), works);
+        EXPECT_EQ(Set().Changed, !works) << "a failed write keeps Changed";
+        EXPECT_EQ(log.boxes.size(), works ? 0 : 1);
+        if (works) {
+            EXPECT_EQ(py.Read(side)["marks"].toArray().size(), 1);
+        }
+    }
+}
+
+TEST(SideFileInstallTest, SavesWriteSideFilesOnceInstalled)
+{
+    SaveCommandHooks::SaveTimeLine = nullptr;
+    InstallBookmarkSideFiles(nullptr);
+    EXPECT_TRUE(bool(SaveCommandHooks::SaveTimeLine));
+    EXPECT_TRUE(bool(OpenSaveBookClass::ChooseMerge));
+    SaveCommandHooks::SaveTimeLine = nullptr;
+    OpenSaveBookClass::ChooseMerge = nullptr;
 }
 
 } // namespace
