@@ -1,5 +1,7 @@
 #include "program/DocumentSlots.h"
 
+#include "bookmarks/OpenSaveBookClass.h"
+#include "document/BookmarkSideFile.h"
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
 #include "editor_window/WaveEditor_Frm.h"
@@ -183,6 +185,15 @@ int32_t WindowNewFile(int32_t MnkNo, int32_t Rate, int32_t Bits, int32_t Channel
     return slot;
 }
 
+void BookmarkSideFileLoad(const QString& audioPath, int32_t MnkNo)
+{
+    QString side = BookmarkSideFileName(audioPath);
+    if (!QFileInfo::exists(side))
+        side = side.left(side.size() - 5) + QLatin1String("bok");
+    if (QFileInfo::exists(side))
+        OpenSaveBookClass::LoadTimeLine(side, MnkNo);
+}
+
 bool WindowOpenFile(const QString& folder, const QString& fileName, int32_t MnkNo)
 {
     LastWaveDir = folder;
@@ -216,6 +227,7 @@ bool WindowOpenFile(const QString& folder, const QString& fileName, int32_t MnkN
     r.Bookmarks.Clear();
     r.FileMemo->DataChanged = false;
     r.Bookmarks.Changed = false;
+    BookmarkSideFileLoad(full, MnkNo);
     WindowShowDocument(MnkNo);
     return true;
 }

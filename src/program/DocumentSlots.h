@@ -26,6 +26,10 @@ int32_t WindowNewFile(int32_t MnkNo = 0, int32_t Rate = 0, int32_t Bits = 0, int
 // untitled document. Returns true when the file was loaded.
 bool WindowOpenFile(const QString& folder, const QString& fileName, int32_t MnkNo);
 
+// Loads the bookmarks that travel with audioPath into slot MnkNo: its side file
+// (BookmarkSideFileName), else the older ".bok" of the same name, else none.
+void BookmarkSideFileLoad(const QString& audioPath, int32_t MnkNo);
+
 // True when slot MnkNo holds an untitled document in the default format that
 // nobody has changed, selected in or bookmarked, and whose samples are all 0.
 bool IsUntouchedNewWindow(int32_t MnkNo);

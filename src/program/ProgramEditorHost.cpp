@@ -1,10 +1,16 @@
 #include "program/ProgramEditorHost.h"
 
+#include "bookmarks/BokMrkChosFrm.h"
+#include "bookmarks/OpenSaveBookClass.h"
+#include "document/Monks.h"
+
 #include "program/DocumentSlots.h"
 #include "program/FileCommands.h"
 #include "program/RecentFiles.h"
 #include "program/SaveCommands.h"
 #include "shell/MotherFrm.h"
+
+#include <QPointer>
 
 ProgramEditorHost& ProgramEditorHost::Instance()
 {
@@ -25,4 +31,29 @@ bool ProgramEditorHost::SaveOnClose(int32_t slot)
     return SaveLocal(savInd, slot);
 }
 
+bool ProgramEditorHost::SaveBookmarksOnClose(const QString& sideFile, int32_t slot)
+{
+    if (!MonkInUse(slot))
+        return false;
+    MonkRecord& rec = Monks[size_t(slot)];
+    // A document never written has no audio file of its own yet: its side file would
+    // land beside (or over) another file's, so the audio is saved with it.
+    if (rec.NeverWritten) {
+        int32_t savInd = 1;
+        return SaveLocal(savInd, slot);
+    }
+    if (!OpenSaveBookClass::SaveTimeLine(sideFile, slot))
+        return false;
+    rec.Bookmarks.Changed = false;
+    return true;
+}
+
 void ProgramEditorHost::RecentFilesMenuRebuild() { LastFilesUpdate(QString()); }
+
+void InstallBookmarkSideFiles(QWidget* window)
+{
+    SaveCommandHooks::SaveTimeLine = &OpenSaveBookClass::SaveTimeLine;
+    OpenSaveBookClass::ChooseMerge = [parent = QPointer<QWidget>(window)](const QString& message) {
+        return BokMrkChosFrm::Choose(message, parent.data());
+    };
+}

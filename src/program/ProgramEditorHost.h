@@ -4,11 +4,18 @@
 
 #include "editor_window/EditorWindowHost.h"
 
+class QWidget;
+
 class ProgramEditorHost final : public EditorWindowHost {
 public:
     static ProgramEditorHost& Instance();
 
     void OpenDroppedFile(const QString& path, int32_t& effect) override;
     bool SaveOnClose(int32_t slot) override;
+    bool SaveBookmarksOnClose(const QString& sideFile, int32_t slot) override;
     void RecentFilesMenuRebuild() override;
 };
+
+// Bookmark side files for saves and for the list merge on load, with window as the
+// choice window's parent.
+void InstallBookmarkSideFiles(QWidget* window);

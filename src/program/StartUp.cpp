@@ -29,6 +29,7 @@
 #include "platform/WidgetDialogs.h"
 #include "program/DisplayCommands.h"
 #include "program/DocumentSlots.h"
+#include "program/ProgramEditorHost.h"
 #include "program/FileCommands.h"
 #include "program/FirstPaintTrace.h"
 #include "program/RecentFiles.h"
@@ -289,6 +290,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         new FileCommands(*window);
         // After the file commands: saving replaces their "not available" close hook.
         InstallSaveCommands(window);
+        InstallBookmarkSideFiles(window);
         InstallDisplayCommands(window);
         InstallSelectPostMenu(*window);
         PlayCursorInstall(window);

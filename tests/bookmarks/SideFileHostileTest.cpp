@@ -1,0 +1,214 @@
+// Side files from outside: hostile sizes, files that are no files, huge sparse
+// files, and writes that fail.
+#include "SideFileFixture.h"
+#include "../support/ChildProcess.h"
+
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Ints(std::initializer_list<int64_t> values)
+{
+    QByteArray out;
+    for (const int64_t v : values) {
+        char b[4];
+        qToLittleEndian<quint32>(quint32(uint32_t(v)), b);
+        out.append(b, 4);
+    }
+    return out;
+}
+
+QByteArray V1Head() { return "SvBok\r\nFile Version=1\r\nData="; }
+
+// One bookmark "A" from 1 to 2: name block, empty remark block, six values.
+QByteArray OneMark() { return Ints({2, 1, 'A', 1, 0, 255, 50, 0, 1, 2, 2}); }
+
+int64_t ResidentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+const QString DoesNotFitBox =
+    QStringLiteral("Error Loading Bookmark File: The bookmark data does not fit inside the file's array.");
+const QString FailedBox = QStringLiteral("Sonvera Wave Editor: Failed Loading Bookmark");
+
+TEST_F(SideFileTest, HostileFilesAreRefusedQuicklyInLittleMemory)
+{
+    enum Kind { Bytes, Fifo, Folder, Sparse };
+    const struct {
+        const char* what;
+        const char* name;
+        Kind kind;
+        QByteArray bytes;
+        QStringList boxes; // a box ending in "*" matches by its beginning
+    } cases[] = {
+        {"U = 0x7fffffff", "u.SvBok", Bytes, V1Head() + Ints({0x7fffffff, 3}) + OneMark() + Ints({0, 0, 0, 0}),
+         {DoesNotFitBox, FailedBox}},
+        {"Count = 10^9", "count.SvBok", Bytes, V1Head() + Ints({0x7fffffff, 1000000000}) + OneMark(),
+         {DoesNotFitBox, FailedBox}},
+        {"negative Count", "neg.SvBok", Bytes, V1Head() + Ints({100, -5}) + OneMark(), {DoesNotFitBox, FailedBox}},
+        {"k = 0", "k0.SvBok", Bytes, V1Head() + Ints({40, 1, 0, 0}) + OneMark(), {DoesNotFitBox, FailedBox}},
+        {"L > 4(k-1)", "len.SvBok", Bytes, V1Head() + Ints({40, 1, 2, 5, 'A'}) + OneMark(),
+         {DoesNotFitBox, FailedBox}},
+        {"negative L", "neglen.SvBok", Bytes, V1Head() + Ints({40, 1, 2, -1, 'A'}) + OneMark(),
+         {DoesNotFitBox, FailedBox}},
+        {"block past U", "pastu.SvBok", Bytes, V1Head() + Ints({11, 1, 50, 3, 'A'}) + OneMark(),
+         {DoesNotFitBox, FailedBox}},
+        {"values past U", "vals.SvBok", Bytes, V1Head() + Ints({10, 1}) + OneMark(), {DoesNotFitBox, FailedBox}},
+        {"no Data=", "nodata.SvBok", Bytes, "SvBok\r\nFile Version=1\r\nDat=" + OneMark(),
+         {"Error Loading Bookmark File: Filed to find Data", FailedBox}},
+        {"FIFO side file", "fifo.SvBok", Fifo, {}, {FailedBox}},
+        {"FIFO bok file", "fifo.bok", Fifo, {}, {"Load Bookmark Error: *", FailedBox}},
+        {"folder", "folder.SvBok", Folder, {}, {FailedBox}},
+        {"2 GiB sparse file", "sparse.SvBok", Sparse, V1Head() + Ints({0x7fffffff, 5}) + OneMark(),
+         {DoesNotFitBox, FailedBox}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Path(QString::fromLatin1(c.name));
+        const QByteArray name = QFile::encodeName(path);
+        switch (c.kind) {
+        case Bytes:
+            ASSERT_TRUE(WriteBytes(path, c.bytes));
+            break;
+        case Fifo:
+            ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+            break;
+        case Folder:
+            ASSERT_TRUE(QDir().mkpath(path));
+            break;
+        case Sparse: {
+            ASSERT_TRUE(WriteBytes(path, c.bytes));
+            ASSERT_EQ(::truncate(name.constData(), int64_t(2) << 30), 0);
+            break;
+        }
+        }
+        Set() = SetOf({Mark("keep", "", 1, 2)});
+        const BookmarkSet before = Set();
+        const int rc = RunInChild([&]() -> int {
+            ::alarm(30); // a hang ends the child instead of the test run
+            OpenSaveBookClass::ChooseMerge = [](const QString&) { return 2; };
+            BoxLog log;
+            const int64_t rss = ResidentKiB();
+            OpenSaveBookClass::LoadTimeLine(path, slot);
+            const int64_t grown = ResidentKiB() - rss;
+            bool boxesOk = log.boxes.size() == c.boxes.size();
+            for (qsizetype i = 0; boxesOk && i < log.boxes.size(); ++i)
+                boxesOk = c.boxes[i].endsWith(QLatin1Char('*')) ? log.boxes[i].startsWith(c.boxes[i].chopped(1))
+                                                                : log.boxes[i] == c.boxes[i];
+            if (!boxesOk) {
+                std::fprintf(stderr, "boxes: %s\n", qPrintable(log.boxes.join(QStringLiteral(" | "))));
+                return 1;
+            }
+            if (grown > 10 * 1024) {
+                std::fprintf(stderr, "resident memory grew by %lld KiB\n", static_cast<long long>(grown));
+                return 2;
+            }
+            const BookmarkSet& after = Set();
+            if (after.Count != before.Count || after.Items.size() != before.Items.size()
+                || after.Items[0].Name != before.Items[0].Name)
+                return 3;
+            return 0;
+        });
+        EXPECT_EQ(rc, 0) << "1 boxes, 2 memory, 3 set changed, 142 hang";
+    }
+}
+
+TEST_F(SideFileTest, FailedBokReadKeepsOnlyTheBookmarksReadBeforeIt)
+{
+    // Three promised; the second one's name block has k = 0.
+    const QByteArray bok = Ints({40, 1, 0, 3}) + Ints({1, 10, 20, 2}) + Ints({2, 2, 'o' | 'k' << 8, 1, 0})
+                           + Ints({0, 5, 5, 1}) + Ints({0, 0, 1, 0});
+    ASSERT_TRUE(WriteBytes(Path("part.bok"), bok));
+    BoxLog log;
+    OpenSaveBookClass::LoadTimeLine(Path("part.bok"), slot);
+    ASSERT_EQ(log.boxes.size(), 1);
+    EXPECT_EQ(log.boxes[0], QStringLiteral("Load Bookmark Error: The bookmark data does not fit inside the file's array."));
+    ASSERT_EQ(Set().Count, 1);
+    ASSERT_EQ(Set().Items.size(), size_t(1));
+    EXPECT_EQ(Set().Items[0].Name, QStringLiteral("ok"));
+    EXPECT_EQ(Set().Items[0].MarkFloating, 1);
+    EXPECT_EQ(Set().Items[0].MarkTo, 20);
+}
+
+TEST_F(SideFileTest, ShortFileStopsAtTheFirstBookmarkPastItsEnd)
+{
+    // Count says 4, the file holds two bookmarks and ends.
+    ASSERT_TRUE(WriteBytes(Path("short.SvBok"), V1Head() + Ints({200, 4}) + OneMark() + OneMark()));
+    BoxLog log;
+    OpenSaveBookClass::LoadTimeLine(Path("short.SvBok"), slot);
+    EXPECT_TRUE(log.boxes.isEmpty()) << qPrintable(log.boxes.join('|'));
+    EXPECT_EQ(Set().Count, 2);
+    EXPECT_EQ(Set().Items.size(), size_t(2));
+}
+
+// The old side file and its ".bok" twin, and what a failed write must leave of them.
+struct OldFiles {
+    QByteArray side = "old side file bytes";
+    QByteArray bok = "old bok";
+};
+
+TEST_F(SideFileTest, SaveStoppedByTheFileSizeLimitKeepsTheOldFiles)
+{
+    const OldFiles old;
+    ASSERT_TRUE(WriteBytes(Path("song.SvBok"), old.side));
+    ASSERT_TRUE(WriteBytes(Path("song.bok"), old.bok));
+    Set() = SetOf(VariedMarks());
+    const int rc = RunInChild([&]() -> int {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim{200, 200};
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
+            return 9;
+        BoxLog log;
+        const bool saved = OpenSaveBookClass::SaveTimeLine(Path("song.SvBok"), slot);
+        if (saved)
+            return 1;
+        if (log.boxes.size() != 1 || !log.boxes[0].startsWith(QStringLiteral("Error Saving Bookmark File: ")))
+            return 2;
+        return 0;
+    });
+    ASSERT_EQ(rc, 0) << "1 saved, 2 boxes";
+    EXPECT_EQ(FileBytes(Path("song.SvBok")), old.side);
+    EXPECT_EQ(FileBytes(Path("song.bok")), old.bok);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"song.SvBok", "song.bok"})) << "no temporary file is left";
+}
+
+TEST_F(SideFileTest, SaveIntoAnUnwritableFolderKeepsTheOldFiles)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into any folder";
+    const OldFiles old;
+    const QString folder = Path("ro");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(WriteBytes(folder + "/song.SvBok", old.side));
+    ASSERT_TRUE(WriteBytes(folder + "/song.bok", old.bok));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    for (const bool none : {false, true}) {
+        SCOPED_TRACE(none ? "no bookmarks" : "bookmarks");
+        Set() = none ? BookmarkSet() : SetOf({Mark("one", "", 1, 2)});
+        BoxLog log;
+        EXPECT_FALSE(OpenSaveBookClass::SaveTimeLine(folder + "/song.SvBok", slot));
+        ASSERT_EQ(log.boxes.size(), 1);
+        EXPECT_TRUE(log.boxes[0].startsWith(QStringLiteral("Error Saving Bookmark File: ")));
+        EXPECT_EQ(FileBytes(folder + "/song.SvBok"), old.side);
+        EXPECT_EQ(FileBytes(folder + "/song.bok"), old.bok);
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+} // namespace
