@@ -1,5 +1,6 @@
 #include "program/ProgramEditorHost.h"
 
+#include "play_control/PlayControl.h"
 #include "program/DocumentSlots.h"
 #include "program/FileCommands.h"
 #include "program/RecentFiles.h"
@@ -26,3 +27,6 @@ bool ProgramEditorHost::SaveOnClose(int32_t slot)
 }
 
 void ProgramEditorHost::RecentFilesMenuRebuild() { LastFilesUpdate(QString()); }
+
+int32_t ProgramEditorHost::PlayMonkNo() { return ::PlayMonkNo; }
+int32_t ProgramEditorHost::PlayStartPos() { return ::PlayStartPos; }

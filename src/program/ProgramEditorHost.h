@@ -11,4 +11,6 @@ public:
     void OpenDroppedFile(const QString& path, int32_t& effect) override;
     bool SaveOnClose(int32_t slot) override;
     void RecentFilesMenuRebuild() override;
+    int32_t PlayMonkNo() override;
+    int32_t PlayStartPos() override;
 };
