@@ -37,6 +37,11 @@ public:
         (void)slot, (void)character, (void)pos;
     }
 
+    // The document last sent for playing (0 before the first play) and the first
+    // sample of the range sent, from which the server counts its play position.
+    virtual int32_t PlayMonkNo() { return 0; }
+    virtual int32_t PlayStartPos() { return 0; }
+
     // A window became the active one; ActiveMonkNo is already the slot.
     virtual void Activated(int32_t slot) { (void)slot; }
 

@@ -267,6 +267,7 @@ void WaveEditor_Frm::Form_Activate()
 {
     ActiveMonkNo = ThisMonkNo;
     MainMenuSetAllForThisWindow();
+    keyboardCommands_->Activated();
     EditorHost().Activated(ThisMonkNo);
 }
 

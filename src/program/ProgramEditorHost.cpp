@@ -3,6 +3,7 @@
 #include "bookmarks/BokMrkChosFrm.h"
 #include "bookmarks/OpenSaveBookClass.h"
 #include "document/Monks.h"
+#include "play_control/PlayControl.h"
 
 #include "program/DocumentSlots.h"
 #include "program/FileCommands.h"
@@ -49,6 +50,9 @@ bool ProgramEditorHost::SaveBookmarksOnClose(const QString& sideFile, int32_t sl
 }
 
 void ProgramEditorHost::RecentFilesMenuRebuild() { LastFilesUpdate(QString()); }
+
+int32_t ProgramEditorHost::PlayMonkNo() { return ::PlayMonkNo; }
+int32_t ProgramEditorHost::PlayStartPos() { return ::PlayStartPos; }
 
 void InstallBookmarkSideFiles(QWidget* window)
 {

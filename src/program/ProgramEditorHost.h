@@ -14,6 +14,8 @@ public:
     bool SaveOnClose(int32_t slot) override;
     bool SaveBookmarksOnClose(const QString& sideFile, int32_t slot) override;
     void RecentFilesMenuRebuild() override;
+    int32_t PlayMonkNo() override;
+    int32_t PlayStartPos() override;
 };
 
 // Bookmark side files for saves and for the list merge on load, with window as the

@@ -18,13 +18,19 @@
 #include "../editor_window/EditorFixture.h"
 #include "../support/InPlaceDocs.h"
 #include "../support/LongPaths.h"
+#include "../support/ScriptedMainHost.h"
 #include "../support/ScriptedResponder.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
+
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -315,6 +321,51 @@ TEST_F(PlayControlTest, DriverOffRefusesWithABox)
     EXPECT_EQ(boxes.shown()[0].text, q("Put ON the Sound driver in Options box (Tools-Options menu) to play"));
     EXPECT_EQ(boxes.shown()[0].title, q("Play failed"));
     EXPECT_EQ(PlayMonkNo, 0);
+}
+
+TEST_F(PlayControlTest, KeysWhilePausedStopAndMarkAtThePlayPosition)
+{
+    ScriptedMainHost mainHost;
+    std::vector<std::pair<int32_t, int32_t>> requests;
+    MainHooks::PlayControl = [&](int32_t code, int32_t pos) { requests.emplace_back(code, pos); };
+    std::vector<std::tuple<int32_t, int32_t, int64_t>> marks;
+    EditorHooks::PlayTimeBookmarkKey = [&](int32_t slot, int32_t c, int64_t pos) { marks.emplace_back(slot, c, pos); };
+    EditorHooks::PlayMonkNo = [] { return PlayMonkNo; };
+    EditorHooks::PlayStartPos = [] { return PlayStartPos; };
+    ScriptedResponder boxes;
+
+    const int32_t other = SoxDoc(44100);
+    const int32_t slot = SoxDoc(44100);
+    Rec(slot).SelBothChan = true;
+    Rec(slot).SelFrom = 10001;
+    Rec(slot).SelTo = 40000;
+    WaveEditor_Frm* frm = Rec(slot).EditorFrm;
+    Played([&] {
+        PlayControl(1, 0);
+        PlayControl(3, 0);
+        ASSERT_EQ(DsPlay->Dll->PlayRunningDx7State(), 3);
+        ASSERT_EQ(PlayStartPos, 10001);
+
+        QTest::keyClick(frm->Wave_Pic(1), Qt::Key_Space);
+        EXPECT_EQ(requests, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}})) << "Space while paused stops";
+
+        const int64_t expected = int64_t(PlayStartPos) + DsPlay->Dll->PlayCurrentPosition();
+        QTest::keyClick(frm->Wave_Pic(1), '\\');
+        QTest::keyClick(frm->Wave_Pic(1), Qt::Key_Backspace);
+        EXPECT_EQ(marks, (std::vector<std::tuple<int32_t, int32_t, int64_t>>{{slot, '\\', expected}, {slot, 8, expected}}));
+        EXPECT_TRUE(boxes.shown().empty());
+
+        // The other document does not play: its window gives the message.
+        boxes.answer(vbOK);
+        QTest::keyClick(Rec(other).EditorFrm->Wave_Pic(1), ']');
+        EXPECT_EQ(marks.size(), 2u);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_TRUE(boxes.shown()[0].text.startsWith(q("These hot keys")));
+        PlayControl(2, 0);
+    });
+    EditorHooks::PlayTimeBookmarkKey = nullptr;
+    EditorHooks::PlayMonkNo = nullptr;
+    EditorHooks::PlayStartPos = nullptr;
 }
 
 } // namespace

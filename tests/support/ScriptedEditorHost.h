@@ -14,6 +14,9 @@ struct EditorHooks {
     static inline std::function<void(int32_t slot)> Activated;
     static inline std::function<void(int32_t slot)> Closed;
     static inline std::function<void()> RecentFilesMenuRebuild;
+    static inline std::function<void(int32_t slot, int32_t character, int64_t pos)> PlayTimeBookmarkKey;
+    static inline std::function<int32_t()> PlayMonkNo;
+    static inline std::function<int32_t()> PlayStartPos;
 };
 
 class ScriptedEditorHost final : public EditorWindowHost {
@@ -47,6 +50,13 @@ public:
         if (EditorHooks::Closed)
             EditorHooks::Closed(slot);
     }
+    void PlayTimeBookmarkKey(int32_t slot, int32_t character, int64_t pos) override
+    {
+        if (EditorHooks::PlayTimeBookmarkKey)
+            EditorHooks::PlayTimeBookmarkKey(slot, character, pos);
+    }
+    int32_t PlayMonkNo() override { return EditorHooks::PlayMonkNo ? EditorHooks::PlayMonkNo() : 0; }
+    int32_t PlayStartPos() override { return EditorHooks::PlayStartPos ? EditorHooks::PlayStartPos() : 0; }
     void RecentFilesMenuRebuild() override
     {
         if (EditorHooks::RecentFilesMenuRebuild)

@@ -1,0 +1,330 @@
+// The window's keys, delivered as Qt key events to controls inside the window: the
+// key table, the Esc order, the play keys and the bookmark keys' guard.
+
+#include "editor_window/KeyboardCommands.h"
+#include "editor_window/MouseModes.h"
+#include "shell/ButtonPictureEngine.h"
+#include "shell/MotherFrm.h"
+
+#include "EditorFixture.h"
+#include "../support/ScriptedMainHost.h"
+#include "../support/ScriptedResponder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Where a key is typed: a status label, a selection post and a channel picture.
+const char* const Targets[] = {"SelectLbl(1)", "DragSelStartPic(1)", "Wave_Pic(1)"};
+
+class Keys : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        EditorHooks::PlayTimeBookmarkKey = nullptr;
+        EditorHooks::PlayMonkNo = nullptr;
+        EditorHooks::PlayStartPos = nullptr;
+        MainHooks::PlayControl = [this](int32_t code, int32_t pos) { plays.emplace_back(code, pos); };
+        slot = NewDoc(1);
+        LoadSilence(Doc(slot), 1000);
+        frm = OpenWindow(slot, 400, 300);
+        ActiveMonkNo = slot;
+    }
+    void TearDown() override
+    {
+        EditorHooks::PlayTimeBookmarkKey = nullptr;
+        EditorHooks::PlayMonkNo = nullptr;
+        EditorHooks::PlayStartPos = nullptr;
+        EditorTest::TearDown();
+    }
+
+    QWidget* Target(const char* name) const
+    {
+        auto* w = frm->findChild<QWidget*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    void View(int32_t from, int32_t len, int32_t selFrom = 0, int32_t selTo = 0)
+    {
+        MonkRecord& r = Rec(slot);
+        r.ViewWholeFile = false;
+        r.ViewFrom = from;
+        r.ViewLen = len;
+        r.SelFrom = selFrom;
+        r.SelTo = selTo;
+        r.MouseMode = MouseSelect;
+        r.MouseModeTemp = 0;
+        frm->Refresh_Wave_View();
+    }
+
+    // A loaded main window; the document window finds it among the top-level widgets.
+    std::unique_ptr<MotherFrm> MakeMother()
+    {
+        auto m = std::make_unique<MotherFrm>();
+        m->PlacementScreen = [] { return QRect(0, 0, 1280, 800); };
+        m->Engine()->ScreenRect = [] { return QRect(0, 0, 1280, 800); };
+        m->Load();
+        return m;
+    }
+
+    ScriptedMainHost mainHost_;
+    ScriptedResponder boxes;
+    std::vector<std::pair<int32_t, int32_t>> plays;
+    int32_t slot = 0;
+    WaveEditor_Frm* frm = nullptr;
+};
+
+TEST_F(Keys, ViewKeysMoveTheStartRoundingHalvesToEven)
+{
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int32_t from, len, selFrom, selTo;
+        int32_t expectFrom;
+    };
+    const Case cases[] = {
+        {"Left 97.5", Qt::Key_Left, Qt::NoModifier, 100, 25, 0, 0, 98},
+        {"Right 102.5", Qt::Key_Right, Qt::NoModifier, 100, 25, 0, 0, 102},
+        {"Left 98.5", Qt::Key_Left, Qt::NoModifier, 101, 25, 0, 0, 98},
+        {"Right 103.5", Qt::Key_Right, Qt::NoModifier, 101, 25, 0, 0, 104},
+        {"Left at the start clamps", Qt::Key_Left, Qt::NoModifier, 1, 25, 0, 0, 1},
+        {"Right at the end clamps", Qt::Key_Right, Qt::NoModifier, 976, 25, 0, 0, 976},
+        {"Ctrl+Left", Qt::Key_Left, Qt::ControlModifier, 500, 25, 0, 0, 1},
+        {"Ctrl+Right", Qt::Key_Right, Qt::ControlModifier, 500, 25, 0, 0, 976},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 500, 25, 10, 20, 1},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, 500, 25, 10, 20, 976},
+        {"Home without a selection", Qt::Key_Home, Qt::NoModifier, 500, 25, 0, 0, 500},
+        {"End without a selection", Qt::Key_End, Qt::NoModifier, 500, 25, 0, 0, 500},
+        {"Home centres the range's start", Qt::Key_Home, Qt::NoModifier, 500, 100, 300, 400, 250},
+        {"End centres the range's end", Qt::Key_End, Qt::NoModifier, 500, 100, 300, 400, 350},
+        {"Home on a point 288.5", Qt::Key_Home, Qt::NoModifier, 500, 25, 301, 301, 288},
+        {"End on a point 290.5", Qt::Key_End, Qt::NoModifier, 500, 25, 303, 303, 290},
+        {"Shift+Left redraws only", Qt::Key_Left, Qt::ShiftModifier, 500, 25, 0, 0, 500},
+        {"Alt+Right redraws only", Qt::Key_Right, Qt::AltModifier, 500, 25, 0, 0, 500},
+        {"Ctrl+Shift+Home redraws only", Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier, 500, 25, 10, 20, 500},
+    };
+    for (const char* target : Targets)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " on " + target);
+            View(c.from, c.len, c.selFrom, c.selTo);
+            const int32_t histBefore = Rec(slot).ViewHistIndex;
+            QTest::keyClick(Target(target), c.key, c.mods);
+            EXPECT_EQ(Rec(slot).ViewFrom, c.expectFrom);
+            EXPECT_EQ(Rec(slot).ViewLen, c.len);
+            EXPECT_EQ(Rec(slot).SelFrom, c.selFrom);
+            EXPECT_EQ(Rec(slot).ViewHistIndex, histBefore) << "view keys note no history";
+        }
+    EXPECT_TRUE(plays.empty());
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(Keys, ShiftAloneHidesTheCursorLines)
+{
+    for (const char* target : Targets) {
+        SCOPED_TRACE(target);
+        View(500, 25);
+        frm->MouseLine(1)->show();
+        QTest::keyClick(Target(target), Qt::Key_Left, Qt::ShiftModifier);
+        EXPECT_FALSE(frm->MouseLine(1)->isVisibleTo(frm));
+        // Ctrl held first, then Shift and Left: the state is never Shift alone.
+        frm->MouseLine(1)->show();
+        QKeyEvent both(QEvent::KeyPress, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+        QApplication::sendEvent(Target(target), &both);
+        EXPECT_TRUE(frm->MouseLine(1)->isVisibleTo(frm)) << "only Shift alone hides them";
+    }
+}
+
+TEST_F(Keys, TheModeKeysSetTheTemporaryMode)
+{
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int32_t expect;
+    };
+    const Case cases[] = {
+        {Qt::Key_X, Qt::NoModifier, MouseZoomClick},
+        {Qt::Key_Z, Qt::NoModifier, MouseZoomStart},
+        {Qt::Key_Z, Qt::ShiftModifier, MouseZoomStart},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, MouseZoomStart},
+        {Qt::Key_Z, Qt::ControlModifier, 0}, // undo, with nothing to undo here
+    };
+    for (const char* target : Targets)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(target) + " key " + std::to_string(c.key) + " mods " + std::to_string(int(c.mods)));
+            View(500, 25, 10, 20);
+            QTest::keyClick(Target(target), c.key, c.mods);
+            EXPECT_EQ(Rec(slot).MouseModeTemp, c.expect);
+            EXPECT_EQ(Rec(slot).SelFrom, 10);
+        }
+}
+
+TEST_F(Keys, CtrlZUndoesOnlyWhileUndoIsEnabled)
+{
+    auto mother = MakeMother();
+    QAction* undo = mother->MenuAction(QStringLiteral("Undo_Mnu(1)"));
+    ASSERT_NE(undo, nullptr);
+    int undos = 0;
+    QObject::connect(undo, &QAction::triggered, [&] { ++undos; });
+    for (const char* target : Targets) {
+        SCOPED_TRACE(target);
+        undos = 0;
+        undo->setEnabled(false);
+        QTest::keyClick(Target(target), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(undos, 0);
+        undo->setEnabled(true);
+        QTest::keyClick(Target(target), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(undos, 1);
+        QTest::keyClick(Target(target), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(undos, 1) << "Ctrl+Shift+Z is the zoom mode";
+        EXPECT_EQ(Rec(slot).MouseModeTemp, MouseZoomStart);
+        Rec(slot).MouseModeTemp = 0;
+    }
+}
+
+TEST_F(Keys, BookmarkLettersRunTheirMenuItems)
+{
+    auto mother = MakeMother();
+    const std::pair<Qt::Key, const char*> cases[] = {
+        {Qt::Key_B, "Bookmark_Add_Mnu(0)"}, {Qt::Key_S, "SelectBookmark_Mnu"}, {Qt::Key_M, "Bookmark_Manage_Mnu"}};
+    std::map<QString, int> runs;
+    for (const auto& [key, name] : cases) {
+        QAction* a = mother->MenuAction(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        a->setEnabled(true);
+        QObject::connect(a, &QAction::triggered, [&runs, n = QString::fromLatin1(name)] { ++runs[n]; });
+    }
+    for (const char* target : Targets)
+        for (const auto& [key, name] : cases)
+            QTest::keyClick(Target(target), key);
+    for (const auto& [key, name] : cases)
+        EXPECT_EQ(runs[QString::fromLatin1(name)], 3) << name;
+}
+
+TEST_F(Keys, EscEndsTheModeThenTheDrawingThenTheSelection)
+{
+    for (const char* target : Targets) {
+        SCOPED_TRACE(target);
+        QWidget* w = Target(target);
+
+        // A temporary mode first; the selection stays until the next Esc.
+        View(500, 25, 10, 20);
+        Rec(slot).MouseModeTemp = MouseZoomStart;
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_EQ(Rec(slot).MouseModeTemp, 0);
+        EXPECT_EQ(Rec(slot).SelFrom, 10);
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_EQ(Rec(slot).SelFrom, 0);
+
+        // A selection being dragged is kept.
+        View(500, 25, 10, 20);
+        frm->Press.WaveMouseDragged = true;
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_EQ(Rec(slot).SelFrom, 10);
+        frm->Press.WaveMouseDragged = false;
+
+        // Drawing ends with the draw timer's tick, the selection stays.
+        Rec(slot).MouseMode = MouseDraw;
+        frm->DrawBtnEnblTimer()->start(60000);
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_EQ(Rec(slot).MouseMode, MouseSelect);
+        EXPECT_FALSE(frm->DrawBtnEnblTimer()->isActive()) << "the tick ran at once and stopped the timer";
+        EXPECT_EQ(Rec(slot).SelFrom, 10);
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_EQ(Rec(slot).SelFrom, 0);
+    }
+}
+
+TEST_F(Keys, PlayKeysAskThePlayControl)
+{
+    // No playback server counts as stopped: Space replays.
+    const std::pair<int, std::pair<int32_t, int32_t>> cases[] = {
+        {Qt::Key_Space, {11, 0}}, {Qt::Key_U, {4, 0}}, {Qt::Key_QuoteLeft, {1, 0}}};
+    for (const char* target : Targets)
+        for (const auto& [key, expect] : cases) {
+            SCOPED_TRACE(std::string(target) + " " + std::to_string(key));
+            plays.clear();
+            if (key == Qt::Key_QuoteLeft)
+                QTest::keyClick(Target(target), '`');
+            else
+                QTest::keyClick(Target(target), Qt::Key(key));
+            ASSERT_EQ(plays.size(), 1u);
+            EXPECT_EQ(plays[0], expect);
+        }
+    EXPECT_EQ(KeyboardCommands::ServerPlayState(), 0);
+}
+
+TEST_F(Keys, BookmarkCharactersWorkOnlyWhilePlaying)
+{
+    int calls = 0;
+    EditorHooks::PlayTimeBookmarkKey = [&](int32_t, int32_t, int64_t) { ++calls; };
+    // This document was the last one played, but nothing plays: no server.
+    EditorHooks::PlayMonkNo = [this] { return slot; };
+    const QString message = QStringLiteral("These hot keys \\ _ - * [  ] (  ) = and backspace work only while "
+                                           "playing\r\nfor bookmarking");
+    for (const char* target : Targets)
+        for (char c : std::string("\\_-*[(])=\b")) {
+            SCOPED_TRACE(std::string(target) + " " + std::to_string(int(c)));
+            boxes.clear();
+            boxes.answer(vbOK);
+            if (c == '\b')
+                QTest::keyClick(Target(target), Qt::Key_Backspace);
+            else
+                QTest::keyClick(Target(target), c);
+            ASSERT_EQ(boxes.shown().size(), 1u);
+            EXPECT_EQ(boxes.shown()[0].text, message);
+            EXPECT_EQ(boxes.shown()[0].style, vbOKOnly);
+            EXPECT_EQ(boxes.shown()[0].title, QString::fromLatin1(ProgramTitle)) << "no title of its own";
+        }
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(plays.empty());
+}
+
+TEST_F(Keys, KeysTheWindowDoesNotUseReachControlsMadeLater)
+{
+    auto* edit = new QLineEdit(frm);
+    edit->show();
+    View(100, 25);
+    QTest::keyClick(edit, Qt::Key_Right);
+    EXPECT_EQ(Rec(slot).ViewFrom, 102) << "taken by the window";
+    QTest::keyClicks(edit, QStringLiteral("aq1"));
+    EXPECT_EQ(edit->text(), QStringLiteral("aq1"));
+    EXPECT_EQ(Rec(slot).ViewFrom, 102);
+    delete edit;
+}
+
+TEST_F(Keys, KeysOfAnotherWindowStayThere)
+{
+    const int32_t other = NewDoc(1);
+    LoadSilence(Doc(other), 1000);
+    WaveEditor_Frm* second = OpenWindow(other, 400, 300);
+    View(100, 25);
+    Rec(other).ViewWholeFile = false;
+    Rec(other).ViewFrom = 100;
+    Rec(other).ViewLen = 25;
+    second->Refresh_Wave_View();
+    QTest::keyClick(second->Wave_Pic(1), Qt::Key_Right);
+    EXPECT_EQ(Rec(other).ViewFrom, 102);
+    EXPECT_EQ(Rec(slot).ViewFrom, 100);
+}
+
+TEST_F(Keys, AClickOnAPictureGivesItTheFocus)
+{
+    QWidget* pic = frm->Wave_Pic(1);
+    QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(frm->focusWidget(), pic);
+}
+
+} // namespace
