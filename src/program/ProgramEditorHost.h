@@ -11,4 +11,7 @@ public:
     void OpenDroppedFile(const QString& path, int32_t& effect) override;
     bool SaveOnClose(int32_t slot) override;
     void RecentFilesMenuRebuild() override;
+    // Stops the server when slot is the document last sent for playing, then gives
+    // it 400 ms to let go of the document's files.
+    void StopPlaybackOf(int32_t slot) override;
 };
