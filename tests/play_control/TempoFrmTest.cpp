@@ -293,8 +293,9 @@ protected:
     {
         TempoFrmTest::SetUp();
         SetMainWindowHost(&ProgramMainHost::Instance());
-        // Near real time, so a loaded machine never starves the stream of a speed test.
-        pace_ = QByteArray("20");
+        // Slower than real time: on a loaded machine a faster device outran the
+        // server's filling at 150 % and the tail came out short and high.
+        pace_ = QByteArray("40");
     }
     void TearDown() override
     {
