@@ -45,6 +45,7 @@ const std::vector<KeyDef> kKeys = {
     {"LastFiles", "5", "", Rule::Text},
     {"MainWindow", "Window Size", "-1,-1,-1,-1,-1", Rule::List},
     {"GuideWindow", "Position", "-1,-1", Rule::List},
+    {"TempoWindow", "Position", "-1,-1", Rule::List},
     {"Mp3", "ExeName", "", Rule::Text},
     {"Mp3", "BitRate", "128", Rule::Int},
     {"Mp3", "StereoMode", "0", Rule::IntRange, 0, 4, 0},
@@ -287,6 +288,19 @@ std::array<int32_t, 2> GuideWindowPosition()
 bool SetGuideWindowPosition(const std::array<int32_t, 2>& v)
 {
     return WriteText(key("GuideWindow", "Position"), joinInts(v.data(), 2));
+}
+
+std::array<double, 2> TempoWindowPosition()
+{
+    const KeyDef& def = key("TempoWindow", "Position");
+    const QStringList parts = stored(def, QLatin1String(def.defaultText)).split(QLatin1Char(','));
+    // A missing part reads as an empty text, whose value is 0.
+    return {Val(parts.value(0)), Val(parts.value(1))};
+}
+
+bool SetTempoWindowPosition(const std::array<int32_t, 2>& v)
+{
+    return WriteText(key("TempoWindow", "Position"), joinInts(v.data(), 2));
 }
 
 } // namespace settings

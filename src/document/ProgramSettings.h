@@ -121,4 +121,9 @@ bool SetMainWindowSize(const std::array<int32_t, 5>& v);
 std::array<int32_t, 2> GuideWindowPosition();
 bool SetGuideWindowPosition(const std::array<int32_t, 2>& v);
 
+// TempoWindow/Position: left and top in twips as stored, unrounded and unlimited
+// (the window limits them to its area); default -1,-1.
+std::array<double, 2> TempoWindowPosition();
+bool SetTempoWindowPosition(const std::array<int32_t, 2>& v);
+
 } // namespace settings

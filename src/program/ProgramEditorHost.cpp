@@ -4,14 +4,20 @@
 #include "bookmarks/OpenSaveBookClass.h"
 #include "document/Monks.h"
 #include "play_control/PlayControl.h"
+#include "audio_io/PlayControlState.h"
 
 #include "program/DocumentSlots.h"
 #include "program/FileCommands.h"
 #include "program/RecentFiles.h"
 #include "program/SaveCommands.h"
+#include "program/ProgramMainHost.h"
 #include "shell/MotherFrm.h"
 
 #include <QPointer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 
 ProgramEditorHost& ProgramEditorHost::Instance()
 {
@@ -60,4 +66,22 @@ void InstallBookmarkSideFiles(QWidget* window)
     OpenSaveBookClass::ChooseMerge = [parent = QPointer<QWidget>(window)](const QString& message) {
         return BokMrkChosFrm::Choose(message, parent.data());
     };
+}
+
+void ProgramEditorHost::StopPlaybackOf(int32_t slot)
+{
+    // With the driver off nothing plays, and a stop would only raise its box.
+    if (slot == 0 || slot != ::PlayMonkNo || SoundDriverState == 0)
+        return;
+    ProgramMainHost::Instance().PlayControl(PlayCmdStop, 0);
+    if (MotherFrm* main = MainWindow())
+        if (auto* timer = main->findChild<QTimer*>(QStringLiteral("PlayPosTimer")))
+            timer->stop();
+    // Events keep flowing while the server lets go; no user input meanwhile.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 400) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QThread::msleep(10);
+    }
 }

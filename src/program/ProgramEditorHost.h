@@ -16,6 +16,9 @@ public:
     void RecentFilesMenuRebuild() override;
     int32_t PlayMonkNo() override;
     int32_t PlayStartPos() override;
+    // Stops the server when slot is the document last sent for playing, then gives
+    // it 400 ms to let go of the document's files.
+    void StopPlaybackOf(int32_t slot) override;
 };
 
 // Bookmark side files for saves and for the list merge on load, with window as the

@@ -7,6 +7,7 @@
 #include "editor_window/WaveEditor_Frm.h"
 #include "platform/Dialogs.h"
 #include "play_control/PlayControl.h"
+#include "play_control/TempoFrm.h"
 #include "program/DocumentSlots.h"
 
 #include <QApplication>
@@ -60,6 +61,8 @@ bool ProgramMainHost::DirectSoundPlaying()
         return false;
     }
 }
+
+void ProgramMainHost::TempoFrmShow() { ::TempoFrmShow(MainWindow()); }
 
 void ProgramMainHost::SoundDriverSwitch(int16_t onOff) { ::SoundDriverSwitch(onOff); }
 

@@ -14,6 +14,9 @@ public:
     void LoopToServer(bool loopOn) override;
     bool DirectSoundPlaying() override;
 
+    bool HasTempoWindow() const override { return true; }
+    void TempoFrmShow() override;
+
     void SoundDriverSwitch(int16_t onOff) override;
     int32_t SoundDriverState() override;
     void DocumentSetObjectColors(int32_t slot) override;

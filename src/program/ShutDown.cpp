@@ -12,6 +12,7 @@
 #include "platform/PrivateFolders.h"
 #include "platform/Shell.h"
 #include "platform/TermSignals.h"
+#include "play_control/TempoFrm.h"
 #include "program/DocumentSlots.h"
 #include "shell/GuideMessages.h"
 #include "shell/MotherFrm.h"
@@ -124,6 +125,9 @@ bool MotherFrmQueryUnload(MotherFrm& window)
     if (SoundDriverState != 0 && DsPlay)
         SoundDriverSwitch(0);
     DsPlay.reset();
+    if (TempoFrmShown)
+        if (TempoFrm* tempo = TempoFrmOf(&window, false))
+            tempo->close();
 
     for (int32_t n = 1; n <= MonkCount; ++n) {
         Monks[size_t(n)].FileMemo.reset();

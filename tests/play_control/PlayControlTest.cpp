@@ -2,6 +2,7 @@
 // with SDL's disk driver: what the device received, silence stripped, is
 // compared with what sox makes of the same sox-made file.
 
+#include "PlayServerTest.h"
 #include "audio_io/DsPlayClass.h"
 #include "audio_io/PlayViews.h"
 #include "audio_io/PlayControlState.h"
@@ -34,94 +35,8 @@
 
 namespace {
 
-QString q(const char* s) { return QString::fromUtf8(s); }
-
-// The sound driver asks for a document window to attach to.
-struct OneWindow : ActiveWindowSource {
-    OneWindow() { previous = SetActiveWindowSource(this); }
-    ~OneWindow() override { SetActiveWindowSource(previous); }
-    int32_t ActiveDocumentWindowId() override { return 4242; }
-    ActiveWindowSource* previous = nullptr;
-};
-
-class PlayControlTest : public EditorTest {
-protected:
-    void SetUp() override
-    {
-        EditorTest::SetUp();
-        savedTmp_ = AppTmpDir;
-        AppTmpDir = t.dir.path();
-        PlayDirection = PlayChanMode = PlayMonkNo = 0;
-        PlayStartPos = PlayEndPos = PlayLength = 0;
-    }
-    void TearDown() override
-    {
-        DsPlay.reset();
-        PlayBuffL.reset();
-        PlayBuffR.reset();
-        SoundDriverState = 0;
-        AppTmpDir = savedTmp_;
-        EditorTest::TearDown();
-    }
-
-    // A stereo sox file of frames at rate, read in place into an active document
-    // with its window. Never zero, so the device's silence can be told from it.
-    int32_t SoxDoc(int32_t frames, int32_t rate = 44100)
-    {
-        wav_ = t.path(q("in%1.wav").arg(++sources_));
-        EXPECT_TRUE(RunTool(q("sox"), {q("-D"), q("-R"), q("-r"), QString::number(rate), q("-c"), q("2"), q("-n"),
-                                       q("-b"), q("16"), wav_, q("synth"), QString::number(frames) + q("s"),
-                                       q("sine"), q("300"), q("sine"), q("500"), q("vol"), q("0.8"), q("dcshift"),
-                                       q("0.05")}));
-        const int32_t slot = NewDoc(2, 16, rate);
-        loadInPlace(Doc(slot), wav_, 700);
-        OpenWindow(slot);
-        ActiveMonkNo = slot;
-        return slot;
-    }
-
-    // sox's frames of the file after the effects, as the device gets them.
-    std::vector<int16_t> Sox(const QStringList& effects, bool oneChannel)
-    {
-        QByteArray raw;
-        QStringList args{q("-D"), wav_, q("-t"), q("raw"), q("-e"), q("signed"), q("-b"), q("16"), q("-L"), q("-")};
-        if (oneChannel)
-            args << q("remix") << q("2");
-        EXPECT_TRUE(RunTool(q("sox"), args + effects, &raw));
-        return Int16sOf(raw);
-    }
-
-    // Runs the request against a fresh server and device; the samples it played.
-    std::vector<int16_t> Played(const std::function<void()>& request)
-    {
-        const QString device = t.path(q("device%1.raw").arg(++devices_));
-        EnvOverride driver("SDL_AUDIODRIVER", QByteArray("disk"));
-        EnvOverride output("SDL_DISKAUDIOFILE", QFile::encodeName(device));
-        EnvOverride pace("SDL_DISKAUDIODELAY", QByteArray("4"));
-        DsPlay = std::make_unique<DsPlayClass>();
-        SoundDriverSwitch(-1);
-        EXPECT_NE(SoundDriverState, 0);
-        request();
-        QDeadlineTimer guard(30000);
-        while (DsPlay->Dll->PlayRunningDx7State() != 0 && !guard.hasExpired()) {
-            QApplication::processEvents();
-            QThread::msleep(5);
-        }
-        EXPECT_EQ(DsPlay->Dll->PlayRunningDx7State(), 0) << "play did not end";
-        // Closing the device completes its file.
-        SoundDriverSwitch(0);
-        DsPlay.reset();
-        std::vector<int16_t> played = Int16sOf(ReadAllBytes(device));
-        played.erase(std::remove(played.begin(), played.end(), int16_t(0)), played.end());
-        return played;
-    }
-
-    OneWindow window_;
-    QString wav_;
-    QString savedTmp_;
-    int devices_ = 0;
-    int sources_ = 0;
-};
+using namespace playtest;
+using PlayControlTest = PlayServerTest;
 
 TEST_F(PlayControlTest, PlaysWhatTheSelectionNames)
 {
@@ -366,6 +281,31 @@ TEST_F(PlayControlTest, KeysWhilePausedStopAndMarkAtThePlayPosition)
     EditorHooks::PlayTimeBookmarkKey = nullptr;
     EditorHooks::PlayMonkNo = nullptr;
     EditorHooks::PlayStartPos = nullptr;
+}
+
+// Codes 13 and 14 play the document's play range from the offset Pos on: forward
+// to the range's end, or backward to its start.
+TEST_F(PlayControlTest, PlayAtOffsetForward)
+{
+    const int32_t slot = SoxDoc(3000);
+    Rec(slot).PlayFrom = 401;
+    Rec(slot).PlayTo = 1600;
+    PlayChanMode = 0;
+    EXPECT_EQ(Played([] { PlayControl(13, 200); }), Sox({q("trim"), q("599s"), q("1001s")}, false));
+    EXPECT_EQ(PlayDirection, 1);
+    EXPECT_EQ(PlayStartPos, 401);
+    EXPECT_EQ(PlayEndPos, 1600);
+}
+
+TEST_F(PlayControlTest, PlayAtOffsetBackward)
+{
+    const int32_t slot = SoxDoc(3000);
+    Rec(slot).PlayFrom = 401;
+    Rec(slot).PlayTo = 1600;
+    PlayChanMode = 2;
+    EXPECT_EQ(Played([] { PlayControl(14, 200); }), Sox({q("trim"), q("400s"), q("200s"), q("reverse")}, true));
+    EXPECT_EQ(PlayDirection, -1);
+    EXPECT_EQ(PlayChannels, 1) << "the channel of the last collected request";
 }
 
 } // namespace

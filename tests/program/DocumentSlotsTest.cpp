@@ -9,9 +9,12 @@
 #include "document/SettingsGlobals.h"
 #include "editor_window/WaveEditor_Frm.h"
 #include "formats/OpenSaveClass.h"
+#include "platform/Twips.h"
+#include "play_control/TempoFrm.h"
 #include "program/CommonDialog.h"
 #include "program/DocumentSlots.h"
 #include "program/FileCommands.h"
+#include "program/ProgramMainHost.h"
 #include "program/RecentFiles.h"
 #include "program/ShutDown.h"
 #include "program/StartUp.h"
@@ -19,6 +22,7 @@
 #include "shell/MotherFrm.h"
 #include "shell/ObjColors.h"
 #include "shell/PictureButton.h"
+#include "shell/ToolsHelpCommands.h"
 #include "shell/ToolbarTables.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/FileMemoClass.h"
@@ -871,6 +875,30 @@ TEST_F(ShutDownTest, TheEndWritesSettingsAndRemovesOnlyItsOwnFiles)
     EXPECT_TRUE(QFile::exists(beside));
     QFile::remove(beside);
     BmRemarkVis = false;
+}
+
+// Tools > Play Speed / Tempo opens the window through the program's host; the end
+// closes it, which stores its place.
+TEST_F(ShutDownTest, TheEndClosesTheTempoWindow)
+{
+    SetMainWindowHost(&ProgramMainHost::Instance());
+    SetMainWindow(window.get());
+    InstallToolsHelpCommands(window.get());
+    QAction* command = window->MenuAction(QStringLiteral("SoundTmpoMnu"));
+    ASSERT_TRUE(command);
+    EXPECT_TRUE(command->isEnabled());
+    command->trigger();
+    TempoFrm* tempo = TempoFrmOf(window.get(), false);
+    ASSERT_TRUE(tempo);
+    EXPECT_TRUE(TempoFrmShown);
+    tempo->move(15, 30);
+
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(TempoFrmShown);
+    EXPECT_EQ(SettingRead(QStringLiteral("TempoWindow"), QStringLiteral("Position"), QString()),
+              QStringLiteral("%1,%2").arg(TwipsX(*window, 15)).arg(TwipsY(*window, 30)));
+    SetMainWindow(nullptr);
+    SetMainWindowHost(nullptr);
 }
 
 TEST_F(ShutDownTest, ExitEndsTheProgramAndRemovesAnEmptyWorkFolder)
