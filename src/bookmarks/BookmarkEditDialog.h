@@ -1,0 +1,15 @@
+#pragma once
+// The one dialog for adding and editing a bookmark.
+
+#include "storage/BookmarkRec.h"
+
+#include <cstdint>
+
+class QWidget;
+
+// Shows the dialog modally, filled from rec as Mode says: 0 edit (" Edit
+// Bookmark"), 1 the selection, 2 the view, 3 the play range, 4 entered values
+// (" Add New Bookmark"). After OK the fields the user changed are copied into rec;
+// after Cancel rec is as it was. Returns Changed: any field changed (edit), or OK
+// (the add modes). The document's bookmark set is not touched.
+bool BookmarkEditDialog(int32_t Mode, BookmarkRec& rec, QWidget* parent = nullptr);
