@@ -132,8 +132,8 @@ void MenuToolbarState::MainMenuSetForFormat()
     const bool stereo = memo->WavFmtChannel == 2;
     SetChecked(item("Format_Channel_Stereo_Menu"), stereo);
     SetChecked(item("Format_Channel_Mono_Menu"), !stereo);
-    SetEnabled(item("Interchange_Mnu"), stereo);
-    SetEnabled(item("ChannelMixMnu"), stereo);
+    for (const char* name : {"Interchange_Mnu", "ChannelMixMnu"})
+        SetEnabled(item(name), stereo && MotherFrm::CommandInstalled(item(name)));
 
     SetChecked(item("Format_Bit_Menu", 0), memo->WavFmtBits == 8);
     SetChecked(item("Format_Bit_Menu", 1), memo->WavFmtBits == 16);

@@ -85,6 +85,14 @@ PictureButton* MotherFrm::Button(const QString& arrayName, int index) const
 
 QAction* MotherFrm::MenuAction(const QString& name) const { return actions_.value(name); }
 
+void MotherFrm::MarkCommandInstalled(QAction* item)
+{
+    if (item)
+        item->setProperty("commandInstalled", true);
+}
+
+bool MotherFrm::CommandInstalled(const QAction* item) { return item && item->property("commandInstalled").toBool(); }
+
 QMenu* MotherFrm::SubMenu(const QString& name) const { return menus_.value(name); }
 
 void MotherFrm::ButtonPictureAddNew(PictureButton* PicOb, int16_t Index) { engine_->ButtonPictureAddNew(PicOb, Index); }

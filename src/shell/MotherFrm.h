@@ -41,6 +41,10 @@ public:
     // Controls by name; nullptr when there is none.
     PictureButton* Button(const QString& arrayName, int index) const;
     QAction* MenuAction(const QString& name) const;
+    // A command's installer marks its item; the menu state enables only marked items,
+    // so a command not built yet never shows as an item that does nothing.
+    static void MarkCommandInstalled(QAction* item);
+    static bool CommandInstalled(const QAction* item);
     QMenu* SubMenu(const QString& name) const;
     QMdiArea* MdiArea() const { return mdiArea_; }
     ButtonPictureEngine* Engine() const { return engine_; }

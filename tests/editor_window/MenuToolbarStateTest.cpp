@@ -152,6 +152,12 @@ TEST_F(MenuState, ChannelItemsOfTheTransformMenuNeedStereo)
 {
     WaveEditor_Frm* monoFrm = OpenWindow(Doc(1, 16, 44100));
     WaveEditor_Frm* stereoFrm = OpenWindow(Doc(2, 16, 44100));
+    // Until their commands are installed the items stay grey, stereo or not.
+    stereoFrm->MainMenuSetForFormat();
+    EXPECT_FALSE(Item("Interchange_Mnu")->isEnabled());
+    EXPECT_FALSE(Item("ChannelMixMnu")->isEnabled());
+    MotherFrm::MarkCommandInstalled(Item("Interchange_Mnu"));
+    MotherFrm::MarkCommandInstalled(Item("ChannelMixMnu"));
     for (auto [frm, on] : {std::pair{stereoFrm, true}, std::pair{monoFrm, false}, std::pair{stereoFrm, true}}) {
         frm->MainMenuSetForFormat();
         EXPECT_EQ(Item("Interchange_Mnu")->isEnabled(), on);
