@@ -41,7 +41,7 @@ int32_t HalfWidth(int32_t rate, int32_t edge)
 
 namespace {
 
-constexpr int32_t ChunkSamples = 1 << 15;
+constexpr int32_t ChunkSamples = 1 << 13; // every band's share of a chunk stays in cache
 constexpr int32_t ProgressEvery = 100000;
 
 // One band of the cascade: a moving average over 2W samples on a ring, so each
@@ -112,7 +112,7 @@ private:
             di_ = 1;
         sum_ += int64_t(incoming) - ring_[size_t(wi_)];
         ring_[size_t(wi_)] = incoming;
-        const int32_t low = int32_t(std::nearbyint(double(sum_) / double(span)));
+        const int32_t low = int32_t(effects::RoundHalfEven(double(sum_) / double(span)));
         Bands.push_back(ring_[size_t(di_)] - low);
         lowOut.push_back(lowLimit_ ? std::clamp(low, -lowLimit_, lowLimit_) : low);
         ++produced_;
@@ -232,6 +232,7 @@ void EqualizeBands(const BlockCarrBuffClass& source, int32_t rate, int32_t bits,
     BlockListReader reader(source);
     BlockListWriter writer(store);
     std::vector<int16_t> chunk(ChunkSamples), out;
+    std::vector<int32_t> acc;
     int32_t written = 0;
     int32_t nextProgress = ProgressEvery;
     for (int32_t from = 1; from <= n; from += ChunkSamples) {
@@ -241,16 +242,16 @@ void EqualizeBands(const BlockCarrBuffClass& source, int32_t rate, int32_t bits,
         size_t ready = cascade.stages.back().Available();
         for (const Stage& s : cascade.stages)
             ready = std::min(ready, s.Available());
-        out.resize(ready);
-        const size_t bands = cascade.stages.size();
-        for (size_t k = 0; k < ready; ++k) {
-            int32_t r = 0;
-            for (size_t i = 0; i < bands; ++i) {
-                const Stage& s = cascade.stages[i];
-                r = effects::ClampRound(double(g[i]) * double(s.Bands[s.Taken + k]) + double(r), -f, f);
-            }
-            out[k] = int16_t(r);
+        // Band by band over the chunk: the same order per sample as summing each
+        // sample over the bands, read in straight lines.
+        acc.assign(ready, 0);
+        for (size_t i = 0; i < cascade.stages.size(); ++i) {
+            const int32_t* band = cascade.stages[i].Bands.data() + cascade.stages[i].Taken;
+            const double gain = double(g[i]);
+            for (size_t k = 0; k < ready; ++k)
+                acc[k] = effects::ClampRound(gain * double(band[k]) + double(acc[k]), -f, f);
         }
+        out.assign(acc.begin(), acc.end());
         for (Stage& s : cascade.stages) {
             s.Taken += ready;
             s.Compact();

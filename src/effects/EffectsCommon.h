@@ -7,10 +7,20 @@
 
 namespace effects {
 
+// Rounds half to even, as std::nearbyint in the default rounding mode, without its
+// library call: adding and taking away 1.5 x 2^52 leaves no fraction to keep.
+inline double RoundHalfEven(double v)
+{
+    constexpr double shift = 6755399441055744.0;
+    if (std::fabs(v) < 1125899906842624.0) // 2^50
+        return (v + shift) - shift;
+    return std::nearbyint(v);
+}
+
 // Rounds half to even, then limits to lo..hi.
 inline int32_t ClampRound(double v, int32_t lo, int32_t hi)
 {
-    const double r = std::nearbyint(v);
+    const double r = RoundHalfEven(v);
     if (r < lo)
         return lo;
     if (r > hi)

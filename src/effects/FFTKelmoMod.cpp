@@ -121,8 +121,8 @@ void FftInverse(const float* real, int32_t* result, int32_t n)
                 const float tr = wr * rj - wi * im[size_t(j)];
                 const float ti = wi * rj + wr * im[size_t(j)];
                 const double rk = double(result[k]);
-                result[j] = int32_t(std::nearbyint(rk - double(tr)));
-                result[k] = int32_t(std::nearbyint(rk + double(tr)));
+                result[j] = int32_t(effects::RoundHalfEven(rk - double(tr)));
+                result[k] = int32_t(effects::RoundHalfEven(rk + double(tr)));
                 im[size_t(j)] = im[size_t(k)] - ti;
                 im[size_t(k)] = im[size_t(k)] + ti;
                 tw.Advance(wr, wi);
