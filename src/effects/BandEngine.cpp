@@ -59,21 +59,32 @@ public:
     // and the band values to Bands.
     void Feed(const int32_t* in, size_t count, std::vector<int32_t>& lowOut)
     {
-        for (size_t i = 0; i < count; ++i) {
-            const int32_t v = in[i];
+        // At most count outputs, plus the last W once the input ends.
+        const size_t lowAt = lowOut.size(), bandAt = Bands.size();
+        lowOut.resize(lowAt + count + size_t(w_));
+        Bands.resize(bandAt + count + size_t(w_));
+        int32_t* low = lowOut.data() + lowAt;
+        int32_t* band = Bands.data() + bandAt;
+        size_t made = 0;
+        size_t i = 0;
+        for (; i < count && !started_; ++i) {
             ++received_;
-            last_ = v;
-            if (!started_) {
-                head_.push_back(v);
-                if (int32_t(head_.size()) == w_)
-                    start();
-                continue;
-            }
-            step(v, lowOut);
+            last_ = in[i];
+            head_.push_back(in[i]);
+            if (int32_t(head_.size()) == w_)
+                start();
+        }
+        if (i < count) {
+            received_ += int64_t(count - i);
+            last_ = in[count - 1];
+            for (; i < count; ++i, ++made)
+                step(in[i], low[made], band[made]);
         }
         if (received_ == n_ && started_)
-            while (produced_ < n_)
-                step(last_, lowOut);
+            for (; produced_ < n_; ++made)
+                step(last_, low[made], band[made]);
+        lowOut.resize(lowAt + made);
+        Bands.resize(bandAt + made);
     }
 
     std::vector<int32_t> Bands; // made and not yet taken
@@ -103,7 +114,7 @@ private:
         head_.shrink_to_fit();
     }
 
-    void step(int32_t incoming, std::vector<int32_t>& lowOut)
+    void step(int32_t incoming, int32_t& lowOut, int32_t& bandOut)
     {
         const int32_t span = 2 * w_;
         if (++wi_ > span)
@@ -113,8 +124,8 @@ private:
         sum_ += int64_t(incoming) - ring_[size_t(wi_)];
         ring_[size_t(wi_)] = incoming;
         const int32_t low = int32_t(effects::RoundHalfEven(double(sum_) / double(span)));
-        Bands.push_back(ring_[size_t(di_)] - low);
-        lowOut.push_back(lowLimit_ ? std::clamp(low, -lowLimit_, lowLimit_) : low);
+        bandOut = ring_[size_t(di_)] - low;
+        lowOut = lowLimit_ ? std::clamp(low, -lowLimit_, lowLimit_) : low;
         ++produced_;
     }
 
