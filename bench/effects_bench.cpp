@@ -1,0 +1,164 @@
+// The effect engines on ten minutes of 44.1 kHz 16-bit stereo made by sox and read in
+// place, beside sox doing the like: EqualizeBands with 8 (and 50) bands beside eight
+// `equalizer` effects, NoiseFilterApply beside `noisered` with a profile from
+// `noiseprof` (both profiles from the first 20 s), and one band-level meter call.
+// One core: the two channels run one after the other. Medians of the runs.
+// Run by hand, never from ctest:
+//
+//   ./build/bin/effects_bench [--runs N]
+//
+// Needs about 300 MB free under $TMPDIR (else /tmp), deleted at exit.
+
+#include "BenchSupport.h"
+
+#include "effects/BandEngine.h"
+#include "effects/FFTKelmoMod.h"
+#include "storage/BlockListReader.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bench::scratchPath;
+
+constexpr int32_t Rate = 44100;
+constexpr int32_t Seconds = 600;
+int runs = 3;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::string path(const char* name) { return QFile::encodeName(scratchPath(QString::fromLatin1(name))).toStdString(); }
+
+void sox(const std::vector<std::string>& args)
+{
+    std::vector<std::string> all{"sox"};
+    all.insert(all.end(), args.begin(), args.end());
+    if (bench::runQuiet(all) != 0)
+        throw std::runtime_error("sox failed: " + args.back());
+}
+
+struct Row {
+    std::string name;
+    std::vector<double> ours, theirs;
+};
+
+void print(const Row& r, const char* soxName)
+{
+    const double samples = 2.0 * Rate * Seconds;
+    std::printf("  %-30s %8.2f s %7.1f M samples/s | %-34s %8.2f s | ours/sox %.2f\n", r.name.c_str(),
+                median(r.ours), samples / median(r.ours) / 1e6, soxName, median(r.theirs),
+                median(r.ours) / median(r.theirs));
+}
+
+int run()
+{
+    bench::makeScratch("effects_bench", {"work"});
+    if (!bench::haveProgram("sox"))
+        throw std::runtime_error("sox is needed");
+    const std::string in = path("in.wav"), out = path("out.wav");
+    std::printf("making %d s of 44.1 kHz 16-bit stereo (pink noise under two tones) with sox ...\n", Seconds);
+    sox({"-D", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16", in, "synth", std::to_string(Seconds), "pinknoise",
+         "sine", "440", "sine", "661", "vol", "0.4"});
+
+    WaveBlockMod store;
+    store.SetWorkDir(scratchPath(QStringLiteral("work")));
+    store.SetMemorySizeToUse(bench::editorBudget());
+    TempRootDir = scratchPath(QStringLiteral("work"));
+    FileMemoClass doc(store);
+    bench::openWav(doc, QString::fromStdString(in));
+    std::unique_ptr<BlockCarrBuffClass> left, right;
+    doc.WaveCollectData(1, doc.WavWaveINos, 0, left, right);
+    bench::warm(QString::fromStdString(in));
+
+    auto eqRun = [&](int bands) {
+        EqGainsRecord g;
+        g.Count = bands;
+        for (int i = 0; i < bands; ++i)
+            g.Bands.push_back((i * 37) % 41 - 20);
+        return bench::wallSeconds([&] {
+            std::unique_ptr<BlockCarrBuffClass> l, r;
+            EqualizeBands(*left, Rate, 16, g, l, 0.5f);
+            EqualizeBands(*right, Rate, 16, g, r, 0.5f);
+        });
+    };
+    std::vector<std::string> eight{in, out};
+    for (int32_t e : band::Edges(8)) {
+        eight.push_back("equalizer");
+        eight.push_back(std::to_string(std::min(e * 2, 20000)));
+        eight.push_back("1.5o");
+        eight.push_back("3");
+    }
+
+    // Noise profiles from the first 20 s.
+    std::unique_ptr<BlockCarrBuffClass> noiseL, noiseR;
+    doc.WaveCollectData(1, 20 * Rate, 1, noiseL, noiseR);
+    FFTKelmoMod::NoiseProfileDefine(1024, *noiseL, 16, Rate);
+    const std::string prof = path("noise.prof");
+    sox({in, "-n", "trim", "0", "20", "noiseprof", prof});
+
+    Row eq8{"EqualizeBands, 8 bands", {}, {}}, eq50{"EqualizeBands, 50 bands", {}, {}},
+        noise{"NoiseFilterApply", {}, {}};
+    for (int i = 0; i < runs; ++i) {
+        eq8.ours.push_back(eqRun(8));
+        eq50.ours.push_back(eqRun(50));
+        eq8.theirs.push_back(bench::wallSeconds([&] { sox(eight); }));
+        noise.ours.push_back(bench::wallSeconds([&] {
+            std::unique_ptr<BlockCarrBuffClass> l, r;
+            FFTKelmoMod::NoiseFilterApply(*left, l, 0.5f);
+            FFTKelmoMod::NoiseFilterApply(*right, r, 0.5f);
+        }));
+        noise.theirs.push_back(bench::wallSeconds([&] { sox({in, out, "noisered", prof, "0.21"}); }));
+    }
+    eq50.theirs = eq8.theirs;
+
+    std::vector<int16_t> block(4096);
+    BlockListReader(*left).Read(100001, 100000 + 4096, block.data());
+    std::vector<int32_t> levels;
+    const int calls = 2000;
+    const double meter = bench::wallSeconds([&] {
+        for (int i = 0; i < calls; ++i)
+            BandLevelsAnalyse(block, 10, Rate, 16, levels);
+    });
+
+    std::printf("\n%d s of stereo (%d frames), %d runs each, one core, medians:\n", Seconds, Seconds * Rate, runs);
+    print(eq8, "sox with 8 equalizer effects");
+    print(eq50, "sox with 8 equalizer effects");
+    print(noise, "sox noisered 0.21");
+    std::printf("  BandLevelsAnalyse, 4096 samples, 10 bands: %.3f ms a call\n", meter / calls * 1e3);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
+            return 2;
+        }
+    }
+    int rc = 0;
+    try {
+        rc = run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "effects_bench: %s\n", e.what());
+        rc = 1;
+    }
+    bench::removeScratch();
+    return rc;
+}

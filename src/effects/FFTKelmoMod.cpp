@@ -1,0 +1,275 @@
+#include "effects/FFTKelmoMod.h"
+
+#include "effects/EffectsCommon.h"
+#include "platform/Dialogs.h"
+#include "storage/BlockListReader.h"
+#include "storage/BlockListWriter.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace FFTKelmoMod {
+
+int32_t FftSize = 0;
+uint8_t FftLog2 = 0;
+std::vector<int32_t> FftBitRev;
+std::vector<float> FftImag;
+std::vector<float> NoiseProfile;
+int32_t NoiseProfileSize = 0;
+int32_t NoiseProfileBits = 0;
+int32_t NoiseProfileRate = 0;
+
+namespace {
+
+// The per-stage twiddle step; two sine calls per stage, none per butterfly.
+struct Twiddle {
+    float alpha, beta;
+    explicit Twiddle(double turn, int32_t s)
+    {
+        const float theta = float(turn / double(s));
+        const float half = float(std::sin(double(theta) * 0.5));
+        alpha = 2.0f * half * half;
+        beta = float(std::sin(double(theta)));
+    }
+    void Advance(float& wr, float& wi) const
+    {
+        const float tmp = alpha * wr + beta * wi;
+        wi = wi - (alpha * wi - beta * wr);
+        wr = wr - tmp;
+    }
+};
+
+bool Ready(int32_t n) { return n == FftSize || FftTablesPrepare(n); }
+
+} // namespace
+
+int32_t IndexBitsReverse(int32_t index, uint8_t bits)
+{
+    int32_t r = 0;
+    for (uint8_t b = 0; b < bits; ++b) {
+        r = (r << 1) | (index & 1);
+        index >>= 1;
+    }
+    return r;
+}
+
+bool FftTablesPrepare(int32_t n)
+{
+    uint8_t b = 0;
+    while (b < 31 && (int64_t(1) << b) < n)
+        ++b;
+    if (n < 2 || (int64_t(1) << b) != n) {
+        MsgBox(QStringLiteral("Failed to FFT"), vbOKOnly);
+        return false;
+    }
+    FftSize = n;
+    FftLog2 = b;
+    FftBitRev.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i)
+        FftBitRev[size_t(i)] = IndexBitsReverse(i, b);
+    FftImag.assign(size_t(n), 0.0f);
+    return true;
+}
+
+void FftForward(const int16_t* samples, float* real, int32_t n)
+{
+    if (!Ready(n))
+        return;
+    float* im = FftImag.data();
+    for (int32_t i = 0; i < n; ++i) {
+        real[FftBitRev[size_t(i)]] = float(samples[i]);
+        im[FftBitRev[size_t(i)]] = 0.0f;
+    }
+    for (int32_t s = 2; s <= n; s *= 2) {
+        const int32_t half = s / 2;
+        const Twiddle tw(6.283185, s);
+        for (int32_t g = 0; g < n; g += s) {
+            float wr = 1.0f, wi = 0.0f;
+            for (int32_t m = 0; m < half; ++m) {
+                const int32_t k = g + m, j = k + half;
+                const float tr = wr * real[j] - wi * im[j];
+                const float ti = wi * real[j] + wr * im[j];
+                real[j] = real[k] - tr;
+                im[j] = im[k] - ti;
+                real[k] = real[k] + tr;
+                im[k] = im[k] + ti;
+                tw.Advance(wr, wi);
+            }
+        }
+    }
+}
+
+void FftInverse(const float* real, int32_t* result, int32_t n)
+{
+    if (!Ready(n))
+        return;
+    // The forward transform's imaginary parts come in too, so an untouched spectrum
+    // gives the block back rather than its even part.
+    std::vector<float> im(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        result[FftBitRev[size_t(i)]] = int32_t(std::nearbyint(double(real[i])));
+        im[size_t(FftBitRev[size_t(i)])] = FftImag[size_t(i)];
+    }
+    for (int32_t s = 2; s <= n; s *= 2) {
+        const int32_t half = s / 2;
+        const Twiddle tw(-6.283185, s);
+        for (int32_t g = 0; g < n; g += s) {
+            float wr = 1.0f, wi = 0.0f;
+            for (int32_t m = 0; m < half; ++m) {
+                const int32_t k = g + m, j = k + half;
+                const float rj = float(result[j]);
+                const float tr = wr * rj - wi * im[size_t(j)];
+                const float ti = wi * rj + wr * im[size_t(j)];
+                const double rk = double(result[k]);
+                result[j] = int32_t(effects::RoundHalfEven(rk - double(tr)));
+                result[k] = int32_t(effects::RoundHalfEven(rk + double(tr)));
+                im[size_t(j)] = im[size_t(k)] - ti;
+                im[size_t(k)] = im[size_t(k)] + ti;
+                tw.Advance(wr, wi);
+            }
+        }
+    }
+    for (int32_t i = 0; i < n; ++i)
+        result[i] = int32_t(std::nearbyint(double(result[i]) / double(n)));
+    FftImag.swap(im);
+}
+
+void NoiseProfileDefine(int32_t n, const BlockCarrBuffClass& source, int32_t bits, int32_t rate)
+{
+    NoiseProfileSize = 0;
+    NoiseProfileBits = bits;
+    NoiseProfileRate = rate;
+    const int32_t blocks = n > 0 ? source.WaveINos / n : 0;
+    if (blocks < 1 || !Ready(n))
+        throw std::invalid_argument("no whole block to measure the noise");
+    std::vector<double> sum(size_t(n), 0.0);
+    std::vector<int16_t> samples(static_cast<size_t>(n));
+    std::vector<float> real(static_cast<size_t>(n));
+    BlockListReader reader(source);
+    for (int32_t b = 0; b < blocks; ++b) {
+        reader.Read(1 + b * n, (b + 1) * n, samples.data());
+        FftForward(samples.data(), real.data(), n);
+        for (int32_t k = 1; k < n; ++k)
+            sum[size_t(k)] += std::fabs(double(real[size_t(k)]));
+    }
+    NoiseProfile.assign(size_t(n), 0.0f);
+    for (int32_t k = 1; k < n; ++k)
+        NoiseProfile[size_t(k)] = float(sum[size_t(k)] / double(blocks));
+    NoiseProfileSize = n;
+}
+
+bool NoiseProfileMatches(int32_t bits, int32_t rate, int32_t n)
+{
+    return NoiseProfileSize != 0 && NoiseProfileSize == n && NoiseProfileBits == bits && NoiseProfileRate == rate;
+}
+
+void NoiseFilterApply(const BlockCarrBuffClass& source, std::unique_ptr<BlockCarrBuffClass>& result, float share)
+{
+    const int32_t n = NoiseProfileSize;
+    if (n == 0 || !Ready(n))
+        throw std::logic_error("no noise profile");
+    effects::ProgressShare progress(share);
+    const int32_t lo = NoiseProfileBits == 8 ? -128 : -32768;
+    const int32_t hi = NoiseProfileBits == 8 ? 127 : 32767;
+    const int32_t length = source.WaveINos;
+    const int32_t blocks = length / n;
+    const int32_t halfN = n / 2;
+
+    std::vector<float> window(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const float h = float(3.14159265358979 / double(n - 1) * double(i) * 2.0 - 3.14159265358979 / 2.0);
+        window[size_t(i)] = float((std::sin(double(h)) + 1.0) / 2.0);
+    }
+
+    BlockListReader reader(source);
+    BlockListWriter writer(source.Store());
+    std::vector<int16_t> samples(static_cast<size_t>(n));
+    std::vector<float> real(static_cast<size_t>(n));
+
+    auto filterBlock = [&](int64_t start, int32_t& prevLast, std::vector<int32_t>& y) {
+        reader.Read(int32_t(start + 1), int32_t(start + n), samples.data());
+        FftForward(samples.data(), real.data(), n);
+        real[0] = 0.0f;
+        const float* p = NoiseProfile.data();
+        for (int32_t k = 1; k < n; ++k) {
+            float& r = real[size_t(k)];
+            if (r > 0)
+                r = r >= p[k] ? r - p[k] : 0.0f;
+            else if (r < 0)
+                r = r <= -p[k] ? r + p[k] : 0.0f;
+        }
+        y.resize(size_t(n));
+        FftInverse(real.data(), y.data(), n);
+        y[0] = int32_t(std::nearbyint((double(prevLast) + double(y[1])) / 2.0));
+        prevLast = y[size_t(n - 1)];
+    };
+
+    // Output not yet written, from position accStart (0-based). Every sample takes
+    // its first-pass block before its second-pass one, as two whole passes would.
+    std::vector<int32_t> acc;
+    int64_t accStart = 0;
+    auto addBlock = [&](int64_t start, const std::vector<int32_t>& y) {
+        const size_t need = size_t(start - accStart + n);
+        if (acc.size() < need)
+            acc.resize(need, 0);
+        int32_t* a = acc.data() + (start - accStart);
+        for (int32_t i = 0; i < n; ++i)
+            a[i] = effects::ClampRound(double(window[size_t(i)]) * double(y[size_t(i)]) + double(a[i]), lo, hi);
+    };
+    std::vector<int16_t> out;
+    auto flushTo = [&](int64_t end) {
+        const size_t count = size_t(end - accStart);
+        out.assign(acc.begin(), acc.begin() + std::ptrdiff_t(count));
+        writer.Append(out.data(), int32_t(count));
+        acc.erase(acc.begin(), acc.begin() + std::ptrdiff_t(count));
+        accStart = end;
+    };
+
+    const double step = blocks > 0 ? 1.0 / double(2 * blocks - 1) : 0.0;
+    int32_t prev1 = 0, prev2 = 0;
+    std::vector<int32_t> y1, y2;
+    bool pending = false;
+    int64_t pendingStart = 0;
+    int32_t done = 0, shownHundreds = 0;
+    for (int32_t b = 0; b < blocks; ++b) {
+        const int64_t start = int64_t(b) * n;
+        filterBlock(start, prev1, y1);
+        addBlock(start, y1);
+        ++done;
+        if (pending) {
+            addBlock(pendingStart, y2);
+            pending = false;
+        }
+        if (b + 1 < blocks) {
+            flushTo(start + halfN);
+            filterBlock(start + halfN, prev2, y2);
+            pending = true;
+            pendingStart = start + halfN;
+            ++done;
+        }
+        if (done / 100 != shownHundreds) {
+            shownHundreds = done / 100;
+            progress.Set(step * done, 1.0);
+        }
+    }
+    if (blocks > 0)
+        flushTo(int64_t(blocks) * n);
+    out.assign(size_t(length - int64_t(blocks) * n), 0);
+    writer.Append(out.data(), int32_t(out.size()));
+    result = writer.Finish();
+    progress.Finish();
+}
+
+void Reset()
+{
+    FftSize = 0;
+    FftLog2 = 0;
+    FftBitRev.clear();
+    FftImag.clear();
+    NoiseProfile.clear();
+    NoiseProfileSize = 0;
+    NoiseProfileBits = 0;
+    NoiseProfileRate = 0;
+}
+
+} // namespace FFTKelmoMod
