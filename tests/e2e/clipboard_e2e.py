@@ -29,7 +29,7 @@ class NotWired(Exception):
 
 
 # The Edit menu is reached from the File menu with Right; its first enabled item is
-# then active, and Up wraps round to the last enabled one (Trim), so the items near
+# then active, and Up wraps round to the last enabled one (Lap), so the items near
 # the end are counted from there whatever the Undo items' state.
 def edit_menu_from_end(editor, window, ups):
     editor.menu_file(window)
@@ -37,7 +37,7 @@ def edit_menu_from_end(editor, window, ups):
 
 
 def copy_another_file(editor, window, path):
-    edit_menu_from_end(editor, window, 5)
+    edit_menu_from_end(editor, window, 6)
     editor.session.keys("Return")
     try:
         editor.dialog(COPY_FILE_TITLE, timeout=8)
@@ -48,7 +48,7 @@ def copy_another_file(editor, window, path):
 
 def paste_new(editor, window):
     """Edit > Paste .. > New: the last item of the submenu, one Up from its first."""
-    edit_menu_from_end(editor, window, 4)
+    edit_menu_from_end(editor, window, 5)
     editor.session.keys("Right", "Up", "Return")
 
 
