@@ -181,9 +181,111 @@ def settings_on_exit(session, editor_path):
     check(float(values.get("TempoFor", "0")) == 1.5, "TempoFor is %r after exit" % values.get("TempoFor"))
 
 
+def changed_box(before, after, rows, widest):
+    """(left, top, right, bottom) of a window that appeared between two screenshots:
+    the longest run of rows (within rows, a range) whose widest stretch of changed
+    pixels is 20 to widest columns wide, or None. Wider changes, such as a title
+    bar going inactive, and thin ones, such as a cursor line, are left out."""
+    width3 = before.width * 3
+    runs, run = [], []
+    for y in rows:
+        a = before.pixels[y * width3:(y + 1) * width3]
+        b = after.pixels[y * width3:(y + 1) * width3]
+        cols = [i // 3 for i in range(0, width3, 3) if a[i:i + 3] != b[i:i + 3]] if a != b else []
+        # Stretches of changed columns, gaps of a few equal pixels bridged.
+        stretches = []
+        for x in cols:
+            if stretches and x - stretches[-1][1] <= 10:
+                stretches[-1][1] = x
+            else:
+                stretches.append([x, x])
+        left, right = max(stretches, key=lambda st: st[1] - st[0]) if stretches else (0, -1)
+        if 20 <= right - left + 1 <= widest:
+            run.append((y, left, right))
+            continue
+        runs.append(run)
+        run = []
+    runs.append(run)
+    best = max(runs, key=len)
+    if not best:
+        return None
+    return min(c[1] for c in best), best[0][0], max(c[2] for c in best), best[-1][0]
+
+
+# The tempo window's client area in pixels at 96 dots per inch (15 twips a pixel),
+# and its forward speed box within it.
+TEMPO_CLIENT = (143, 196)
+TEMPO_TEXT = (8 + 24, 164 + 9)
+TWIPS_PER_PIXEL = 15
+
+
+def tempo_window_on_exit(session, editor_path):
+    """Tools > Play Speed / Tempo opens the tempo window where the settings put it;
+    dragged by its title bar and given a typed speed, it leaves its new place and
+    that speed in the settings file at exit."""
+    p = Player(session, editor_path, "[Setting]\nTempoFor=1\n[TempoWindow]\nPosition=300,450\n")
+    wx, wy, ww, wh = session.geometry(p.window)
+    # Between the menu bar and the bottom strip: the document window's area.
+    rows = range(wy + 30, p.strip[1])
+    before = session.screenshot("before-tempo")
+    p.editor.menu_file(p.window)
+    # Tools, nine menus right of File, opens on its first item: Play Speed / Tempo.
+    session.keys(*(["Right"] * 9 + ["Return"]))
+    p.park()
+
+    def tempo_box(label):
+        box = changed_box(before, session.screenshot(label), rows, TEMPO_CLIENT[0] + 40)
+        if not box:
+            return None
+        w, h = box[2] - box[0] + 1, box[3] - box[1] + 1
+        # The client area, a frame and a title bar.
+        return box if TEMPO_CLIENT[0] <= w <= TEMPO_CLIENT[0] + 20 and TEMPO_CLIENT[1] < h <= TEMPO_CLIENT[1] + 50 \
+            else None
+    box = wait_until("the tempo window", lambda: tempo_box("tempo-opened"), timeout=15, step=0.3)
+
+    # Its caption, between the icon and the close box, dragged in small steps.
+    dx, dy = 150, 90
+    gx, gy = box[0] + 70, box[1] + 8
+    session.xdotool("mousemove", gx, gy)
+    time.sleep(0.2)
+    session.xdotool("mousedown", 1)
+    time.sleep(0.3)
+    for i in range(1, 11):
+        session.xdotool("mousemove", gx + dx * i // 10, gy + dy * i // 10)
+        time.sleep(0.05)
+    time.sleep(0.2)
+    session.xdotool("mouseup", 1)
+    p.park()
+    moved = wait_until("the tempo window to move",
+                       lambda: (lambda b: b if b and b[:2] != box[:2] else None)(tempo_box("tempo-moved")),
+                       timeout=15, step=0.3)
+    mx, my = moved[0] - box[0], moved[1] - box[1]
+    check((mx, my) == (dx, dy), "the tempo window moved by (%d, %d), not (%d, %d)" % (mx, my, dx, dy))
+
+    # The forward speed box, above the window's bottom frame.
+    frame = (moved[2] - moved[0] + 1 - TEMPO_CLIENT[0]) // 2
+    client_left, client_top = moved[0] + frame, moved[3] - frame - TEMPO_CLIENT[1] + 1
+    session.click(client_left + TEMPO_TEXT[0], client_top + TEMPO_TEXT[1])
+    session.keys("ctrl+a")
+    session.type_text("150")
+    session.keys("Return")
+    session.screenshot("tempo-typed")
+    p.exit()
+
+    values = session.read_ini()
+    position = values.get("TempoWindow", {}).get("Position", "")
+    want = (300 + mx * TWIPS_PER_PIXEL, 450 + my * TWIPS_PER_PIXEL)
+    got = tuple(int(v) for v in position.split(",")) if position.count(",") == 1 else None
+    check(got is not None and all(abs(g - w) < TWIPS_PER_PIXEL for g, w in zip(got, want)),
+          "TempoWindow Position is %r after exit, not about %d,%d" % (position, *want))
+    tempo = values.get("Setting", {}).get("TempoFor")
+    check(tempo is not None and abs(float(tempo) - 1.5) < 1e-6, "TempoFor is %r after exit" % tempo)
+
+
 CASES = {
     "play_whole_and_ruler_drag": play_whole_and_ruler_drag,
     "settings_on_exit": settings_on_exit,
+    "tempo_window_on_exit": tempo_window_on_exit,
 }
 
 if __name__ == "__main__":

@@ -186,15 +186,15 @@ class Labels:
 # ---------------------------------------------------------------- one document window
 
 class Document:
-    """Two seconds of a sine made by sox, opened on the command line: the editor,
-    its main window, and the document's picture and status labels as the screen
-    shows them right after opening, with the whole file in view."""
+    """Two seconds made by sox (a sine unless synth says otherwise), opened on the
+    command line: the editor, its main window, and the document's picture and
+    status labels as the screen shows them right after opening, with the whole
+    file in view."""
 
-    def __init__(self, session, editor_path):
+    def __init__(self, session, editor_path, synth=("sine", "300", "vol", "0.5")):
         session.write_ini(INI)
         self.session = session
-        self.path = session.sox(os.path.join(session.root, "in", "tone.wav"), "2", "sine", "300", "vol", "0.5",
-                                rate=RATE)
+        self.path = session.sox(os.path.join(session.root, "in", "tone.wav"), "2", *synth, rate=RATE)
         self.length = len(session.samples(self.path)) // 2
         check(self.length == FRAMES, "sox made %d samples" % self.length)
         self.editor = session.start_editor(editor_path, [self.path])
