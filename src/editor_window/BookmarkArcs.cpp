@@ -270,13 +270,16 @@ void BookmarkArcs::DrawBookmarks()
             }
             int y = top;
             for (const QString& line : lines) {
-                (*painter)->drawText(left, y + fm.ascent(), line);
+                (*painter)->drawStaticText(left, y, StaticText(line));
                 y += fm.height();
             }
         }
     }
     p1.reset();
     p2.reset();
+    // Texts of bookmarks since deleted or renamed do not pile up.
+    if (textCache_.size() > 4 * size_t(std::max(count, 0)) + 256)
+        textCache_.clear();
 
     if (BmHintCount >= HintTo)
         return;
@@ -299,6 +302,18 @@ void BookmarkArcs::PrintHints(bool hasBookmarks)
         p.drawText(0, y + fm.ascent(), QLatin1String(line));
         y += fm.height();
     }
+}
+
+const QStaticText& BookmarkArcs::StaticText(const QString& text)
+{
+    auto it = textCache_.find(text);
+    if (it == textCache_.end()) {
+        QStaticText st(text);
+        st.setTextFormat(Qt::PlainText);
+        st.setPerformanceHint(QStaticText::AggressiveCaching);
+        it = textCache_.emplace(text, st).first;
+    }
+    return it->second;
 }
 
 int32_t BookmarkArcs::BookmarkAt(float X, float Y) const

@@ -7,9 +7,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStaticText>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 class MotherFrm;
@@ -68,9 +71,13 @@ private:
     void BmToolBtnMouseMove(PictureButton* b, float X, float Y);
     void RunCommand(int i);
     void PrintHints(bool hasBookmarks);
+    // Laid-out names and remark lines: laying text out again on every redraw costs
+    // more than drawing the marks.
+    const QStaticText& StaticText(const QString& text);
 
     WaveEditor_Frm& frm_;
     WaveEditorControls& ui_;
     QPointer<MotherFrm> mother_;
     std::vector<int32_t> order_; // kept between redraws for its capacity
+    std::unordered_map<QString, QStaticText> textCache_;
 };
