@@ -69,21 +69,31 @@ QRgb RgbOf(int32_t color)
     return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
-// A vertical line from y0 to y1 (both included) in column x, clipped to the image.
-void VLine(QImage& img, int32_t x, double y0, double y1, QRgb c)
+// The pixels of a channel picture, taken once per drawing: asking the image for them
+// per line costs a detach check each time.
+struct Canvas {
+    uchar* bits = nullptr;
+    qsizetype bpl = 0;
+    int32_t w = 0, h = 0;
+    explicit Canvas(QImage& img)
+        : bits(img.bits()), bpl(img.bytesPerLine()), w(img.width()), h(img.height())
+    {
+    }
+};
+
+// A vertical line from y0 to y1 (both included) in column x, clipped to the picture.
+void VLine(const Canvas& cv, int32_t x, double y0, double y1, QRgb c)
 {
-    if (x < 0 || x >= img.width())
+    if (x < 0 || x >= cv.w)
         return;
     const double lo = std::max(std::min(y0, y1), 0.0);
-    const double hi = std::min(std::max(y0, y1), double(img.height() - 1));
+    const double hi = std::min(std::max(y0, y1), double(cv.h - 1));
     if (!(lo <= hi))
         return;
     const int32_t top = RoundToInt32(lo);
     const int32_t bottom = RoundToInt32(hi);
-    uchar* bits = img.bits();
-    const qsizetype bpl = img.bytesPerLine();
     for (int32_t y = top; y <= bottom; ++y)
-        reinterpret_cast<QRgb*>(bits + y * bpl)[x] = c;
+        reinterpret_cast<QRgb*>(cv.bits + y * cv.bpl)[x] = c;
 }
 
 QFont PictureFont(const PicturePane& pic)
@@ -204,6 +214,8 @@ void BookmarkArcs::DrawBookmarks()
     const double bandH = rec.BmHeight;
     QImage* img1 = &pic1->Image();
     QImage* img2 = pic2 ? &pic2->Image() : nullptr;
+    const Canvas cv1(*img1);
+    const std::optional<Canvas> cv2 = img2 ? std::optional<Canvas>(Canvas(*img2)) : std::nullopt;
 
     QFont font = PictureFont(*pic1);
     const QFontMetrics fm(font);
@@ -236,17 +248,17 @@ void BookmarkArcs::DrawBookmarks()
                 const float t = float(x - x1) / h - 1;
                 const float y = float(baseY - bandH * (std::sqrt(std::max(0.0f, 1 - t * t)) * f));
                 const int32_t col = RoundToInt32(x);
-                VLine(*img1, col, baseY, y, c);
-                if (img2)
-                    VLine(*img2, col, baseY, y, c);
+                VLine(cv1, col, baseY, y, c);
+                if (cv2)
+                    VLine(*cv2, col, baseY, y, c);
                 record(x, b, y);
             }
         } else {
             for (double x : {x1, x1 + 1}) {
                 const int32_t col = RoundToInt32(x);
-                VLine(*img1, col, baseY, yt, c);
-                if (img2)
-                    VLine(*img2, col, baseY, yt, c);
+                VLine(cv1, col, baseY, yt, c);
+                if (cv2)
+                    VLine(*cv2, col, baseY, yt, c);
                 record(x, b, yt);
             }
         }
