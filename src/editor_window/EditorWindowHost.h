@@ -4,6 +4,8 @@
 // with none installed (or a method not overridden) nothing is done, and where a
 // window waits for an answer that counts as "not done".
 
+#include "storage/BookmarkRec.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -50,6 +52,11 @@ public:
 
     // A window has loaded: rebuild the recent-files menu without adding an entry.
     virtual void RecentFilesMenuRebuild() {}
+
+    // The bookmark edit dialog in its edit mode on rec, a copy of a bookmark of the
+    // document in slot: true when the user changed a field (rec then holds the
+    // changes), false after Cancel or without a dialog (rec unchanged).
+    virtual bool EditBookmark(int32_t slot, BookmarkRec& rec) { return (void)slot, (void)rec, false; }
 };
 
 // The installed host; a do-nothing one while none is installed.

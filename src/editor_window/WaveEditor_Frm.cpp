@@ -221,6 +221,7 @@ void WaveEditor_Frm::Form_Load()
     }
     selectionOverlay_->FlagToolBarOpen = false;
     selectionOverlay_->Load();
+    bookmarkArcs_->Load();
     overviewBar_->Load();
 
     // Written for the user's information only; nothing reads them back.

@@ -138,6 +138,8 @@ public:
     QWidget* MouseLine(int i) const { return ui_.mouseLine[size_t(i)]; }
     QWidget* PlayPosShp(int i) const { return ui_.playPosShp[size_t(i)]; }
     QTimer* DrawBtnEnblTimer() const { return ui_.drawBtnEnblTimer; }
+    // The bookmark arcs, their hit map and the bookmark toolbar.
+    BookmarkArcs& BookmarkArcsPart() const;
 
 protected:
     // The selection overlay in the wave band (Area 1) or the bookmark band (Area 2).

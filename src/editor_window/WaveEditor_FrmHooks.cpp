@@ -23,6 +23,7 @@ void WaveEditor_Frm::ViewPrevNoteValues() { selectionState_->ViewPrevNoteValues(
 void WaveEditor_Frm::DrawSelectionArea(int32_t Area) { selectionOverlay_->DrawSelectionArea(Area); }
 void WaveEditor_Frm::PlaceSelectionPosts() { selectionOverlay_->PlaceSelectionPosts(); }
 void WaveEditor_Frm::DrawBookmarks() { bookmarkArcs_->DrawBookmarks(); }
+BookmarkArcs& WaveEditor_Frm::BookmarkArcsPart() const { return *bookmarkArcs_; }
 void WaveEditor_Frm::SelectPrevNoteValues() { selectionState_->SelectPrevNoteValues(); }
 void WaveEditor_Frm::SelectPrevious() { selectionState_->SelectPrevious(); }
 void WaveEditor_Frm::ViewPrevious() { selectionState_->ViewPrevious(); }

@@ -17,6 +17,7 @@ struct EditorHooks {
     static inline std::function<void(int32_t slot, int32_t character, int64_t pos)> PlayTimeBookmarkKey;
     static inline std::function<int32_t()> PlayMonkNo;
     static inline std::function<int32_t()> PlayStartPos;
+    static inline std::function<bool(int32_t slot, BookmarkRec& rec)> EditBookmark;
 };
 
 class ScriptedEditorHost final : public EditorWindowHost {
@@ -61,5 +62,9 @@ public:
     {
         if (EditorHooks::RecentFilesMenuRebuild)
             EditorHooks::RecentFilesMenuRebuild();
+    }
+    bool EditBookmark(int32_t slot, BookmarkRec& rec) override
+    {
+        return EditorHooks::EditBookmark && EditorHooks::EditBookmark(slot, rec);
     }
 };
