@@ -1,6 +1,7 @@
 #include "program/ProgramEditorHost.h"
 
 #include "bookmarks/BokMrkChosFrm.h"
+#include "bookmarks/BookmarkEditDialog.h"
 #include "bookmarks/OpenSaveBookClass.h"
 #include "document/Monks.h"
 #include "play_control/PlayControl.h"
@@ -56,6 +57,12 @@ bool ProgramEditorHost::SaveBookmarksOnClose(const QString& sideFile, int32_t sl
 }
 
 void ProgramEditorHost::RecentFilesMenuRebuild() { LastFilesUpdate(QString()); }
+
+bool ProgramEditorHost::EditBookmark(int32_t slot, BookmarkRec& rec)
+{
+    (void)slot;
+    return BookmarkEditDialog(0, rec, MainWindow());
+}
 
 int32_t ProgramEditorHost::PlayMonkNo() { return ::PlayMonkNo; }
 int32_t ProgramEditorHost::PlayStartPos() { return ::PlayStartPos; }

@@ -14,6 +14,7 @@ public:
     bool SaveOnClose(int32_t slot) override;
     bool SaveBookmarksOnClose(const QString& sideFile, int32_t slot) override;
     void RecentFilesMenuRebuild() override;
+    bool EditBookmark(int32_t slot, BookmarkRec& rec) override;
     int32_t PlayMonkNo() override;
     int32_t PlayStartPos() override;
     // Stops the server when slot is the document last sent for playing, then gives
