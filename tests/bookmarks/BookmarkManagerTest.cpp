@@ -7,6 +7,7 @@
 #include "editing/EditingHost.h"
 #include "editing/SelectCommands.h"
 #include "platform/ControlName.h"
+#include "shell/HelpFrm.h"
 #include "shell/MotherFrm.h"
 
 #include "../editor_window/EditorFixture.h"
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 
 #include <climits>
 #include <functional>
@@ -445,6 +447,24 @@ TEST_F(BookmarkManagerTest, EmptyDocumentAndTheTwoLayouts)
     EXPECT_FALSE(f.findChild<QLabel*>(q("SelectRemLbl(1)"))->isHidden());
     EXPECT_TRUE(f.findChild<QLabel*>(q("ManageRemLbl(0)"))->isHidden());
     EXPECT_EQ(f.SelectedRow(), 1);
+}
+
+TEST_F(BookmarkManagerTest, BothHelpButtonsOpenTheBookmarkPage)
+{
+    Active({Mark("a", 1, 1)});
+    for (int16_t mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        if (HelpFrm* help = HelpFrm::Loaded())
+            help->hide();
+        BokMrkFrm f(main.get());
+        f.DowhatMode = mode;
+        f.FillUpForm();
+        Click(f, ControlName("HelpBtn", mode - 1));
+        ASSERT_NE(HelpFrm::Loaded(), nullptr);
+        EXPECT_TRUE(HelpFrm::Loaded()->isVisible());
+        EXPECT_TRUE(HelpFrm::Loaded()->Browser()->source().toString().endsWith(q("bookmarks.html")));
+    }
+    HelpFrm::Loaded()->hide();
 }
 
 // ---- the commands ----
