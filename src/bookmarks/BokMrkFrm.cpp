@@ -452,6 +452,12 @@ void BokMrkFrm::SaveBtn_Click()
         QString path;
         if (!EditHost().ChooseSaveFile(choice, path) || path.isEmpty())
             return;
+        // Saving no bookmarks deletes the target; only a bookmark file may go that way,
+        // never an audio file picked under "All files".
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (Monks[size_t(slot_)].Bookmarks.Count < 1 && suffix != QLatin1String("svbok")
+            && suffix != QLatin1String("bok"))
+            return;
         OpenSaveBookClass::SaveTimeLine(path, slot_);
     } catch (const std::exception& e) {
         MsgBox(QString::fromLocal8Bit(e.what()), vbOKOnly, QStringLiteral("Save Bookmark Error"));

@@ -385,6 +385,37 @@ TEST_F(BookmarkManagerTest, SaveThenLoadRoundTripsThroughTheSideFile)
     EXPECT_TRUE(s.Changed);
 }
 
+TEST_F(BookmarkManagerTest, SavingNoBookmarksDeletesOnlyABookmarkFile)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        bool kept;
+    } cases[] = {
+        {"song.wav", true},
+        {"notes", true},
+        {"old.SvBok", false},
+        {"old.bok", false},
+    };
+    Active({});
+    FileDialogs dialogs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(q(c.name));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("data");
+        }
+        dialogs.next = path;
+        BokMrkFrm f(main.get());
+        f.DowhatMode = 1;
+        f.FillUpForm();
+        Click(f, q("SaveBtn"));
+        EXPECT_EQ(QFile::exists(path), c.kept);
+    }
+}
+
 TEST_F(BookmarkManagerTest, PropertiesOfTheCurrentBookmark)
 {
     const struct {
