@@ -385,6 +385,47 @@ TEST_F(BookmarkManagerTest, SaveThenLoadRoundTripsThroughTheSideFile)
     EXPECT_TRUE(s.Changed);
 }
 
+TEST_F(BookmarkManagerTest, LoadAsksToMergeAndCancelUndoesTheLoad)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(q("other.SvBok"));
+    BookmarkSet file;
+    file.Append(Mark("loaded", 7, 8));
+    file.Append(Mark("beyond", 9000, 20000));
+    ASSERT_TRUE(OpenSaveBookClass::SaveBookmarkFile(file, path));
+    const struct {
+        const char* what;
+        int answer;
+        const char* closeWith;
+        QStringList rows; // in the window after Load
+        QStringList names; // the set after closing
+    } cases[] = {
+        {"merge cancelled", 0, "EditOkBtn", {"own"}, {"own"}},
+        {"added, then OK", 1, "EditOkBtn", {"own", "loaded", "beyond"}, {"own", "loaded", "beyond"}},
+        {"replaced, then Cancel", 2, "EditCancelBtn", {"loaded", "beyond"}, {"own"}},
+    };
+    FileDialogs dialogs;
+    dialogs.next = path;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t slot = Active({Mark("own", 1, 2)});
+        QStringList asked;
+        OpenSaveBookClass::ChooseMerge = [&](const QString& m) {
+            asked << m;
+            return c.answer;
+        };
+        BokMrkFrm f(main.get());
+        f.DowhatMode = 1;
+        f.FillUpForm();
+        Click(f, q("LoadBtn"));
+        EXPECT_EQ(asked, QStringList{q("Currently 1 bookmarks exists. 2 new  bookmarks being loaded\r\nout of which 1 "
+                                       "are out of limit or invalid.\r\n")});
+        EXPECT_EQ(Rows(f), c.rows);
+        Click(f, q(c.closeWith));
+        EXPECT_EQ(Names(Rec(slot).Bookmarks), c.names);
+    }
+}
+
 TEST_F(BookmarkManagerTest, SavingNoBookmarksDeletesOnlyABookmarkFile)
 {
     QTemporaryDir dir;
