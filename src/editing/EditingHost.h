@@ -31,6 +31,9 @@ public:
     };
     // True with the chosen full path; false when cancelled.
     virtual bool ChooseFile(const FileChoice& choice, QString& path) { return (void)choice, (void)path, false; }
+    // The same dialog as a save dialog (flags: 0x2 ask before overwriting, 0x800 the
+    // folder must exist).
+    virtual bool ChooseSaveFile(const FileChoice& choice, QString& path) { return (void)choice, (void)path, false; }
 };
 
 // The installed host; a do-nothing one while none is installed.

@@ -2,6 +2,7 @@
 
 #include "program/CommonDialog.h"
 #include "program/DocumentSlots.h"
+#include "program/SaveCommands.h"
 #include "shell/MotherFrm.h"
 
 ProgramEditingHost& ProgramEditingHost::Instance()
@@ -26,6 +27,22 @@ bool ProgramEditingHost::ChooseFile(const FileChoice& choice, QString& path)
     if (choice.fileName)
         d.FileName = *choice.fileName;
     if (!d.ShowOpen(MainWindow()))
+        return false;
+    path = d.FileName;
+    return true;
+}
+
+bool ProgramEditingHost::ChooseSaveFile(const FileChoice& choice, QString& path)
+{
+    CommonDialog& d = CommonDialog1();
+    d.DialogTitle = choice.title;
+    d.Filter = choice.filter;
+    d.DefaultExt = choice.defaultExt;
+    d.InitDir = choice.initDir;
+    d.Flags = choice.flags;
+    if (choice.fileName)
+        d.FileName = *choice.fileName;
+    if (!CommonDialogShowSave(d, MainWindow()))
         return false;
     path = d.FileName;
     return true;

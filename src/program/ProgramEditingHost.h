@@ -10,4 +10,5 @@ public:
 
     int32_t NewDocument(int32_t rate, int32_t bits, int32_t channels, int32_t samples) override;
     bool ChooseFile(const FileChoice& choice, QString& path) override;
+    bool ChooseSaveFile(const FileChoice& choice, QString& path) override;
 };

@@ -7,6 +7,7 @@
 #include "audio_io/PlayControlState.h"
 #include "audio_io/PlayViews.h"
 #include "audio_io/SoundDriverSwitch.h"
+#include "bookmarks/BookmarkManager.h"
 #include "document/Monks.h"
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
@@ -299,6 +300,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         InstallEditingCommands(*window);
         InstallSelectCommands(*window);
         InstallViewCommands(*window);
+        InstallBookmarkManager(*window);
         InstallLapCommand(*window);
         PlayViews().Attach(window);
         SetPlayStatusView(&PlayViews());
