@@ -164,7 +164,7 @@ void runBench()
                 store.Block(doc.BlocksL().front()).Len, int32_t(doc.BlocksL().size()), PictureWidth, rounds);
 
     // Play of the whole file beside sox seeking to the middle and decoding a second.
-    std::vector<double> play, request, sox;
+    std::vector<double> play, request, sox, deviceWait;
     const auto playOnce = [&] {
         rec.SelFrom = rec.SelTo = 0;
         const auto t0 = std::chrono::steady_clock::now();
@@ -175,6 +175,7 @@ void runBench()
             if (guard.hasExpired())
                 throw std::runtime_error("the device consumed nothing");
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        deviceWait.push_back(ms - request.back());
         PlayControl(PlayCmdStop, 0, &mother);
         waitForState(0);
         return ms;
@@ -183,6 +184,7 @@ void runBench()
     playOnce(); // warm
     bench::runQuiet(soxTrim);
     request.clear();
+    deviceWait.clear();
     for (int i = 0; i < rounds; ++i) {
         play.push_back(playOnce());
         sox.push_back(msOf([&] { bench::runQuiet(soxTrim); }));
@@ -192,6 +194,12 @@ void runBench()
     std::printf("%-52s %9.3f %9.3f ms\n", "Play (code 1), whole hour: request to first frame", playMs, p99(play));
     std::printf("%-52s %9.3f %9.3f ms\n", "  of which the request (collect, hand over, start)", median(request),
                 p99(request));
+    // The device pulls a buffer (about 23 ms at 44.1 kHz) at its own pace: play begins
+    // at the next pull after the request. Each round here starts a fixed time after
+    // a pull (the previous round's first frame), so this is about one period less
+    // the stop and sox, whatever the request costs.
+    std::printf("%-52s %9.3f %9.3f ms\n", "  then waiting for the device's next pull", median(deviceWait),
+                p99(deviceWait));
     std::printf("%-52s %9.3f %9.3f ms\n", "sox f.wav -t raw /dev/null trim 1800 1", soxMs, p99(sox));
     std::printf("  ratio %.2fx sox (aim <= 2x); %s 100 ms\n", playMs / soxMs, playMs < 100 ? "under" : "OVER");
 

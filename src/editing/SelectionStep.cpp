@@ -98,8 +98,9 @@ bool SelectionForOperation(int32_t& FromPos, int32_t& ToPos, int32_t& WorkChn, i
         }
     }
 
-    SettingWrite(QStringLiteral("Debug"), QStringLiteral("SelStart"), QString::number(FromPos));
-    SettingWrite(QStringLiteral("Debug"), QStringLiteral("SelEnd"), QString::number(ToPos));
-    SettingWrite(QStringLiteral("Debug"), QStringLiteral("Operation"), OperationName);
+    // One rewrite of the settings file, not three: each is flushed to disk.
+    SettingWriteMany(QStringLiteral("Debug"), {{QStringLiteral("SelStart"), QString::number(FromPos)},
+                                               {QStringLiteral("SelEnd"), QString::number(ToPos)},
+                                               {QStringLiteral("Operation"), OperationName}});
     return result;
 }

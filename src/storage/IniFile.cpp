@@ -180,6 +180,44 @@ bool replaceFile(const QString& file, const QByteArray& data)
     return true;
 }
 
+// Sets key in section of lines, as a write of that one key would.
+void setLine(QStringList& lines, const QString& section, const QString& key, const QString& value)
+{
+    const QString newLine = key + QLatin1Char('=') + value;
+    qsizetype sectionAt = -1;
+    qsizetype lastContent = -1; // last non-blank line of the section
+    qsizetype keyAt = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line l = classify(lines[i]);
+        if (l.kind == Line::Section) {
+            if (sectionAt >= 0)
+                break;
+            if (sameName(l.name, section)) {
+                sectionAt = i;
+                lastContent = i;
+            }
+            continue;
+        }
+        if (sectionAt < 0)
+            continue;
+        if (!lines[i].trimmed().isEmpty())
+            lastContent = i;
+        if (l.kind == Line::Key && sameName(l.name, key)) {
+            keyAt = i;
+            break;
+        }
+    }
+
+    if (keyAt >= 0) {
+        lines[keyAt] = newLine;
+    } else if (sectionAt >= 0) {
+        lines.insert(lastContent + 1, newLine);
+    } else {
+        lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+        lines.append(newLine);
+    }
+}
+
 } // namespace
 
 bool IniTextUnsafe(const QString& text)
@@ -217,8 +255,16 @@ QString IniGet(const QString& file, const QString& section, const QString& key, 
 
 bool IniSet(const QString& file, const QString& section, const QString& key, const QString& value)
 {
-    if (IniTextUnsafe(section) || IniTextUnsafe(key) || IniTextUnsafe(value))
+    return IniSetMany(file, section, {{key, value}});
+}
+
+bool IniSetMany(const QString& file, const QString& section, const QList<std::pair<QString, QString>>& pairs)
+{
+    if (IniTextUnsafe(section))
         return false;
+    for (const auto& [key, value] : pairs)
+        if (IniTextUnsafe(key) || IniTextUnsafe(value))
+            return false;
     const QFileInfo info(file);
     if (!sys::MakeDirs(info.absolutePath()))
         return false;
@@ -233,41 +279,14 @@ bool IniSet(const QString& file, const QString& section, const QString& key, con
     }
     const bool crlf = data.contains("\r\n");
     QStringList lines = splitLines(data);
-    const QString newLine = key + QLatin1Char('=') + value;
-
-    qsizetype sectionAt = -1;
-    qsizetype lastContent = -1; // last non-blank line of the section
-    qsizetype keyAt = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const Line l = classify(lines[i]);
-        if (l.kind == Line::Section) {
-            if (sectionAt >= 0)
-                break;
-            if (sameName(l.name, section)) {
-                sectionAt = i;
-                lastContent = i;
-            }
-            continue;
-        }
-        if (sectionAt < 0)
-            continue;
-        if (!lines[i].trimmed().isEmpty())
-            lastContent = i;
-        if (l.kind == Line::Key && sameName(l.name, key)) {
-            keyAt = i;
-            break;
-        }
-    }
-
-    if (keyAt >= 0) {
-        lines[keyAt] = newLine;
-    } else if (sectionAt >= 0) {
-        lines.insert(lastContent + 1, newLine);
-    } else {
-        lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-        lines.append(newLine);
-    }
+    for (const auto& [key, value] : pairs)
+        setLine(lines, section, key, value);
 
     const QString eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    return replaceFile(file, (lines.join(eol) + eol).toUtf8());
+    const QByteArray out = (lines.join(eol) + eol).toUtf8();
+    // Nothing new: no rewrite and no flush to disk. A link is still replaced.
+    if (out == data && !info.isSymLink())
+        return true;
+    return replaceFile(file, out);
 }
+

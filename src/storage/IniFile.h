@@ -10,7 +10,10 @@
 // reads as empty, is never written over, and is named to the user in one message
 // box, once per file and run.
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 // The value of key in section, trimmed, one pair of enclosing quotes removed.
 QString IniGet(const QString& file, const QString& section, const QString& key, const QString& defaultValue);
@@ -21,6 +24,10 @@ QString IniGet(const QString& file, const QString& section, const QString& key, 
 // to an ordinary file, the new file takes the link's place and the file it pointed
 // to is left as it was.
 bool IniSet(const QString& file, const QString& section, const QString& key, const QString& value);
+// Several keys of one section (key, value) in one read and one rewrite, each set as
+// IniSet would in turn; nothing is written when any text is refused. A file that
+// already reads exactly so is left alone (not flushed again).
+bool IniSetMany(const QString& file, const QString& section, const QList<std::pair<QString, QString>>& pairs);
 
 // True when text holds a character that cannot be stored in an INI line.
 bool IniTextUnsafe(const QString& text);

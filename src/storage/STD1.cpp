@@ -43,6 +43,11 @@ bool SettingWrite(const QString& section, const QString& key, const QString& val
     return IniSet(ProgramIniPath(), sectionOrGeneral(section), key, value);
 }
 
+bool SettingWriteMany(const QString& section, const QList<std::pair<QString, QString>>& pairs)
+{
+    return IniSetMany(ProgramIniPath(), sectionOrGeneral(section), pairs);
+}
+
 static QString iniPathOf(const QString& fileName)
 {
     return QDir::isAbsolutePath(fileName) ? fileName : sys::SettingsDir() + QLatin1Char('/') + fileName;

@@ -2,7 +2,10 @@
 // Small shared services: the program's settings file, named INI files, file tests,
 // temporary names and the program and temporary folders.
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 #include <cstdint>
 
 // Folders set by TempPathInit and by start-up.
@@ -21,6 +24,8 @@ QString SettingReadLongText(const QString& section, const QString& key, const QS
 // Returns false when the value was refused (CR, LF, NUL) or could not be written,
 // and when the settings file is one that is never written over (see IniFile.h).
 bool SettingWrite(const QString& section, const QString& key, const QString& value);
+// Several keys of one section, (key, value) pairs, in one rewrite of the file.
+bool SettingWriteMany(const QString& section, const QList<std::pair<QString, QString>>& pairs);
 
 // A named INI file; a relative name lies in the settings folder.
 QString IniFileRead(const QString& section, const QString& key, const QString& defaultValue, const QString& fileName);

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -406,5 +407,87 @@ TEST_P(IniOddFile, ReadsDefaultsTellsOnceAndNeverWritesOverIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IniOddFile, ::testing::ValuesIn(OddFiles), [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- several keys in one write
+
+struct ManyCase {
+    const char* name;
+    const char* file;
+    std::vector<std::pair<const char*, const char*>> pairs; // in section "S"
+};
+
+class IniSetManyMatchesSingleWrites : public ::testing::TestWithParam<ManyCase> {};
+
+// Setting the keys together gives the bytes that setting them one by one gives.
+TEST_P(IniSetManyMatchesSingleWrites, SameBytes)
+{
+    QTemporaryDir dir;
+    const QString one = dir.filePath(QStringLiteral("one.ini"));
+    const QString many = dir.filePath(QStringLiteral("many.ini"));
+    if (*GetParam().file) {
+        writeBytes(one, GetParam().file);
+        writeBytes(many, GetParam().file);
+    }
+    QList<std::pair<QString, QString>> pairs;
+    for (const auto& [k, v] : GetParam().pairs) {
+        ASSERT_TRUE(IniSet(one, QStringLiteral("S"), QString::fromUtf8(k), QString::fromUtf8(v)));
+        pairs.append({QString::fromUtf8(k), QString::fromUtf8(v)});
+    }
+    ASSERT_TRUE(IniSetMany(many, QStringLiteral("S"), pairs));
+    EXPECT_EQ(readBytes(many), readBytes(one));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniSetManyMatchesSingleWrites,
+    ::testing::Values(ManyCase{"no_file", "", {{"A", "1"}, {"B", "2"}, {"C", ""}}},
+                      ManyCase{"section_elsewhere", "[T]\nA=9\n\n[s]\nb=old\n\n[U]\nX=1\n",
+                               {{"A", "1"}, {"B", "2"}, {"C", "3"}}},
+                      ManyCase{"same_key_twice", "[S]\nA=0\n", {{"A", "1"}, {"a", "2"}}},
+                      ManyCase{"crlf_kept", "[S]\r\nA=0\r\n[T]\r\nB=1\r\n", {{"B", "5"}, {"A", "6"}}},
+                      ManyCase{"no_pairs", "[S]\nA=0\n", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A write that changes nothing is not done again (a rewrite is a rename, so a new
+// inode); one that changes anything is.
+TEST(IniFile, UnchangedWriteLeavesTheFileAlone)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.ini"));
+    writeBytes(path, "[S]\nA=1\nB = 2\n");
+    const ino_t first = inodeOf(path);
+    ASSERT_NE(first, ino_t(0));
+
+    EXPECT_TRUE(IniSetMany(path, QStringLiteral("s"), {{QStringLiteral("A"), QStringLiteral("1")}}));
+    EXPECT_EQ(inodeOf(path), first);
+    EXPECT_EQ(readBytes(path), QByteArray("[S]\nA=1\nB = 2\n"));
+
+    // The same value spelt differently on disk is rewritten in the writer's form.
+    EXPECT_TRUE(IniSet(path, QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("2")));
+    EXPECT_NE(inodeOf(path), first);
+    EXPECT_EQ(readBytes(path), QByteArray("[S]\nA=1\nB=2\n"));
+
+    const ino_t second = inodeOf(path);
+    EXPECT_TRUE(IniSetMany(path, QStringLiteral("S"),
+                           {{QStringLiteral("A"), QStringLiteral("1")}, {QStringLiteral("B"), QStringLiteral("3")}}));
+    EXPECT_NE(inodeOf(path), second);
+    EXPECT_EQ(readBytes(path), QByteArray("[S]\nA=1\nB=3\n"));
+}
+
+TEST(IniFile, ManyWithOneRefusedTextWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.ini"));
+    writeBytes(path, "[S]\nA=1\n");
+    EXPECT_FALSE(IniSetMany(path, QStringLiteral("S"),
+                            {{QStringLiteral("A"), QStringLiteral("2")}, {QStringLiteral("B"), QStringLiteral("x\ny")}}));
+    EXPECT_FALSE(IniSetMany(path, QStringLiteral("S\n"), {{QStringLiteral("A"), QStringLiteral("2")}}));
+    EXPECT_EQ(readBytes(path), QByteArray("[S]\nA=1\n"));
+}
 
 } // namespace
