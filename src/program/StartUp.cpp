@@ -16,6 +16,7 @@
 #include "editing/ViewCommands.h"
 #include "editor_window/SelectPostMenu.h"
 #include "editor_window/TimeRuler.h"
+#include "effects/EffectCommands.h"
 #include "formats/EncChoseAppFrm.h"
 #include "formats/LoadRawFrm.h"
 #include "formats/Mp3ParamFrm.h"
@@ -300,6 +301,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         InstallSelectCommands(*window);
         InstallViewCommands(*window);
         InstallLapCommand(*window);
+        InstallEffectCommands(*window);
         PlayViews().Attach(window);
         SetPlayStatusView(&PlayViews());
         SetActiveWindowSource(&PlayViews());
