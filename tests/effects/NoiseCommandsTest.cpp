@@ -277,6 +277,8 @@ TEST_F(NoiseCommandsTest, AStoreFailureMidWayLeavesTheDocumentAndStoreAsBefore)
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.shown()[0].title, q("Noise Filter Error"));
         EXPECT_FALSE(boxes.shown()[0].text.isEmpty());
+        // The bar had reached the right channel's half: the left one's result was made.
+        EXPECT_GE(progress::Get(), 0.5f);
     }
     EXPECT_EQ(DocSamples(Doc(slot)), before);
     EXPECT_EQ(Doc(slot).UndoCount(), 0);
