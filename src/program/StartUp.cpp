@@ -17,6 +17,7 @@
 #include "editing/ViewCommands.h"
 #include "editor_window/SelectPostMenu.h"
 #include "editor_window/TimeRuler.h"
+#include "effects/EffectCommands.h"
 #include "formats/EncChoseAppFrm.h"
 #include "formats/LoadRawFrm.h"
 #include "formats/Mp3ParamFrm.h"
@@ -302,6 +303,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         InstallViewCommands(*window);
         InstallBookmarkManager(*window);
         InstallLapCommand(*window);
+        InstallEffectCommands(*window);
         PlayViews().Attach(window);
         SetPlayStatusView(&PlayViews());
         SetActiveWindowSource(&PlayViews());

@@ -1,0 +1,337 @@
+// The two noise-reduction commands on documents read from sox-made files, through
+// their menu items on the real main window: the filter against the numpy model,
+// one Undo step, the refusals that change nothing, the long-noise warning, and
+// failures of the block store that leave the document and the store as before.
+
+#include "../editing/ClipboardFixture.h"
+#include "ModelRun.h"
+
+#include "effects/EffectCommands.h"
+#include "effects/FFTKelmoMod.h"
+#include "shell/PictureButton.h"
+#include "storage/Progress.h"
+
+#include <QAction>
+#include <QFile>
+
+namespace {
+
+const QString CR = q("\r\n");
+const QString NoProfile = q("Please define the noise first. That is :") + CR
+                          + q("Select a small portion with only noise") + CR
+                          + q("and use the command 'Choose Pure Noise'");
+const QString TooShort = q("Selected length is not sufficient for the sample size 1024");
+const QString LongNoise = q("You have selected a long noise,") + CR
+                          + q("Only first 20 seconds will be used to define the noise.");
+
+class NoiseCommandsTest : public ClipboardTest {
+protected:
+    void SetUp() override
+    {
+        ClipboardTest::SetUp();
+        FFTKelmoMod::Reset();
+        InstallEffectCommands(*window);
+    }
+    void TearDown() override
+    {
+        FFTKelmoMod::Reset();
+        ClipboardTest::TearDown();
+    }
+
+    static void Select(int32_t slot, int32_t from, int32_t to, int32_t workChn)
+    {
+        MonkRecord& r = Monks[size_t(slot)];
+        r.SelFrom = from;
+        r.SelTo = to;
+        r.SelBothChan = workChn == 0;
+        r.SelChan = int16_t(workChn == 0 ? 1 : workChn);
+    }
+
+    void Menu(int index) { window->MenuAction(q("EffectNoisReduMnu(%1)").arg(index))->trigger(); }
+
+    // White noise made by sox, so the profile is measured on something we did not write.
+    int32_t openNoise(const QString& name, int rate, int channels, int bits, int frames, const char* volume = "0.2")
+    {
+        Sox({q("-D"), q("-R"), q("-r"), QString::number(rate), q("-c"), QString::number(channels), q("-n"), q("-b"),
+             QString::number(bits), file(name), q("synth"), QString::number(frames) + q("s"), q("whitenoise"),
+             q("vol"), q(volume)});
+        return open(name);
+    }
+
+    // Chooses from..to of a document as pure noise; no box expected.
+    void Define(int32_t slot, int32_t from, int32_t to, int32_t workChn)
+    {
+        ActiveMonkNo = slot;
+        Select(slot, from, to, workChn);
+        ScriptedResponder none;
+        Menu(0);
+    }
+
+    // One channel (1 left, 2 right) of a document's samples from..to.
+    static Samples Channel(int32_t slot, int channel, int32_t from = 1, int32_t to = 0)
+    {
+        const Samples all = DocSamples(Doc(slot), from, to);
+        const int channels = Doc(slot).WavFmtChannel;
+        Samples v;
+        for (size_t i = size_t(channel - 1); i < all.size(); i += size_t(channels))
+            v.push_back(all[i]);
+        return v;
+    }
+
+    // The model's filter of x with the profile measured on noise.
+    Samples Model(const Samples& noise, const Samples& x, int bits)
+    {
+        WriteRaw(file(q("m_noise.raw")), noise);
+        WriteRaw(file(q("m_in.raw")), x);
+        RunModel({q("noise"), file(q("m_noise.raw")), file(q("m_in.raw")), file(q("m_out.raw")),
+                  QString::number(bits), q("1024")});
+        return ReadRaw(file(q("m_out.raw")));
+    }
+
+    static QByteArray Bytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+void ExpectWithin2(const Samples& got, const Samples& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    int worst = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        const int d = std::abs(int(got[i]) - int(want[i]));
+        if (d > worst) {
+            worst = d;
+            at = i;
+        }
+    }
+    EXPECT_LE(worst, 2) << "at " << at << ": " << got[at] << " against " << want[at];
+}
+
+TEST_F(NoiseCommandsTest, FilterFollowsTheModelOnTheChosenChannelsAndOneUndoRestoresTheFile)
+{
+    const struct {
+        const char* what;
+        int bits, channels;
+        int32_t noiseFrom, noiseTo, noiseChn; // the noise's selection
+        int32_t from, to, workChn;           // the filter's selection
+    } cases[] = {
+        {"16-bit mono, middle of the file", 16, 1, 1, 6000, 1, 1501, 9700, 1},
+        {"8-bit mono, to the end", 8, 1, 300, 5400, 1, 2000, 12000, 1},
+        {"16-bit stereo, both: the left channel's noise for both", 16, 2, 1, 8000, 0, 101, 11000, 0},
+        {"16-bit stereo, right only, profile from the right", 16, 2, 1001, 7000, 2, 3000, 6071, 2},
+        {"exactly one block", 16, 1, 1, 1024, 1, 4001, 5024, 1},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString n = QString::number(++k);
+        const int32_t noiseSlot = openNoise(q("noise") + n + q(".wav"), 22050, c.channels, c.bits, 9000);
+        const int32_t slot = openSynth(q("doc") + n + q(".wav"), 22050, c.channels, c.bits, 12000, "0.6");
+        const Samples noise = Channel(noiseSlot, c.noiseChn == 2 ? 2 : 1, c.noiseFrom, c.noiseTo);
+        Define(noiseSlot, c.noiseFrom, c.noiseTo, c.noiseChn);
+        ASSERT_TRUE(FFTKelmoMod::NoiseProfileMatches(c.bits, 22050, 1024));
+        EXPECT_EQ(Doc(noiseSlot).UndoCount(), 0);
+        EXPECT_FALSE(Doc(noiseSlot).DataChanged);
+
+        const QString original = file(q("before") + n + q(".wav"));
+        ASSERT_TRUE(OpenSaveClass().FileWriteWave(Doc(slot), original));
+        const Samples left = Channel(slot, 1), right = c.channels == 2 ? Channel(slot, 2) : Samples{};
+
+        ActiveMonkNo = slot;
+        Select(slot, c.from, c.to, c.workChn);
+        {
+            ScriptedResponder none;
+            Menu(1);
+        }
+        EXPECT_FALSE(progress::Visible());
+        EXPECT_EQ(Doc(slot).CheckConsistency(), "");
+        EXPECT_EQ(Doc(slot).UndoNameNewest(), q("Noise Filter"));
+        EXPECT_EQ(Doc(slot).WavWaveINos, 12000);
+        for (int ch = 1; ch <= c.channels; ++ch) {
+            SCOPED_TRACE(ch);
+            const Samples& was = ch == 1 ? left : right;
+            const Samples now = Channel(slot, ch);
+            const bool worked = c.workChn == 0 || c.workChn == ch;
+            if (!worked) {
+                EXPECT_EQ(now, was);
+                continue;
+            }
+            const Samples in(was.begin() + (c.from - 1), was.begin() + c.to);
+            ExpectWithin2(Samples(now.begin() + (c.from - 1), now.begin() + c.to), Model(noise, in, c.bits));
+            EXPECT_EQ(Samples(now.begin(), now.begin() + (c.from - 1)), Samples(was.begin(), was.begin() + (c.from - 1)));
+            EXPECT_EQ(Samples(now.begin() + c.to, now.end()), Samples(was.begin() + c.to, was.end()));
+        }
+
+        Doc(slot).Undo();
+        EXPECT_FALSE(Doc(slot).HasUndoData());
+        const QString undone = file(q("undone") + n + q(".wav"));
+        ASSERT_TRUE(OpenSaveClass().FileWriteWave(Doc(slot), undone));
+        EXPECT_EQ(Bytes(undone), Bytes(original));
+    }
+}
+
+TEST_F(NoiseCommandsTest, RefusalsShowTheirMessageAndChangeNothing)
+{
+    const int32_t noise44 = openNoise(q("noise44.wav"), 44100, 1, 16, 3000);
+    const int32_t doc22 = openSynth(q("doc22.wav"), 22050, 1, 16, 5000);
+    const int32_t doc44x8 = openSynth(q("doc44x8.wav"), 44100, 1, 8, 5000);
+    const int32_t doc44 = openSynth(q("doc44.wav"), 44100, 2, 16, 5000);
+    const struct {
+        const char* what;
+        bool profile; // a 44.1 kHz 16-bit profile is defined first
+        int32_t slot;
+        int index;
+        int32_t from, to;
+        QString message;
+    } cases[] = {
+        {"filter without any profile", false, doc44, 1, 1, 4000, NoProfile},
+        {"a 44.1 kHz profile in a 22.05 kHz document", true, doc22, 1, 1, 4000, NoProfile},
+        {"a 16-bit profile in an 8-bit document", true, doc44x8, 1, 1, 4000, NoProfile},
+        {"filter on 1023 samples", true, doc44, 1, 101, 1123, TooShort},
+        {"noise of 1023 samples", true, doc44, 0, 1, 1023, TooShort},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FFTKelmoMod::Reset();
+        if (c.profile)
+            Define(noise44, 1, 3000, 1);
+        const std::vector<float> profile = FFTKelmoMod::NoiseProfile;
+        const Samples before = DocSamples(Doc(c.slot));
+        const int32_t blocks = WaveBlockMod::Default().BlockCount();
+        ActiveMonkNo = c.slot;
+        Select(c.slot, c.from, c.to, 0);
+        ScriptedResponder boxes;
+        boxes.answer(vbOK);
+        Menu(c.index);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text, c.message);
+        EXPECT_EQ(boxes.shown()[0].style, vbOKOnly);
+        EXPECT_EQ(DocSamples(Doc(c.slot)), before);
+        EXPECT_EQ(Doc(c.slot).UndoCount(), 0);
+        EXPECT_FALSE(Doc(c.slot).DataChanged);
+        EXPECT_EQ(WaveBlockMod::Default().BlockCount(), blocks);
+        EXPECT_EQ(FFTKelmoMod::NoiseProfileSize, c.profile ? 1024 : 0);
+        EXPECT_EQ(FFTKelmoMod::NoiseProfile, profile);
+        EXPECT_FALSE(progress::Visible());
+    }
+}
+
+TEST_F(NoiseCommandsTest, NoiseOverTwentyPointOneSecondsIsCutToTheFirstTwenty)
+{
+    const int32_t slot = openNoise(q("long.wav"), 8000, 1, 16, 200000);
+    const struct {
+        int32_t length;
+        bool warned;
+        int32_t measured;
+    } cases[] = {
+        {160800, false, 160800}, // 20.1 s itself is not over
+        {160801, true, 160000},
+        {200000, true, 160000}, // 25 s: 156 blocks
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        FFTKelmoMod::Reset();
+        Select(slot, 1, c.length, 1);
+        ScriptedResponder boxes;
+        if (c.warned)
+            boxes.answer(vbOK);
+        Menu(0);
+        ASSERT_EQ(boxes.shown().size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_EQ(boxes.shown()[0].text, LongNoise);
+        }
+        ASSERT_TRUE(FFTKelmoMod::NoiseProfileMatches(16, 8000, 1024));
+        const std::vector<float> got = FFTKelmoMod::NoiseProfile;
+        std::unique_ptr<BlockCarrBuffClass> l, r;
+        Doc(slot).WaveCollectData(1, c.measured, 1, l, r);
+        FFTKelmoMod::NoiseProfileDefine(1024, *l, 16, 8000);
+        EXPECT_EQ(got, FFTKelmoMod::NoiseProfile);
+    }
+}
+
+// The block store runs out of room half-way (memory budget spent, no folder for
+// block files): one box titled after the command, the document as it was, and no
+// block of the half-made result left behind.
+TEST_F(NoiseCommandsTest, AStoreFailureMidWayLeavesTheDocumentAndStoreAsBefore)
+{
+    const int32_t noiseSlot = openNoise(q("noise.wav"), 22050, 2, 16, 5000);
+    const int32_t slot = openSynth(q("doc.wav"), 22050, 2, 16, 30000, "0.6");
+    Define(noiseSlot, 1, 5000, 0);
+    ASSERT_TRUE(FFTKelmoMod::NoiseProfileMatches(16, 22050, 1024));
+
+    WaveBlockMod& store = WaveBlockMod::Default();
+    const Samples before = DocSamples(Doc(slot));
+    const int32_t blocks = store.BlockCount();
+    // Room for the left channel's result, not the right one's.
+    store.SetMemorySizeToUse(store.MemoryUsed() + int64_t(2) * TestBlockSize * 50);
+    store.SetWorkDir(work.filePath(q("gone")));
+    ActiveMonkNo = slot;
+    Select(slot, 1, 30000, 0);
+    {
+        ScriptedResponder boxes;
+        boxes.answer(vbOK);
+        Menu(1);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].title, q("Noise Filter Error"));
+        EXPECT_FALSE(boxes.shown()[0].text.isEmpty());
+        // The bar had reached the right channel's half: the left one's result was made.
+        EXPECT_GE(progress::Get(), 0.5f);
+    }
+    EXPECT_EQ(DocSamples(Doc(slot)), before);
+    EXPECT_EQ(Doc(slot).UndoCount(), 0);
+    EXPECT_FALSE(Doc(slot).DataChanged);
+    EXPECT_EQ(store.BlockCount(), blocks);
+    EXPECT_EQ(store.CheckConsistency(), "");
+    EXPECT_FALSE(progress::Visible());
+    // The profile is still there: with room again the same command goes through.
+    store.SetWorkDir(AppTmpDir);
+    store.SetMemorySizeToUse(64 << 20);
+    ScriptedResponder none;
+    Menu(1);
+    EXPECT_EQ(Doc(slot).UndoNameNewest(), q("Noise Filter"));
+}
+
+// A noise file that cannot be read any more: the measurement fails with its box
+// and leaves no profile, not the one before it.
+TEST_F(NoiseCommandsTest, AFailedMeasurementLeavesNoProfile)
+{
+    const int32_t first = openNoise(q("first.wav"), 22050, 1, 16, 3000);
+    Define(first, 1, 3000, 1);
+    ASSERT_TRUE(FFTKelmoMod::NoiseProfileMatches(16, 22050, 1024));
+    const int32_t slot = openNoise(q("second.wav"), 22050, 1, 16, 200000);
+    {
+        QFile f(file(q("second.wav")));
+        ASSERT_TRUE(f.resize(2000));
+    }
+    Select(slot, 1, 200000, 1);
+    ScriptedResponder boxes;
+    boxes.answer(vbOK);
+    Menu(0);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].title, q("Define Noise Error"));
+    EXPECT_EQ(FFTKelmoMod::NoiseProfileSize, 0);
+    EXPECT_FALSE(FFTKelmoMod::NoiseProfileMatches(16, 22050, 1024));
+    EXPECT_EQ(Doc(slot).UndoCount(), 0);
+}
+
+TEST_F(NoiseCommandsTest, MenuItemsAndToolbarButtonsAreInstalledAndEnabled)
+{
+    for (int i = 0; i <= 1; ++i) {
+        QAction* a = window->MenuAction(q("EffectNoisReduMnu(%1)").arg(i));
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->isEnabled());
+        EXPECT_TRUE(MotherFrm::CommandInstalled(a));
+        PictureButton* b = window->Button(q("EffectBtnPic"), 2 + i);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->isEnabled());
+    }
+    // Without a document the commands do nothing at all.
+    ScriptedResponder none;
+    Menu(0);
+    Menu(1);
+}
+
+} // namespace
