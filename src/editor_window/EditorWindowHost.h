@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class EditorWindowHost {
 public:
@@ -50,6 +51,15 @@ public:
 
     // A window has loaded: rebuild the recent-files menu without adding an entry.
     virtual void RecentFilesMenuRebuild() {}
+
+    // The frequency displays' analysis, done by the effects engine above the window:
+    // levels gets one mean absolute value per band, lowest band first, written afresh.
+    // False when no engine is there; the displays then draw nothing.
+    virtual bool BandLevels(const std::vector<int16_t>& samples, int32_t bandCount, int32_t rate, int32_t bits,
+                            std::vector<int32_t>& levels)
+    {
+        return (void)samples, (void)bandCount, (void)rate, (void)bits, (void)levels, false;
+    }
 };
 
 // The installed host; a do-nothing one while none is installed.

@@ -138,6 +138,8 @@ public:
     QWidget* MouseLine(int i) const { return ui_.mouseLine[size_t(i)]; }
     QWidget* PlayPosShp(int i) const { return ui_.playPosShp[size_t(i)]; }
     QTimer* DrawBtnEnblTimer() const { return ui_.drawBtnEnblTimer; }
+    // The level meter and the frequency strip, whose timer ticks tests and benchmarks run.
+    FrequencyDisplays& FreqDisplays() const { return *frequencyDisplays_; }
 
 protected:
     // The selection overlay in the wave band (Area 1) or the bookmark band (Area 2).
@@ -157,6 +159,9 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
+    // The strip is backed up once it is painted.
+    friend class FrequencyDisplays;
+
     // WaveEditor_Frm.cpp
     void BuildControls();
     void BuildPictureChildren(int i);
