@@ -1,7 +1,7 @@
 // The level meter and the frequency strip with a scripted analysis: which blocks are
 // read, how levels become bars and strip rows, and the pacing of both timers.
 
-#include "EditorFixture.h"
+#include "MouseFixture.h"
 
 #include "editor_window/FrequencyDisplays.h"
 #include "shell/ButtonPictureEngine.h"
@@ -21,11 +21,11 @@ struct Call {
     int32_t bands, rate, bits;
 };
 
-class FreqDisplays : public EditorTest {
+class FreqDisplays : public MouseTest {
 protected:
     void SetUp() override
     {
-        EditorTest::SetUp();
+        MouseTest::SetUp();
         mother_ = std::make_unique<MotherFrm>();
         mother_->PlacementScreen = [] { return QRect(0, 0, 1280, 800); };
         mother_->Engine()->ScreenRect = [] { return QRect(0, 0, 1280, 800); };
@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        EditorTest::TearDown();
+        MouseTest::TearDown();
         mother_.reset();
     }
 
@@ -295,6 +295,27 @@ TEST_F(FreqDisplays, NoStripWorkWhileTheButtonIsDown)
     EXPECT_FALSE(calls.empty());
     EXPECT_FALSE(Timer(frm, "FreqDispTimer")->isActive());
     EXPECT_EQ(Pixel(frm, 1, 50, 18), qRgb(50, 128, 0) & 0xffffff);
+}
+
+TEST_F(FreqDisplays, PointerGesturesOnTheChannelPicturesReachBothDisplays)
+{
+    FrqScaleVisible = true;
+    auto* frm = OpenWindow(RampDoc(2));
+    answer = LowLeftHighRight;
+    Move(frm, 2, 5000, Qt::NoButton);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].bands, 10);
+    EXPECT_NEAR(calls[0].block[551], -5000, 2); // the right channel, centred on the pointer's sample
+
+    calls.clear();
+    Press(frm, 1, Qt::LeftButton, 3000);
+    ASSERT_TRUE(frm->Press.WaveMouseDown);
+    Ticks(frm, 8);
+    EXPECT_TRUE(calls.empty());
+    Release(frm, 1, Qt::LeftButton, 3000);
+    Ticks(frm, 6);
+    EXPECT_FALSE(calls.empty());
+    EXPECT_EQ(Pixel(frm, 2, 50, 2), qRgb(128, 50, 0) & 0xffffff);
 }
 
 TEST_F(FreqDisplays, ARedrawStartsTheStripAgain)
