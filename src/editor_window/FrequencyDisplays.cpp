@@ -160,6 +160,11 @@ void FrequencyDisplays::FreqDispTimer_Timer()
 {
     if (frm_.Press.WaveMouseDown)
         return;
+    // A document emptied since the strip started: the redraw drew no wave to put it on.
+    if (const FileMemoClass* doc = frm_.Rec().FileMemo.get(); !doc || doc->WavWaveINos < 1) {
+        ui_.freqDispTimer->stop();
+        return;
+    }
     if (FreqStripDone.size() < size_t(FreqStripOffsets)) // no redraw has started a strip
         FreqStripDone.assign(FreqStripOffsets, true);
     for (int32_t off = 0; off <= 80; off += 20) {
