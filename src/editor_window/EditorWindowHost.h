@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class EditorWindowHost {
 public:
@@ -57,6 +58,14 @@ public:
     // document in slot: true when the user changed a field (rec then holds the
     // changes), false after Cancel or without a dialog (rec unchanged).
     virtual bool EditBookmark(int32_t slot, BookmarkRec& rec) { return (void)slot, (void)rec, false; }
+    // The frequency displays' analysis, done by the effects engine above the window:
+    // levels gets one mean absolute value per band, lowest band first, written afresh.
+    // False when no engine is there; the displays then draw nothing.
+    virtual bool BandLevels(const std::vector<int16_t>& samples, int32_t bandCount, int32_t rate, int32_t bits,
+                            std::vector<int32_t>& levels)
+    {
+        return (void)samples, (void)bandCount, (void)rate, (void)bits, (void)levels, false;
+    }
 };
 
 // The installed host; a do-nothing one while none is installed.

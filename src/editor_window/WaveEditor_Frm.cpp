@@ -157,6 +157,7 @@ void WaveEditor_Frm::BuildControls()
     ui_.mouseMoveWaitTimer->setSingleShot(true);
     mouseModes_->Build();
     menuToolbarState_->Build();
+    frequencyDisplays_->Build();
 }
 
 void WaveEditor_Frm::BuildPictureChildren(int i)

@@ -140,6 +140,8 @@ public:
     QTimer* DrawBtnEnblTimer() const { return ui_.drawBtnEnblTimer; }
     // The bookmark arcs, their hit map and the bookmark toolbar.
     BookmarkArcs& BookmarkArcsPart() const;
+    // The level meter and the frequency strip, whose timer ticks tests and benchmarks run.
+    FrequencyDisplays& FreqDisplays() const { return *frequencyDisplays_; }
 
 protected:
     // The selection overlay in the wave band (Area 1) or the bookmark band (Area 2).
@@ -159,6 +161,9 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
+    // The strip is backed up once it is painted.
+    friend class FrequencyDisplays;
+
     // WaveEditor_Frm.cpp
     void BuildControls();
     void BuildPictureChildren(int i);

@@ -7,6 +7,7 @@
 #include "play_control/PlayControl.h"
 #include "audio_io/PlayControlState.h"
 
+#include "effects/BandEngine.h"
 #include "program/DocumentSlots.h"
 #include "program/FileCommands.h"
 #include "program/RecentFiles.h"
@@ -91,4 +92,11 @@ void ProgramEditorHost::StopPlaybackOf(int32_t slot)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
         QThread::msleep(10);
     }
+}
+
+bool ProgramEditorHost::BandLevels(const std::vector<int16_t>& samples, int32_t bandCount, int32_t rate, int32_t bits,
+                                   std::vector<int32_t>& levels)
+{
+    BandLevelsAnalyse(samples, bandCount, rate, bits, levels);
+    return true;
 }

@@ -20,6 +20,8 @@ public:
     // Stops the server when slot is the document last sent for playing, then gives
     // it 400 ms to let go of the document's files.
     void StopPlaybackOf(int32_t slot) override;
+    bool BandLevels(const std::vector<int16_t>& samples, int32_t bandCount, int32_t rate, int32_t bits,
+                    std::vector<int32_t>& levels) override;
 };
 
 // Bookmark side files for saves and for the list merge on load, with window as the

@@ -67,6 +67,7 @@ protected:
         EditorHooks::Activated = nullptr;
         EditorHooks::Closed = nullptr;
         EditorHooks::RecentFilesMenuRebuild = nullptr;
+        EditorHooks::BandLevels = nullptr;
         host_.resize(1600, 1200);
         host_.show();
     }

@@ -18,6 +18,9 @@ struct EditorHooks {
     static inline std::function<int32_t()> PlayMonkNo;
     static inline std::function<int32_t()> PlayStartPos;
     static inline std::function<bool(int32_t slot, BookmarkRec& rec)> EditBookmark;
+    static inline std::function<bool(const std::vector<int16_t>& samples, int32_t bandCount, int32_t rate,
+                                     int32_t bits, std::vector<int32_t>& levels)>
+        BandLevels;
 };
 
 class ScriptedEditorHost final : public EditorWindowHost {
@@ -58,6 +61,11 @@ public:
     }
     int32_t PlayMonkNo() override { return EditorHooks::PlayMonkNo ? EditorHooks::PlayMonkNo() : 0; }
     int32_t PlayStartPos() override { return EditorHooks::PlayStartPos ? EditorHooks::PlayStartPos() : 0; }
+    bool BandLevels(const std::vector<int16_t>& samples, int32_t bandCount, int32_t rate, int32_t bits,
+                    std::vector<int32_t>& levels) override
+    {
+        return EditorHooks::BandLevels && EditorHooks::BandLevels(samples, bandCount, rate, bits, levels);
+    }
     void RecentFilesMenuRebuild() override
     {
         if (EditorHooks::RecentFilesMenuRebuild)
