@@ -229,8 +229,10 @@ def tempo_window_on_exit(session, editor_path):
     rows = range(wy + 30, p.strip[1])
     before = session.screenshot("before-tempo")
     p.editor.menu_file(p.window)
-    # Tools, nine menus right of File, opens on its first item: Play Speed / Tempo.
-    session.keys(*(["Right"] * 9 + ["Return"]))
+    # Tools is second from the right end: going left wraps past Help to it, so no
+    # menu on the way can swallow a key by opening one of its submenus. It opens on
+    # its first item, Play Speed / Tempo.
+    session.keys("Left", "Left", "Return")
     p.park()
 
     def tempo_box(label):
