@@ -1,6 +1,7 @@
 #include "program/ProgramEditorHost.h"
 
 #include "bookmarks/BokMrkChosFrm.h"
+#include "bookmarks/BookmarkCommands.h"
 #include "bookmarks/OpenSaveBookClass.h"
 #include "document/Monks.h"
 #include "play_control/PlayControl.h"
@@ -59,6 +60,11 @@ void ProgramEditorHost::RecentFilesMenuRebuild() { LastFilesUpdate(QString()); }
 
 int32_t ProgramEditorHost::PlayMonkNo() { return ::PlayMonkNo; }
 int32_t ProgramEditorHost::PlayStartPos() { return ::PlayStartPos; }
+
+void ProgramEditorHost::PlayTimeBookmarkKey(int32_t slot, int32_t character, int64_t pos)
+{
+    BookmarkPlayTimeKey(slot, character, pos, MainWindow());
+}
 
 void InstallBookmarkSideFiles(QWidget* window)
 {

@@ -19,6 +19,7 @@ public:
     // Stops the server when slot is the document last sent for playing, then gives
     // it 400 ms to let go of the document's files.
     void StopPlaybackOf(int32_t slot) override;
+    void PlayTimeBookmarkKey(int32_t slot, int32_t character, int64_t pos) override;
 };
 
 // Bookmark side files for saves and for the list merge on load, with window as the

@@ -7,6 +7,7 @@
 #include "audio_io/PlayControlState.h"
 #include "audio_io/PlayViews.h"
 #include "audio_io/SoundDriverSwitch.h"
+#include "bookmarks/BookmarkCommands.h"
 #include "document/Monks.h"
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
@@ -300,6 +301,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         InstallSelectCommands(*window);
         InstallViewCommands(*window);
         InstallLapCommand(*window);
+        InstallBookmarkCommands(*window);
         PlayViews().Attach(window);
         SetPlayStatusView(&PlayViews());
         SetActiveWindowSource(&PlayViews());
