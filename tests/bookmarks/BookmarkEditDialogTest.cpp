@@ -4,12 +4,15 @@
 #include "bookmarks/BokMrkEdtFrm.h"
 #include "bookmarks/BookmarkEditDialog.h"
 #include "platform/ControlName.h"
+#include "shell/GuideMessages.h"
 
 #include "../editor_window/EditorFixture.h"
 #include "../support/ModalDialogs.h"
 #include "../support/ScriptedResponder.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -372,6 +375,30 @@ TEST_F(BookmarkEditDialogTest, ColourChooserSetsTheButtonColour)
             EXPECT_EQ(boxes.shown()[0].title, q("Bookmark menu error"));
         }
     }
+}
+
+struct StatusLine : StatusLineView {
+    QStringList shown;
+    void SetStatusGuideText(const QString& text) override { shown << text; }
+};
+
+TEST_F(BookmarkEditDialogTest, PointerOnACaptionOrHelpTextClearsTheStatusHint)
+{
+    StatusLine line;
+    StatusLineView* previous = SetStatusLineView(&line);
+    BookmarkRec rec = Range(100, 200);
+    Run(0, rec, [](BokMrkEdtFrm* d) {
+        for (int i : {0, 12}) {
+            auto* label = d->findChild<QLabel*>(ControlName("Label1", i));
+            ASSERT_TRUE(label) << i;
+            QEvent enter(QEvent::Enter);
+            QCoreApplication::sendEvent(label, &enter);
+        }
+        EXPECT_EQ(d->findChild<QLabel*>(ControlName("Label1", 13)), nullptr);
+        Cancel(d);
+    });
+    SetStatusLineView(previous);
+    EXPECT_EQ(line.shown, (QStringList{QString(), QString()}));
 }
 
 } // namespace
