@@ -2,6 +2,7 @@
 
 #include "bookmarks/BokMrkChosFrm.h"
 #include "bookmarks/BookmarkEditDialog.h"
+#include "bookmarks/BookmarkCommands.h"
 #include "bookmarks/OpenSaveBookClass.h"
 #include "document/Monks.h"
 #include "play_control/PlayControl.h"
@@ -67,6 +68,11 @@ bool ProgramEditorHost::EditBookmark(int32_t slot, BookmarkRec& rec)
 
 int32_t ProgramEditorHost::PlayMonkNo() { return ::PlayMonkNo; }
 int32_t ProgramEditorHost::PlayStartPos() { return ::PlayStartPos; }
+
+void ProgramEditorHost::PlayTimeBookmarkKey(int32_t slot, int32_t character, int64_t pos)
+{
+    BookmarkPlayTimeKey(slot, character, pos, MainWindow());
+}
 
 void InstallBookmarkSideFiles(QWidget* window)
 {

@@ -22,6 +22,7 @@ public:
     void StopPlaybackOf(int32_t slot) override;
     bool BandLevels(const std::vector<int16_t>& samples, int32_t bandCount, int32_t rate, int32_t bits,
                     std::vector<int32_t>& levels) override;
+    void PlayTimeBookmarkKey(int32_t slot, int32_t character, int64_t pos) override;
 };
 
 // Bookmark side files for saves and for the list merge on load, with window as the

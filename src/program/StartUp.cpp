@@ -8,6 +8,7 @@
 #include "audio_io/PlayViews.h"
 #include "audio_io/SoundDriverSwitch.h"
 #include "bookmarks/BookmarkManager.h"
+#include "bookmarks/BookmarkCommands.h"
 #include "document/Monks.h"
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
@@ -304,6 +305,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         InstallBookmarkManager(*window);
         InstallLapCommand(*window);
         InstallEffectCommands(*window);
+        InstallBookmarkCommands(*window);
         PlayViews().Attach(window);
         SetPlayStatusView(&PlayViews());
         SetActiveWindowSource(&PlayViews());

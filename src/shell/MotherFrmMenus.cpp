@@ -280,7 +280,7 @@ void MotherFrm::ApplyLoadMenuStates()
     MenuAction(QStringLiteral("DisplayToggleMnu(0)"))->setChecked(!ShowHhmmss);
     MenuAction(QStringLiteral("DisplayToggleMnu(1)"))->setChecked(ShowHhmmss);
     MenuAction(QStringLiteral("Bookmark_Show_Mnu"))->setChecked(BmVisible);
-    // Its command is not built yet, so BmVisible cannot enable it.
+    // Enabled from BmVisible once its command is installed.
     MenuAction(QStringLiteral("Bookmark_ShowRem_Mnu"))->setEnabled(false);
     MenuAction(QStringLiteral("Bookmark_ShowRem_Mnu"))->setChecked(BmRemarkVis);
     MenuAction(QStringLiteral("View_FreqScale_Mnu"))->setChecked(FrqScaleVisible);
