@@ -8,7 +8,7 @@
 class QWidget;
 
 // Shows the dialog modally, filled from rec as Mode says: 0 edit (" Edit
-// Bookmark"), 1 the selection, 2 the view, 3 the play range, 4 entered values
+// Bookmark"), 1 the selection, 2 the view, 3 entered values, 4 the play range
 // (" Add New Bookmark"). After OK the fields the user changed are copied into rec;
 // after Cancel rec is as it was. Returns Changed: any field changed (edit), or OK
 // (the add modes). The document's bookmark set is not touched.
