@@ -9,8 +9,20 @@
 
 namespace {
 
-constexpr int32_t ChunkSamples = 1 << 14;
+constexpr int32_t ChunkSamples = 1 << 16;
+constexpr int32_t SubBlock = 1024;
 constexpr int64_t ProgressEvery = 100000;
+
+// y = round(x x g + y) over one run of outputs; the sums stay far below 2^50, so
+// adding and taking away 1.5 x 2^52 rounds half to even. Wider vectors where the
+// processor has them; contraction stays off, so every clone rounds alike.
+__attribute__((target_clones("avx2", "default"))) void AddTap(const double* __restrict x, double g, double* __restrict y, int32_t len)
+{
+    constexpr double shift = 6755399441055744.0;
+#pragma GCC ivdep
+    for (int32_t i = 0; i < len; ++i)
+        y[i] = ((x[i] * g + y[i]) + shift) - shift;
+}
 
 } // namespace
 
@@ -78,7 +90,6 @@ void ReverbApplyTaps(const BlockCarrBuffClass& source, int32_t bits, const rever
     BlockListWriter writer(source.Store());
     bool progressPhase1 = reach > 0;
     int64_t nextProgress = ProgressEvery;
-    constexpr double shift = 6755399441055744.0; // sums stay far below 2^50
     for (int64_t p0 = 1; p0 <= n; p0 += ChunkSamples) {
         const int32_t count = int32_t(std::min<int64_t>(ChunkSamples, n - p0 + 1));
         if (p0 > 1)
@@ -89,13 +100,11 @@ void ReverbApplyTaps(const BlockCarrBuffClass& source, int32_t bits, const rever
             now[i] = raw[size_t(i)];
         std::copy(now, now + count, y.begin());
         // Taps outside, outputs inside: each output still adds its taps in tap order,
-        // rounding after each.
-        for (size_t k = 0; k < taps.delays.size(); ++k) {
-            const double g = double(taps.gains[k]);
-            const double* x = now - taps.delays[k];
-            double* yy = y.data();
-            for (int32_t i = 0; i < count; ++i)
-                yy[i] = ((x[i] * g + yy[i]) + shift) - shift;
+        // rounding after each. Sub-blocks keep the outputs in the first-level cache.
+        for (int32_t b0 = 0; b0 < count; b0 += SubBlock) {
+            const int32_t len = std::min(SubBlock, count - b0);
+            for (size_t k = 0; k < taps.delays.size(); ++k)
+                AddTap(now + b0 - taps.delays[k], double(taps.gains[k]), y.data() + b0, len);
         }
         for (int32_t i = 0; i < count; ++i)
             out[size_t(i)] = int16_t(std::clamp(y[size_t(i)], double(lim.lo), double(lim.hi)));
