@@ -75,21 +75,32 @@ QString LengthRefusal(int64_t len, int32_t rate, const EchoRecord& p)
 
 namespace {
 
+// acc = clamp-then-round(g x x + acc) over one run; the clamp leaves no value the
+// rounding shift could not handle. Wider vectors where the processor has them.
+__attribute__((target_clones("avx2", "default"))) void MixRun(const int16_t* __restrict x, double g, double lo,
+                                                               double hi, double* __restrict acc, int32_t len)
+{
+    constexpr double shift = 6755399441055744.0;
+#pragma GCC ivdep
+    for (int32_t i = 0; i < len; ++i) {
+        double v = g * double(x[i]) + acc[i];
+        v = v < lo ? lo : v;
+        v = v > hi ? hi : v;
+        acc[i] = (v + shift) - shift;
+    }
+}
+
 // Mixes echo k (the samples of `echo`, offset late, times gain) into the running
 // result for output positions p0 .. p0 + count - 1: only where the echo has a sample,
 // since a silent one leaves a clamped sum unchanged.
 void MixChunk(BlockListReader& echo, int64_t n, int64_t offset, float gain, int64_t p0, int32_t count,
-              const effects::SampleLimits& lim, int32_t* acc, std::vector<int16_t>& buf)
+              const effects::SampleLimits& lim, double* acc, std::vector<int16_t>& buf)
 {
     const int64_t from = std::max<int64_t>(p0, offset + 1), to = std::min<int64_t>(p0 + count - 1, offset + n);
     if (from > to)
         return;
-    const int32_t len = int32_t(to - from + 1);
     echo.Read(int32_t(from - offset), int32_t(to - offset), buf.data());
-    int32_t* a = acc + (from - p0);
-    const double g = double(gain);
-    for (int32_t i = 0; i < len; ++i)
-        a[i] = effects::ClampThenRound(g * double(buf[size_t(i)]) + double(a[i]), lim.lo, lim.hi);
+    MixRun(buf.data(), double(gain), lim.lo, lim.hi, acc + (from - p0), int32_t(to - from + 1));
 }
 
 } // namespace
@@ -110,7 +121,7 @@ void EchoApply(const BlockCarrBuffClass& source, int32_t rate, int32_t bits, con
     const effects::SampleLimits lim(bits);
     WaveBlockMod& store = source.Store();
     effects::ProgressShare progress(share);
-    std::vector<int32_t> acc(ChunkSamples);
+    std::vector<double> acc(ChunkSamples);
     std::vector<int16_t> buf(ChunkSamples), out(ChunkSamples);
 
     if (params.HiFi == 100) {
@@ -124,10 +135,11 @@ void EchoApply(const BlockCarrBuffClass& source, int32_t rate, int32_t bits, con
         int64_t nextProgress = ProgressEvery;
         for (int64_t p0 = 1; p0 <= total; p0 += ChunkSamples) {
             const int32_t count = int32_t(std::min<int64_t>(ChunkSamples, total - p0 + 1));
-            std::fill(acc.begin(), acc.begin() + count, 0);
+            std::fill(acc.begin(), acc.begin() + count, 0.0);
             for (size_t k = 0; k < plan.offsets.size(); ++k)
                 MixChunk(readers[k], n, plan.offsets[k], plan.gains[k], p0, count, lim, acc.data(), buf);
-            std::copy(acc.begin(), acc.begin() + count, out.begin());
+            for (int32_t i = 0; i < count; ++i)
+                out[size_t(i)] = int16_t(acc[size_t(i)]);
             writer.Append(out.data(), count);
             const int64_t done = p0 + count - 1;
             if (done >= nextProgress) {
@@ -165,10 +177,11 @@ void EchoApply(const BlockCarrBuffClass& source, int32_t rate, int32_t bits, con
                 before->Read(int32_t(p0), int32_t(p0 + count - 1), out.data());
                 std::copy(out.begin(), out.begin() + count, acc.begin());
             } else {
-                std::fill(acc.begin(), acc.begin() + count, 0);
+                std::fill(acc.begin(), acc.begin() + count, 0.0);
             }
             MixChunk(echoReader, n, offset, plan.gains[k], p0, count, lim, acc.data(), buf);
-            std::copy(acc.begin(), acc.begin() + count, out.begin());
+            for (int32_t i = 0; i < count; ++i)
+                out[size_t(i)] = int16_t(acc[size_t(i)]);
             writer.Append(out.data(), count);
             const int64_t done = std::min(p0 + count - 1 - offset, n);
             if (n > 0 && done >= nextProgress) {
