@@ -1,0 +1,158 @@
+// The echo, reverb and dynamic level engines on ten minutes of 44.1 kHz 16-bit stereo
+// made by sox and read in place, beside sox doing the like: Echo with 5 repeats beside
+// `echo` with the same taps, Reverb 0.3 s / 30 % (18 taps) and 2 s / 100 % (401 taps)
+// beside `reverb`, DynamicLevelApply beside `compand`. One core: the two channels run
+// one after the other. Medians of the runs. Run by hand, never from ctest:
+//
+//   ./build/bin/time_effects_bench [--runs N]
+//
+// Needs about 300 MB free under $TMPDIR (else /tmp), deleted at exit.
+
+#include "BenchSupport.h"
+
+#include "effects/DynamicLevel.h"
+#include "effects/Echo.h"
+#include "effects/Reverb.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bench::scratchPath;
+
+constexpr int32_t Rate = 44100;
+constexpr int32_t Seconds = 600;
+int runs = 3;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::string path(const char* name) { return QFile::encodeName(scratchPath(QString::fromLatin1(name))).toStdString(); }
+
+void sox(const std::vector<std::string>& args)
+{
+    std::vector<std::string> all{"sox"};
+    all.insert(all.end(), args.begin(), args.end());
+    if (bench::runQuiet(all) != 0)
+        throw std::runtime_error("sox failed: " + args.back());
+}
+
+struct Row {
+    std::string name;
+    std::vector<double> ours, theirs;
+};
+
+void print(const Row& r, const char* soxName)
+{
+    const double samples = 2.0 * Rate * Seconds;
+    std::printf("  %-34s %8.2f s %7.1f M samples/s | %-34s %8.2f s | ours/sox %.2f\n", r.name.c_str(),
+                median(r.ours), samples / median(r.ours) / 1e6, soxName, median(r.theirs),
+                median(r.ours) / median(r.theirs));
+}
+
+int run()
+{
+    bench::makeScratch("time_effects_bench", {"work"});
+    if (!bench::haveProgram("sox"))
+        throw std::runtime_error("sox is needed");
+    const std::string in = path("in.wav"), out = path("out.wav");
+    std::printf("making %d s of 44.1 kHz 16-bit stereo (pink noise under two tones) with sox ...\n", Seconds);
+    sox({"-D", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16", in, "synth", std::to_string(Seconds), "pinknoise",
+         "sine", "440", "sine", "661", "vol", "0.4"});
+
+    WaveBlockMod store;
+    store.SetWorkDir(scratchPath(QStringLiteral("work")));
+    store.SetMemorySizeToUse(bench::editorBudget());
+    TempRootDir = scratchPath(QStringLiteral("work"));
+    FileMemoClass doc(store);
+    bench::openWav(doc, QString::fromStdString(in));
+    std::unique_ptr<BlockCarrBuffClass> left, right;
+    doc.WaveCollectData(1, doc.WavWaveINos, 0, left, right);
+    bench::warm(QString::fromStdString(in));
+
+    uint32_t state = 12345;
+    const effects::UniformDraw uniform = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1 << 24);
+    };
+    auto both = [&](auto&& engine) {
+        return bench::wallSeconds([&] {
+            std::unique_ptr<BlockCarrBuffClass> l, r;
+            engine(*left, l);
+            engine(*right, r);
+        });
+    };
+
+    const EchoRecord echoPlain{0.08f, 0.06f, 5, 80, 0, 100};
+    std::vector<std::string> soxEcho{"-D", in, out, "echo", "1", "1"};
+    float g = 1;
+    for (int k = 1; k <= 5; ++k) {
+        g *= 0.8f;
+        soxEcho.push_back(std::to_string(80 + 60 * (k - 1)));
+        soxEcho.push_back(std::to_string(g));
+    }
+    EchoRecord echoTone = echoPlain;
+    echoTone.HiFi = 150;
+
+    Row echo{"Echo, 5 repeats", {}, {}}, tone{"Echo, 5 repeats, HiFi 150", {}, {}},
+        rev18{"Reverb 0.3 s / 30 % (18 taps)", {}, {}}, rev401{"Reverb 2 s / 100 % (401 taps)", {}, {}},
+        dyn{"DynamicLevelApply 0.3 s, 100 %", {}, {}}, dyn4{"DynamicLevelApply 4 s, 100 %", {}, {}};
+    for (int i = 0; i < runs; ++i) {
+        echo.ours.push_back(both([&](auto& s, auto& r) { EchoApply(s, Rate, 16, echoPlain, r, 0.5f, uniform); }));
+        echo.theirs.push_back(bench::wallSeconds([&] { sox(soxEcho); }));
+        tone.ours.push_back(both([&](auto& s, auto& r) { EchoApply(s, Rate, 16, echoTone, r, 0.5f, uniform); }));
+        rev18.ours.push_back(both([&](auto& s, auto& r) { ReverbApply(s, Rate, 16, 0.3f, 30, r, 0.5f, uniform); }));
+        rev401.ours.push_back(both([&](auto& s, auto& r) { ReverbApply(s, Rate, 16, 2.0f, 100, r, 0.5f, uniform); }));
+        rev18.theirs.push_back(bench::wallSeconds([&] { sox({"-D", in, out, "reverb"}); }));
+        dyn.ours.push_back(both([&](auto& s, auto& r) { DynamicLevelApply(s, Rate, 16, 0.3f, 100, 3, r, 0.5f); }));
+        dyn4.ours.push_back(both([&](auto& s, auto& r) { DynamicLevelApply(s, Rate, 16, 4.0f, 100, 3, r, 0.5f); }));
+        dyn.theirs.push_back(bench::wallSeconds(
+            [&] { sox({"-D", in, out, "compand", "0.1,0.3", "-60,-60,-30,-15,0,-10", "-5"}); }));
+    }
+    tone.theirs = echo.theirs;
+    rev401.theirs = rev18.theirs;
+    dyn4.theirs = dyn.theirs;
+
+    std::printf("\n%d s of stereo (%d frames), %d runs each, one core, medians:\n", Seconds, Seconds * Rate, runs);
+    print(echo, "sox echo, same 5 taps");
+    print(tone, "sox echo, same 5 taps");
+    print(rev18, "sox reverb");
+    print(rev401, "sox reverb");
+    print(dyn, "sox compand");
+    print(dyn4, "sox compand");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
+            return 2;
+        }
+    }
+    int rc = 0;
+    try {
+        rc = run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "time_effects_bench: %s\n", e.what());
+        rc = 1;
+    }
+    bench::removeScratch();
+    return rc;
+}
