@@ -123,6 +123,18 @@ TEST_F(TimeEngines, ResampleRampCasesAndShortChannels)
             EXPECT_EQ(resampled(tiny, p, p, 16, 1), tiny);
 }
 
+TEST_F(TimeEngines, ResampleMovesProgressWithinItsShare)
+{
+    // Neither shown nor hidden; the bar moves every 10000 input samples, up to the share.
+    ASSERT_FALSE(progress::Visible());
+    progress::Set(0.25f);
+    const std::vector<int16_t> x = TestSignal(45000, 44100, 16, 9);
+    resampled(x, 150, 100); // steps up to 1: no input sample is passed over
+    EXPECT_FALSE(progress::Visible());
+    EXPECT_NEAR(progress::Get(), 0.25 + 40000.0 / 45000, 1e-6) << "last set at input sample 40000";
+    progress::Set(0);
+}
+
 TEST_F(TimeEngines, ResampleClampsOvershoot)
 {
     // A full-scale step: the control points lie beyond the range, so the curve overshoots.
