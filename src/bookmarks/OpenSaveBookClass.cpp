@@ -2,6 +2,7 @@
 
 #include "document/Monks.h"
 #include "platform/Dialogs.h"
+#include "platform/ProgramRandom.h"
 #include "platform/ReplaceFile.h"
 #include "platform/SafeOpen.h"
 #include "storage/FileMemoClass.h"
@@ -172,8 +173,7 @@ double drawRandom()
 {
     if (OpenSaveBookClass::Random)
         return OpenSaveBookClass::Random();
-    static std::mt19937_64 gen(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
-    return std::uniform_real_distribution<double>(0.0, 1.0)(gen);
+    return program_random::Next();
 }
 
 int32_t tableIndex(double draw) { return std::clamp(int32_t(RoundHalfEven(draw * 5.0)), 0, 5); }

@@ -62,7 +62,7 @@ public:
     static int32_t OldBookmarkColor(double draw);
     static int32_t OldBookmarkHeight(double draw);
 
-    // The program-wide uniform [0, 1) generator old bookmarks draw from; tests set it.
+    // Stands in for the program-wide generator when set (tests).
     static inline std::function<double()> Random;
 
     // The choice between adding the loaded bookmarks and replacing the list, with the
