@@ -30,6 +30,7 @@
 #include "platform/TermSignals.h"
 #include "platform/WaitCursor.h"
 #include "platform/WidgetDialogs.h"
+#include "processing/ProcessingCommands.h"
 #include "program/DisplayCommands.h"
 #include "program/DocumentSlots.h"
 #include "program/ProgramEditorHost.h"
@@ -305,6 +306,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         InstallBookmarkManager(*window);
         InstallLapCommand(*window);
         InstallEffectCommands(*window);
+        InstallProcessingCommands(*window);
         InstallBookmarkCommands(*window);
         PlayViews().Attach(window);
         SetPlayStatusView(&PlayViews());

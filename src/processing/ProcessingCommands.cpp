@@ -1,0 +1,6 @@
+#include "processing/ProcessingCommands.h"
+
+void InstallProcessingCommands(MotherFrm& main)
+{
+    (void)main;
+}

@@ -1,0 +1,2 @@
+#pragma once
+// What the volume, transform, format and generate engines share.
