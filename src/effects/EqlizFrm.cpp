@@ -135,6 +135,7 @@ EqlizFrm::EqlizFrm(QWidget* parent, MotherFrm* main) : QDialog(parent), main_(ma
     BandPlayPic = new EqPicture(this, 480, 26, StripGrey);
     BandPlayPic->move(2, 162);
     OK_Btn = new QPushButton(QStringLiteral("OK"), this);
+    OK_Btn->setDefault(true);
     OK_Btn->setGeometry(330, 200, 72, 26);
     Cancel_Btn = new QPushButton(QStringLiteral("Cancel"), this);
     Cancel_Btn->setGeometry(408, 200, 72, 26);
