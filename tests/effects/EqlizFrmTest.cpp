@@ -8,10 +8,12 @@
 #include "effects/BandEngine.h"
 #include "effects/EqlizFrm.h"
 #include "play_control/PlayControl.h"
+#include "shell/GuideMessages.h"
 #include "storage/STD1.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -355,6 +357,39 @@ TEST_F(EqlizFrmTest, PreviewTakesAtMostTheFirstTwoSecondsOfTheSelection)
         EXPECT_EQ(PlayBuffR != nullptr, c.workChn == 0);
         EXPECT_EQ(f->LastPlayedBand, 2);
     }
+}
+
+struct StatusSpy : StatusLineView {
+    StatusSpy() { previous = SetStatusLineView(this); }
+    ~StatusSpy() override { SetStatusLineView(previous); }
+    void SetStatusGuideText(const QString& text) override { last = text; }
+    StatusLineView* previous = nullptr;
+    QString last = q("untouched");
+};
+
+TEST_F(EqlizFrmTest, StatusHintsFollowThePointer)
+{
+    auto f = Window(0, "4");
+    f->show();
+    StatusSpy spy;
+    auto moveOver = [](QWidget* w) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(3, 3), w->mapToGlobal(QPointF(3, 3)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    moveOver(f->NoofBand_Txt);
+    EXPECT_EQ(spy.last, q("Enter No of Equalizing band here"));
+    for (QWidget* w : std::initializer_list<QWidget*>{f->OK_Btn, f->Cancel_Btn, f->Label1, f->DisplayLbl[0],
+                                                     f->DisplayLbl[1], f.get()}) {
+        spy.last = q("something");
+        moveOver(w);
+        EXPECT_EQ(spy.last, QString());
+    }
+    f->PictureMouseMove(XOf(*f, 1), 20);
+    EXPECT_EQ(spy.last, q("Click to set volume value of each band. Right mouse click for menu."));
+    auto bp = Window(1, "4");
+    bp->PictureMouseMove(XOf(*bp, 1), 20);
+    EXPECT_EQ(spy.last, q("Click to stop/pass the band."));
 }
 
 TEST_F(EqlizFrmTest, BandClickWithoutAPreviewPlaysNothing)
