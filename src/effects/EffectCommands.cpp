@@ -1,6 +1,7 @@
 #include "effects/EffectCommands.h"
 
 #include "effects/EffectRunner.h"
+#include "effects/EqlizFrm.h"
 #include "effects/FFTKelmoMod.h"
 #include "platform/ControlName.h"
 #include "platform/Dialogs.h"
@@ -79,5 +80,14 @@ void InstallEffectCommands(MotherFrm& main)
         MotherFrm::MarkCommandInstalled(a);
         a->setEnabled(true);
         QObject::connect(a, &QAction::triggered, &main, [i] { EffectNoisReduMnu_Click(i); });
+    }
+    for (int16_t i = 0; i <= 1; ++i) {
+        QAction* a = main.MenuAction(ControlName("Equalize_Mnu", i));
+        if (!a)
+            continue;
+        MotherFrm::MarkCommandInstalled(a);
+        a->setEnabled(true);
+        MotherFrm* m = &main;
+        QObject::connect(a, &QAction::triggered, &main, [i, m] { Equalize_Mnu_Click(i, m); });
     }
 }

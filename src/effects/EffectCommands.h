@@ -6,6 +6,7 @@
 
 class MotherFrm;
 
+// Effects > Equalizer (0) and Band Pass/Stop Filter (1): see effects/EqlizFrm.h.
 // Effects > Noise Reduction: 0 "Choose Pure Noise" (measures the selection's noise
 // profile), 1 "Apply Noise Filter" (removes that profile from the selection).
 void EffectNoisReduMnu_Click(int16_t Index);

@@ -1,7 +1,9 @@
-"""End-to-end cases of the noise-reduction commands through the Effects menu:
-a profile from sox's white noise, the filter applied to a whole file, saved and
-read back by sox against the numpy model; and a profile refused in a document
-of another sampling rate.
+"""End-to-end cases of the effect commands through the Effects menu: the
+Equalizer on a range selected with the mouse, with gains preset in the settings
+file, saved and read back by sox against the numpy model; a noise profile from
+sox's white noise, the filter applied to a whole file, saved and read back by sox
+against the numpy model; and a profile refused in a document of another
+sampling rate.
 
 Usage: effects_e2e.py EDITOR CASE ARTIFACTS
 """
@@ -47,7 +49,9 @@ class Menu:
         if self.downs is not None:
             self.run(index, self.downs)
             return self.editor.dialog(expect_title)
-        for downs in range(4):
+        # Equalizer and Band Pass/Stop Filter come first, so the submenu is most
+        # likely two steps down.
+        for downs in (2, 0, 1, 3):
             self.run(index, downs)
             try:
                 window = self.editor.dialog(expect_title, timeout=4)
@@ -163,5 +167,53 @@ def noise_profile_other_rate(session, editor_path):
     check(session.samples(out) == session.samples(low), "the refused document changed")
 
 
+def model_eq(session, x, rate, gains):
+    """The numpy model's equaliser of 16-bit x with gain steps gains."""
+    folder = session.mkdir("model")
+    src, dst = os.path.join(folder, "eq_in.raw"), os.path.join(folder, "eq_out.raw")
+    with open(src, "wb") as f:
+        f.write(x)
+    subprocess.run([NUMPY_PYTHON, MODEL, "eq", src, dst, str(rate), "16"] + [str(g) for g in gains], check=True,
+                   timeout=120)
+    with open(dst, "rb") as f:
+        return int16s(f.read())
+
+
+def equalizer_on_mouse_range(session, editor_path):
+    """A range dragged with the mouse, Effects > Equalizer with the gains the
+    settings file holds, OK: saved and read back by sox, the range is the model's
+    equaliser of it and every other sample is as it was."""
+    import selection_e2e
+    gains = [40, -30, 7, 25, -50, 12, 0, 50]
+    selection_e2e.INI += "[Effects]\nEqualizer=%s\n" % ",".join(str(g) for g in [len(gains)] + gains)
+    doc = selection_e2e.Document(session, editor_path, synth=("sine", "300", "sine", "3000", "vol", "0.5"))
+    p = doc.picture
+    x0, x1 = p.x(0.2), p.x(0.7)
+    doc.drag(x0, x1, p.y(0.3))
+    first, last = sorted((p.sample_at(x0), p.sample_at(x1)))
+    doc.park()
+
+    doc.menu_bar(EFFECTS_MENU, 0)
+    frm = doc.editor.dialog("^ Equalizer$")
+    session.screenshot("equalizer")
+    session.focus(frm)
+    session.keys("Return")
+    wait_until("the equaliser window to close", lambda: not session.windows("^ Equalizer$", doc.editor.proc.pid))
+    time.sleep(1.0)
+    out = os.path.join(session.mkdir("out"), "equalized.wav")
+    save_as(doc.editor, doc.window, out)
+    session.screenshot("equalized")
+
+    before = int16s(session.samples(doc.path))
+    got = int16s(session.samples(out))
+    check(len(got) == len(before), "%d samples saved, %d expected" % (len(got), len(before)))
+    want = model_eq(session, before[first - 1:last].tobytes(), selection_e2e.RATE, gains)
+    check(got[first - 1:last] == want, "samples %d..%d are not the model's equaliser" % (first, last))
+    check(got[:first - 1] == before[:first - 1] and got[last:] == before[last:],
+          "samples outside %d..%d changed" % (first, last))
+    check(want != before[first - 1:last], "the model changed nothing")
+
+
 if __name__ == "__main__":
-    main({"noise_filter_from_menu": noise_filter_from_menu, "noise_profile_other_rate": noise_profile_other_rate})
+    main({"noise_filter_from_menu": noise_filter_from_menu, "noise_profile_other_rate": noise_profile_other_rate,
+          "equalizer_on_mouse_range": equalizer_on_mouse_range})

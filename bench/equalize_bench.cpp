@@ -1,0 +1,197 @@
+// Effects > Equalizer with 8 bands over sixty minutes of 44.1 kHz 16-bit stereo read
+// in place, under a memory budget smaller than the file: the whole menu click (the
+// window answered by OK from a timer, the progress window hidden at the end) beside
+// `sox in.wav out.wav` with eight equalizer effects on the same file, with the peak
+// resident size and the bytes the command wrote. Run by hand, never from ctest:
+//
+//   ./build/bin/equalize_bench                  # 1 round, budget 256 MB
+//   ./build/bin/equalize_bench --runs 3 --budget=512M
+//
+// Needs about 2 GB under $TMPDIR, deleted at exit.
+
+#include "BenchSupport.h"
+
+#include "document/Monks.h"
+#include "document/SettingsGlobals.h"
+#include "editing/EditingHost.h"
+#include "effects/EffectCommands.h"
+#include "effects/EqlizFrm.h"
+#include "editor_window/WaveEditor_Frm.h"
+#include "platform/Dialogs.h"
+#include "program/DocumentSlots.h"
+#include "program/ProgramEditingHost.h"
+#include "shell/MotherFrm.h"
+#include "storage/Progress.h"
+#include "storage/STD1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bench::scratchPath;
+
+constexpr int32_t Rate = 44100;
+constexpr int32_t N = Rate * 3600;
+int runs = 1;
+int64_t budget = int64_t(256) << 20;
+
+class Answers : public DialogResponder {
+public:
+    int msgBox(const QString& text, int style, const QString& title) override
+    {
+        shown.push_back(title + QStringLiteral(": ") + text);
+        return MsgBoxDefaultAnswer(style);
+    }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QStringList shown;
+};
+
+Answers* answers = nullptr;
+
+void answerTheWindow()
+{
+    QTimer::singleShot(0, qApp, [] {
+        auto* d = dynamic_cast<EqlizFrm*>(QApplication::activeModalWidget());
+        if (!d) {
+            answerTheWindow();
+            return;
+        }
+        d->OK_Btn->click();
+    });
+}
+
+std::string path(const char* name) { return QFile::encodeName(scratchPath(QLatin1String(name))).toStdString(); }
+
+double peakRssMB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+void runBench()
+{
+    const QString root = bench::makeScratch("equalize_bench", {"work", "src", "out", "config", "data"});
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratchPath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratchPath(QStringLiteral("data"))));
+    if (!bench::haveProgram("sox"))
+        throw std::runtime_error("sox is needed");
+    AppTmpDir = scratchPath(QStringLiteral("work"));
+    TempRootDir = root;
+    WaveBlockMod::Default().SetWorkDir(AppTmpDir);
+    WaveBlockMod::Default().SetMemorySizeToUse(budget);
+    UndoOptionON = true;
+    ShowNewUserGuide = false;
+    const std::vector<int> gains{20, 10, 7, 0, -10, 7, 15, 30};
+    QStringList stored{QStringLiteral("8")};
+    for (int g : gains)
+        stored << QString::number(g);
+    SettingWrite(QStringLiteral("Effects"), QStringLiteral("Equalizer"), stored.join(QLatin1Char(',')));
+
+    if (bench::runQuiet({"sox", "-D", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16", path("src/in.wav"), "synth",
+                         "3600", "sine", "300", "sine", "2500", "vol", "0.4"})
+        != 0)
+        throw std::runtime_error("sox could not make the WAV");
+
+    MotherFrm main;
+    SetMainWindow(&main);
+    main.Load();
+    SetEditingHost(&ProgramEditingHost::Instance());
+    InstallEffectCommands(main);
+    main.show();
+    const int32_t slot = WindowNewFile(0);
+    if (!WindowOpenFile(scratchPath(QStringLiteral("src")), QStringLiteral("in.wav"), slot))
+        throw std::runtime_error("the WAV could not be opened");
+    ActiveMonkNo = slot;
+    DocumentWindowActivate(slot);
+    QCoreApplication::processEvents();
+    FileMemoClass& doc = *Monks[size_t(slot)].FileMemo;
+    if (doc.WavWaveINos != N)
+        throw std::runtime_error("the WAV has the wrong length");
+
+    // Eight peaking filters at the band edges of 8 bands, about as much work per sample.
+    std::vector<std::string> soxEq{"sox", "-D", "-R", path("src/in.wav"), path("out/out.wav")};
+    for (int edge : {20, 52, 140, 384, 1032, 2776, 7460, 20000})
+        for (const std::string& a : {std::string("equalizer"), std::to_string(std::min(edge, 20000)),
+                                     std::string("1q"), std::string("3")})
+            soxEq.push_back(a);
+
+    QAction* eq = main.MenuAction(QStringLiteral("Equalize_Mnu(0)"));
+    const double resultBytes = 2.0 * 2.0 * N;
+    for (int r = 0; r < runs; ++r) {
+        MonkRecord& rec = Monks[size_t(slot)];
+        rec.SelFrom = 1;
+        rec.SelTo = N;
+        rec.SelBothChan = true;
+        answerTheWindow();
+        const bench::IoCounters io0 = bench::readIo();
+        const double ours = bench::wallSeconds([&] { eq->trigger(); });
+        const bench::IoCounters io1 = bench::readIo();
+        if (!answers->shown.isEmpty())
+            throw std::runtime_error("a box showed: " + answers->shown.join(QStringLiteral(" | ")).toStdString());
+        if (doc.UndoNameNewest() != QStringLiteral("Equalize") || progress::Visible())
+            throw std::runtime_error("Equalize did not finish");
+        const double rss = peakRssMB();
+        doc.Undo();
+        const double sox = bench::wallSeconds([&] {
+            if (bench::runQuiet(soxEq) != 0)
+                throw std::runtime_error("sox equalizer failed");
+        });
+        std::printf("round %d: Equalizer OK to progress hidden %.1f s, sox file to file %.1f s; peak RSS %.0f MB "
+                    "(budget %.0f MB); written %.0f MB for a result of %.0f MB (%.2fx)\n",
+                    r + 1, ours, sox, rss, double(budget) / 1048576.0, double(io1.wchar - io0.wchar) / 1048576.0,
+                    resultBytes / 1048576.0, double(io1.wchar - io0.wchar) / resultBytes);
+        std::fflush(stdout);
+    }
+
+    doc.DataChanged = false;
+    DocumentWindowClose(slot);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetEditingHost(nullptr);
+    SetMainWindow(nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (const int64_t b = bench::budgetArg(argv[i]); b > 0) {
+            budget = b;
+        } else {
+            std::fprintf(stderr, "usage: %s [--runs N] [--budget=SIZE]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Answers a;
+    answers = &a;
+    SetDialogResponder(&a);
+    int rc = 0;
+    try {
+        runBench();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "equalize_bench: %s\n", e.what());
+        rc = 1;
+    }
+    SetDialogResponder(nullptr);
+    bench::removeScratch();
+    return rc;
+}
