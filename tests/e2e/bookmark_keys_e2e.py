@@ -72,8 +72,17 @@ def backslash_twice_while_playing(session, editor_path):
     p.click_button(play_e2e.PLAY_BUTTON)
     wait_until("the device to play", lambda: p.device_size() > 0, timeout=20)
     to_document()
-    session.keys("backslash", "backslash")
-    time.sleep(0.3)
+    played = []  # (before, after): the file's frames on the device around each key
+
+    def frames_played():
+        with open(p.device, "rb") as f:
+            return len(play_e2e.frames_of(f.read()))
+
+    for _ in range(2):
+        before = frames_played()
+        session.keys("backslash")
+        time.sleep(0.3)
+        played.append((before, frames_played()))
     session.keys("space")  # stop
     time.sleep(0.5)
 
@@ -86,6 +95,11 @@ def backslash_twice_while_playing(session, editor_path):
     name, remark, first, last, kind = marks[0]
     check((name, remark, kind) == ("New-1", "Hot keys \\\\", 2), "the bookmark is %r" % (marks[0],))
     check(1 <= first < last <= len(p.source), "the range is %d..%d of %d samples" % (first, last, len(p.source)))
+    # The server's position at a key lies among the frames the device took around it
+    # (sample numbers are 1-based).
+    for end, (before, after), what in ((first, played[0], "start"), (last, played[1], "end")):
+        check(before <= end <= after + 1, "the range's %s %d is outside the %d..%d samples played around its key"
+              % (what, end, before, after))
     p.exit()
 
 
