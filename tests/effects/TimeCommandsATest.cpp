@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -608,6 +609,72 @@ TEST_F(TimeCommandsATest, DeleteSilenceRefusesBadEntriesUnderInvalidEntryAndChan
         EXPECT_EQ(boxes.shown()[0].title, q("Invalid entry"));
         EXPECT_EQ(DocSamples(Doc(slot)), before);
         EXPECT_EQ(Doc(slot).UndoCount(), 0);
+    }
+}
+
+// Amplitude of the frequency f in x (rate samples per second), by one DFT bin.
+double ToneLevel(const Samples& x, double f, int rate)
+{
+    double re = 0, im = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double w = 2 * M_PI * f * double(i) / rate;
+        re += x[i] * std::cos(w);
+        im += x[i] * std::sin(w);
+    }
+    return 2 * std::hypot(re, im) / double(x.size());
+}
+
+// Checked by its spectrum, not by a model: a steady 200 Hz carrier on a 1 kHz
+// tone leaves 800 and 1200 Hz, each half the tone (6.02 dB below it), and no 1 kHz.
+TEST_F(TimeCommandsATest, ASteadyCarrierSplitsAToneIntoTwoSidebandsSixDecibelsDown)
+{
+    Sox({q("-D"), q("-R"), q("-r"), q("8000"), q("-c"), q("1"), q("-n"), q("-b"), q("16"), file(q("tone.wav")),
+         q("synth"), q("8000s"), q("sine"), q("1000"), q("vol"), q("0.5")});
+    const int32_t slot = open(q("tone.wav"));
+    const Samples before = DocSamples(Doc(slot));
+    Select(slot, 1, 8000, 1);
+    DialogScript<EntFrqFrm> script;
+    script.then([](EntFrqFrm& d) {
+        d.UseTwoChk->setChecked(false);
+        d.EnterFrqTxt[1]->setText(q("200"));
+        d.OkBtn->click();
+    });
+    script.start();
+    Trigger(q("Modulate_Mnu"));
+    const Samples after = DocSamples(Doc(slot));
+    const double tone = ToneLevel(before, 1000, 8000);
+    for (double f : {800.0, 1200.0}) {
+        SCOPED_TRACE(f);
+        EXPECT_NEAR(20 * std::log10(tone / ToneLevel(after, f, 8000)), 6.02, 0.1);
+    }
+    EXPECT_LT(ToneLevel(after, 1000, 8000), tone / 1000);
+}
+
+TEST_F(TimeCommandsATest, DeleteSilenceDialogFlagsBadValuesWhileTyping)
+{
+    const struct {
+        const char* box;
+        const char* text;
+        int style;
+        const char* label; // the one red label shown; "" none
+    } cases[] = {
+        {"VolTxt", "100", 1, "Err1Lbl"},     {"VolTxt", "99.99", 1, ""},       {"VolTxt", "-0.1", 1, "Err1Lbl"},
+        {"DurTxt", "0.005", 1, "Err2Lbl"},   {"DurTxt", "0.0051", 1, ""},      {"BalDurTxt", "-1", 1, "Err3Lbl"},
+        {"BalDurTxt", "-1", 2, ""},          {"BalPerTxt", "100", 2, "Err3Lbl"}, {"BalPerTxt", "100", 1, ""},
+        {"BalMinDurTxt", "100.1", 2, "Err4Lbl"}, {"BalMinDurTxt", "100.1", 1, ""},
+        {"BalMaxDurTxt", "0.01", 2, "Err5Lbl"},  {"BalMaxDurTxt", "0.025", 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.text + " style " + std::to_string(c.style));
+        DelSilenFrm d;
+        d.DetStylOpn[c.style]->setChecked(true);
+        EXPECT_EQ(d.SilenDelStyl, c.style);
+        d.findChild<QLineEdit*>(q(c.box))->setText(q(c.text));
+        for (QLabel* l : {d.Err1Lbl, d.Err2Lbl, d.Err3Lbl, d.Err4Lbl, d.Err5Lbl})
+            EXPECT_EQ(!l->isHidden(), l->objectName() == q(c.label)) << l->objectName().toStdString();
+        EXPECT_EQ(d.BalPerTxt->isHidden(), c.style == 1);
+        EXPECT_EQ(d.BalDurTxt->isHidden(), c.style == 2);
+        EXPECT_EQ(d.BalUnitLbl->text(), c.style == 1 ? q("(Seconds)") : q("(% of original silence duration)"));
     }
 }
 
