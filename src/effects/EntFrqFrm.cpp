@@ -13,8 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 EntFrqFrm::EntFrqFrm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
 {
@@ -47,7 +45,7 @@ EntFrqFrm::EntFrqFrm(QWidget* parent)
     UseTwoChk->setObjectName(QStringLiteral("UseTwoChk"));
     UseTwoChk->setChecked(true);
     tracked(UseTwoChk);
-    connect(UseTwoChk, &QCheckBox::clicked, this, [this](bool on) {
+    connect(UseTwoChk, &QCheckBox::toggled, this, [this](bool on) {
         EnterFrqTxt[2]->setEnabled(on);
         if (!on)
             EnterFrqTxt[2]->setText(EnterFrqTxt[1]->text());
@@ -98,20 +96,18 @@ void EntFrqFrm::followStart()
 void EntFrqFrm::accept()
 {
     OkClicked = true;
-    hide();
     QDialog::accept();
 }
 
 void EntFrqFrm::reject()
 {
     OkClicked = false;
-    hide();
     QDialog::reject();
 }
 
 bool EntFrqFrm::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::MouseMove || e->type() == QEvent::HoverMove)
+    if (e->type() == QEvent::MouseMove)
         StatusGuideShow(QString());
     return QDialog::eventFilter(watched, e);
 }

@@ -19,6 +19,7 @@
 #include "editor_window/SelectPostMenu.h"
 #include "editor_window/TimeRuler.h"
 #include "effects/EffectCommands.h"
+#include "effects/TimeCommandsA.h"
 #include "formats/EncChoseAppFrm.h"
 #include "formats/LoadRawFrm.h"
 #include "formats/Mp3ParamFrm.h"
@@ -307,6 +308,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         InstallLapCommand(*window);
         InstallEffectCommands(*window);
         InstallProcessingCommands(*window);
+        InstallTimeCommandsA(*window);
         InstallBookmarkCommands(*window);
         PlayViews().Attach(window);
         SetPlayStatusView(&PlayViews());
