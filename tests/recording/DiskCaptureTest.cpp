@@ -162,6 +162,7 @@ TEST(DiskCapture, InterfaceBlockedTwoSecondsLosesNothing)
     cap.expectContiguous(16, 2);
     EXPECT_TRUE(cap.host.messages.isEmpty());
     EXPECT_GE(cap.in->HighWater(), 15);
+    EXPECT_GE(cap.in->Capacity(), 100); // at least 10 s of chunks
 }
 
 TEST(DiskCapture, FullFifoStopsTheRecordingWithoutAGap)
