@@ -442,6 +442,8 @@ TEST_F(VolumeTransformTest, WholeFileCommandsMatchSoxsOwnEffects)
         {"Wave_Invert_Mnu", 2, {q("vol"), q("-1")}, 0},
         {"Volume_Change_Mnu(16)", 2, {q("vol"), q("0.5")}, 1},
         {"Volume_Maximize_Mnu", 1, {q("gain"), q("-n")}, 1},
+        {"Volume_FadeOut_Mnu", 2, {q("fade"), q("t"), q("0"), q("6000s"), q("6000s")}, 1},
+        {"Volume_FadeIn_Mnu", 1, {q("fade"), q("t"), q("6000s")}, 1},
     };
     int n = 0;
     for (const auto& c : cases) {
