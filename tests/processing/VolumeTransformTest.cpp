@@ -430,6 +430,82 @@ TEST_F(VolumeTransformTest, InterchangeSwapsBothChannelsOverTheRangeWhicheverIsS
     EXPECT_FALSE(Doc(slot).HasUndoData());
 }
 
+TEST_F(VolumeTransformTest, ABlockStoreFailureShowsTheCommandsBoxAndChangesNothing)
+{
+    const struct {
+        const char* action;
+        const char* answer; // typed into the input box, if the command asks
+        const char* title;
+    } cases[] = {
+        {"Volume_Change_Mnu(16)", nullptr, ProgramTitle},
+        {"Volume_SimpComp_Mnu(0)", "150", ProgramTitle},
+        {"Wave_Reverse_Mnu", nullptr, "Reverse Error"},
+        {"Wave_MoveUpDn_Mnu", "-20", "Move Down Error"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        const int32_t slot = openSynth(q("w%1.wav").arg(++n), 8000, 2, 16, 20000);
+        FileMemoClass& d = Doc(slot);
+        const Samples before = DocSamples(d);
+        const QStringList files = QDir(AppTmpDir).entryList(QDir::Files);
+        Select(slot, 1, 20000, 0);
+        // New blocks past the small budget must go to a work folder that is not there.
+        WaveBlockMod::Default().SetWorkDir(work.filePath(q("gone/deeper")));
+        ScriptedResponder boxes;
+        if (c.answer)
+            boxes.answerInput(q(c.answer));
+        boxes.answer(vbOK);
+        Trigger(q(c.action));
+        WaveBlockMod::Default().SetWorkDir(AppTmpDir);
+        ASSERT_EQ(boxes.shown().size(), c.answer ? 2u : 1u);
+        EXPECT_EQ(boxes.shown().back().title, q(c.title));
+        EXPECT_FALSE(boxes.shown().back().text.isEmpty());
+        EXPECT_EQ(DocSamples(d), before);
+        EXPECT_FALSE(d.HasUndoData());
+        EXPECT_FALSE(progress::Visible());
+        EXPECT_EQ(QDir(AppTmpDir).entryList(QDir::Files), files);
+    }
+}
+
+// Bytes of the work folder's files: what a command wrote out of its budget.
+int64_t WorkBytes()
+{
+    int64_t bytes = 0;
+    for (const QFileInfo& f : QDir(AppTmpDir).entryInfoList(QDir::Files))
+        bytes += f.size();
+    return bytes;
+}
+
+TEST_F(VolumeTransformTest, BlockOnlyCommandsTouchNoSampleButAtTheRangesEnds)
+{
+    const struct {
+        const char* action;
+        const char* distance;
+    } cases[] = {
+        {"Volume_Silence_Mnu", nullptr},
+        {"Interchange_Mnu", nullptr},
+        {"Wave_MoveFoBk_Mnu", "-30000"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        const int32_t slot = openSynth(q("b%1.wav").arg(++n), 8000, 2, 16, 100000);
+        FileMemoClass& d = Doc(slot);
+        Select(slot, 40001, 90000, 0);
+        const int64_t written = WorkBytes();
+        ScriptedResponder none;
+        if (c.distance)
+            AnswerDistance(q(c.distance));
+        Trigger(q(c.action));
+        ASSERT_TRUE(d.HasUndoData());
+        // Only the blocks cut at the range's ends may be copied out.
+        EXPECT_LE(WorkBytes() - written, 8 * TestBlockSize * 2);
+        d.Undo();
+        EXPECT_LE(WorkBytes() - written, 8 * TestBlockSize * 2);
+    }
+}
+
 TEST_F(VolumeTransformTest, WholeFileCommandsMatchSoxsOwnEffects)
 {
     const struct {
