@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 class FileMemoClass;
 class UndoGroup;
@@ -57,6 +58,8 @@ public:
 
     // The wait pointer from now until the scope ends (or a failure is shown).
     void Busy();
+    // A command whose name depends on what the user entered titles later failures anew.
+    void SetErrorTitle(QString errorTitle) { title_ = std::move(errorTitle); }
 
     // Runs body (returning bool: true when done). Returns body's answer; false and
     // one message box when it throws. Commits the undo group only on true.

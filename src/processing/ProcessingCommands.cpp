@@ -1,6 +1,8 @@
 #include "processing/ProcessingCommands.h"
 
+#include "processing/VolumeTransformCommands.h"
+
 void InstallProcessingCommands(MotherFrm& main)
 {
-    (void)main;
+    InstallVolumeTransformCommands(main);
 }

@@ -1,0 +1,185 @@
+#include "processing/VolumeTransformCommands.h"
+
+#include "editor_window/EntDurFrm.h"
+#include "editor_window/WaveEditor_Frm.h"
+#include "effects/EffectRunner.h"
+#include "platform/Dialogs.h"
+#include "processing/TransformEngines.h"
+#include "storage/DiskSpace.h"
+#include "storage/FileMemoClass.h"
+#include "storage/Numbers.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <limits>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// Whether the whole text, blanks aside, is one number.
+bool WhollyNumber(const QString& text)
+{
+    bool ok = false;
+    const QString t = text.trimmed();
+    t.toDouble(&ok);
+    return ok && !t.isEmpty() && !t.contains(QLatin1Char('n'), Qt::CaseInsensitive);
+}
+
+void Redraw(const ActiveDoc& doc)
+{
+    if (WaveEditor_Frm* frm = DocumentIn(doc.slot).window)
+        frm->Refresh_Wave_View();
+}
+
+} // namespace
+
+void Wave_Reverse_Mnu_Click()
+{
+    const QString name = QStringLiteral("Reverse");
+    EffectCommandRun(name + QStringLiteral(" Error"), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+        EffectRange r;
+        if (!EffectRangeChoose(cmd.Doc(), 2, name, r))
+            return false;
+        cmd.Busy();
+        return EffectReplaceRange(cmd.Doc(), r, {name, 2, ProgressColorProcess},
+                                  [](const BlockCarrBuffClass& source, float share) {
+                                      return processing::ReverseSamples(source, share);
+                                  });
+    });
+}
+
+void Wave_Invert_Mnu_Click()
+{
+    const QString name = QStringLiteral("Invert");
+    EffectCommandRun(name + QStringLiteral(" Error"), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+        EffectRange r;
+        if (!EffectRangeChoose(cmd.Doc(), 2, name, r))
+            return false;
+        const int32_t bits = cmd.Memo().WavFmtBits;
+        return EffectReplaceRange(cmd.Doc(), r, {name, 2, ProgressColorProcess},
+                                  [bits](const BlockCarrBuffClass& source, float share) {
+                                      return processing::InvertSamples(source, bits, share);
+                                  });
+    });
+}
+
+void Wave_MoveUpDn_Mnu_Click()
+{
+    const QString asked = QStringLiteral("Move Up/Dn");
+    EffectCommandRun(asked + QStringLiteral(" Error"), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+        EffectRange r;
+        if (!EffectRangeChoose(cmd.Doc(), 2, asked, r))
+            return false;
+        QString& remembered = RememberedEntries().LastMoveUpDownEntry;
+        if (remembered.isEmpty())
+            remembered = QStringLiteral("20");
+        const QString answer =
+            InputBox(QStringLiteral("Enter Height percentage to move up or down.\n(-100 to 100)"), QString(), remembered);
+        if (answer.isEmpty())
+            return false;
+        const float v = float(Val(answer));
+        if (v < -100 || v > 100 || v == 0 || !WhollyNumber(answer)) {
+            MsgBox(QStringLiteral("Invalid Entry"), vbOKOnly, QStringLiteral("Move Up/Down Failed"));
+            return false;
+        }
+        remembered = answer;
+        const QString name = v >= 0 ? QStringLiteral("Move Up") : QStringLiteral("Move Down");
+        cmd.SetErrorTitle(name + QStringLiteral(" Error"));
+        const int32_t bits = cmd.Memo().WavFmtBits;
+        const int32_t offset = processing::MoveUpDownOffset(v, bits);
+        cmd.Busy();
+        return EffectReplaceRange(cmd.Doc(), r, {name, 2, ProgressColorProcess},
+                                  [=](const BlockCarrBuffClass& source, float share) {
+                                      return processing::OffsetSamples(source, offset, bits, share);
+                                  });
+    });
+}
+
+void Wave_MoveFoBk_Mnu_Click()
+{
+    const QString asked = QStringLiteral("Move Forward/Back");
+    EffectCommandRun(asked + QStringLiteral(" Error"), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+        EffectRange r;
+        if (!EffectRangeChoose(cmd.Doc(), 2, asked, r))
+            return false;
+        FileMemoClass& memo = cmd.Memo();
+        const int32_t n = memo.WavWaveINos;
+        const int32_t rate = memo.WavFmtFreq;
+        int32_t& last = RememberedEntries().LastMoveDistance;
+        {
+            EntDurFrm dlg(cmd.Doc().window);
+            dlg.setWindowTitle(QStringLiteral(" Enter distance to move"));
+            dlg.PromptLbl->setText(QStringLiteral("(+ to move right, - to move left)"));
+            dlg.CurSizeDurLbl->setText(SecondsToTimeText(float(double(n) / rate)));
+            dlg.CurSizeSmpLbl->setText(QString::number(n));
+            dlg.WaiteForUpdateDur = true;
+            dlg.WaiteForUpdateSamp = true;
+            dlg.EnterSmpTxt->setText(QString::number(last));
+            dlg.EnterDurTxt->setText(SecondsToTimeText(float(double(last) / rate)));
+            dlg.WaiteForUpdateDur = false;
+            dlg.WaiteForUpdateSamp = false;
+            dlg.exec();
+            if (!dlg.OkClicked)
+                return false;
+            last = RoundToInt32(Val(dlg.EnterSmpTxt->text()));
+        }
+        const int64_t d = last;
+        if (d == 0)
+            return false;
+        // Sums in 64 bits: a typed distance near the 32-bit limit must not wrap.
+        const int64_t s = int64_t(r.SelFrom) + d;
+        const int64_t end = s + (int64_t(r.SelTo) - r.SelFrom);
+        if (s > n || s < 1 || end > n) {
+            MsgBox(QStringLiteral("Unable to move beyond the current wave size.") + CRLF
+                       + QStringLiteral("Add space by inserting silence and try again."),
+                   vbOKOnly, QStringLiteral("Failed to move"));
+            return false;
+        }
+        const bool left = EffectLeftWorked(r.WorkChn);
+        const bool right = EffectRightWorked(memo, r.WorkChn);
+        const int64_t perChannel = 4 * (int64_t(r.SelTo) - r.SelFrom + 1);
+        if (!DiskSpaceCheck(perChannel * ((left ? 1 : 0) + (right ? 1 : 0)), memo.Store()))
+            return false;
+        std::unique_ptr<BlockCarrBuffClass> dataL, dataR;
+        memo.WaveCollectData(r.SelFrom, r.SelTo, r.WorkChn, dataL, dataR);
+        const QString name = d < 0 ? QStringLiteral("Move Back") : QStringLiteral("Move Forward");
+        std::unique_ptr<BlockCarrBuffClass> silentL, silentR;
+        if (left) {
+            silentL = std::make_unique<BlockCarrBuffClass>(memo.Store());
+            silentL->ReDimSize(dataL->WaveINos);
+        }
+        if (right) {
+            silentR = std::make_unique<BlockCarrBuffClass>(memo.Store());
+            silentR->ReDimSize(dataR->WaveINos);
+        }
+        memo.WaveDataReplace(r.SelFrom, r.WorkChn, silentL.get(), silentR.get(), name, false);
+        memo.WaveDataReplace(int32_t(s), r.WorkChn, left ? dataL.get() : nullptr, right ? dataR.get() : nullptr, name,
+                             true);
+        Redraw(cmd.Doc());
+        return true;
+    });
+}
+
+void Interchange_Mnu_Click()
+{
+    const QString name = QStringLiteral("Interchange Left-Right");
+    EffectCommandRun(name + QStringLiteral(" Error"), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+        EffectRange r;
+        if (!EffectRangeChoose(cmd.Doc(), 2, name, r))
+            return false;
+        FileMemoClass& memo = cmd.Memo();
+        if (!DiskSpaceCheck(0, memo.Store()))
+            return false;
+        cmd.Busy();
+        if (memo.WavFmtChannel != 2)
+            return false;
+        // One channel selected: the two channels still trade places over the range.
+        std::unique_ptr<BlockCarrBuffClass> l, rt;
+        memo.WaveCollectData(r.SelFrom, r.SelTo, 0, l, rt);
+        memo.WaveDataReplace(r.SelFrom, 0, rt.get(), l.get(), name, true);
+        Redraw(cmd.Doc());
+        return true;
+    });
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The transform commands' sample math over one channel's block list.
+
+#include "storage/BlockCarrBuffClass.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace processing {
+
+// The list backwards.
+std::unique_ptr<BlockCarrBuffClass> ReverseSamples(const BlockCarrBuffClass& source, float share);
+
+// y = -x; the lowest value, which has no positive partner, becomes the highest.
+std::unique_ptr<BlockCarrBuffClass> InvertSamples(const BlockCarrBuffClass& source, int32_t bits, float share);
+
+// y = x + offset, clamped to the bit depth.
+std::unique_ptr<BlockCarrBuffClass> OffsetSamples(const BlockCarrBuffClass& source, int32_t offset, int32_t bits,
+                                                  float share);
+
+// The offset of a Move Up/Down by percent of full scale, rounded half to even.
+int32_t MoveUpDownOffset(float percent, int32_t bits);
+
+} // namespace processing
