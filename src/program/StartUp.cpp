@@ -19,6 +19,7 @@
 #include "editor_window/SelectPostMenu.h"
 #include "editor_window/TimeRuler.h"
 #include "effects/EffectCommands.h"
+#include "effects/TimeCommandsB.h"
 #include "formats/EncChoseAppFrm.h"
 #include "formats/LoadRawFrm.h"
 #include "formats/Mp3ParamFrm.h"
@@ -305,6 +306,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         InstallBookmarkManager(*window);
         InstallLapCommand(*window);
         InstallEffectCommands(*window);
+        InstallTimeCommandsB(*window);
         InstallBookmarkCommands(*window);
         PlayViews().Attach(window);
         SetPlayStatusView(&PlayViews());
