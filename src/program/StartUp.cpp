@@ -20,6 +20,7 @@
 #include "editor_window/TimeRuler.h"
 #include "effects/EffectCommands.h"
 #include "effects/TimeCommandsA.h"
+#include "effects/TimeCommandsB.h"
 #include "formats/EncChoseAppFrm.h"
 #include "formats/LoadRawFrm.h"
 #include "formats/Mp3ParamFrm.h"
@@ -309,6 +310,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         InstallEffectCommands(*window);
         InstallProcessingCommands(*window);
         InstallTimeCommandsA(*window);
+        InstallTimeCommandsB(*window);
         InstallBookmarkCommands(*window);
         PlayViews().Attach(window);
         SetPlayStatusView(&PlayViews());
