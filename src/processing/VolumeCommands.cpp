@@ -1,6 +1,7 @@
 #include "processing/VolumeTransformCommands.h"
 
 #include "effects/EffectRunner.h"
+#include "effects/TimeCommandsB.h"
 #include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "processing/VolumeEngines.h"
@@ -162,6 +163,7 @@ void InstallVolumeTransformCommands(MotherFrm& main)
     Connect(main, QStringLiteral("Volume_FadeOut_Mnu"), [] { VolumeChangeApply(4); });
     Connect(main, QStringLiteral("Volume_FadeIn_Mnu"), [] { VolumeChangeApply(5); });
     Connect(main, QStringLiteral("Volume_Silence_Mnu"), [] { VolumeChangeApply(21); });
+    Connect(main, QStringLiteral("Volume_DynComp_Mnu"), DynamicCompressRun);
     for (int16_t i : {0, 11, 12, 13, 14, 15, 16, 17}) {
         Connect(main, ControlName("Volume_Change_Mnu", i), [i] { VolumeChangeApply(i); });
         Connect(main, ControlName("Volume_SimpComp_Mnu", i), [i] { VolumeSimpCompApply(i); });

@@ -13,6 +13,7 @@
 #include "effects/Reverb.h"
 #include "effects/ReverbFrm.h"
 #include "effects/TimeCommandsB.h"
+#include "processing/ProcessingCommands.h"
 #include "platform/ProgramRandom.h"
 #include "shell/PictureButton.h"
 #include "storage/BlockListWriter.h"
@@ -84,6 +85,7 @@ protected:
     {
         ClipboardTest::SetUp();
         InstallTimeCommandsB(*window);
+        InstallProcessingCommands(*window);
         savedReseed = ReverbReseed;
         ReverbReseed = {}; // the tests seed the generator themselves
     }
@@ -508,7 +510,11 @@ TEST_F(TimeCommandsBTest, DynamicCompressFollowsTheModelAndStoresOnlyAcceptedVal
         }});
         {
             ScriptedResponder none;
-            DynamicCompressRun();
+            // The first case through the Volume menu's item, the others called directly.
+            if (k == 1)
+                Menu("Volume_DynComp_Mnu");
+            else
+                DynamicCompressRun();
         }
         EXPECT_EQ(Doc(slot).UndoNameNewest(), q("Dynamic Compress/Expand"));
         EXPECT_EQ(Key("DynamicCE"), q(c.d) + q(",") + q(c.t) + q(",") + q(c.c));
