@@ -1,6 +1,8 @@
 #include "processing/ProcessingCommands.h"
 
+#include "processing/FormatCommands.h"
+
 void InstallProcessingCommands(MotherFrm& main)
 {
-    (void)main;
+    InstallFormatGenerateCommands(main);
 }
