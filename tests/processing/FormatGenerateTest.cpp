@@ -459,3 +459,43 @@ TEST_F(FormatGenerateTest, NoiseAndSilenceOverTheRange)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormatGenerateTest, SineOverTheRangeKeepsItsPeak)
+{
+    struct Case {
+        int bits, channels, workChn, peak;
+    };
+    for (const Case& c : {Case{16, 2, 0, 22937}, Case{8, 2, 2, 89}, Case{16, 1, 1, 22937}}) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, choice " + std::to_string(c.workChn));
+        const int32_t slot = openSynth(q("sine.wav"), 22050, c.channels, c.bits, 30000, "0.3");
+        const Samples before = DocSamples(Doc(slot));
+        Select(slot, 5001, 27050, c.workChn);
+        GenerateSineRange(1000, 1000);
+        EXPECT_EQ(Doc(slot).UndoNameNewest(), q("Sine"));
+        const Samples now = DocSamples(Doc(slot), 5001, 27050);
+        for (int ch = 0; ch < c.channels; ++ch) {
+            const Samples v = Channel(now, c.channels, ch);
+            const bool worked = c.workChn == 0 || c.workChn == ch + 1;
+            if (!worked) {
+                EXPECT_EQ(v, Channel(Samples(before.begin() + 5000 * c.channels, before.begin() + 27050 * c.channels),
+                                     c.channels, ch));
+                continue;
+            }
+            int peak = 0;
+            for (int16_t s : v)
+                peak = std::max(peak, std::abs(int(s)));
+            EXPECT_LE(peak, c.peak);
+            EXPECT_GE(peak, c.peak - 1);
+            if (c.bits == 16) {
+                EXPECT_NEAR(ToneFrequency(v, 22050), 1000.0, 0.5);
+            }
+        }
+        Undo();
+        EXPECT_EQ(DocSamples(Doc(slot)), before);
+        Close(slot);
+    }
+}
+
+} // namespace
