@@ -11,6 +11,7 @@
 #include "platform/ProgramRandom.h"
 #include "processing/FormatCommands.h"
 #include "processing/FormatDialogs.h"
+#include "storage/Progress.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -494,6 +495,66 @@ TEST_F(FormatGenerateTest, SineOverTheRangeKeepsItsPeak)
         }
         Undo();
         EXPECT_EQ(DocSamples(Doc(slot)), before);
+        Close(slot);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A work folder that is gone and a budget too small for the result: each command
+// shows its box and leaves the document, its undo stack and the store as before.
+TEST_F(FormatGenerateTest, AStoreFailureLeavesTheDocumentAsBefore)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> answers; // before the failure box
+        const char* title;
+    };
+    const Case cases[] = {
+        {"Format_Bit_Menu(0)", {vbYes}, ProgramTitle},
+        {"Format_FrQ_Menu(8)", {vbYes}, ProgramTitle},
+        {"Mono merge", {}, ProgramTitle},
+        {"ChannelMixMnu", {}, "Channel Mix Error"},
+        {"Generate_Noise_Mnu", {}, "Generate Noise Error"},
+    };
+    WaveBlockMod& store = WaveBlockMod::Default();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t slot = openSynth(q("fail.wav"), 22050, 2, 16, 40000);
+        const Samples before = DocSamples(Doc(slot));
+        const int32_t blocks = store.BlockCount();
+        store.SetMemorySizeToUse(store.MemoryUsed() + int64_t(2) * TestBlockSize * 4);
+        store.SetWorkDir(work.filePath(q("gone")));
+        Select(slot, 1, 40000);
+        if (q(c.what) == q("Mono merge"))
+            OnModal<CompMonoFrm>(window.get(), [](CompMonoFrm* d) {
+                d->MonoOpn[2]->setChecked(true);
+                d->OkBtn->click();
+            });
+        if (q(c.what) == q("ChannelMixMnu"))
+            OnModal<ChnMixFrm>(window.get(), [](ChnMixFrm* d) { d->OkBtn->click(); });
+        {
+            ScriptedResponder boxes;
+            for (int a : c.answers)
+                boxes.answer(a);
+            boxes.answer(vbOK);
+            Menu(q(c.what) == q("Mono merge") ? "Format_Channel_Mono_Menu" : c.what);
+            ASSERT_EQ(boxes.shown().size(), c.answers.size() + 1);
+            EXPECT_EQ(boxes.shown().back().title, q(c.title));
+            EXPECT_FALSE(boxes.shown().back().text.isEmpty());
+        }
+        store.SetWorkDir(AppTmpDir);
+        store.SetMemorySizeToUse(64 << 20);
+        EXPECT_EQ(Doc(slot).WavFmtBits, 16);
+        EXPECT_EQ(Doc(slot).WavFmtChannel, 2);
+        EXPECT_EQ(Doc(slot).WavFmtFreq, 22050);
+        EXPECT_EQ(DocSamples(Doc(slot)), before);
+        EXPECT_EQ(Doc(slot).UndoCount(), 0);
+        EXPECT_EQ(store.BlockCount(), blocks);
+        EXPECT_EQ(store.CheckConsistency(), "");
+        EXPECT_FALSE(progress::Visible());
         Close(slot);
     }
 }
