@@ -52,6 +52,8 @@ const std::vector<KeyDef> kKeys = {
     {"Wma", "WM8EUTILExe", "wmaenc", Rule::ProgramFile},
     {"Wma", "BitRate", "128000", Rule::Int},
     {"Misc", "WindowSize", "", Rule::WriteOnly},
+    {"ChannelMix", "LeftSrc", "2", Rule::IntRange, 0, 6, 2},
+    {"ChannelMix", "RightSrc", "2", Rule::IntRange, 0, 6, 2},
 };
 
 const KeyDef& key(const char* section, const char* name)

@@ -22,7 +22,7 @@ MAIN_TITLE = "Sonvera Wave Editor"
 
 # The File menu's items that are enabled while a document is open, top to bottom:
 # the keyboard passes over the disabled ones (Change Size, Format).
-FILE_MENU = ("New", "Open", "Close", "Save", "Save As", "Save Selected Part",
+FILE_MENU = ("New", "Open", "Close", "Save", "Save As", "Save Selected Part", "Change Size", "Format",
              "Save Bookmarked Parts", "Export to Wma")
 
 

@@ -439,8 +439,9 @@ def draw_stroke(session, editor_path):
     doc.type_label(doc.labels.view, 1, 20001, "Change View \\(From\\)$")
     p.view_from, p.view_len = 20001, 300
 
-    # Generate is six menus right of File; Draw (with mouse) is its only item enabled.
-    doc.menu_bar(6, 1)
+    # Generate is six menus right of File; a menu reached with Right opens on its
+    # first item, Draw (with mouse).
+    doc.menu_bar(6, 0)
 
     want = {}
     strokes = (("rightwards", p.x(0.15), p.y(0.25), p.x(0.45), p.y(0.8)),

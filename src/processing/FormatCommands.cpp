@@ -1,0 +1,540 @@
+#include "processing/FormatCommands.h"
+
+#include "document/SettingsGlobals.h"
+#include "editor_window/EntDurFrm.h"
+#include "editor_window/WaveEditor_Frm.h"
+#include "effects/BandEngine.h"
+#include "effects/EffectRunner.h"
+#include "effects/Resample.h"
+#include "effects/SineSweep.h"
+#include "platform/ControlName.h"
+#include "platform/Dialogs.h"
+#include "processing/FormatConvert.h"
+#include "processing/FormatDialogs.h"
+#include "shell/MotherFrm.h"
+#include "storage/DiskSpace.h"
+#include "storage/FileMemoClass.h"
+#include "storage/Numbers.h"
+#include "storage/Progress.h"
+#include "storage/STD1.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLabel>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+using List = std::unique_ptr<BlockCarrBuffClass>;
+
+const QString CRLF = QStringLiteral("\r\n");
+constexpr int32_t RateTable[9] = {11025, 22050, 44100, 8000, 12000, 16000, 24000, 32000, 48000};
+constexpr int64_t MaxSamples = std::numeric_limits<int32_t>::max();
+
+QString OtherRateEntry;
+int32_t LastSilenceLength = 0;
+
+QWidget* Owner(const ActiveDoc& doc) { return doc.window; }
+
+void RefreshFormat(const ActiveDoc& doc, bool channels)
+{
+    WaveEditor_Frm* frm = DocumentIn(doc.slot).window;
+    if (!frm)
+        return;
+    frm->MainMenuSetForFormat();
+    frm->ShowFormatOnStatusBar();
+    if (channels)
+        frm->MainMenuSetForSelSingleOrBothChan();
+    frm->Refresh_Wave_View();
+}
+
+void Redraw(const ActiveDoc& doc)
+{
+    if (WaveEditor_Frm* frm = DocumentIn(doc.slot).window)
+        frm->Refresh_Wave_View();
+}
+
+// The menu checks follow the document again (a click toggles a checkable item).
+void ChecksRestore()
+{
+    const ActiveDoc doc = ActiveDocument();
+    if (doc.window)
+        doc.window->MainMenuSetForFormat();
+}
+
+List Empty(const FileMemoClass& memo) { return std::make_unique<BlockCarrBuffClass>(memo.Store()); }
+
+bool TooLong(int64_t samples)
+{
+    if (samples <= MaxSamples)
+        return false;
+    MsgBox(QStringLiteral("The result would be longer than ") + QString::number(MaxSamples) + QStringLiteral(" samples."),
+           vbOKOnly);
+    return true;
+}
+
+} // namespace
+
+void FormatGenerateMemoryReset()
+{
+    OtherRateEntry.clear();
+    LastSilenceLength = 0;
+}
+
+void Format_Bit_Menu_Click(int16_t Index, bool wasChecked)
+{
+    if ((Index != 0 && Index != 1) || !ActiveDocument().slot || wasChecked)
+        return;
+    const int32_t newBits = Index == 0 ? 8 : 16;
+    if (MsgBox(QStringLiteral("Do you wish to Change Bit format?"), vbYesNoCancel, QStringLiteral("Changing Bit format"))
+        != vbYes)
+        return;
+    EffectCommandRun(QString(), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+        FileMemoClass& memo = cmd.Memo();
+        const bool stereo = memo.WavFmtChannel == 2;
+        if (!DiskSpaceCheck(int64_t(memo.WavWaveINos) * (stereo ? 4 : 2), memo.Store()))
+            return false;
+        if (memo.WavFmtBits == newBits) {
+            RefreshFormat(cmd.Doc(), false);
+            return false;
+        }
+        cmd.Busy();
+        const QString name = QString::number(newBits) + QStringLiteral(" bits");
+        const int32_t workChn = stereo ? 0 : 1;
+        List c1, c2, r1, r2;
+        memo.WaveCollectData(1, memo.WavWaveINos, workChn, c1, c2);
+        progress::Show(ProgressColorProcess);
+        int32_t to = newBits;
+        BitsConvert(*c1, memo.WavFmtBits, r1, to, stereo ? 0.5f : 1.0f);
+        if (stereo)
+            BitsConvert(*c2, memo.WavFmtBits, r2, to, 0.5f);
+        progress::Hide();
+        c1.reset();
+        c2.reset();
+        memo.WaveDataChangeFmt(0, newBits, 0, name);
+        memo.WaveDataReplace(1, workChn, r1.get(), r2.get(), name, true);
+        DefaultBits = newBits;
+        RefreshFormat(cmd.Doc(), false);
+        return true;
+    });
+    ChecksRestore();
+}
+
+void Format_Channel_Mono_Menu_Click(bool wasChecked)
+{
+    const ActiveDoc doc = ActiveDocument();
+    if (!doc.slot || wasChecked || doc.memo->WavFmtChannel != 2) {
+        ChecksRestore();
+        return;
+    }
+    int choice = 0;
+    {
+        CompMonoFrm dlg(Owner(doc));
+        dlg.exec();
+        if (!dlg.OkClicked) {
+            ChecksRestore();
+            return;
+        }
+        choice = dlg.Choice();
+    }
+    const QString name = QStringLiteral("Mono");
+    EffectCommandRun(QString(), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+        FileMemoClass& memo = cmd.Memo();
+        const int32_t n = memo.WavWaveINos;
+        cmd.Busy();
+        List c1, c2, result;
+        if (choice == 1) {
+            memo.WaveCollectData(1, n, 2, c1, result);
+        } else {
+            memo.WaveCollectData(1, n, choice == 2 ? 0 : 1, c1, c2);
+            if (choice == 2) {
+                progress::Show(ProgressColorProcess);
+                result = MonoMerge(*c1, *c2, memo.WavFmtBits, 1.0f);
+                progress::Hide();
+            } else {
+                // Trench Right: the left channel stays; putting its own blocks back
+                // closes the group without touching a sample.
+                result = std::move(c1);
+            }
+        }
+        c1.reset();
+        c2.reset();
+        // The right channel goes while the document is still stereo, so no
+        // bookmark is lost, whichever channel is kept.
+        memo.WaveDataDelete(1, 2, n, name, false);
+        memo.WaveDataChangeFmt(1, 0, 0, name);
+        memo.WaveDataReplace(1, 1, result.get(), nullptr, name, true);
+        DefaultChannels = 1;
+        RefreshFormat(cmd.Doc(), true);
+        return true;
+    });
+    ChecksRestore();
+}
+
+void Format_Channel_Stereo_Menu_Click(bool wasChecked)
+{
+    const ActiveDoc doc = ActiveDocument();
+    if (!doc.slot || wasChecked || doc.memo->WavFmtChannel == 2) {
+        ChecksRestore();
+        return;
+    }
+    if (MsgBox(QStringLiteral("Do you wish to change to stereo?") + CRLF + CRLF
+                   + QStringLiteral("(Left channel will be copied to Right)"),
+               vbYesNo, QStringLiteral("Convert to Stereo"))
+        != vbYes) {
+        ChecksRestore();
+        return;
+    }
+    EffectCommandRun(QString(), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+        FileMemoClass& memo = cmd.Memo();
+        if (!DiskSpaceCheck(int64_t(memo.WavWaveINos) * 2, memo.Store()))
+            return false;
+        cmd.Busy();
+        const QString name = QStringLiteral("Stereo");
+        List left, none;
+        memo.WaveCollectData(1, memo.WavWaveINos, 1, left, none);
+        memo.WaveDataChangeFmt(2, 0, 0, name);
+        memo.WaveDataInsert(1, 2, none.get(), left.get(), name, true);
+        DefaultChannels = 2;
+        RefreshFormat(cmd.Doc(), true);
+        return true;
+    });
+    ChecksRestore();
+}
+
+void Format_FrQ_Menu_Click(int16_t Index, bool wasChecked, const QString& customRate)
+{
+    const ActiveDoc doc = ActiveDocument();
+    if (!doc.slot || Index < 0 || Index > 10) {
+        ChecksRestore();
+        return;
+    }
+    if (Index <= 9 && !wasChecked
+        && MsgBox(QStringLiteral("Do you wish to Change Sampling rate?"), vbYesNo,
+                  QStringLiteral("Changing Sampling rate (Frequency format)"))
+               != vbYes) {
+        ChecksRestore();
+        return;
+    }
+    double wanted = 0;
+    if (Index <= 8) {
+        wanted = RateTable[Index];
+    } else if (Index == 9) {
+        wanted = RoundHalfEven(Val(customRate));
+    } else {
+        const QString shown = OtherRateEntry.isEmpty() ? QString::number(doc.memo->WavFmtFreq) : OtherRateEntry;
+        const QString answer = InputBox(QStringLiteral("Enter other (not standard) sampling rate Hz"),
+                                        QStringLiteral("Sampling rate"), shown);
+        if (answer.isEmpty()) {
+            ChecksRestore();
+            return;
+        }
+        OtherRateEntry = answer;
+        wanted = RoundHalfEven(Val(answer));
+        if (!(wanted >= 1000 && wanted <= 200000)) {
+            MsgBox(QStringLiteral("Invalid entry") + CRLF + QStringLiteral("(Valid range - 1000 ~ 200000)"), vbOKOnly,
+                   QStringLiteral("Change Sampling rate - failed"));
+            ChecksRestore();
+            return;
+        }
+    }
+    EffectCommandRun(QString(), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+        FileMemoClass& memo = cmd.Memo();
+        if (!(wanted >= 1 && wanted <= double(MaxSamples)) || int32_t(wanted) == memo.WavFmtFreq) {
+            RefreshFormat(cmd.Doc(), false);
+            return false;
+        }
+        const int32_t rate = int32_t(wanted);
+        const bool stereo = memo.WavFmtChannel == 2;
+        const int32_t n = memo.WavWaveINos;
+        const double pct = double(int64_t(rate) * 100) / double(memo.WavFmtFreq);
+        const double bytes = RoundHalfEven(pct / 100.0 * double(n) * (stereo ? 4 : 2));
+        if (!DiskSpaceCheck(int64_t(bytes), memo.Store()))
+            return false;
+        cmd.Busy();
+        const QString name = QString::number(rate) + QStringLiteral(" Hz");
+        // Both channels are resampled before the first edit, so a failure leaves
+        // nothing to take back.
+        List c1, c2, r1, r2;
+        progress::Show(ProgressColorProcess);
+        if (stereo) {
+            memo.WaveCollectData(1, n, 2, c1, c2);
+            ResampleSpeed(*c2, memo.WavFmtBits, pct, pct, r2, 0.5f);
+            c2.reset();
+            progress::Set(0.5f);
+        }
+        memo.WaveCollectData(1, n, 1, c1, c2);
+        ResampleSpeed(*c1, memo.WavFmtBits, pct, pct, r1, stereo ? 0.5f : 1.0f);
+        c1.reset();
+        c2.reset();
+        progress::Hide();
+        List none = Empty(memo);
+        if (stereo) {
+            memo.WaveDataDelete(1, 2, n, name, false);
+            memo.WaveDataInsert(1, 2, none.get(), r2.get(), name, false);
+        }
+        memo.WaveDataDelete(1, 1, n, name, false);
+        memo.WaveDataChangeFmt(0, 0, rate, name);
+        memo.WaveDataInsert(1, 1, r1.get(), none.get(), name, true);
+        DefaultSampleRate = rate;
+        RefreshFormat(cmd.Doc(), false);
+        return true;
+    });
+    ChecksRestore();
+}
+
+void FileChangeSize()
+{
+    const ActiveDoc doc = ActiveDocument();
+    if (!doc.slot)
+        return;
+    const int32_t n = doc.memo->WavWaveINos;
+    double wanted = 0;
+    {
+        EntDurFrm dlg(Owner(doc));
+        dlg.setWindowTitle(QStringLiteral(" Change Size (Duration)"));
+        dlg.PromptLbl->setText(QStringLiteral("Enter New Size:"));
+        dlg.CurSizeDurLbl->setText(SecondsToTimeText(float(double(n) / double(doc.memo->WavFmtFreq))));
+        dlg.CurSizeSmpLbl->setText(QString::number(n));
+        dlg.WaiteForUpdateDur = true;
+        dlg.WaiteForUpdateSamp = true;
+        dlg.EnterDurTxt->setText(dlg.CurSizeDurLbl->text());
+        dlg.EnterSmpTxt->setText(dlg.CurSizeSmpLbl->text());
+        dlg.WaiteForUpdateDur = false;
+        dlg.WaiteForUpdateSamp = false;
+        dlg.exec();
+        if (!dlg.OkClicked)
+            return;
+        wanted = RoundHalfEven(Val(dlg.EnterSmpTxt->text()));
+    }
+    if (!(wanted >= 1) || wanted == n || TooLong(int64_t(std::min(wanted, 1e18))))
+        return;
+    const int32_t m = int32_t(wanted);
+    const QString name = QStringLiteral("Change Size");
+    EffectCommandRun(QString(), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+        FileMemoClass& memo = cmd.Memo();
+        const bool stereo = memo.WavFmtChannel == 2;
+        const int32_t workChn = stereo ? 0 : 1;
+        if (m < n) {
+            cmd.Busy();
+            memo.WaveDataDelete(m + 1, workChn, n - m, name, true);
+        } else {
+            const int32_t add = m - n;
+            if (!DiskSpaceCheck(int64_t(add) * (stereo ? 4 : 2), memo.Store()))
+                return false;
+            cmd.Busy();
+            List l = SilenceList(add, memo.Store());
+            List r = stereo ? SilenceList(add, memo.Store()) : Empty(memo);
+            memo.WaveDataInsert(n + 1, workChn, l.get(), r.get(), name, true);
+        }
+        Redraw(cmd.Doc());
+        return true;
+    });
+}
+
+void ChannelMixMnu_Click()
+{
+    const ActiveDoc doc = ActiveDocument();
+    if (!doc.slot)
+        return;
+    if (doc.memo->WavFmtChannel != 2) {
+        MsgBox(QStringLiteral("This function works only in Stereo"), vbOKOnly);
+        return;
+    }
+    EffectCommandRun(QStringLiteral("Channel Mix Error"), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+        EffectRange r;
+        if (!EffectRangeChoose(cmd.Doc(), 2, QStringLiteral("Channel Mix"), r))
+            return false;
+        if (r.WorkChn != 0) {
+            MsgBox(QStringLiteral("This function works only if you select both channels"), vbOKOnly);
+            return false;
+        }
+        int32_t leftCode = 0, rightCode = 0;
+        {
+            ChnMixFrm dlg(Owner(cmd.Doc()));
+            dlg.LeftSrcCmb->setCurrentIndex(ChannelMixCodeRead(SettingRead(QStringLiteral("ChannelMix"),
+                                                                          QStringLiteral("LeftSrc"), QStringLiteral("2"))));
+            dlg.RightSrcCmb->setCurrentIndex(ChannelMixCodeRead(
+                SettingRead(QStringLiteral("ChannelMix"), QStringLiteral("RightSrc"), QStringLiteral("2"))));
+            dlg.exec();
+            if (!dlg.OkClicked)
+                return false;
+            leftCode = dlg.LeftSrcCmb->currentIndex();
+            rightCode = dlg.RightSrcCmb->currentIndex();
+        }
+        SettingWriteMany(QStringLiteral("ChannelMix"), {{QStringLiteral("LeftSrc"), QString::number(leftCode)},
+                                                        {QStringLiteral("RightSrc"), QString::number(rightCode)}});
+        FileMemoClass& memo = cmd.Memo();
+        if (!DiskSpaceCheck(4 * int64_t(r.Length()), memo.Store()))
+            return false;
+        cmd.Busy();
+        List c1, c2;
+        memo.WaveCollectData(r.SelFrom, r.SelTo, 0, c1, c2);
+        progress::Show(ProgressColorProcess);
+        progress::Set(0);
+        List outL = ChannelMix(*c1, *c2, leftCode, memo.WavFmtBits, 0.5f);
+        progress::Set(0.5f);
+        List outR = ChannelMix(*c1, *c2, rightCode, memo.WavFmtBits, 0.5f);
+        c1.reset();
+        c2.reset();
+        memo.WaveDataReplace(r.SelFrom, 0, outL.get(), outR.get(), QStringLiteral("Channel Mix"), true);
+        progress::Hide();
+        Redraw(cmd.Doc());
+        return true;
+    });
+}
+
+void Generate_Silence_Mnu_Click()
+{
+    EffectCommandRun(QString(), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+        EffectRange r;
+        if (!EffectRangeChoose(cmd.Doc(), 2, QStringLiteral("Silence"), r))
+            return false;
+        cmd.Busy();
+        FileMemoClass& memo = cmd.Memo();
+        List l = EffectLeftWorked(r.WorkChn) ? SilenceList(r.Length(), memo.Store()) : Empty(memo);
+        List rr = EffectRightWorked(memo, r.WorkChn) ? SilenceList(r.Length(), memo.Store()) : Empty(memo);
+        memo.WaveDataReplace(r.SelFrom, r.WorkChn, l.get(), rr.get(), QStringLiteral("Silence"), true);
+        Redraw(cmd.Doc());
+        return true;
+    });
+}
+
+void Generate_InstSilen_Mnu_Click()
+{
+    EffectCommandRun(QString(), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+        FileMemoClass& memo = cmd.Memo();
+        EffectRange r;
+        if (!EffectRangeChoose(cmd.Doc(), 3, QStringLiteral("Insert Silence"), r))
+            return false;
+        int64_t length = r.Length();
+        if (r.SelFrom == r.SelTo) {
+            const int32_t rate = memo.WavFmtFreq;
+            EntDurFrm dlg(Owner(cmd.Doc()));
+            dlg.setWindowTitle(QStringLiteral(" Insert Silence (Duration)"));
+            dlg.PromptLbl->setText(QStringLiteral("Enter Length of Silence to insert:"));
+            dlg.CurSizeDurLbl->setText(SecondsToTimeText(float(double(memo.WavWaveINos) / rate)));
+            dlg.CurSizeSmpLbl->setText(QString::number(memo.WavWaveINos));
+            if (LastSilenceLength < 1)
+                LastSilenceLength = rate;
+            dlg.WaiteForUpdateDur = true;
+            dlg.WaiteForUpdateSamp = true;
+            dlg.EnterDurTxt->setText(SecondsToTimeText(float(double(LastSilenceLength) / rate)));
+            dlg.EnterSmpTxt->setText(QString::number(LastSilenceLength));
+            dlg.WaiteForUpdateDur = false;
+            dlg.WaiteForUpdateSamp = false;
+            dlg.exec();
+            if (!dlg.OkClicked)
+                return false;
+            const double typed = RoundHalfEven(Val(dlg.EnterSmpTxt->text()));
+            if (!(typed >= 1))
+                return false;
+            if (TooLong(int64_t(std::min(typed, 1e18)) + memo.WavWaveINos))
+                return false;
+            length = int64_t(typed);
+        }
+        const int32_t n = int32_t(length);
+        LastSilenceLength = n;
+        const bool left = EffectLeftWorked(r.WorkChn), right = EffectRightWorked(memo, r.WorkChn);
+        if (!DiskSpaceCheck(2 * int64_t(n) * ((left ? 1 : 0) + (right ? 1 : 0)), memo.Store()))
+            return false;
+        cmd.Busy();
+        List l = left ? SilenceList(n, memo.Store()) : Empty(memo);
+        List rr = right ? SilenceList(n, memo.Store()) : Empty(memo);
+        memo.WaveDataInsert(r.SelFrom, r.WorkChn, l.get(), rr.get(), QStringLiteral("Insert Silence"), true);
+        Redraw(cmd.Doc());
+        return true;
+    });
+}
+
+void GenerateSineRange(int32_t f1, int32_t f2)
+{
+    EffectCommandRun(QStringLiteral("Generate Sine Error"), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+        EffectRange r;
+        if (!EffectRangeChoose(cmd.Doc(), 2, QStringLiteral("Sine"), r))
+            return false;
+        cmd.Busy();
+        FileMemoClass& memo = cmd.Memo();
+        const int32_t amplitude = SineAmplitude(memo.WavFmtBits);
+        return EffectReplaceRange(cmd.Doc(), r, {QStringLiteral("Sine"), 2, ProgressColorProcess},
+                                  [&](const BlockCarrBuffClass& source, float share) {
+                                      List out;
+                                      SineSweepGenerate(out, source.WaveINos, amplitude, f1, f2, memo.WavFmtFreq,
+                                                        share, source.Store());
+                                      return out;
+                                  });
+    });
+}
+
+void Generate_Noise_Mnu_Click()
+{
+    const bool done =
+        EffectCommandRun(QStringLiteral("Generate Noise Error"), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+            EffectRange r;
+            if (!EffectRangeChoose(cmd.Doc(), 2, QStringLiteral("Noise"), r))
+                return false;
+            cmd.Busy();
+            FileMemoClass& memo = cmd.Memo();
+            const bool left = EffectLeftWorked(r.WorkChn), right = EffectRightWorked(memo, r.WorkChn);
+            if (!DiskSpaceCheck(2 * int64_t(r.Length()) * ((left ? 1 : 0) + (right ? 1 : 0)), memo.Store()))
+                return false;
+            progress::Show(ProgressColorProcess);
+            List walk = NoiseWalk(r.Length(), memo.WavFmtBits, 0.15f, memo.Store());
+            EqGains.Bands.clear();
+            for (int i = 1; i <= 8; ++i)
+                EqGains.Bands.push_back(int32_t(RoundHalfEven(double(8 - i + 1) / 8.0 * 100.0 - 50.0)));
+            EqGains.Count = 8;
+            List noise;
+            EqualizeBands(*walk, memo.WavFmtFreq, memo.WavFmtBits, EqGains, noise, 0.85f);
+            walk.reset();
+            List l = Empty(memo), rr = Empty(memo);
+            if (left)
+                l->BuffBlocksPutFresh(noise->BuffBlocksGetCopy());
+            if (right)
+                rr->BuffBlocksPutFresh(noise->BuffBlocksGetCopy());
+            noise.reset();
+            memo.WaveDataReplace(r.SelFrom, r.WorkChn, l.get(), rr.get(), QStringLiteral("Noise"), true);
+            progress::Hide();
+            Redraw(cmd.Doc());
+            return true;
+        });
+    if (done)
+        MsgBox(QStringLiteral("Noise Generated with all frequencies.") + CRLF
+                   + QStringLiteral("Use Equalizer effect on it, to choose as needed."),
+               vbOKOnly, QStringLiteral("Noise Generated"));
+}
+
+void InstallFormatGenerateCommands(MotherFrm& main)
+{
+    auto wire = [&main](const QString& name, auto handler) {
+        QAction* a = main.MenuAction(name);
+        if (!a)
+            return;
+        MotherFrm::MarkCommandInstalled(a);
+        a->setEnabled(true);
+        QObject::connect(a, &QAction::triggered, &main, [a, handler](bool checked) {
+            // A click has already toggled a checkable item; the checks follow the
+            // document again afterwards, whatever the command did.
+            handler(a, a->isCheckable() && !checked);
+            ChecksRestore();
+        });
+    };
+    for (int16_t i = 0; i <= 1; ++i)
+        wire(ControlName("Format_Bit_Menu", i), [i](QAction*, bool was) { Format_Bit_Menu_Click(i, was); });
+    for (int16_t i = 0; i <= 10; ++i)
+        wire(ControlName("Format_FrQ_Menu", i),
+             [i](QAction* a, bool was) { Format_FrQ_Menu_Click(i, was, a->data().toString()); });
+    wire(QStringLiteral("Format_Channel_Mono_Menu"), [](QAction*, bool was) { Format_Channel_Mono_Menu_Click(was); });
+    wire(QStringLiteral("Format_Channel_Stereo_Menu"),
+         [](QAction*, bool was) { Format_Channel_Stereo_Menu_Click(was); });
+    wire(QStringLiteral("File_ChangeSize_Mnu"), [](QAction*, bool) { FileChangeSize(); });
+    wire(QStringLiteral("Pop_ChangeSize_Mnu"), [](QAction*, bool) { FileChangeSize(); });
+    wire(QStringLiteral("ChannelMixMnu"), [](QAction*, bool) { ChannelMixMnu_Click(); });
+    wire(QStringLiteral("Generate_Silence_Mnu"), [](QAction*, bool) { Generate_Silence_Mnu_Click(); });
+    wire(QStringLiteral("Generate_InstSilen_Mnu"), [](QAction*, bool) { Generate_InstSilen_Mnu_Click(); });
+    wire(QStringLiteral("Generate_Noise_Mnu"), [](QAction*, bool) { Generate_Noise_Mnu_Click(); });
+}

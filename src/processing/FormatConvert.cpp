@@ -1,0 +1,177 @@
+#include "processing/FormatConvert.h"
+
+#include "document/SettingsGlobals.h"
+#include "effects/EffectsCommon.h"
+#include "platform/ProgramRandom.h"
+#include "storage/BlockListReader.h"
+#include "storage/BlockListWriter.h"
+#include "storage/Numbers.h"
+#include "storage/Progress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int32_t Chunk = 65536;
+
+std::unique_ptr<BlockCarrBuffClass> BlockCopy(const BlockCarrBuffClass& source)
+{
+    auto list = std::make_unique<BlockCarrBuffClass>(source.Store());
+    // A copy of each block: the source list itself is left as it was.
+    list->BuffBlocksPutFresh(const_cast<BlockCarrBuffClass&>(source).BuffBlocksGetCopy());
+    return list;
+}
+
+int32_t Lowest(int32_t bits) { return bits == 8 ? -128 : -32768; }
+int32_t Highest(int32_t bits) { return bits == 8 ? 127 : 32767; }
+
+// Every sample of one list through f, chunk by chunk, with progress every 10000th.
+template <class F>
+std::unique_ptr<BlockCarrBuffClass> MapOne(const BlockCarrBuffClass& source, float share, F f)
+{
+    const float base = progress::Get();
+    const int32_t n = source.WaveINos;
+    BlockListReader reader(source);
+    BlockListWriter writer(source.Store());
+    std::vector<int16_t> in(static_cast<size_t>(Chunk)), out(static_cast<size_t>(Chunk));
+    for (int32_t k = 0; k < n;) {
+        const int32_t m = std::min(Chunk, n - k);
+        reader.Read(k + 1, k + m, in.data());
+        for (int32_t j = 0; j < m; ++j)
+            out[size_t(j)] = f(in[size_t(j)]);
+        writer.Append(out.data(), m);
+        k += m;
+        if (k / 10000 != (k - m) / 10000)
+            progress::Set(base + float(double(share) * double(k / 10000 * 10000) / double(n)));
+    }
+    progress::Set(base + share);
+    return writer.Finish();
+}
+
+// The same over two lists read together.
+template <class F>
+std::unique_ptr<BlockCarrBuffClass> MapTwo(const BlockCarrBuffClass& left, const BlockCarrBuffClass& right,
+                                           float share, F f)
+{
+    const float base = progress::Get();
+    const int32_t n = std::min(left.WaveINos, right.WaveINos);
+    BlockListReader reader(left, right);
+    BlockListWriter writer(left.Store());
+    std::vector<int16_t> l(static_cast<size_t>(Chunk)), r(static_cast<size_t>(Chunk)), out(static_cast<size_t>(Chunk));
+    for (int32_t k = 0; k < n;) {
+        const int32_t m = std::min(Chunk, n - k);
+        reader.Read(k + 1, k + m, l.data(), r.data());
+        for (int32_t j = 0; j < m; ++j)
+            out[size_t(j)] = f(int32_t(l[size_t(j)]), int32_t(r[size_t(j)]));
+        writer.Append(out.data(), m);
+        k += m;
+        if (k / 10000 != (k - m) / 10000)
+            progress::Set(base + float(double(share) * double(k / 10000 * 10000) / double(n)));
+    }
+    progress::Set(base + share);
+    return writer.Finish();
+}
+
+} // namespace
+
+void BitsConvert(const BlockCarrBuffClass& source, int32_t fromBits, std::unique_ptr<BlockCarrBuffClass>& result,
+                 int32_t& toBits, float share)
+{
+    result = std::make_unique<BlockCarrBuffClass>(source.Store());
+    if (source.WaveINos == 0)
+        return;
+    if (toBits == 0)
+        toBits = DefaultBits;
+    if (fromBits == toBits) {
+        result = BlockCopy(source);
+        return;
+    }
+    if (fromBits == 8 && toBits == 16) {
+        result = MapOne(source, share, [](int16_t s) { return int16_t(int32_t(s) * 256); });
+    } else if (fromBits == 16 && toBits == 8) {
+        result = MapOne(source, share, [](int16_t s) {
+            const double y = effects::RoundHalfEven(double(s) / 256.0);
+            return int16_t(y >= 128 ? 127 : int32_t(y));
+        });
+    }
+}
+
+int32_t ChannelMixCodeRead(const QString& stored)
+{
+    const double v = RoundHalfEven(Val(stored));
+    return v < 0 || v >= ChannelMixSourceCount ? MixAverage : int32_t(v);
+}
+
+std::unique_ptr<BlockCarrBuffClass> ChannelMix(const BlockCarrBuffClass& left, const BlockCarrBuffClass& right,
+                                               int32_t code, int32_t bits, float share)
+{
+    const int32_t lo = Lowest(bits), hi = Highest(bits);
+    auto clamp = [lo, hi](int32_t v) { return int16_t(std::clamp(v, lo, hi)); };
+    switch (code) {
+    case MixLeft:
+        return BlockCopy(left);
+    case MixRight:
+        return BlockCopy(right);
+    case MixSilence:
+        return SilenceList(left.WaveINos, left.Store());
+    case MixAverage:
+        return MapTwo(left, right, share, [&](int32_t l, int32_t r) {
+            return clamp(int32_t(effects::RoundHalfEven(double(l + r) / 2.0)));
+        });
+    case MixSum:
+        return MapTwo(left, right, share, [&](int32_t l, int32_t r) { return clamp(l + r); });
+    case MixLeftMinusRight:
+        return MapTwo(left, right, share, [&](int32_t l, int32_t r) { return clamp(l - r); });
+    case MixRightMinusLeft:
+        return MapTwo(left, right, share, [&](int32_t l, int32_t r) { return clamp(r - l); });
+    default:
+        return std::make_unique<BlockCarrBuffClass>(left.Store());
+    }
+}
+
+std::unique_ptr<BlockCarrBuffClass> MonoMerge(const BlockCarrBuffClass& left, const BlockCarrBuffClass& right,
+                                              int32_t bits, float share)
+{
+    const int32_t lo = Lowest(bits), hi = Highest(bits);
+    return MapTwo(left, right, share, [lo, hi](int32_t l, int32_t r) {
+        return int16_t(effects::ClampRound(double(l + r) * 0.666, lo, hi));
+    });
+}
+
+std::unique_ptr<BlockCarrBuffClass> SilenceList(int32_t n, WaveBlockMod& store)
+{
+    auto list = std::make_unique<BlockCarrBuffClass>(store);
+    if (n > 0)
+        list->ReDimSize(n);
+    return list;
+}
+
+int32_t NoiseStep(int32_t bits) { return int32_t(effects::RoundHalfEven(double(Highest(bits)) * 0.3)); }
+
+int32_t SineAmplitude(int32_t bits) { return int32_t(effects::RoundHalfEven(double(Highest(bits)) * 0.7)); }
+
+std::unique_ptr<BlockCarrBuffClass> NoiseWalk(int32_t n, int32_t bits, float share, WaveBlockMod& store)
+{
+    const float base = progress::Get();
+    const double step = NoiseStep(bits);
+    const int32_t upper = NoiseStep(bits);
+    const int32_t lower = int32_t(effects::RoundHalfEven(double(Lowest(bits)) * 0.3));
+    BlockListWriter writer(store);
+    std::vector<int16_t> out(static_cast<size_t>(Chunk));
+    double x = 0;
+    for (int32_t k = 0; k < n;) {
+        const int32_t m = std::min(Chunk, n - k);
+        for (int32_t j = 0; j < m; ++j) {
+            x = double(effects::ClampRound((program_random::Next() - 0.5) * step * 2 + x, lower, upper));
+            out[size_t(j)] = int16_t(x);
+            if ((k + j + 1) % 100000 == 0)
+                progress::Set(base + float(double(share) * double(k + j + 1) / double(n)));
+        }
+        writer.Append(out.data(), m);
+        k += m;
+    }
+    progress::Set(base + share);
+    return writer.Finish();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The Channel Mix dialog and the Convert to Mono dialog. Both only collect a
+// choice: OK and Cancel (and the close box, Esc) set OkClicked and hide.
+
+#include <QDialog>
+
+class QComboBox;
+class QPushButton;
+class QRadioButton;
+
+class ChnMixFrm : public QDialog {
+    Q_OBJECT
+public:
+    explicit ChnMixFrm(QWidget* parent = nullptr);
+
+    bool OkClicked = false;
+    QComboBox* LeftSrcCmb = nullptr;
+    QComboBox* RightSrcCmb = nullptr;
+    QComboBox* LeftDescCmb = nullptr;
+    QComboBox* RightDescCmb = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+    void accept() override;
+    void reject() override;
+};
+
+class CompMonoFrm : public QDialog {
+    Q_OBJECT
+public:
+    explicit CompMonoFrm(QWidget* parent = nullptr);
+
+    bool OkClicked = false;
+    QRadioButton* MonoOpn[3] = {};
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+    // The chosen option's index.
+    int Choice() const;
+    void accept() override;
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+};
