@@ -5,6 +5,7 @@
 #include "editor_window/WaveEditor_Frm.h"
 #include "effects/BandEngine.h"
 #include "effects/EffectRunner.h"
+#include "effects/EntFrqFrm.h"
 #include "effects/Resample.h"
 #include "effects/SineSweep.h"
 #include "platform/ControlName.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
+#include <QPointer>
 
 #include <cmath>
 #include <limits>
@@ -37,6 +39,9 @@ constexpr int64_t MaxSamples = std::numeric_limits<int32_t>::max();
 
 QString OtherRateEntry;
 int32_t LastSilenceLength = 0;
+// Sine Wave's last accepted entry; empty until its first use in the run.
+QString SineStartEntry, SineEndEntry;
+bool SineUseTwo = true;
 
 QWidget* Owner(const ActiveDoc& doc) { return doc.window; }
 
@@ -83,6 +88,9 @@ void FormatGenerateMemoryReset()
 {
     OtherRateEntry.clear();
     LastSilenceLength = 0;
+    SineStartEntry.clear();
+    SineEndEntry.clear();
+    SineUseTwo = true;
 }
 
 void Format_Bit_Menu_Click(int16_t Index, bool wasChecked)
@@ -451,12 +459,24 @@ void Generate_InstSilen_Mnu_Click()
     });
 }
 
-void GenerateSineRange(int32_t f1, int32_t f2)
+namespace {
+
+// Asks (nullptr: f1 and f2 are given) after the range is chosen, before any work.
+void GenerateSine(int32_t f1, int32_t f2, EntFrqFrm* ask)
 {
     EffectCommandRun(QStringLiteral("Generate Sine Error"), CommandScope::EditsSamples, [&](CommandScope& cmd) {
         EffectRange r;
         if (!EffectRangeChoose(cmd.Doc(), 2, QStringLiteral("Sine"), r))
             return false;
+        if (ask) {
+            if (SineStartEntry.isEmpty()) {
+                SineStartEntry = QStringLiteral("200");
+                SineEndEntry = QStringLiteral("1000");
+                SineUseTwo = true;
+            }
+            if (!EntFrqAsk(*ask, SineStartEntry, SineEndEntry, SineUseTwo, f1, f2))
+                return false;
+        }
         cmd.Busy();
         FileMemoClass& memo = cmd.Memo();
         const int32_t amplitude = SineAmplitude(memo.WavFmtBits);
@@ -468,6 +488,21 @@ void GenerateSineRange(int32_t f1, int32_t f2)
                                       return out;
                                   });
     });
+}
+
+} // namespace
+
+void GenerateSineRange(int32_t f1, int32_t f2) { GenerateSine(f1, f2, nullptr); }
+
+void Generate_Sine_Mnu_Click()
+{
+    // Loaded on first use and only hidden afterwards, as the Modulate dialog.
+    static QPointer<EntFrqFrm> dialog;
+    if (!ActiveDocument().slot)
+        return;
+    if (!dialog)
+        dialog = new EntFrqFrm(ActiveDocument().window);
+    GenerateSine(0, 0, dialog);
 }
 
 void Generate_Noise_Mnu_Click()
@@ -536,5 +571,6 @@ void InstallFormatGenerateCommands(MotherFrm& main)
     wire(QStringLiteral("ChannelMixMnu"), [](QAction*, bool) { ChannelMixMnu_Click(); });
     wire(QStringLiteral("Generate_Silence_Mnu"), [](QAction*, bool) { Generate_Silence_Mnu_Click(); });
     wire(QStringLiteral("Generate_InstSilen_Mnu"), [](QAction*, bool) { Generate_InstSilen_Mnu_Click(); });
+    wire(QStringLiteral("Generate_Sine_Mnu"), [](QAction*, bool) { Generate_Sine_Mnu_Click(); });
     wire(QStringLiteral("Generate_Noise_Mnu"), [](QAction*, bool) { Generate_Noise_Mnu_Click(); });
 }

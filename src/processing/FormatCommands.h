@@ -19,8 +19,10 @@ void ChannelMixMnu_Click();
 void Generate_Silence_Mnu_Click();
 void Generate_InstSilen_Mnu_Click();
 void Generate_Noise_Mnu_Click();
-// The sine generator's work once its frequencies are known (2..20000 Hz): the
-// selected range becomes the tone or sweep. The frequency dialog calls it.
+// Sine Wave: the range, then the frequencies through the frequency dialog (shown
+// again until both lie in 2..20000 Hz), then the tone or sweep over the range.
+void Generate_Sine_Mnu_Click();
+// The same with the frequencies given (2..20000 Hz), asking nothing.
 void GenerateSineRange(int32_t f1, int32_t f2);
 
 // The remembered "Other Hz" text and Insert Silence length, for the program run.

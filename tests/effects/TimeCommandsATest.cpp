@@ -26,40 +26,9 @@
 #include <deque>
 #include <functional>
 
+#include "../support/ModalDialogs.h"
+
 namespace {
-
-// Runs each action on the next showing of a modal dialog of type D, in order.
-template <class D>
-class DialogScript {
-public:
-    void then(std::function<void(D&)> action) { actions_->push_back(std::move(action)); }
-    void start()
-    {
-        auto actions = actions_;
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [poll, actions] {
-            if (actions->empty()) {
-                *poll = nullptr;
-                return;
-            }
-            if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget()); d && d->isVisible()) {
-                auto action = std::move(actions->front());
-                actions->pop_front();
-                action(*d);
-            }
-            QTimer::singleShot(5, qApp, [poll] {
-                if (*poll)
-                    (*poll)();
-            });
-        };
-        QTimer::singleShot(0, qApp, *poll);
-    }
-    size_t left() const { return actions_->size(); }
-
-private:
-    std::shared_ptr<std::deque<std::function<void(D&)>>> actions_ =
-        std::make_shared<std::deque<std::function<void(D&)>>>();
-};
 
 QByteArray Bytes(const QString& path)
 {

@@ -8,12 +8,14 @@
 #include "editing/EditCommands.h"
 #include "editor_window/EntDurFrm.h"
 #include "effects/BandEngine.h"
+#include "effects/EntFrqFrm.h"
 #include "platform/ProgramRandom.h"
 #include "processing/FormatCommands.h"
 #include "processing/FormatDialogs.h"
 #include "storage/Progress.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -557,6 +559,63 @@ TEST_F(FormatGenerateTest, AStoreFailureLeavesTheDocumentAsBefore)
         EXPECT_FALSE(progress::Visible());
         Close(slot);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Sine Wave through its menu item: the frequency dialog opens on 200 / 1000 the first
+// time, comes back for an entry outside 2..20000 Hz, and remembers what it accepted.
+TEST_F(FormatGenerateTest, SineWaveAsksItsFrequenciesUntilTheyFit)
+{
+    FormatGenerateMemoryReset();
+    const int32_t slot = openSynth(q("sinemenu.wav"), 22050, 1, 16, 30000, "0.3");
+    Select(slot, 5001, 27050, 1);
+    QString shownStart, shownEnd;
+    bool shownTwo = false;
+    int shows = 0;
+    DialogScript<EntFrqFrm> script;
+    script.then([&](EntFrqFrm& d) {
+        ++shows;
+        shownStart = d.EnterFrqTxt[1]->text();
+        shownEnd = d.EnterFrqTxt[2]->text();
+        shownTwo = d.UseTwoChk->isChecked();
+        d.EnterFrqTxt[1]->setText(q("1"));
+        d.OkBtn->click();
+    });
+    script.then([&](EntFrqFrm& d) {
+        ++shows;
+        EXPECT_EQ(d.EnterFrqTxt[1]->text(), q("1")) << "shown again with what was typed";
+        d.EnterFrqTxt[1]->setText(q("1000"));
+        d.UseTwoChk->click();
+        d.OkBtn->click();
+    });
+    script.start();
+    {
+        ScriptedResponder none;
+        Menu("Generate_Sine_Mnu");
+    }
+    EXPECT_EQ(script.left(), 0u);
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(shownStart, q("200"));
+    EXPECT_EQ(shownEnd, q("1000"));
+    EXPECT_TRUE(shownTwo);
+    ASSERT_EQ(Doc(slot).UndoNameNewest(), q("Sine"));
+    EXPECT_NEAR(ToneFrequency(DocSamples(Doc(slot), 5001, 27050), 22050), 1000.0, 0.5);
+
+    // The next use starts from the accepted entry; Cancel changes nothing.
+    DialogScript<EntFrqFrm> again;
+    again.then([&](EntFrqFrm& d) {
+        EXPECT_EQ(d.EnterFrqTxt[1]->text(), q("1000"));
+        EXPECT_FALSE(d.UseTwoChk->isChecked());
+        d.CancelBtn->click();
+    });
+    again.start();
+    const Samples before = DocSamples(Doc(slot));
+    Menu("Generate_Sine_Mnu");
+    EXPECT_EQ(again.left(), 0u);
+    EXPECT_EQ(DocSamples(Doc(slot)), before);
 }
 
 } // namespace
