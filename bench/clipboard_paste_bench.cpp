@@ -41,15 +41,11 @@
 
 namespace {
 
+using bench::median;
+
 using bench::scratchPath;
 
 int runs = 3;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Multi-Insert's count; every box gets its default answer.
 class Answers : public DialogResponder {
@@ -212,8 +208,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::preferOffscreen();
     QApplication app(argc, argv);
     Answers answers;
     SetDialogResponder(&answers);

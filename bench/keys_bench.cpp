@@ -30,6 +30,8 @@
 
 namespace {
 
+using bench::median;
+
 using bench::scratchPath;
 
 constexpr int PictureWidth = 1200;
@@ -38,12 +40,6 @@ const int Keys[] = {Qt::Key_F3, Qt::Key_F2, Qt::Key_Left, Qt::Key_Right};
 const char* const KeyNames[] = {"F3", "F2", "Left", "Right"};
 
 int rounds = 41;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 struct Document {
     int32_t slot = 0;
@@ -156,24 +152,9 @@ void runBench()
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-            rounds = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: %s [--rounds N]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!bench::parseArgs(argc, argv, "--rounds", rounds))
+        return 2;
+    bench::preferOffscreen();
     QApplication app(argc, argv);
-    int rc = 0;
-    try {
-        runBench();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "keys_bench: %s\n", e.what());
-        rc = 1;
-    }
-    bench::removeScratch();
-    return rc;
+    return bench::runReported("keys_bench", runBench);
 }

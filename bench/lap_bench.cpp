@@ -40,6 +40,8 @@
 
 namespace {
 
+using bench::median;
+
 using bench::scratchPath;
 
 constexpr int32_t Rate = 44100;
@@ -75,12 +77,6 @@ void answerTheDialog()
 }
 
 std::string path(const char* name) { return QFile::encodeName(scratchPath(QLatin1String(name))).toStdString(); }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void runBench()
 {
@@ -161,28 +157,14 @@ void runBench()
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!bench::parseArgs(argc, argv, "--runs", runs))
+        return 2;
+    bench::preferOffscreen();
     QApplication app(argc, argv);
     Answers a;
     answers = &a;
     SetDialogResponder(&a);
-    int rc = 0;
-    try {
-        runBench();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "lap_bench: %s\n", e.what());
-        rc = 1;
-    }
+    const int rc = bench::runReported("lap_bench", runBench);
     SetDialogResponder(nullptr);
-    bench::removeScratch();
     return rc;
 }

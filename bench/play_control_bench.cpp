@@ -40,6 +40,8 @@
 // Every sample the store or a reader takes from a file comes through pread: a
 // tick must make none.
 namespace {
+
+using bench::median;
 std::atomic<int64_t> preadCalls{0};
 }
 
@@ -72,12 +74,6 @@ struct OneWindow : ActiveWindowSource {
 };
 
 double msOf(const std::function<void()>& f) { return 1000 * bench::wallSeconds(f); }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double p99(std::vector<double> v)
 {
@@ -265,26 +261,9 @@ void runBench()
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-            rounds = std::max(1, std::atoi(argv[++i]));
-        } else if (const int64_t b = bench::budgetArg(argv[i]); b > 0) {
-            budget = b;
-        } else {
-            std::fprintf(stderr, "usage: %s [--rounds N] [--budget=SIZE]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!bench::parseArgs(argc, argv, "--rounds", rounds, &budget))
+        return 2;
+    bench::preferOffscreen();
     QApplication app(argc, argv);
-    int rc = 0;
-    try {
-        runBench();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "play_control_bench: %s\n", e.what());
-        rc = 1;
-    }
-    bench::removeScratch();
-    return rc;
+    return bench::runReported("play_control_bench", runBench);
 }

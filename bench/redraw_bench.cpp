@@ -54,29 +54,10 @@ int16_t sampleAt(int64_t frame, int channel)
     return int16_t(saw * envelope / 3000);
 }
 
-struct Stats {
-    double min = 0, median = 0, mean = 0, max = 0;
-};
+using bench::Stats;
+using bench::timeRuns;
 
-Stats timeRuns(int n, const std::function<void()>& step)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < n; ++i)
-        ms.push_back(1000 * bench::wallSeconds(step));
-    std::sort(ms.begin(), ms.end());
-    Stats s;
-    s.min = ms.front();
-    s.max = ms.back();
-    s.median = ms[ms.size() / 2];
-    for (double v : ms)
-        s.mean += v / double(ms.size());
-    return s;
-}
-
-void printRow(const char* name, const Stats& s)
-{
-    std::printf("%-44s %9.3f %9.3f %9.3f %9.3f\n", name, s.min, s.median, s.mean, s.max);
-}
+void printRow(const char* name, const Stats& s) { bench::printStatsRow(44, name, s); }
 
 void runBench()
 {
@@ -159,26 +140,9 @@ void runBench()
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--redraws") == 0 && i + 1 < argc) {
-            redraws = std::max(1, std::atoi(argv[++i]));
-        } else if (const int64_t b = bench::budgetArg(argv[i]); b > 0) {
-            budget = b;
-        } else {
-            std::fprintf(stderr, "usage: %s [--redraws N] [--budget=SIZE]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!bench::parseArgs(argc, argv, "--redraws", redraws, &budget))
+        return 2;
+    bench::preferOffscreen();
     QApplication app(argc, argv);
-    int rc = 0;
-    try {
-        runBench();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "redraw_bench: %s\n", e.what());
-        rc = 1;
-    }
-    bench::removeScratch();
-    return rc;
+    return bench::runReported("redraw_bench", runBench);
 }
