@@ -2,7 +2,9 @@
 
 #pragma once
 
+#include "document/Monks.h"
 #include "formats/OpenSaveClass.h"
+#include "platform/Dialogs.h"
 #include "platform/System.h"
 #include "program/StartUp.h"
 #include "storage/BlockCarrBuffClass.h"
@@ -27,6 +29,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <spawn.h>
 #include <stdexcept>
 #include <type_traits>
@@ -422,6 +425,19 @@ inline void openWav(FileMemoClass& doc, const QString& wav)
                 throw std::runtime_error("the WAV reader did not leave the file in place");
 }
 
+// A new document slot holding the WAV opened by openWav from the store; its number.
+inline int32_t openInNewSlot(WaveBlockMod& store, const QString& wav)
+{
+    const int32_t slot = MonkAppend();
+    MonkRecord& rec = Monks[size_t(slot)];
+    rec.SlotFree = false;
+    rec.FileMemo = std::make_shared<FileMemoClass>(store);
+    rec.FileMemo->ThisMonkNo = slot;
+    rec.FileMemo->AttachSlot(&rec);
+    openWav(*rec.FileMemo, wav);
+    return slot;
+}
+
 struct InPlaceBlocks {
     int32_t entry = 0; // the file's source entry in the store
     std::vector<int32_t> left, right;
@@ -544,6 +560,25 @@ struct OpenedStereo {
         doc->WaveCollectData(1, doc->WavWaveINos, 0, left, right);
         warm(wav);
     }
+};
+
+// ---------------------------------------------------------------- boxes
+
+// Notes each box a driven command shows ("title: text", "input: prompt") and gives
+// it its default answer; input boxes are cancelled.
+class NotedAnswers : public DialogResponder {
+public:
+    int msgBox(const QString& text, int style, const QString& title) override
+    {
+        shown.push_back(title + QStringLiteral(": ") + text);
+        return MsgBoxDefaultAnswer(style);
+    }
+    std::optional<QString> inputBox(const QString& prompt, const QString&, const QString&) override
+    {
+        shown.push_back(QStringLiteral("input: ") + prompt);
+        return std::nullopt;
+    }
+    QStringList shown;
 };
 
 // ---------------------------------------------------------------- main

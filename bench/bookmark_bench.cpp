@@ -9,6 +9,7 @@
 // Uses Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
@@ -99,31 +100,15 @@ void runBench()
         store.SetMemorySizeToUse(bench::editorBudget());
 
         MonksReset();
-        const int32_t slot = MonkAppend();
+        const int32_t slot = bench::openInNewSlot(store, wav);
         MonkRecord& rec = Monks[size_t(slot)];
-        rec.SlotFree = false;
-        rec.FileMemo = std::make_shared<FileMemoClass>(store);
         FileMemoClass& doc = *rec.FileMemo;
-        doc.ThisMonkNo = slot;
-        doc.AttachSlot(&rec);
-        bench::openWav(doc, wav);
 
         WaveFormDrawStyle = 3;
         BmVisible = true;
         BmRemarkVis = true;
         FrqScaleVisible = true;
-        auto frm = std::make_unique<WaveEditor_Frm>();
-        frm->SetObjectColors();
-        frm->ThisMonkNo = slot;
-        rec.EditorFrm = frm.get();
-        rec.ViewFrom = 1;
-        rec.ViewLen = doc.WavWaveINos;
-        rec.ViewWholeFile = true;
-        frm->resize(PictureWidth, WindowHeight);
-        frm->show();
-        QCoreApplication::processEvents();
-        if (frm->Wave_Pic(1)->width() != PictureWidth)
-            throw std::runtime_error("the channel picture is not 1200 pixels wide");
+        auto frm = bench::showWholeDocument(slot, PictureWidth, WindowHeight);
         // Past the first-use hints, so every timed redraw does the same work.
         for (int i = 0; i < 45; ++i)
             frm->Refresh_Wave_View();

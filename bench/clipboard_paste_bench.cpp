@@ -45,6 +45,8 @@ using bench::median;
 
 using bench::scratchPath;
 
+std::string path(const char* name) { return bench::scratchFile(name); }
+
 int runs = 3;
 
 // Multi-Insert's count; every box gets its default answer.
@@ -68,8 +70,6 @@ void sox(const std::vector<std::string>& args)
     if (bench::runQuiet(all) != 0)
         throw std::runtime_error("sox failed");
 }
-
-std::string path(const char* name) { return QFile::encodeName(scratchPath(QLatin1String(name))).toStdString(); }
 
 void report(const char* what, const std::vector<double>& ours, const char* otherName, const std::vector<double>& other)
 {

@@ -61,6 +61,8 @@ namespace {
 using bench::IoCounters;
 using bench::scratchPath;
 
+std::string path(const char* name) { return bench::scratchFile(name); }
+
 constexpr int32_t Rate = 44100;
 constexpr int32_t N = Rate * 3600;        // the document
 constexpr int32_t L = Rate * 30 * 60;     // the edited 30 minutes
@@ -72,20 +74,7 @@ constexpr int PictureWidth = 1200;
 int runs = 5;
 
 // Boxes are not expected: each is noted and gets its default answer.
-class Answers : public DialogResponder {
-public:
-    int msgBox(const QString& text, int style, const QString& title) override
-    {
-        shown.push_back(title + QStringLiteral(": ") + text);
-        return MsgBoxDefaultAnswer(style);
-    }
-    std::optional<QString> inputBox(const QString& prompt, const QString&, const QString&) override
-    {
-        shown.push_back(QStringLiteral("input: ") + prompt);
-        return std::nullopt;
-    }
-    QStringList shown;
-};
+using Answers = bench::NotedAnswers;
 
 Answers* answers = nullptr;
 
@@ -232,7 +221,6 @@ void checkSamples(int srcFd, const std::vector<std::pair<int32_t, int64_t>>& doc
 
 // ---------------------------------------------------------------- sox
 
-std::string path(const char* name) { return QFile::encodeName(scratchPath(QLatin1String(name))).toStdString(); }
 std::string at(int64_t frames) { return "=" + std::to_string(frames) + "s"; }
 
 void sox(const std::string& name, std::vector<std::vector<std::string>> calls, const char* out, int64_t expected)

@@ -43,21 +43,14 @@ namespace {
 
 using bench::scratchPath;
 
+std::string path(const char* name) { return bench::scratchFile(name); }
+
 constexpr int32_t Rate = 44100;
 constexpr int32_t N = Rate * 3600;
 int runs = 1;
 int64_t budget = int64_t(256) << 20;
 
-class Answers : public DialogResponder {
-public:
-    int msgBox(const QString& text, int style, const QString& title) override
-    {
-        shown.push_back(title + QStringLiteral(": ") + text);
-        return MsgBoxDefaultAnswer(style);
-    }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QStringList shown;
-};
+using Answers = bench::NotedAnswers;
 
 Answers* answers = nullptr;
 
@@ -72,8 +65,6 @@ void answerTheWindow()
         d->OK_Btn->click();
     });
 }
-
-std::string path(const char* name) { return QFile::encodeName(scratchPath(QLatin1String(name))).toStdString(); }
 
 double peakRssMB()
 {

@@ -68,14 +68,9 @@ struct Doc {
 Doc openDoc(WaveBlockMod& store, const QString& wav)
 {
     Doc d;
-    d.slot = MonkAppend();
+    d.slot = bench::openInNewSlot(store, wav);
     MonkRecord& rec = Monks[size_t(d.slot)];
-    rec.SlotFree = false;
-    rec.FileMemo = std::make_shared<FileMemoClass>(store);
     FileMemoClass& doc = *rec.FileMemo;
-    doc.ThisMonkNo = d.slot;
-    doc.AttachSlot(&rec);
-    bench::openWav(doc, wav);
     d.frm = std::make_unique<WaveEditor_Frm>();
     d.frm->SetObjectColors();
     d.frm->ThisMonkNo = d.slot;

@@ -50,13 +50,8 @@ struct Document {
 Document open(WaveBlockMod& store, const QString& wav)
 {
     Document d;
-    d.slot = MonkAppend();
+    d.slot = bench::openInNewSlot(store, wav);
     MonkRecord& rec = d.rec();
-    rec.SlotFree = false;
-    rec.FileMemo = std::make_shared<FileMemoClass>(store);
-    rec.FileMemo->ThisMonkNo = d.slot;
-    rec.FileMemo->AttachSlot(&rec);
-    bench::openWav(*rec.FileMemo, wav);
     d.frm = std::make_unique<WaveEditor_Frm>();
     d.frm->SetObjectColors();
     d.frm->ThisMonkNo = d.slot;

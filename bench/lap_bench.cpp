@@ -41,23 +41,15 @@
 namespace {
 
 using bench::median;
-
 using bench::scratchPath;
+
+std::string path(const char* name) { return bench::scratchFile(name); }
 
 constexpr int32_t Rate = 44100;
 constexpr int32_t N = Rate * 600;
 int runs = 5;
 
-class Answers : public DialogResponder {
-public:
-    int msgBox(const QString& text, int style, const QString& title) override
-    {
-        shown.push_back(title + QStringLiteral(": ") + text);
-        return MsgBoxDefaultAnswer(style);
-    }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QStringList shown;
-};
+using Answers = bench::NotedAnswers;
 
 Answers* answers = nullptr;
 
@@ -75,8 +67,6 @@ void answerTheDialog()
         d->OkBtn->click();
     });
 }
-
-std::string path(const char* name) { return QFile::encodeName(scratchPath(QLatin1String(name))).toStdString(); }
 
 void runBench()
 {

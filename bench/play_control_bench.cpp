@@ -15,6 +15,7 @@
 // Needs about 640 MB free under $TMPDIR for the WAV, deleted at exit.
 
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 
 #include "audio_io/DsPlayClass.h"
 #include "audio_io/PlayControlState.h"
@@ -116,28 +117,12 @@ void runBench()
     store.SetMemorySizeToUse(budget > 0 ? budget : bench::editorBudget());
 
     MonksReset();
-    const int32_t slot = MonkAppend();
+    const int32_t slot = bench::openInNewSlot(store, wav);
     MonkRecord& rec = Monks[size_t(slot)];
-    rec.SlotFree = false;
-    rec.FileMemo = std::make_shared<FileMemoClass>(store);
     FileMemoClass& doc = *rec.FileMemo;
-    doc.ThisMonkNo = slot;
-    doc.AttachSlot(&rec);
-    bench::openWav(doc, wav);
     const int32_t frames = doc.WavWaveINos;
 
-    auto frm = std::make_unique<WaveEditor_Frm>();
-    frm->SetObjectColors();
-    frm->ThisMonkNo = slot;
-    rec.EditorFrm = frm.get();
-    rec.ViewFrom = 1;
-    rec.ViewLen = frames;
-    rec.ViewWholeFile = true;
-    frm->resize(PictureWidth, WindowHeight);
-    frm->show();
-    QCoreApplication::processEvents();
-    if (frm->Wave_Pic(1)->width() != PictureWidth)
-        throw std::runtime_error("the channel picture is not 1200 pixels wide");
+    auto frm = bench::showWholeDocument(slot, PictureWidth, WindowHeight);
     ActiveMonkNo = slot;
 
     MotherFrm mother;

@@ -10,6 +10,7 @@
 // exit. Uses Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
@@ -79,30 +80,14 @@ void runBench()
         store.SetMemorySizeToUse(budget > 0 ? budget : bench::editorBudget());
 
         MonksReset();
-        const int32_t slot = MonkAppend();
+        const int32_t slot = bench::openInNewSlot(store, wav);
         MonkRecord& rec = Monks[size_t(slot)];
-        rec.SlotFree = false;
-        rec.FileMemo = std::make_shared<FileMemoClass>(store);
         FileMemoClass& doc = *rec.FileMemo;
-        doc.ThisMonkNo = slot;
-        doc.AttachSlot(&rec);
-        bench::openWav(doc, wav);
 
         WaveFormDrawStyle = 3; // the first-run default, the one that reads the most
         BmVisible = true;
         FrqScaleVisible = true;
-        auto frm = std::make_unique<WaveEditor_Frm>();
-        frm->SetObjectColors();
-        frm->ThisMonkNo = slot;
-        rec.EditorFrm = frm.get();
-        rec.ViewFrom = 1;
-        rec.ViewLen = doc.WavWaveINos;
-        rec.ViewWholeFile = true;
-        frm->resize(PictureWidth, WindowHeight);
-        frm->show();
-        QCoreApplication::processEvents();
-        if (frm->Wave_Pic(1)->width() != PictureWidth)
-            throw std::runtime_error("the channel picture is not 1200 pixels wide");
+        auto frm = bench::showWholeDocument(slot, PictureWidth, WindowHeight);
 
         for (int i = 0; i < 3; ++i) // warm: the file's visited pages in the page cache
             frm->Refresh_Wave_View();
