@@ -17,6 +17,7 @@
 // (else /tmp), all deleted at exit. I/O figures come from /proc/self/io, which also
 // counts reaped children (sox).
 
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "document/Monks.h"
@@ -346,18 +347,7 @@ void round(int srcFd)
 
 void runBench()
 {
-    const QString root = bench::makeScratch("edit_commands_bench", {"work", "src", "out", "config", "data"});
-    // The main window writes settings when it loads: keep the user's untouched.
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratchPath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(scratchPath(QStringLiteral("data"))));
-    if (!bench::haveProgram("sox"))
-        throw std::runtime_error("sox is needed");
-    AppTmpDir = scratchPath(QStringLiteral("work"));
-    TempRootDir = root;
-    WaveBlockMod::Default().SetWorkDir(AppTmpDir);
-    WaveBlockMod::Default().SetMemorySizeToUse(bench::editorBudget());
-    UndoOptionON = true;
-    ShowNewUserGuide = false;
+    const QString root = bench::setUpProgram("edit_commands_bench", bench::editorBudget());
 
     std::printf("sox writing a one-hour 44.1 kHz 16-bit stereo WAV under %s ...\n", qPrintable(root));
     std::fflush(stdout);
@@ -381,11 +371,7 @@ void runBench()
     main.resize(PictureWidth + 400, 900);
     main.show();
 
-    slot = WindowNewFile(0);
-    if (!WindowOpenFile(scratchPath(QStringLiteral("src")), QStringLiteral("hour.wav"), slot))
-        throw std::runtime_error("the WAV could not be opened");
-    ActiveMonkNo = slot;
-    DocumentWindowActivate(slot);
+    slot = bench::openActive(QStringLiteral("hour.wav"));
     WaveEditor_Frm* frm = Monks[size_t(slot)].EditorFrm;
     QWidget* sub = frm->parentWidget();
     while (sub && !qobject_cast<QMdiSubWindow*>(sub))

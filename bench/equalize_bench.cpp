@@ -9,6 +9,7 @@
 //
 // Needs about 2 GB under $TMPDIR, deleted at exit.
 
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "document/Monks.h"
@@ -75,17 +76,7 @@ double peakRssMB()
 
 void runBench()
 {
-    const QString root = bench::makeScratch("equalize_bench", {"work", "src", "out", "config", "data"});
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratchPath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(scratchPath(QStringLiteral("data"))));
-    if (!bench::haveProgram("sox"))
-        throw std::runtime_error("sox is needed");
-    AppTmpDir = scratchPath(QStringLiteral("work"));
-    TempRootDir = root;
-    WaveBlockMod::Default().SetWorkDir(AppTmpDir);
-    WaveBlockMod::Default().SetMemorySizeToUse(budget);
-    UndoOptionON = true;
-    ShowNewUserGuide = false;
+    bench::setUpProgram("equalize_bench", budget);
     const std::vector<int> gains{20, 10, 7, 0, -10, 7, 15, 30};
     QStringList stored{QStringLiteral("8")};
     for (int g : gains)
@@ -103,11 +94,7 @@ void runBench()
     SetEditingHost(&ProgramEditingHost::Instance());
     InstallEffectCommands(main);
     main.show();
-    const int32_t slot = WindowNewFile(0);
-    if (!WindowOpenFile(scratchPath(QStringLiteral("src")), QStringLiteral("in.wav"), slot))
-        throw std::runtime_error("the WAV could not be opened");
-    ActiveMonkNo = slot;
-    DocumentWindowActivate(slot);
+    const int32_t slot = bench::openActive(QStringLiteral("in.wav"));
     QCoreApplication::processEvents();
     FileMemoClass& doc = *Monks[size_t(slot)].FileMemo;
     if (doc.WavWaveINos != N)
@@ -148,11 +135,7 @@ void runBench()
         std::fflush(stdout);
     }
 
-    doc.DataChanged = false;
-    DocumentWindowClose(slot);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SetEditingHost(nullptr);
-    SetMainWindow(nullptr);
+    bench::closeProgram(slot);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 // Uses Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise; needs about
 // 300 MB under $TMPDIR, deleted at exit.
 
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "document/Monks.h"
@@ -70,17 +71,7 @@ void answerTheDialog()
 
 void runBench()
 {
-    const QString root = bench::makeScratch("lap_bench", {"work", "src", "out", "config", "data"});
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratchPath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(scratchPath(QStringLiteral("data"))));
-    if (!bench::haveProgram("sox"))
-        throw std::runtime_error("sox is needed");
-    AppTmpDir = scratchPath(QStringLiteral("work"));
-    TempRootDir = root;
-    WaveBlockMod::Default().SetWorkDir(AppTmpDir);
-    WaveBlockMod::Default().SetMemorySizeToUse(bench::editorBudget());
-    UndoOptionON = true;
-    ShowNewUserGuide = false;
+    bench::setUpProgram("lap_bench", bench::editorBudget());
 
     if (bench::runQuiet({"sox", "-D", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16", path("src/in.wav"), "synth",
                          "600", "sawtooth", "3", "sine", "440"})
@@ -93,11 +84,7 @@ void runBench()
     SetEditingHost(&ProgramEditingHost::Instance());
     InstallLapCommand(main);
     main.show();
-    const int32_t slot = WindowNewFile(0);
-    if (!WindowOpenFile(scratchPath(QStringLiteral("src")), QStringLiteral("in.wav"), slot))
-        throw std::runtime_error("the WAV could not be opened");
-    ActiveMonkNo = slot;
-    DocumentWindowActivate(slot);
+    const int32_t slot = bench::openActive(QStringLiteral("in.wav"));
     QCoreApplication::processEvents();
     FileMemoClass& doc = *Monks[size_t(slot)].FileMemo;
     if (doc.WavWaveINos != N)
@@ -136,11 +123,7 @@ void runBench()
     std::printf("  sox fade t 300 600  %8.1f ms  %7.1f M samples/s\n", 1000 * b, samples / b / 1e6);
     std::printf("  Lap / sox samples per second: %.2f\n", b / a);
 
-    doc.DataChanged = false;
-    DocumentWindowClose(slot);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SetEditingHost(nullptr);
-    SetMainWindow(nullptr);
+    bench::closeProgram(slot);
 }
 
 } // namespace
