@@ -175,6 +175,17 @@ protected:
         return v;
     }
 
+    // Undoes the document's one step and checks that, written as undoneName, it is
+    // byte for byte the file it was read from.
+    void ExpectOneUndoRestores(int32_t slot, const QString& original, const QString& undoneName)
+    {
+        Doc(slot).Undo();
+        EXPECT_FALSE(Doc(slot).HasUndoData());
+        const QString undone = file(undoneName);
+        ASSERT_TRUE(OpenSaveClass().FileWriteWave(Doc(slot), undone));
+        EXPECT_EQ(ReadAllBytes(undone), ReadAllBytes(original));
+    }
+
     // Copies from..to of a document's channels onto the private clipboard.
     static bool CopyRange(int32_t slot, int32_t from, int32_t to, int32_t workChn)
     {

@@ -139,11 +139,7 @@ TEST_F(NoiseCommandsTest, FilterFollowsTheModelOnTheChosenChannelsAndOneUndoRest
             EXPECT_EQ(Samples(now.begin() + c.to, now.end()), Samples(was.begin() + c.to, was.end()));
         }
 
-        Doc(slot).Undo();
-        EXPECT_FALSE(Doc(slot).HasUndoData());
-        const QString undone = file(q("undone") + n + q(".wav"));
-        ASSERT_TRUE(OpenSaveClass().FileWriteWave(Doc(slot), undone));
-        EXPECT_EQ(ReadAllBytes(undone), ReadAllBytes(original));
+        ExpectOneUndoRestores(slot, original, q("undone") + n + q(".wav"));
     }
 }
 
