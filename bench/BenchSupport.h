@@ -529,6 +529,16 @@ inline void soxSynthStereo(const std::string& out, int seconds, const std::vecto
     sox(args);
 }
 
+// Two tones under a slow deep tremolo, 44.1 kHz 16-bit stereo, made by sox: the
+// source the keyboard and mouse benches draw.
+inline void soxTonesUnderTremolo(const QString& path, const char* seconds)
+{
+    if (runQuiet({"sox", "-D", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16", QFile::encodeName(path).toStdString(),
+                  "synth", seconds, "sine", "440", "sine", "661", "tremolo", "0.05", "90"})
+        != 0)
+        throw std::runtime_error("sox could not make a source WAV");
+}
+
 // Seconds per round, ours and sox's.
 struct SoxRow {
     std::string name;

@@ -95,11 +95,7 @@ void runBench()
                 qPrintable(root));
     std::fflush(stdout);
     for (const auto& [path, seconds] : {std::pair{hourWav, "3600"}, std::pair{tenWav, "10"}})
-        if (bench::runQuiet({"sox", "-D", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16",
-                             QFile::encodeName(path).toStdString(), "synth", seconds, "sine", "440", "sine", "661",
-                             "tremolo", "0.05", "90"})
-            != 0)
-            throw std::runtime_error("sox could not make a source WAV");
+        bench::soxTonesUnderTremolo(path, seconds);
 
     TempRootDir = scratchPath(QStringLiteral("work"));
     WaveBlockMod store;
