@@ -2,7 +2,9 @@
 
 #pragma once
 
+#include "document/Monks.h"
 #include "formats/OpenSaveClass.h"
+#include "platform/Dialogs.h"
 #include "platform/System.h"
 #include "program/StartUp.h"
 #include "storage/BlockCarrBuffClass.h"
@@ -24,10 +26,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <spawn.h>
 #include <stdexcept>
+#include <type_traits>
 #include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -420,6 +425,19 @@ inline void openWav(FileMemoClass& doc, const QString& wav)
                 throw std::runtime_error("the WAV reader did not leave the file in place");
 }
 
+// A new document slot holding the WAV opened by openWav from the store; its number.
+inline int32_t openInNewSlot(WaveBlockMod& store, const QString& wav)
+{
+    const int32_t slot = MonkAppend();
+    MonkRecord& rec = Monks[size_t(slot)];
+    rec.SlotFree = false;
+    rec.FileMemo = std::make_shared<FileMemoClass>(store);
+    rec.FileMemo->ThisMonkNo = slot;
+    rec.FileMemo->AttachSlot(&rec);
+    openWav(*rec.FileMemo, wav);
+    return slot;
+}
+
 struct InPlaceBlocks {
     int32_t entry = 0; // the file's source entry in the store
     std::vector<int32_t> left, right;
@@ -445,6 +463,177 @@ inline InPlaceBlocks placeWavInPlace(WaveBlockMod& store, const QString& wav, in
         store.OrgFilePairAdd(out.left.back(), out.right.back());
     }
     return out;
+}
+
+// ---------------------------------------------------------------- rounds and medians
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Stats {
+    double min = 0, median = 0, mean = 0, max = 0;
+};
+
+inline Stats statsOf(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    Stats s;
+    s.min = ms.front();
+    s.max = ms.back();
+    s.median = ms[ms.size() / 2];
+    for (double v : ms)
+        s.mean += v / double(ms.size());
+    return s;
+}
+
+// n rounds of step, in milliseconds.
+inline Stats timeRuns(int n, const std::function<void()>& step)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < n; ++i)
+        ms.push_back(1000 * wallSeconds(step));
+    return statsOf(std::move(ms));
+}
+
+inline void printStatsRow(int nameWidth, const char* name, const Stats& s)
+{
+    std::printf("%-*s %9.3f %9.3f %9.3f %9.3f\n", nameWidth, name, s.min, s.median, s.mean, s.max);
+}
+
+// ---------------------------------------------------------------- beside sox
+
+// A scratch file's name as sox takes it.
+inline std::string scratchFile(const char* name)
+{
+    return QFile::encodeName(scratchPath(QString::fromLatin1(name))).toStdString();
+}
+
+inline void sox(const std::vector<std::string>& args)
+{
+    std::vector<std::string> all{"sox"};
+    all.insert(all.end(), args.begin(), args.end());
+    if (runQuiet(all) != 0)
+        throw std::runtime_error("sox failed: " + args.back());
+}
+
+// seconds of 44.1 kHz 16-bit stereo synthesised by sox: the synth effects and any
+// after them.
+inline void soxSynthStereo(const std::string& out, int seconds, const std::vector<std::string>& effects)
+{
+    std::vector<std::string> args{"-D", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16", out, "synth",
+                                  std::to_string(seconds)};
+    args.insert(args.end(), effects.begin(), effects.end());
+    sox(args);
+}
+
+// Two tones under a slow deep tremolo, 44.1 kHz 16-bit stereo, made by sox: the
+// source the keyboard and mouse benches draw.
+inline void soxTonesUnderTremolo(const QString& path, const char* seconds)
+{
+    if (runQuiet({"sox", "-D", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16", QFile::encodeName(path).toStdString(),
+                  "synth", seconds, "sine", "440", "sine", "661", "tremolo", "0.05", "90"})
+        != 0)
+        throw std::runtime_error("sox could not make a source WAV");
+}
+
+// Seconds per round, ours and sox's.
+struct SoxRow {
+    std::string name;
+    std::vector<double> ours, theirs;
+};
+
+inline void printSoxRow(const SoxRow& r, double samples, const char* soxName, int nameWidth, int soxWidth,
+                        int secondsWidth)
+{
+    const double ours = median(r.ours), theirs = median(r.theirs);
+    std::printf("  %-*s %*.2f s %7.1f M samples/s | %-*s %*.2f s | ours/sox %.2f\n", nameWidth, r.name.c_str(),
+                secondsWidth, ours, samples / ours / 1e6, soxWidth, soxName, secondsWidth, theirs, ours / theirs);
+}
+
+// A 16-bit stereo WAV opened in place by the editor's reader under the editor's
+// budget, its whole length collected per channel; work is the store's folder.
+struct OpenedStereo {
+    WaveBlockMod store;
+    std::unique_ptr<FileMemoClass> doc;
+    std::unique_ptr<BlockCarrBuffClass> left, right;
+
+    OpenedStereo(const QString& wav, const QString& work)
+    {
+        store.SetWorkDir(work);
+        store.SetMemorySizeToUse(editorBudget());
+        TempRootDir = work;
+        doc = std::make_unique<FileMemoClass>(store);
+        openWav(*doc, wav);
+        doc->WaveCollectData(1, doc->WavWaveINos, 0, left, right);
+        warm(wav);
+    }
+};
+
+// ---------------------------------------------------------------- boxes
+
+// Notes each box a driven command shows ("title: text", "input: prompt") and gives
+// it its default answer; input boxes are cancelled.
+class NotedAnswers : public DialogResponder {
+public:
+    int msgBox(const QString& text, int style, const QString& title) override
+    {
+        shown.push_back(title + QStringLiteral(": ") + text);
+        return MsgBoxDefaultAnswer(style);
+    }
+    std::optional<QString> inputBox(const QString& prompt, const QString&, const QString&) override
+    {
+        shown.push_back(QStringLiteral("input: ") + prompt);
+        return std::nullopt;
+    }
+    QStringList shown;
+};
+
+// ---------------------------------------------------------------- main
+
+// Reads "countFlag N" (at least 1) and, when budget is given, "--budget=SIZE"; false
+// after the usage line on anything else.
+inline bool parseArgs(int argc, char** argv, const char* countFlag, int& count, int64_t* budget = nullptr)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], countFlag) == 0 && i + 1 < argc) {
+            count = std::max(1, std::atoi(argv[++i]));
+        } else if (const int64_t b = budget ? budgetArg(argv[i]) : -1; b > 0) {
+            *budget = b;
+        } else {
+            std::fprintf(stderr, "usage: %s [%s N]%s\n", argv[0], countFlag, budget ? " [--budget=SIZE]" : "");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Widget benches run offscreen unless told otherwise.
+inline void preferOffscreen()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The bench's exit status: run's own (0 when it returns nothing), 1 with the message
+// under the bench's name when it throws. The scratch folder goes either way.
+template <class F>
+int runReported(const char* name, F&& run)
+{
+    int rc = 0;
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<F>>)
+            run();
+        else
+            rc = run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", name, e.what());
+        rc = 1;
+    }
+    removeScratch();
+    return rc;
 }
 
 } // namespace bench

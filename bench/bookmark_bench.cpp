@@ -9,6 +9,7 @@
 // Uses Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
@@ -47,29 +48,10 @@ int16_t sampleAt(int64_t frame, int channel)
     return int16_t((frame % period) * 2 * 20000 / period - 20000);
 }
 
-struct Stats {
-    double min = 0, median = 0, mean = 0, max = 0;
-};
+using bench::Stats;
+using bench::timeRuns;
 
-Stats timeRuns(int n, const std::function<void()>& step)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < n; ++i)
-        ms.push_back(1000 * bench::wallSeconds(step));
-    std::sort(ms.begin(), ms.end());
-    Stats s;
-    s.min = ms.front();
-    s.max = ms.back();
-    s.median = ms[ms.size() / 2];
-    for (double v : ms)
-        s.mean += v / double(ms.size());
-    return s;
-}
-
-void printRow(const char* name, const Stats& s)
-{
-    std::printf("%-48s %9.3f %9.3f %9.3f %9.3f\n", name, s.min, s.median, s.mean, s.max);
-}
+void printRow(const char* name, const Stats& s) { bench::printStatsRow(48, name, s); }
 
 // n bookmarks spread over the document, seeded: a quarter points, the rest ranges
 // from a few samples to 2 % of the hour, heights 10..100, named, some with remarks.
@@ -118,31 +100,15 @@ void runBench()
         store.SetMemorySizeToUse(bench::editorBudget());
 
         MonksReset();
-        const int32_t slot = MonkAppend();
+        const int32_t slot = bench::openInNewSlot(store, wav);
         MonkRecord& rec = Monks[size_t(slot)];
-        rec.SlotFree = false;
-        rec.FileMemo = std::make_shared<FileMemoClass>(store);
         FileMemoClass& doc = *rec.FileMemo;
-        doc.ThisMonkNo = slot;
-        doc.AttachSlot(&rec);
-        bench::openWav(doc, wav);
 
         WaveFormDrawStyle = 3;
         BmVisible = true;
         BmRemarkVis = true;
         FrqScaleVisible = true;
-        auto frm = std::make_unique<WaveEditor_Frm>();
-        frm->SetObjectColors();
-        frm->ThisMonkNo = slot;
-        rec.EditorFrm = frm.get();
-        rec.ViewFrom = 1;
-        rec.ViewLen = doc.WavWaveINos;
-        rec.ViewWholeFile = true;
-        frm->resize(PictureWidth, WindowHeight);
-        frm->show();
-        QCoreApplication::processEvents();
-        if (frm->Wave_Pic(1)->width() != PictureWidth)
-            throw std::runtime_error("the channel picture is not 1200 pixels wide");
+        auto frm = bench::showWholeDocument(slot, PictureWidth, WindowHeight);
         // Past the first-use hints, so every timed redraw does the same work.
         for (int i = 0; i < 45; ++i)
             frm->Refresh_Wave_View();
@@ -190,24 +156,9 @@ void runBench()
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--redraws") == 0 && i + 1 < argc) {
-            redraws = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: %s [--redraws N]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!bench::parseArgs(argc, argv, "--redraws", redraws))
+        return 2;
+    bench::preferOffscreen();
     QApplication app(argc, argv);
-    int rc = 0;
-    try {
-        runBench();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bookmark_bench: %s\n", e.what());
-        rc = 1;
-    }
-    bench::removeScratch();
-    return rc;
+    return bench::runReported("bookmark_bench", runBench);
 }

@@ -24,6 +24,8 @@
 
 namespace {
 
+using bench::median;
+
 using bench::scratchPath;
 
 // Times the reference's write(spec) to a file and read(bytes) of that file, with the
@@ -94,12 +96,6 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 bool sameSets(const BookmarkSet& a, const BookmarkSet& b)

@@ -41,15 +41,13 @@
 
 namespace {
 
+using bench::median;
+
 using bench::scratchPath;
 
-int runs = 3;
+std::string path(const char* name) { return bench::scratchFile(name); }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+int runs = 3;
 
 // Multi-Insert's count; every box gets its default answer.
 class Answers : public DialogResponder {
@@ -72,8 +70,6 @@ void sox(const std::vector<std::string>& args)
     if (bench::runQuiet(all) != 0)
         throw std::runtime_error("sox failed");
 }
-
-std::string path(const char* name) { return QFile::encodeName(scratchPath(QLatin1String(name))).toStdString(); }
 
 void report(const char* what, const std::vector<double>& ours, const char* otherName, const std::vector<double>& other)
 {
@@ -212,8 +208,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::preferOffscreen();
     QApplication app(argc, argv);
     Answers answers;
     SetDialogResponder(&answers);

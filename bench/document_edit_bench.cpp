@@ -481,13 +481,5 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    int rc = 0;
-    try {
-        runBench();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "document_edit_bench: %s\n", e.what());
-        rc = 1;
-    }
-    bench::removeScratch(); // the WAV, sox's outputs and the work folder
-    return rc;
+    return bench::runReported("document_edit_bench", runBench); // the WAV, sox's outputs and the work folder
 }

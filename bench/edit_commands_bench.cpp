@@ -17,6 +17,7 @@
 // (else /tmp), all deleted at exit. I/O figures come from /proc/self/io, which also
 // counts reaped children (sox).
 
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "document/Monks.h"
@@ -61,6 +62,8 @@ namespace {
 using bench::IoCounters;
 using bench::scratchPath;
 
+std::string path(const char* name) { return bench::scratchFile(name); }
+
 constexpr int32_t Rate = 44100;
 constexpr int32_t N = Rate * 3600;        // the document
 constexpr int32_t L = Rate * 30 * 60;     // the edited 30 minutes
@@ -72,20 +75,7 @@ constexpr int PictureWidth = 1200;
 int runs = 5;
 
 // Boxes are not expected: each is noted and gets its default answer.
-class Answers : public DialogResponder {
-public:
-    int msgBox(const QString& text, int style, const QString& title) override
-    {
-        shown.push_back(title + QStringLiteral(": ") + text);
-        return MsgBoxDefaultAnswer(style);
-    }
-    std::optional<QString> inputBox(const QString& prompt, const QString&, const QString&) override
-    {
-        shown.push_back(QStringLiteral("input: ") + prompt);
-        return std::nullopt;
-    }
-    QStringList shown;
-};
+using Answers = bench::NotedAnswers;
 
 Answers* answers = nullptr;
 
@@ -232,7 +222,6 @@ void checkSamples(int srcFd, const std::vector<std::pair<int32_t, int64_t>>& doc
 
 // ---------------------------------------------------------------- sox
 
-std::string path(const char* name) { return QFile::encodeName(scratchPath(QLatin1String(name))).toStdString(); }
 std::string at(int64_t frames) { return "=" + std::to_string(frames) + "s"; }
 
 void sox(const std::string& name, std::vector<std::vector<std::string>> calls, const char* out, int64_t expected)
@@ -358,18 +347,7 @@ void round(int srcFd)
 
 void runBench()
 {
-    const QString root = bench::makeScratch("edit_commands_bench", {"work", "src", "out", "config", "data"});
-    // The main window writes settings when it loads: keep the user's untouched.
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratchPath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(scratchPath(QStringLiteral("data"))));
-    if (!bench::haveProgram("sox"))
-        throw std::runtime_error("sox is needed");
-    AppTmpDir = scratchPath(QStringLiteral("work"));
-    TempRootDir = root;
-    WaveBlockMod::Default().SetWorkDir(AppTmpDir);
-    WaveBlockMod::Default().SetMemorySizeToUse(bench::editorBudget());
-    UndoOptionON = true;
-    ShowNewUserGuide = false;
+    const QString root = bench::setUpProgram("edit_commands_bench", bench::editorBudget());
 
     std::printf("sox writing a one-hour 44.1 kHz 16-bit stereo WAV under %s ...\n", qPrintable(root));
     std::fflush(stdout);
@@ -393,11 +371,7 @@ void runBench()
     main.resize(PictureWidth + 400, 900);
     main.show();
 
-    slot = WindowNewFile(0);
-    if (!WindowOpenFile(scratchPath(QStringLiteral("src")), QStringLiteral("hour.wav"), slot))
-        throw std::runtime_error("the WAV could not be opened");
-    ActiveMonkNo = slot;
-    DocumentWindowActivate(slot);
+    slot = bench::openActive(QStringLiteral("hour.wav"));
     WaveEditor_Frm* frm = Monks[size_t(slot)].EditorFrm;
     QWidget* sub = frm->parentWidget();
     while (sub && !qobject_cast<QMdiSubWindow*>(sub))
@@ -438,28 +412,14 @@ void runBench()
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!bench::parseArgs(argc, argv, "--runs", runs))
+        return 2;
+    bench::preferOffscreen();
     QApplication app(argc, argv);
     Answers a;
     answers = &a;
     SetDialogResponder(&a);
-    int rc = 0;
-    try {
-        runBench();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "edit_commands_bench: %s\n", e.what());
-        rc = 1;
-    }
+    const int rc = bench::runReported("edit_commands_bench", runBench);
     SetDialogResponder(nullptr);
-    bench::removeScratch();
     return rc;
 }

@@ -28,59 +28,29 @@
 namespace {
 
 using bench::scratchPath;
+using bench::sox;
 
 constexpr int32_t Rate = 44100;
 constexpr int32_t Seconds = 600;
 int runs = 3;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+// Samples in both channels of the file.
+constexpr double Samples = 2.0 * Rate * Seconds;
 
-std::string path(const char* name) { return QFile::encodeName(scratchPath(QString::fromLatin1(name))).toStdString(); }
-
-void sox(const std::vector<std::string>& args)
-{
-    std::vector<std::string> all{"sox"};
-    all.insert(all.end(), args.begin(), args.end());
-    if (bench::runQuiet(all) != 0)
-        throw std::runtime_error("sox failed: " + args.back());
-}
-
-struct Row {
-    std::string name;
-    std::vector<double> ours, theirs;
-};
-
-void print(const Row& r, const char* soxName)
-{
-    const double samples = 2.0 * Rate * Seconds;
-    std::printf("  %-30s %8.2f s %7.1f M samples/s | %-34s %8.2f s | ours/sox %.2f\n", r.name.c_str(),
-                median(r.ours), samples / median(r.ours) / 1e6, soxName, median(r.theirs),
-                median(r.ours) / median(r.theirs));
-}
+void print(const bench::SoxRow& r, const char* soxName) { bench::printSoxRow(r, Samples, soxName, 30, 34, 8); }
 
 int run()
 {
     bench::makeScratch("effects_bench", {"work"});
     if (!bench::haveProgram("sox"))
         throw std::runtime_error("sox is needed");
-    const std::string in = path("in.wav"), out = path("out.wav");
+    const std::string in = bench::scratchFile("in.wav"), out = bench::scratchFile("out.wav");
     std::printf("making %d s of 44.1 kHz 16-bit stereo (pink noise under two tones) with sox ...\n", Seconds);
-    sox({"-D", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16", in, "synth", std::to_string(Seconds), "pinknoise",
-         "sine", "440", "sine", "661", "vol", "0.4"});
+    bench::soxSynthStereo(in, Seconds, {"pinknoise", "sine", "440", "sine", "661", "vol", "0.4"});
 
-    WaveBlockMod store;
-    store.SetWorkDir(scratchPath(QStringLiteral("work")));
-    store.SetMemorySizeToUse(bench::editorBudget());
-    TempRootDir = scratchPath(QStringLiteral("work"));
-    FileMemoClass doc(store);
-    bench::openWav(doc, QString::fromStdString(in));
-    std::unique_ptr<BlockCarrBuffClass> left, right;
-    doc.WaveCollectData(1, doc.WavWaveINos, 0, left, right);
-    bench::warm(QString::fromStdString(in));
+    bench::OpenedStereo opened(QString::fromStdString(in), scratchPath(QStringLiteral("work")));
+    FileMemoClass& doc = *opened.doc;
+    const std::unique_ptr<BlockCarrBuffClass>& left = opened.left, &right = opened.right;
 
     auto eqRun = [&](int bands) {
         EqGainsRecord g;
@@ -105,10 +75,10 @@ int run()
     std::unique_ptr<BlockCarrBuffClass> noiseL, noiseR;
     doc.WaveCollectData(1, 20 * Rate, 1, noiseL, noiseR);
     FFTKelmoMod::NoiseProfileDefine(1024, *noiseL, 16, Rate);
-    const std::string prof = path("noise.prof");
+    const std::string prof = bench::scratchFile("noise.prof");
     sox({in, "-n", "trim", "0", "20", "noiseprof", prof});
 
-    Row eq8{"EqualizeBands, 8 bands", {}, {}}, eq50{"EqualizeBands, 50 bands", {}, {}},
+    bench::SoxRow eq8{"EqualizeBands, 8 bands", {}, {}}, eq50{"EqualizeBands, 50 bands", {}, {}},
         noise{"NoiseFilterApply", {}, {}};
     for (int i = 0; i < runs; ++i) {
         eq8.ours.push_back(eqRun(8));
@@ -144,21 +114,7 @@ int run()
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
-            return 2;
-        }
-    }
-    int rc = 0;
-    try {
-        rc = run();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "effects_bench: %s\n", e.what());
-        rc = 1;
-    }
-    bench::removeScratch();
-    return rc;
+    if (!bench::parseArgs(argc, argv, "--runs", runs))
+        return 2;
+    return bench::runReported("effects_bench", run);
 }

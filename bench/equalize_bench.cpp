@@ -9,6 +9,7 @@
 //
 // Needs about 2 GB under $TMPDIR, deleted at exit.
 
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "document/Monks.h"
@@ -43,21 +44,14 @@ namespace {
 
 using bench::scratchPath;
 
+std::string path(const char* name) { return bench::scratchFile(name); }
+
 constexpr int32_t Rate = 44100;
 constexpr int32_t N = Rate * 3600;
 int runs = 1;
 int64_t budget = int64_t(256) << 20;
 
-class Answers : public DialogResponder {
-public:
-    int msgBox(const QString& text, int style, const QString& title) override
-    {
-        shown.push_back(title + QStringLiteral(": ") + text);
-        return MsgBoxDefaultAnswer(style);
-    }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QStringList shown;
-};
+using Answers = bench::NotedAnswers;
 
 Answers* answers = nullptr;
 
@@ -73,8 +67,6 @@ void answerTheWindow()
     });
 }
 
-std::string path(const char* name) { return QFile::encodeName(scratchPath(QLatin1String(name))).toStdString(); }
-
 double peakRssMB()
 {
     rusage u{};
@@ -84,17 +76,7 @@ double peakRssMB()
 
 void runBench()
 {
-    const QString root = bench::makeScratch("equalize_bench", {"work", "src", "out", "config", "data"});
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratchPath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(scratchPath(QStringLiteral("data"))));
-    if (!bench::haveProgram("sox"))
-        throw std::runtime_error("sox is needed");
-    AppTmpDir = scratchPath(QStringLiteral("work"));
-    TempRootDir = root;
-    WaveBlockMod::Default().SetWorkDir(AppTmpDir);
-    WaveBlockMod::Default().SetMemorySizeToUse(budget);
-    UndoOptionON = true;
-    ShowNewUserGuide = false;
+    bench::setUpProgram("equalize_bench", budget);
     const std::vector<int> gains{20, 10, 7, 0, -10, 7, 15, 30};
     QStringList stored{QStringLiteral("8")};
     for (int g : gains)
@@ -112,11 +94,7 @@ void runBench()
     SetEditingHost(&ProgramEditingHost::Instance());
     InstallEffectCommands(main);
     main.show();
-    const int32_t slot = WindowNewFile(0);
-    if (!WindowOpenFile(scratchPath(QStringLiteral("src")), QStringLiteral("in.wav"), slot))
-        throw std::runtime_error("the WAV could not be opened");
-    ActiveMonkNo = slot;
-    DocumentWindowActivate(slot);
+    const int32_t slot = bench::openActive(QStringLiteral("in.wav"));
     QCoreApplication::processEvents();
     FileMemoClass& doc = *Monks[size_t(slot)].FileMemo;
     if (doc.WavWaveINos != N)
@@ -157,41 +135,21 @@ void runBench()
         std::fflush(stdout);
     }
 
-    doc.DataChanged = false;
-    DocumentWindowClose(slot);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SetEditingHost(nullptr);
-    SetMainWindow(nullptr);
+    bench::closeProgram(slot);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else if (const int64_t b = bench::budgetArg(argv[i]); b > 0) {
-            budget = b;
-        } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--budget=SIZE]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!bench::parseArgs(argc, argv, "--runs", runs, &budget))
+        return 2;
+    bench::preferOffscreen();
     QApplication app(argc, argv);
     Answers a;
     answers = &a;
     SetDialogResponder(&a);
-    int rc = 0;
-    try {
-        runBench();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "equalize_bench: %s\n", e.what());
-        rc = 1;
-    }
+    const int rc = bench::runReported("equalize_bench", runBench);
     SetDialogResponder(nullptr);
-    bench::removeScratch();
     return rc;
 }

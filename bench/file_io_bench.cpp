@@ -333,13 +333,5 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    int rc = 0;
-    try {
-        rc = run();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "file_io_bench: %s\n", e.what());
-        rc = 1;
-    }
-    bench::removeScratch(); // the source, the copy and the work folder
-    return rc;
+    return bench::runReported("file_io_bench", run); // the source, the copy and the work folder
 }

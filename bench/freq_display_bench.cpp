@@ -56,26 +56,9 @@ int16_t sampleAt(int64_t frame, int channel, int64_t rate)
     return int16_t(std::lround(v * swell));
 }
 
-struct Stats {
-    double min = 0, median = 0, mean = 0, max = 0;
-};
+using bench::Stats;
 
-Stats summary(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    Stats s;
-    s.min = ms.front();
-    s.max = ms.back();
-    s.median = ms[ms.size() / 2];
-    for (double v : ms)
-        s.mean += v / double(ms.size());
-    return s;
-}
-
-void printRow(const char* name, const Stats& s)
-{
-    std::printf("%-50s %9.3f %9.3f %9.3f %9.3f\n", name, s.min, s.median, s.mean, s.max);
-}
+void printRow(const char* name, const Stats& s) { bench::printStatsRow(50, name, s); }
 
 struct Doc {
     int32_t slot = 0;
@@ -85,14 +68,9 @@ struct Doc {
 Doc openDoc(WaveBlockMod& store, const QString& wav)
 {
     Doc d;
-    d.slot = MonkAppend();
+    d.slot = bench::openInNewSlot(store, wav);
     MonkRecord& rec = Monks[size_t(d.slot)];
-    rec.SlotFree = false;
-    rec.FileMemo = std::make_shared<FileMemoClass>(store);
     FileMemoClass& doc = *rec.FileMemo;
-    doc.ThisMonkNo = d.slot;
-    doc.AttachSlot(&rec);
-    bench::openWav(doc, wav);
     d.frm = std::make_unique<WaveEditor_Frm>();
     d.frm->SetObjectColors();
     d.frm->ThisMonkNo = d.slot;
@@ -116,7 +94,7 @@ Stats meterCalls(Doc& d)
         const int32_t pos = int32_t(int64_t(len) * (i + 1) / (runs + 1));
         ms.push_back(1000 * bench::wallSeconds([&] { d.frm->ShowFreqVolAtPos(pos, int16_t(1 + i % 2)); }));
     }
-    return summary(ms);
+    return bench::statsOf(ms);
 }
 
 void runBench()
@@ -180,10 +158,10 @@ void runBench()
             if (i >= 2)
                 worst.push_back(most);
         }
-        const Stats c = summary(calc);
+        const Stats c = bench::statsOf(calc);
         printRow("strip tick at 1920 px, computing (one of five)", c);
-        printRow("strip tick at 1920 px, painting (the sixth)", summary(paint));
-        const Stats w = summary(worst);
+        printRow("strip tick at 1920 px, painting (the sixth)", bench::statsOf(paint));
+        const Stats w = bench::statsOf(worst);
         printRow("strip, slowest tick of each cycle", w);
         std::printf("\nstore memory in use: %lld bytes (the quick reads load no block)\n",
                     static_cast<long long>(store.MemoryUsed()));
@@ -203,24 +181,9 @@ void runBench()
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!bench::parseArgs(argc, argv, "--runs", runs))
+        return 2;
+    bench::preferOffscreen();
     QApplication app(argc, argv);
-    int rc = 0;
-    try {
-        runBench();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "freq_display_bench: %s\n", e.what());
-        rc = 1;
-    }
-    bench::removeScratch();
-    return rc;
+    return bench::runReported("freq_display_bench", runBench);
 }

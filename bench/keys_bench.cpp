@@ -30,6 +30,8 @@
 
 namespace {
 
+using bench::median;
+
 using bench::scratchPath;
 
 constexpr int PictureWidth = 1200;
@@ -38,12 +40,6 @@ const int Keys[] = {Qt::Key_F3, Qt::Key_F2, Qt::Key_Left, Qt::Key_Right};
 const char* const KeyNames[] = {"F3", "F2", "Left", "Right"};
 
 int rounds = 41;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 struct Document {
     int32_t slot = 0;
@@ -54,13 +50,8 @@ struct Document {
 Document open(WaveBlockMod& store, const QString& wav)
 {
     Document d;
-    d.slot = MonkAppend();
+    d.slot = bench::openInNewSlot(store, wav);
     MonkRecord& rec = d.rec();
-    rec.SlotFree = false;
-    rec.FileMemo = std::make_shared<FileMemoClass>(store);
-    rec.FileMemo->ThisMonkNo = d.slot;
-    rec.FileMemo->AttachSlot(&rec);
-    bench::openWav(*rec.FileMemo, wav);
     d.frm = std::make_unique<WaveEditor_Frm>();
     d.frm->SetObjectColors();
     d.frm->ThisMonkNo = d.slot;
@@ -104,11 +95,7 @@ void runBench()
                 qPrintable(root));
     std::fflush(stdout);
     for (const auto& [path, seconds] : {std::pair{hourWav, "3600"}, std::pair{tenWav, "10"}})
-        if (bench::runQuiet({"sox", "-D", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16",
-                             QFile::encodeName(path).toStdString(), "synth", seconds, "sine", "440", "sine", "661",
-                             "tremolo", "0.05", "90"})
-            != 0)
-            throw std::runtime_error("sox could not make a source WAV");
+        bench::soxTonesUnderTremolo(path, seconds);
 
     TempRootDir = scratchPath(QStringLiteral("work"));
     WaveBlockMod store;
@@ -156,24 +143,9 @@ void runBench()
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-            rounds = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: %s [--rounds N]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!bench::parseArgs(argc, argv, "--rounds", rounds))
+        return 2;
+    bench::preferOffscreen();
     QApplication app(argc, argv);
-    int rc = 0;
-    try {
-        runBench();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "keys_bench: %s\n", e.what());
-        rc = 1;
-    }
-    bench::removeScratch();
-    return rc;
+    return bench::runReported("keys_bench", runBench);
 }

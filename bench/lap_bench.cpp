@@ -10,6 +10,7 @@
 // Uses Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise; needs about
 // 300 MB under $TMPDIR, deleted at exit.
 
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 
 #include "document/Monks.h"
@@ -40,22 +41,16 @@
 
 namespace {
 
+using bench::median;
 using bench::scratchPath;
+
+std::string path(const char* name) { return bench::scratchFile(name); }
 
 constexpr int32_t Rate = 44100;
 constexpr int32_t N = Rate * 600;
 int runs = 5;
 
-class Answers : public DialogResponder {
-public:
-    int msgBox(const QString& text, int style, const QString& title) override
-    {
-        shown.push_back(title + QStringLiteral(": ") + text);
-        return MsgBoxDefaultAnswer(style);
-    }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QStringList shown;
-};
+using Answers = bench::NotedAnswers;
 
 Answers* answers = nullptr;
 
@@ -74,27 +69,9 @@ void answerTheDialog()
     });
 }
 
-std::string path(const char* name) { return QFile::encodeName(scratchPath(QLatin1String(name))).toStdString(); }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void runBench()
 {
-    const QString root = bench::makeScratch("lap_bench", {"work", "src", "out", "config", "data"});
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratchPath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(scratchPath(QStringLiteral("data"))));
-    if (!bench::haveProgram("sox"))
-        throw std::runtime_error("sox is needed");
-    AppTmpDir = scratchPath(QStringLiteral("work"));
-    TempRootDir = root;
-    WaveBlockMod::Default().SetWorkDir(AppTmpDir);
-    WaveBlockMod::Default().SetMemorySizeToUse(bench::editorBudget());
-    UndoOptionON = true;
-    ShowNewUserGuide = false;
+    bench::setUpProgram("lap_bench", bench::editorBudget());
 
     if (bench::runQuiet({"sox", "-D", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16", path("src/in.wav"), "synth",
                          "600", "sawtooth", "3", "sine", "440"})
@@ -107,11 +84,7 @@ void runBench()
     SetEditingHost(&ProgramEditingHost::Instance());
     InstallLapCommand(main);
     main.show();
-    const int32_t slot = WindowNewFile(0);
-    if (!WindowOpenFile(scratchPath(QStringLiteral("src")), QStringLiteral("in.wav"), slot))
-        throw std::runtime_error("the WAV could not be opened");
-    ActiveMonkNo = slot;
-    DocumentWindowActivate(slot);
+    const int32_t slot = bench::openActive(QStringLiteral("in.wav"));
     QCoreApplication::processEvents();
     FileMemoClass& doc = *Monks[size_t(slot)].FileMemo;
     if (doc.WavWaveINos != N)
@@ -150,39 +123,21 @@ void runBench()
     std::printf("  sox fade t 300 600  %8.1f ms  %7.1f M samples/s\n", 1000 * b, samples / b / 1e6);
     std::printf("  Lap / sox samples per second: %.2f\n", b / a);
 
-    doc.DataChanged = false;
-    DocumentWindowClose(slot);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SetEditingHost(nullptr);
-    SetMainWindow(nullptr);
+    bench::closeProgram(slot);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!bench::parseArgs(argc, argv, "--runs", runs))
+        return 2;
+    bench::preferOffscreen();
     QApplication app(argc, argv);
     Answers a;
     answers = &a;
     SetDialogResponder(&a);
-    int rc = 0;
-    try {
-        runBench();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "lap_bench: %s\n", e.what());
-        rc = 1;
-    }
+    const int rc = bench::runReported("lap_bench", runBench);
     SetDialogResponder(nullptr);
-    bench::removeScratch();
     return rc;
 }

@@ -49,6 +49,8 @@
 
 namespace {
 
+using bench::median;
+
 using bench::scratchPath;
 
 constexpr int32_t Rate = 44100;
@@ -62,12 +64,6 @@ constexpr int PanSteps = 50;
 int runs = 9;
 
 double mib(int64_t bytes) { return double(bytes) / 1048576.0; }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 double ms(const std::function<void()>& f) { return 1000 * bench::wallSeconds(f); }
 
@@ -246,11 +242,7 @@ int run(int argc, char** argv)
                 qPrintable(root));
     std::fflush(stdout);
     for (const auto& [path, seconds] : {std::pair{hourWav, "3600"}, std::pair{tenWav, "10"}})
-        if (bench::runQuiet({"sox", "-D", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16",
-                             QFile::encodeName(path).toStdString(), "synth", seconds, "sine", "440", "sine", "661",
-                             "tremolo", "0.05", "90"})
-            != 0)
-            throw std::runtime_error("sox could not make a source WAV");
+        bench::soxTonesUnderTremolo(path, seconds);
 
     WaveBlockMod store;
     store.SetWorkDir(scratchPath(QStringLiteral("work")));
@@ -352,21 +344,7 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
-            return 2;
-        }
-    }
-    int rc = 0;
-    try {
-        rc = run(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "mouse_bench: %s\n", e.what());
-        rc = 1;
-    }
-    bench::removeScratch(); // the sources, sox's output and the work folder
-    return rc;
+    if (!bench::parseArgs(argc, argv, "--runs", runs))
+        return 2;
+    return bench::runReported("mouse_bench", [&] { return run(argc, argv); }); // the sources, sox's output and the work folder
 }

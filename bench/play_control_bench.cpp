@@ -15,6 +15,7 @@
 // Needs about 640 MB free under $TMPDIR for the WAV, deleted at exit.
 
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 
 #include "audio_io/DsPlayClass.h"
 #include "audio_io/PlayControlState.h"
@@ -40,6 +41,8 @@
 // Every sample the store or a reader takes from a file comes through pread: a
 // tick must make none.
 namespace {
+
+using bench::median;
 std::atomic<int64_t> preadCalls{0};
 }
 
@@ -72,12 +75,6 @@ struct OneWindow : ActiveWindowSource {
 };
 
 double msOf(const std::function<void()>& f) { return 1000 * bench::wallSeconds(f); }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double p99(std::vector<double> v)
 {
@@ -120,28 +117,12 @@ void runBench()
     store.SetMemorySizeToUse(budget > 0 ? budget : bench::editorBudget());
 
     MonksReset();
-    const int32_t slot = MonkAppend();
+    const int32_t slot = bench::openInNewSlot(store, wav);
     MonkRecord& rec = Monks[size_t(slot)];
-    rec.SlotFree = false;
-    rec.FileMemo = std::make_shared<FileMemoClass>(store);
     FileMemoClass& doc = *rec.FileMemo;
-    doc.ThisMonkNo = slot;
-    doc.AttachSlot(&rec);
-    bench::openWav(doc, wav);
     const int32_t frames = doc.WavWaveINos;
 
-    auto frm = std::make_unique<WaveEditor_Frm>();
-    frm->SetObjectColors();
-    frm->ThisMonkNo = slot;
-    rec.EditorFrm = frm.get();
-    rec.ViewFrom = 1;
-    rec.ViewLen = frames;
-    rec.ViewWholeFile = true;
-    frm->resize(PictureWidth, WindowHeight);
-    frm->show();
-    QCoreApplication::processEvents();
-    if (frm->Wave_Pic(1)->width() != PictureWidth)
-        throw std::runtime_error("the channel picture is not 1200 pixels wide");
+    auto frm = bench::showWholeDocument(slot, PictureWidth, WindowHeight);
     ActiveMonkNo = slot;
 
     MotherFrm mother;
@@ -265,26 +246,9 @@ void runBench()
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-            rounds = std::max(1, std::atoi(argv[++i]));
-        } else if (const int64_t b = bench::budgetArg(argv[i]); b > 0) {
-            budget = b;
-        } else {
-            std::fprintf(stderr, "usage: %s [--rounds N] [--budget=SIZE]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!bench::parseArgs(argc, argv, "--rounds", rounds, &budget))
+        return 2;
+    bench::preferOffscreen();
     QApplication app(argc, argv);
-    int rc = 0;
-    try {
-        runBench();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "play_control_bench: %s\n", e.what());
-        rc = 1;
-    }
-    bench::removeScratch();
-    return rc;
+    return bench::runReported("play_control_bench", runBench);
 }

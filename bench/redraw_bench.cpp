@@ -10,6 +10,7 @@
 // exit. Uses Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
@@ -54,29 +55,10 @@ int16_t sampleAt(int64_t frame, int channel)
     return int16_t(saw * envelope / 3000);
 }
 
-struct Stats {
-    double min = 0, median = 0, mean = 0, max = 0;
-};
+using bench::Stats;
+using bench::timeRuns;
 
-Stats timeRuns(int n, const std::function<void()>& step)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < n; ++i)
-        ms.push_back(1000 * bench::wallSeconds(step));
-    std::sort(ms.begin(), ms.end());
-    Stats s;
-    s.min = ms.front();
-    s.max = ms.back();
-    s.median = ms[ms.size() / 2];
-    for (double v : ms)
-        s.mean += v / double(ms.size());
-    return s;
-}
-
-void printRow(const char* name, const Stats& s)
-{
-    std::printf("%-44s %9.3f %9.3f %9.3f %9.3f\n", name, s.min, s.median, s.mean, s.max);
-}
+void printRow(const char* name, const Stats& s) { bench::printStatsRow(44, name, s); }
 
 void runBench()
 {
@@ -98,30 +80,14 @@ void runBench()
         store.SetMemorySizeToUse(budget > 0 ? budget : bench::editorBudget());
 
         MonksReset();
-        const int32_t slot = MonkAppend();
+        const int32_t slot = bench::openInNewSlot(store, wav);
         MonkRecord& rec = Monks[size_t(slot)];
-        rec.SlotFree = false;
-        rec.FileMemo = std::make_shared<FileMemoClass>(store);
         FileMemoClass& doc = *rec.FileMemo;
-        doc.ThisMonkNo = slot;
-        doc.AttachSlot(&rec);
-        bench::openWav(doc, wav);
 
         WaveFormDrawStyle = 3; // the first-run default, the one that reads the most
         BmVisible = true;
         FrqScaleVisible = true;
-        auto frm = std::make_unique<WaveEditor_Frm>();
-        frm->SetObjectColors();
-        frm->ThisMonkNo = slot;
-        rec.EditorFrm = frm.get();
-        rec.ViewFrom = 1;
-        rec.ViewLen = doc.WavWaveINos;
-        rec.ViewWholeFile = true;
-        frm->resize(PictureWidth, WindowHeight);
-        frm->show();
-        QCoreApplication::processEvents();
-        if (frm->Wave_Pic(1)->width() != PictureWidth)
-            throw std::runtime_error("the channel picture is not 1200 pixels wide");
+        auto frm = bench::showWholeDocument(slot, PictureWidth, WindowHeight);
 
         for (int i = 0; i < 3; ++i) // warm: the file's visited pages in the page cache
             frm->Refresh_Wave_View();
@@ -159,26 +125,9 @@ void runBench()
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--redraws") == 0 && i + 1 < argc) {
-            redraws = std::max(1, std::atoi(argv[++i]));
-        } else if (const int64_t b = bench::budgetArg(argv[i]); b > 0) {
-            budget = b;
-        } else {
-            std::fprintf(stderr, "usage: %s [--redraws N] [--budget=SIZE]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!bench::parseArgs(argc, argv, "--redraws", redraws, &budget))
+        return 2;
+    bench::preferOffscreen();
     QApplication app(argc, argv);
-    int rc = 0;
-    try {
-        runBench();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "redraw_bench: %s\n", e.what());
-        rc = 1;
-    }
-    bench::removeScratch();
-    return rc;
+    return bench::runReported("redraw_bench", runBench);
 }

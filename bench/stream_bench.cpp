@@ -37,6 +37,8 @@
 
 namespace {
 
+using bench::median;
+
 using bench::scratchPath;
 
 constexpr int64_t Rate = 44100;
@@ -46,12 +48,6 @@ constexpr int32_t ChunkFrames = 1 << 16; // what a command would read at a time
 int runs = 5;
 
 double mib(int64_t bytes) { return double(bytes) / 1048576.0; }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 int16_t negated(int16_t v) { return v == -32768 ? int16_t(32767) : int16_t(-v); }
 
@@ -205,21 +201,7 @@ int run()
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
-            return 2;
-        }
-    }
-    int rc = 0;
-    try {
-        rc = run();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "stream_bench: %s\n", e.what());
-        rc = 1;
-    }
-    bench::removeScratch(); // the source, sox's output and the work folder
-    return rc;
+    if (!bench::parseArgs(argc, argv, "--runs", runs))
+        return 2;
+    return bench::runReported("stream_bench", run); // the source, sox's output and the work folder
 }

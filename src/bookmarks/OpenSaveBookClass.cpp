@@ -2,6 +2,7 @@
 
 #include "document/Monks.h"
 #include "platform/Dialogs.h"
+#include "platform/Fd.h"
 #include "platform/ProgramRandom.h"
 #include "platform/ReplaceFile.h"
 #include "platform/SafeOpen.h"
@@ -46,22 +47,6 @@ struct LoadFailure {
 };
 
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // n bytes from byte offset at, fewer when the file ends first.
 QByteArray readBytes(int fd, int64_t at, int64_t n)

@@ -1,6 +1,7 @@
 #include "editing/ClipFiles.h"
 
 #include "platform/ExclusiveFile.h"
+#include "platform/Fd.h"
 #include "platform/SafeOpen.h"
 
 #include <QFile>
@@ -50,28 +51,6 @@ bool WriteAll(int fd, const char* data, int64_t n)
     }
     return true;
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 } // namespace
 

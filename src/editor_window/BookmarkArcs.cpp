@@ -7,6 +7,7 @@
 #include "editor_window/PicturePane.h"
 #include "editor_window/WaveEditor_Frm.h"
 #include "editor_window/WaveViewGeometry.h"
+#include "editor_window/WindowWidgets.h"
 #include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "shell/ButtonPictureEngine.h"
@@ -115,24 +116,6 @@ QImage SquareImage()
         for (int y = 8 - heights[x]; y <= 8; ++y)
             img.setPixel(x, y, ink);
     return img;
-}
-
-void SetPicture(QWidget* w, const QImage& img)
-{
-    QPalette pal = w->palette();
-    pal.setBrush(QPalette::Window, QBrush(img));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
-MotherFrm* MotherOf(const QWidget& w)
-{
-    if (auto* m = qobject_cast<MotherFrm*>(w.window()))
-        return m;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<MotherFrm*>(top))
-            return m;
-    return nullptr;
 }
 
 bool DialogColor(int32_t& color)

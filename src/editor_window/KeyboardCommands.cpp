@@ -7,6 +7,7 @@
 #include "editor_window/PicturePane.h"
 #include "editor_window/ViewZoom.h"
 #include "editor_window/WaveEditor_Frm.h"
+#include "editor_window/WindowWidgets.h"
 #include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "shell/MainWindowHost.h"
@@ -58,16 +59,6 @@ bool InTable(int code)
     default:
         return false;
     }
-}
-
-MotherFrm* MotherOf(const QWidget& w)
-{
-    if (auto* m = qobject_cast<MotherFrm*>(w.window()))
-        return m;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<MotherFrm*>(top))
-            return m;
-    return nullptr;
 }
 
 } // namespace

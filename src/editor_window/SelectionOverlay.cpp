@@ -5,6 +5,7 @@
 #include "editor_window/PicturePane.h"
 #include "editor_window/WaveEditor_Frm.h"
 #include "editor_window/WaveViewGeometry.h"
+#include "editor_window/WindowWidgets.h"
 #include "platform/ControlName.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/GuideMessages.h"
@@ -122,24 +123,6 @@ void DashedVerticalLine(QImage& img, int32_t x, int32_t ya, int32_t yb, QRgb c)
     for (int32_t y = std::max(top, 0); y <= bottom; ++y)
         if ((y - top) % DashPeriod < DashOn)
             reinterpret_cast<QRgb*>(img.scanLine(y))[x] = c;
-}
-
-void SetPicture(QWidget* w, const QImage& img)
-{
-    QPalette pal = w->palette();
-    pal.setBrush(QPalette::Window, QBrush(img));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
-MotherFrm* MotherOf(const QWidget& w)
-{
-    if (auto* m = qobject_cast<MotherFrm*>(w.window()))
-        return m;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<MotherFrm*>(top))
-            return m;
-    return nullptr;
 }
 
 } // namespace

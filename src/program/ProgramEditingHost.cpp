@@ -5,6 +5,24 @@
 #include "program/SaveCommands.h"
 #include "shell/MotherFrm.h"
 
+namespace {
+
+// The program's common dialog set up for the choice.
+CommonDialog& DialogFor(const EditingHost::FileChoice& choice)
+{
+    CommonDialog& d = CommonDialog1();
+    d.DialogTitle = choice.title;
+    d.Filter = choice.filter;
+    d.DefaultExt = choice.defaultExt;
+    d.InitDir = choice.initDir;
+    d.Flags = choice.flags;
+    if (choice.fileName)
+        d.FileName = *choice.fileName;
+    return d;
+}
+
+} // namespace
+
 ProgramEditingHost& ProgramEditingHost::Instance()
 {
     static ProgramEditingHost host;
@@ -18,14 +36,7 @@ int32_t ProgramEditingHost::NewDocument(int32_t rate, int32_t bits, int32_t chan
 
 bool ProgramEditingHost::ChooseFile(const FileChoice& choice, QString& path)
 {
-    CommonDialog& d = CommonDialog1();
-    d.DialogTitle = choice.title;
-    d.Filter = choice.filter;
-    d.DefaultExt = choice.defaultExt;
-    d.InitDir = choice.initDir;
-    d.Flags = choice.flags;
-    if (choice.fileName)
-        d.FileName = *choice.fileName;
+    CommonDialog& d = DialogFor(choice);
     if (!d.ShowOpen(MainWindow()))
         return false;
     path = d.FileName;
@@ -34,14 +45,7 @@ bool ProgramEditingHost::ChooseFile(const FileChoice& choice, QString& path)
 
 bool ProgramEditingHost::ChooseSaveFile(const FileChoice& choice, QString& path)
 {
-    CommonDialog& d = CommonDialog1();
-    d.DialogTitle = choice.title;
-    d.Filter = choice.filter;
-    d.DefaultExt = choice.defaultExt;
-    d.InitDir = choice.initDir;
-    d.Flags = choice.flags;
-    if (choice.fileName)
-        d.FileName = *choice.fileName;
+    CommonDialog& d = DialogFor(choice);
     if (!CommonDialogShowSave(d, MainWindow()))
         return false;
     path = d.FileName;

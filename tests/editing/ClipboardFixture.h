@@ -154,6 +154,38 @@ protected:
 
     static FileMemoClass& Doc(int32_t slot) { return *Monks[size_t(slot)].FileMemo; }
 
+    // Selects from..to of a document on the channels of workChn (0 both, 1 left, 2 right).
+    static void Select(int32_t slot, int32_t from, int32_t to, int32_t workChn)
+    {
+        MonkRecord& r = Monks[size_t(slot)];
+        r.SelFrom = from;
+        r.SelTo = to;
+        r.SelBothChan = workChn == 0;
+        r.SelChan = int16_t(workChn == 0 ? 1 : workChn);
+    }
+
+    // One channel (1 left, 2 right) of a document's samples from..to.
+    static Samples Channel(int32_t slot, int channel, int32_t from = 1, int32_t to = 0)
+    {
+        const Samples all = DocSamples(Doc(slot), from, to);
+        const int channels = Doc(slot).WavFmtChannel;
+        Samples v;
+        for (size_t i = size_t(channel - 1); i < all.size(); i += size_t(channels))
+            v.push_back(all[i]);
+        return v;
+    }
+
+    // Undoes the document's one step and checks that, written as undoneName, it is
+    // byte for byte the file it was read from.
+    void ExpectOneUndoRestores(int32_t slot, const QString& original, const QString& undoneName)
+    {
+        Doc(slot).Undo();
+        EXPECT_FALSE(Doc(slot).HasUndoData());
+        const QString undone = file(undoneName);
+        ASSERT_TRUE(OpenSaveClass().FileWriteWave(Doc(slot), undone));
+        EXPECT_EQ(ReadAllBytes(undone), ReadAllBytes(original));
+    }
+
     // Copies from..to of a document's channels onto the private clipboard.
     static bool CopyRange(int32_t slot, int32_t from, int32_t to, int32_t workChn)
     {

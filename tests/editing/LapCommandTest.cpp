@@ -58,15 +58,6 @@ protected:
         ClipboardTest::SetUp();
         InstallLapCommand(*window);
     }
-
-    static void Select(int32_t slot, int32_t from, int32_t to, int32_t workChn)
-    {
-        MonkRecord& r = Monks[size_t(slot)];
-        r.SelFrom = from;
-        r.SelTo = to;
-        r.SelBothChan = workChn == 0;
-        r.SelChan = int16_t(workChn == 0 ? 1 : workChn);
-    }
 };
 
 const QString FirstPartMessage = q("If the current selection is the first part:\r\n"

@@ -8,17 +8,12 @@ The raw files are interleaved little-endian 16-bit samples in the document's uni
 expected document.
 """
 
-import array
+import os
 import sys
 
-
-def channels(path, count):
-    a = array.array("h")
-    with open(path, "rb") as f:
-        a.frombytes(f.read())
-    if sys.byteorder != "little":
-        a.byteswap()
-    return [list(a[c::count]) for c in range(count)]
+sys.dont_write_bytecode = True  # keeps the source folder clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from raw_document import channels, write_padded  # noqa: E402
 
 
 def main(argv):
@@ -61,14 +56,7 @@ def main(argv):
         second = c[start - 1 + length:start - 1 + 2 * length]
         out = [join(first[i - 1], second[i - 1], i) for i in range(1, length + 1)]
         doc[ch] = c[:start - 1] + out + c[start - 1 + 2 * length:]
-    longest = max(len(c) for c in doc)
-    for c in doc:
-        c.extend([0] * (longest - len(c)))
-    out = array.array("h", [doc[c][i] for i in range(longest) for c in range(len(doc))])
-    if sys.byteorder != "little":
-        out.byteswap()
-    with open(argv[9], "wb") as f:
-        f.write(out.tobytes())
+    write_padded(argv[9], doc)
 
 
 if __name__ == "__main__":

@@ -7,22 +7,17 @@ The raw files are interleaved little-endian 16-bit samples in the document's uni
 (an 8-bit document's samples are byte - 128); OUT.raw gets the expected document.
 """
 
-import array
+import os
 import struct
 import sys
+
+sys.dont_write_bytecode = True  # keeps the source folder clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from raw_document import channels, write_padded  # noqa: E402
 
 
 def f32(x):
     return struct.unpack("<f", struct.pack("<f", x))[0]
-
-
-def channels(path, count):
-    a = array.array("h")
-    with open(path, "rb") as f:
-        a.frombytes(f.read())
-    if sys.byteorder != "little":
-        a.byteswap()
-    return [list(a[c::count]) for c in range(count)]
 
 
 def main(argv):
@@ -49,14 +44,7 @@ def main(argv):
         out = [blend(source[i - 1], target[i - 1], i, n) if i <= n else source[i - 1]
                for i in range(1, len(source) + 1)]
         doc[ch] = doc[ch][:p - 1] + out + doc[ch][p - 1 + n:]
-    longest = max(len(c) for c in doc)
-    for c in doc:
-        c.extend([0] * (longest - len(c)))
-    out = array.array("h", [doc[c][i] for i in range(longest) for c in range(len(doc))])
-    if sys.byteorder != "little":
-        out.byteswap()
-    with open(argv[9], "wb") as f:
-        f.write(out.tobytes())
+    write_padded(argv[9], doc)
 
 
 if __name__ == "__main__":

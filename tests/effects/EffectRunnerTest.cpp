@@ -16,15 +16,6 @@ namespace {
 
 class EffectRunnerTest : public ClipboardTest {
 protected:
-    static void Select(int32_t slot, int32_t from, int32_t to, int32_t workChn)
-    {
-        MonkRecord& r = Monks[size_t(slot)];
-        r.SelFrom = from;
-        r.SelTo = to;
-        r.SelBothChan = workChn == 0;
-        r.SelChan = int16_t(workChn == 0 ? 1 : workChn);
-    }
-
     // Runs the negating engine on the active document's selection as "Negate".
     bool Negate(int64_t diskBytesPerSample = 2, bool throwOnSecond = false)
     {

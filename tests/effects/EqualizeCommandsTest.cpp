@@ -54,12 +54,6 @@ QString EffectsSection()
     return all.mid(at, end < 0 ? -1 : end - at);
 }
 
-QByteArray Bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class EqualizeCommandsTest : public ClipboardTest {
 protected:
     void SetUp() override
@@ -68,30 +62,11 @@ protected:
         InstallEffectCommands(*window);
     }
 
-    static void Select(int32_t slot, int32_t from, int32_t to, int32_t workChn)
-    {
-        MonkRecord& r = Monks[size_t(slot)];
-        r.SelFrom = from;
-        r.SelTo = to;
-        r.SelBothChan = workChn == 0;
-        r.SelChan = int16_t(workChn == 0 ? 1 : workChn);
-    }
-
     // The menu item, with the window answered by OK or Cancel.
     void Run(int index, bool ok)
     {
         WhenShown([ok](EqlizFrm& f) { (ok ? f.OK_Btn : f.Cancel_Btn)->click(); });
         window->MenuAction(q("Equalize_Mnu(%1)").arg(index))->trigger();
-    }
-
-    static Samples Channel(int32_t slot, int channel)
-    {
-        const Samples all = DocSamples(Doc(slot));
-        const int channels = Doc(slot).WavFmtChannel;
-        Samples v;
-        for (size_t i = size_t(channel - 1); i < all.size(); i += size_t(channels))
-            v.push_back(all[i]);
-        return v;
     }
 
     Samples Model(const Samples& x, int rate, int bits, const std::vector<int32_t>& gains)
@@ -168,11 +143,7 @@ TEST_F(EqualizeCommandsTest, SelectionFollowsTheModelTheRestStaysAndOneUndoResto
             EXPECT_EQ(Samples(now.begin() + c.to, now.end()), Samples(was.begin() + c.to, was.end()));
         }
 
-        Doc(slot).Undo();
-        EXPECT_FALSE(Doc(slot).HasUndoData());
-        const QString undone = file(q("undone") + n + q(".wav"));
-        ASSERT_TRUE(OpenSaveClass().FileWriteWave(Doc(slot), undone));
-        EXPECT_EQ(Bytes(undone), Bytes(original));
+        ExpectOneUndoRestores(slot, original, q("undone") + n + q(".wav"));
     }
 }
 

@@ -38,15 +38,6 @@ protected:
         ClipboardTest::TearDown();
     }
 
-    static void Select(int32_t slot, int32_t from, int32_t to, int32_t workChn)
-    {
-        MonkRecord& r = Monks[size_t(slot)];
-        r.SelFrom = from;
-        r.SelTo = to;
-        r.SelBothChan = workChn == 0;
-        r.SelChan = int16_t(workChn == 0 ? 1 : workChn);
-    }
-
     void Menu(int index) { window->MenuAction(q("EffectNoisReduMnu(%1)").arg(index))->trigger(); }
 
     // White noise made by sox, so the profile is measured on something we did not write.
@@ -67,17 +58,6 @@ protected:
         Menu(0);
     }
 
-    // One channel (1 left, 2 right) of a document's samples from..to.
-    static Samples Channel(int32_t slot, int channel, int32_t from = 1, int32_t to = 0)
-    {
-        const Samples all = DocSamples(Doc(slot), from, to);
-        const int channels = Doc(slot).WavFmtChannel;
-        Samples v;
-        for (size_t i = size_t(channel - 1); i < all.size(); i += size_t(channels))
-            v.push_back(all[i]);
-        return v;
-    }
-
     // The model's filter of x with the profile measured on noise.
     Samples Model(const Samples& noise, const Samples& x, int bits)
     {
@@ -86,12 +66,6 @@ protected:
         RunModel({q("noise"), file(q("m_noise.raw")), file(q("m_in.raw")), file(q("m_out.raw")),
                   QString::number(bits), q("1024")});
         return ReadRaw(file(q("m_out.raw")));
-    }
-
-    static QByteArray Bytes(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 };
 
@@ -165,11 +139,7 @@ TEST_F(NoiseCommandsTest, FilterFollowsTheModelOnTheChosenChannelsAndOneUndoRest
             EXPECT_EQ(Samples(now.begin() + c.to, now.end()), Samples(was.begin() + c.to, was.end()));
         }
 
-        Doc(slot).Undo();
-        EXPECT_FALSE(Doc(slot).HasUndoData());
-        const QString undone = file(q("undone") + n + q(".wav"));
-        ASSERT_TRUE(OpenSaveClass().FileWriteWave(Doc(slot), undone));
-        EXPECT_EQ(Bytes(undone), Bytes(original));
+        ExpectOneUndoRestores(slot, original, q("undone") + n + q(".wav"));
     }
 }
 
