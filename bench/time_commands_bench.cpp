@@ -235,10 +235,18 @@ int child(const std::string& name, const QString& wav, const QString& work)
     const int64_t undoPreads = preadCalls.load() - preads;
     if (doc.WavWaveINos != frames)
         throw std::runtime_error(name + ": Undo did not give the length back");
+    // A redraw alone, to tell Undo's own reads from the wave view's.
+    const int64_t drawStart = preadCalls.load();
+    const double drawMs = 1000 * bench::wallSeconds([&] {
+        Monks[size_t(slot)].EditorFrm->Refresh_Wave_View();
+        QCoreApplication::processEvents();
+    });
+    const int64_t drawPreads = preadCalls.load() - drawStart;
 
-    std::printf("RESULT %.3f %lld %lld %.3f %lld %lld %d %d\n", okMs, static_cast<long long>(hwmBefore),
+    std::printf("RESULT %.3f %lld %lld %.3f %lld %lld %d %d %.3f %lld\n", okMs, static_cast<long long>(hwmBefore),
                 static_cast<long long>(hwm), undoMs, static_cast<long long>(undoPreads),
-                static_cast<long long>(doc.Store().MemorySizeToUse()), frames, after);
+                static_cast<long long>(doc.Store().MemorySizeToUse()), frames, after, drawMs,
+                static_cast<long long>(drawPreads));
     std::fflush(stdout);
     doc.DataChanged = false;
     DocumentWindowClose(slot);
@@ -259,6 +267,8 @@ struct Ours {
     double okMs = 0, undoMs = 0;
     long long hwmBeforeKb = 0, hwmKb = 0, undoPreads = 0, budget = 0;
     int frames = 0, after = 0;
+    double drawMs = 0;
+    long long drawPreads = 0;
 };
 
 Ours runChild(const std::string& name, const std::string& wav)
@@ -274,9 +284,9 @@ Ours runChild(const std::string& name, const std::string& wav)
     const size_t at = out.find("RESULT ");
     Ours o;
     if (at == std::string::npos
-        || std::sscanf(out.c_str() + at, "RESULT %lf %lld %lld %lf %lld %lld %d %d", &o.okMs, &o.hwmBeforeKb, &o.hwmKb,
-                       &o.undoMs, &o.undoPreads, &o.budget, &o.frames, &o.after)
-               != 8)
+        || std::sscanf(out.c_str() + at, "RESULT %lf %lld %lld %lf %lld %lld %d %d %lf %lld", &o.okMs, &o.hwmBeforeKb,
+                       &o.hwmKb, &o.undoMs, &o.undoPreads, &o.budget, &o.frames, &o.after, &o.drawMs, &o.drawPreads)
+               != 10)
         throw std::runtime_error(name + ": no figures from the child: " + out);
     return o;
 }
@@ -352,8 +362,9 @@ int parent()
                 runs, median(ours), median(theirs), median(ours) / median(theirs));
 
     std::printf("\n60 min stereo (%.0f MiB), one round each:\n", double(QFileInfo(QString::fromStdString(hour)).size()) / 1048576.0);
-    std::printf("%-15s %10s %10s %8s %11s %11s %9s %9s %7s %12s\n", "command", "OK>hidden", "sox", "ours/sox",
-                "VmHWM MiB", "budget+64", "HWM<=?", "Undo ms", "preads", "frames>after");
+    std::printf("%-15s %10s %10s %8s %10s %10s %10s %7s %8s %7s %8s %7s %s\n", "command", "OK>hidden", "sox",
+                "ours/sox", "HWM0 MiB", "VmHWM MiB", "budget+64", "HWM<=?", "Undo ms", "preads", "draw ms", "preads",
+                "frames>after");
     for (const char* name : {"Echo", "Reverb", "Change Speed", "Delete Silence", "Modulate"}) {
         bench::warm(QString::fromStdString(hour));
         const Ours o = runChild(name, hour);
@@ -363,11 +374,14 @@ int parent()
         const double s = soxMs(args);
         const double limitMiB = double(o.budget) / 1048576.0 + 64;
         const double hwmMiB = double(o.hwmKb) / 1024.0;
-        std::printf("%-15s %8.0fms %8.0fms %8.2f %11.1f %11.1f %9s %9.2f %7lld %d>%d\n", name, o.okMs, s, o.okMs / s,
-                    hwmMiB, limitMiB, hwmMiB <= limitMiB ? "yes" : "NO", o.undoMs, o.undoPreads, o.frames, o.after);
+        std::printf("%-15s %8.0fms %8.0fms %8.2f %10.1f %10.1f %10.1f %7s %8.2f %7lld %8.2f %7lld %d>%d\n", name,
+                    o.okMs, s, o.okMs / s, double(o.hwmBeforeKb) / 1024.0, hwmMiB, limitMiB,
+                    hwmMiB <= limitMiB ? "yes" : "NO", o.undoMs, o.undoPreads, o.drawMs, o.drawPreads, o.frames,
+                    o.after);
         std::fflush(stdout);
     }
-    std::printf("\nVmHWM is the child's whole life (window, open and command); budget is the store's.\n");
+    std::printf("\nHWM0: the child's VmHWM before the command (window and open); VmHWM after it; budget is the\n"
+                "store's. Undo includes its redraw; draw: a redraw alone afterwards, with its preads.\n");
     return 0;
 }
 
