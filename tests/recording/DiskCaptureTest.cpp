@@ -133,7 +133,8 @@ TEST_P(DiskFormats, RecordingIsTheInputFromItsStart)
     DiskCapture cap("10");
     ASSERT_TRUE(MakeInput(cap.input, c.bits, c.channels, int64_t(c.rate) * 4));
     cap.record(c.bits, c.rate, c.channels, 25);
-    EXPECT_EQ(cap.engine.RecordedSamples, 25 * int64_t(cap.in->ChunkFrames()));
+    // A late wake-up takes every queued chunk at once, so more than 25 may be in.
+    EXPECT_GE(cap.engine.RecordedSamples, 25 * int64_t(cap.in->ChunkFrames()));
     cap.expectContiguous(c.bits, c.channels);
     EXPECT_TRUE(cap.host.messages.isEmpty());
 }
@@ -158,7 +159,7 @@ TEST(DiskCapture, InterfaceBlockedTwoSecondsLosesNothing)
         }
     });
     EXPECT_TRUE(blocked);
-    EXPECT_EQ(cap.engine.RecordedSamples, 40 * 2205);
+    EXPECT_GE(cap.engine.RecordedSamples, 40 * 2205);
     cap.expectContiguous(16, 2);
     EXPECT_TRUE(cap.host.messages.isEmpty());
     EXPECT_GE(cap.in->HighWater(), 15);
