@@ -36,26 +36,14 @@
 #include <QThread>
 
 #include <atomic>
-#include <dlfcn.h>
 
-// Every sample the store or a reader takes from a file comes through pread: a
-// tick must make none.
+// A tick must make no pread.
+#include "PreadCounter.h"
+
 namespace {
 
 using bench::median;
-std::atomic<int64_t> preadCalls{0};
-}
-
-extern "C" ssize_t pread(int fd, void* buf, size_t count, off_t offset)
-{
-    using Fn = ssize_t (*)(int, void*, size_t, off_t);
-    static const Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "pread"));
-    preadCalls.fetch_add(1, std::memory_order_relaxed);
-    return real(fd, buf, count, offset);
-}
-
-namespace {
-
+using bench::preadCalls;
 using bench::scratchPath;
 
 constexpr int64_t Rate = 44100;

@@ -47,25 +47,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-// Every sample the store takes from a file comes through pread: Undo must make none.
-namespace {
-std::atomic<int64_t> preadCalls{0};
-}
+#include "PreadCounter.h"
 
-extern "C" ssize_t pread(int fd, void* buf, size_t count, off_t offset)
-{
-    using Fn = ssize_t (*)(int, void*, size_t, off_t);
-    static const Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "pread"));
-    preadCalls.fetch_add(1, std::memory_order_relaxed);
-    return real(fd, buf, count, offset);
-}
+using bench::preadCalls;
 
 namespace {
 
@@ -76,20 +66,7 @@ int runs = 3;
 int64_t budget = -1;
 
 // Boxes are not expected: each is noted and gets its default answer.
-class Answers : public DialogResponder {
-public:
-    int msgBox(const QString& text, int style, const QString& title) override
-    {
-        shown.push_back(title + QStringLiteral(": ") + text);
-        return MsgBoxDefaultAnswer(style);
-    }
-    std::optional<QString> inputBox(const QString& prompt, const QString&, const QString&) override
-    {
-        shown.push_back(QStringLiteral("input: ") + prompt);
-        return std::nullopt;
-    }
-    QStringList shown;
-};
+using Answers = bench::NotedAnswers;
 
 int64_t statusKb(const char* key)
 {
