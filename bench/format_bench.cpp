@@ -160,7 +160,7 @@ const std::vector<Command>& commands()
         {"16 -> 8 bits", false,
          [](int32_t n) {
              trigger(*mainWindow, "Format_Bit_Menu(0)");
-             return int64_t(2) * n; // 8-bit stereo
+             return int64_t(4) * n; // the store keeps 16-bit samples whatever the depth
          },
          "8 bits"},
         {"44.1 -> 48 kHz", false,
