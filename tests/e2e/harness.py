@@ -24,6 +24,9 @@ MAIN_TITLE = "Sonvera Wave Editor"
 # the keyboard passes over the disabled ones (Change Size, Format).
 FILE_MENU = ("New", "Open", "Close", "Save", "Save As", "Save Selected Part", "Change Size", "Format",
              "Save Bookmarked Parts", "Export to Wma")
+# The menu bar's captions, left to right.
+TOP_MENUS = ("File", "Edit", "Select", "View", "Bookmark", "Volume", "Generate", "Effects", "Transform", "Tools",
+             "Help")
 
 
 class E2EFailure(AssertionError):
@@ -404,6 +407,14 @@ class Editor:
         x, y, _, _ = self.session.geometry(window)
         self.session.focus(window)
         self.session.click(x + 18, y + 10)
+
+    def menu(self, window, caption, *keys):
+        """Opens the top menu with that caption, then presses keys. File opens by a
+        click; Right from there walks the bar, each menu opening on its first enabled
+        item (none of the bar's first items is a submenu, so Right never opens one)."""
+        check(caption in TOP_MENUS, "no menu %r on the menu bar" % caption)
+        self.menu_file(window)
+        self.session.keys(*(["Right"] * TOP_MENUS.index(caption) + list(keys)))
 
     def file_open(self, window):
         """File > Open: the second item."""
