@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -281,6 +282,15 @@ void Format_FrQ_Menu_Click(int16_t Index, bool wasChecked, const QString& custom
         c2.reset();
         progress::Hide();
         List none = Empty(memo);
+        // Every bookmark keeps its moment; the whole-channel edits below then move none.
+        const int32_t newLen = std::max(r1->WaveINos, stereo ? r2->WaveINos : 0);
+        memo.WaveDataMarksRescale(memo.WavFmtFreq, rate, newLen, name);
+        struct Hold {
+            bool& flag;
+            bool old;
+            ~Hold() { flag = old; }
+        } hold{memo.HoldBookmarks, memo.HoldBookmarks};
+        memo.HoldBookmarks = true;
         if (stereo) {
             memo.WaveDataDelete(1, 2, n, name, false);
             memo.WaveDataInsert(1, 2, none.get(), r2.get(), name, false);

@@ -33,6 +33,7 @@ public:
     int32_t WavFmtBits = 16;    // 8 or 16 (8-bit samples are held as byte - 128)
     int32_t WavWaveINos = 0;    // the longer channel's length
     bool SwitchUndoOff = false; // while set, edits record nothing and shift no bookmarks
+    bool HoldBookmarks = false; // while set, edits shift no bookmarks (their records neither on undo)
     bool DataChanged = false;
     int32_t ThisMonkNo = 0;     // the document slot that owns the store
     int32_t OrgRoFileInUse = 0; // source-file entry of the WAV the document was read from
@@ -67,6 +68,10 @@ public:
 
     // Records the format (without ending the group) and sets each non-zero value.
     void WaveDataChangeFmt(int32_t newChn, int32_t newBits, int32_t newFreq, const QString& undoName);
+    // Moves every bookmark, floating or fixed, to the same moment at a new rate: each
+    // position times newFreq / oldFreq, half to even, within 1..newLen (MarkTo not
+    // before MarkFrom). Recorded without ending the group; undo restores the set exactly.
+    void WaveDataMarksRescale(int32_t oldFreq, int32_t newFreq, int32_t newLen, const QString& undoName);
     // Overwrites from posStart with the lists; a longer list lengthens the channel.
     void WaveDataReplace(int32_t posStart, int32_t workChn, BlockCarrBuffClass* fileObL, BlockCarrBuffClass* fileObR,
                          const QString& undoName, bool isLastOperation);

@@ -6,7 +6,7 @@
 
 bool FileMemoClass::bookmarksShift(int32_t workChn) const
 {
-    return !inReplace_ && !(WavFmtChannel == 2 && workChn != 0);
+    return !inReplace_ && !HoldBookmarks && !(WavFmtChannel == 2 && workChn != 0);
 }
 
 void FileMemoClass::bookmarksDropZeros()
@@ -56,4 +56,39 @@ void FileMemoClass::bookmarksShiftForDelete(int32_t n, int32_t p, std::vector<Bo
         }
     }
     bookmarksDropZeros();
+}
+
+namespace {
+
+int32_t RescaledPos(int32_t pos, int32_t oldFreq, int32_t newFreq, int32_t newLen)
+{
+    if (pos < 1)
+        return 1;
+    const int64_t a = int64_t(pos) * newFreq;
+    int64_t q = a / oldFreq;
+    const int64_t twice = 2 * (a % oldFreq);
+    if (twice > oldFreq || (twice == oldFreq && (q & 1)))
+        ++q;
+    return int32_t(std::clamp<int64_t>(q, 1, std::max(newLen, 1)));
+}
+
+} // namespace
+
+void FileMemoClass::WaveDataMarksRescale(int32_t oldFreq, int32_t newFreq, int32_t newLen, const QString& undoName)
+{
+    if (!slot_ || oldFreq < 1 || newFreq < 1)
+        return;
+    BookmarkSet& set = slot_->Bookmarks;
+    if (recording()) {
+        UndoRecord rec;
+        rec.Kind = UndoBookmarks;
+        rec.UndoName = undoName;
+        rec.SavedBookmarks = set.Items;
+        fillSelView(rec);
+        pushRecord(std::move(rec));
+    }
+    for (BookmarkRec& b : set.Items) {
+        b.MarkFrom = RescaledPos(b.MarkFrom, oldFreq, newFreq, newLen);
+        b.MarkTo = std::max(b.MarkFrom, RescaledPos(b.MarkTo, oldFreq, newFreq, newLen));
+    }
 }

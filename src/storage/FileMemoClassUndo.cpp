@@ -87,6 +87,12 @@ void FileMemoClass::undoOne(UndoRecord& rec)
         if (UndoMenuTarget* t = CurrentUndoMenuTarget(); t && t->ActiveDocument() == ThisMonkNo)
             t->FormatRestored(ThisMonkNo);
         break;
+    case UndoBookmarks:
+        if (slot_) {
+            slot_->Bookmarks.Items = rec.SavedBookmarks;
+            slot_->Bookmarks.Count = int32_t(rec.SavedBookmarks.size());
+        }
+        break;
     default:
         break;
     }

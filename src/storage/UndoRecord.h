@@ -12,6 +12,7 @@ enum UndoKind : int32_t {
     UndoDeleted = 2,
     UndoPad = 3,
     UndoFormat = 4,
+    UndoBookmarks = 5, // SavedBookmarks holds the whole set as it was
 };
 
 struct UndoRecord {

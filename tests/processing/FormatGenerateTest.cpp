@@ -272,6 +272,76 @@ TEST_F(FormatGenerateTest, RateConversionKeepsDurationAndPitch)
     }
 }
 
+TEST_F(FormatGenerateTest, RateConversionKeepsEachBookmarkAtItsMoment)
+{
+    struct Mark {
+        int32_t from, to, floating;
+    };
+    // 160 and 480 fall on halves at 48000 -> 22050 (x 147 / 320): 73.5 and 220.5.
+    const Mark marks[] = {{100, 200, 1}, {160, 160, 0}, {480, 480, 1}, {3000, 4000, 0}, {1, 1, 1}, {2500, 3999, 1}};
+    struct Case {
+        int from, item, to, channels;
+    };
+    const Case cases[] = {{44100, 8, 48000, 1}, {44100, 8, 48000, 2}, {48000, 1, 22050, 1}, {48000, 1, 22050, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to) + " ch " + std::to_string(c.channels));
+        const int32_t slot = openSynth(q("bm%1_%2.wav").arg(c.from).arg(c.channels), c.from, c.channels, 16, 4000);
+        BookmarkSet& set = Monks[size_t(slot)].Bookmarks;
+        for (const Mark& m : marks) {
+            BookmarkRec b;
+            b.Name = q("b%1").arg(m.from);
+            b.MarkFrom = m.from;
+            b.MarkTo = m.to;
+            b.MarkType = m.from == m.to ? 1 : 2;
+            b.MarkFloating = m.floating;
+            set.Append(b);
+        }
+        const std::vector<BookmarkRec> before = set.Items;
+        const int32_t records = Doc(slot).UndoCount();
+        {
+            ScriptedResponder boxes;
+            boxes.answer(vbYes);
+            window->MenuAction(q("Format_FrQ_Menu(%1)").arg(c.item))->trigger();
+        }
+        ASSERT_EQ(Doc(slot).WavFmtFreq, c.to);
+        const int32_t n = Doc(slot).WavWaveINos;
+        ASSERT_EQ(set.Count, int32_t(std::size(marks)));
+        for (size_t i = 0; i < std::size(marks); ++i) {
+            SCOPED_TRACE(i);
+            const BookmarkRec& b = set.Items[i];
+            auto scaled = [&](int32_t p) {
+                return std::clamp(int32_t(std::nearbyint(double(int64_t(p) * c.to) / c.from)), 1, n);
+            };
+            EXPECT_EQ(b.MarkFrom, scaled(marks[i].from));
+            EXPECT_EQ(b.MarkTo, scaled(marks[i].to));
+            EXPECT_TRUE(b.isValidFor(n));
+            EXPECT_EQ(b.MarkFloating, marks[i].floating);
+            EXPECT_EQ(b.Name, before[i].Name);
+        }
+        EXPECT_EQ(set.Items[4].MarkFrom, 1);
+        // The old last sample: 4353.74 and the half 1837.5.
+        EXPECT_EQ(set.Items[3].MarkTo, c.to == 22050 ? 1838 : 4354);
+        if (c.to == 22050) {
+            EXPECT_EQ(set.Items[1].MarkFrom, 74);
+            EXPECT_EQ(set.Items[2].MarkFrom, 220);
+        }
+
+        Undo();
+        EXPECT_EQ(Doc(slot).WavFmtFreq, c.from);
+        EXPECT_EQ(Doc(slot).UndoCount(), records);
+        ASSERT_EQ(set.Count, int32_t(before.size()));
+        for (size_t i = 0; i < before.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(set.Items[i].Name, before[i].Name);
+            EXPECT_EQ(set.Items[i].MarkFrom, before[i].MarkFrom);
+            EXPECT_EQ(set.Items[i].MarkTo, before[i].MarkTo);
+            EXPECT_EQ(set.Items[i].MarkFloating, before[i].MarkFloating);
+        }
+        EXPECT_EQ(Doc(slot).CheckConsistency(), "");
+        Close(slot);
+    }
+}
+
 TEST_F(FormatGenerateTest, OtherRateEntries)
 {
     const int32_t slot = openSynth(q("o.wav"), 44100, 1, 16, 2000);

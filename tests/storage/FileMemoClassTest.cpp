@@ -1258,3 +1258,54 @@ TEST(DocumentRandomized, EditsWritesAndUndoMatchTheModel)
 }
 
 } // namespace
+
+TEST(Bookmarks, RescaleKeepsMomentsAndHeldEditsLeaveThemForOneUndo)
+{
+    Doc doc;
+    doc.d.WavFmtFreq = 44100;
+    doc.load(Ramp(30));
+    struct Case {
+        int32_t from, to, floating;
+        int32_t wantFrom, wantTo; // at 30 -> 15 samples (x 1/2)
+    };
+    const Case cases[] = {
+        {1, 1, 1, 1, 1},      // 0.5 rounds to 0, kept at the first sample
+        {3, 3, 0, 2, 2},      // 1.5 -> 2
+        {5, 9, 1, 2, 4},      // 2.5 -> 2, 4.5 -> 4
+        {29, 30, 1, 14, 15},  // 14.5 -> 14
+        {0, 0, 0, 1, 1},      // not valid before: now within the document
+        {20, 40, 1, 10, 15},  // past the end: the new last sample
+        {12, 6, 0, 6, 6},     // ends swapped: MarkTo not before MarkFrom
+    };
+    for (const Case& c : cases) {
+        BookmarkRec b;
+        b.MarkFrom = c.from;
+        b.MarkTo = c.to;
+        b.MarkFloating = c.floating;
+        doc.slot.Bookmarks.Append(b);
+    }
+    const std::vector<BookmarkRec> before = doc.slot.Bookmarks.Items;
+    auto half = ListOf(doc.t.store, Ramp(15), 8);
+    doc.d.WaveDataMarksRescale(44100, 22050, 15, QStringLiteral("22050 Hz"));
+    doc.d.HoldBookmarks = true;
+    // The whole channel out and back, as the rate change does: nothing may move.
+    doc.d.WaveDataDelete(1, 1, 30, QStringLiteral("22050 Hz"), false);
+    doc.d.WaveDataChangeFmt(0, 0, 22050, QStringLiteral("22050 Hz"));
+    doc.d.WaveDataInsert(1, 1, half.get(), nullptr, QStringLiteral("22050 Hz"), true);
+    doc.d.HoldBookmarks = false;
+    ASSERT_EQ(doc.slot.Bookmarks.Count, int32_t(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(doc.slot.Bookmarks.Items[i].MarkFrom, cases[i].wantFrom) << i;
+        EXPECT_EQ(doc.slot.Bookmarks.Items[i].MarkTo, cases[i].wantTo) << i;
+    }
+
+    doc.d.Undo();
+    EXPECT_EQ(doc.d.UndoCount(), 0);
+    EXPECT_EQ(doc.d.WavFmtFreq, 44100);
+    ASSERT_EQ(doc.slot.Bookmarks.Count, int32_t(before.size()));
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(doc.slot.Bookmarks.Items[i].MarkFrom, before[i].MarkFrom) << i;
+        EXPECT_EQ(doc.slot.Bookmarks.Items[i].MarkTo, before[i].MarkTo) << i;
+    }
+    EXPECT_DOC_OK(doc);
+}
