@@ -19,7 +19,7 @@ const QString Key = QStringLiteral("DynamicCE");
 } // namespace
 
 DynCompFrm::DynCompFrm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : EffectDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("DynCompFrm"));
     setWindowTitle(QStringLiteral("Enter Dynamic Compress / Expand Parameters:"));
@@ -81,16 +81,4 @@ void DynCompFrm::Unload()
         SettingWrite(Section, Key,
                      SampDurTxt->text() + QLatin1Char(',') + TargetVolTxt->text() + QLatin1Char(',')
                          + CutOffVolTxt->text());
-}
-
-void DynCompFrm::accept()
-{
-    OkClicked = true;
-    QDialog::accept();
-}
-
-void DynCompFrm::reject()
-{
-    OkClicked = false;
-    QDialog::reject();
 }

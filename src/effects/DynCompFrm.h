@@ -3,17 +3,16 @@
 // [Effects] DynamicCE. OK and Cancel only hide the dialog, so refused values stay
 // in the boxes between attempts; Unload stores the three texts as typed after OK.
 
-#include <QDialog>
+#include "effects/EffectDialog.h"
 
 class QLineEdit;
 class QPushButton;
 
-class DynCompFrm : public QDialog {
+class DynCompFrm : public EffectDialog {
     Q_OBJECT
 public:
     explicit DynCompFrm(QWidget* parent = nullptr);
 
-    bool OkClicked = false;
     QLineEdit* SampDurTxt = nullptr;
     QLineEdit* TargetVolTxt = nullptr;
     QLineEdit* CutOffVolTxt = nullptr;
@@ -21,7 +20,4 @@ public:
     QPushButton* CancelBtn = nullptr;
 
     void Unload();
-
-    void accept() override;
-    void reject() override;
 };

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 EntFrqFrm::EntFrqFrm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : EffectDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("EntFrqFrm"));
     setWindowTitle(QStringLiteral(" Enter Frequency"));
@@ -91,25 +91,6 @@ void EntFrqFrm::followStart()
 {
     if (!UseTwoChk->isChecked() && EnterFrqTxt[2]->text() != EnterFrqTxt[1]->text())
         EnterFrqTxt[2]->setText(EnterFrqTxt[1]->text());
-}
-
-void EntFrqFrm::accept()
-{
-    OkClicked = true;
-    QDialog::accept();
-}
-
-void EntFrqFrm::reject()
-{
-    OkClicked = false;
-    QDialog::reject();
-}
-
-bool EntFrqFrm::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::MouseMove)
-        StatusGuideShow(QString());
-    return QDialog::eventFilter(watched, e);
 }
 
 bool EntFrqAsk(EntFrqFrm& dialog, QString& startText, QString& endText, bool& useTwo, int32_t& f1, int32_t& f2)

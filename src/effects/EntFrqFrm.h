@@ -3,7 +3,7 @@
 // its callers hold the entries to 2..20000 and show it again otherwise. OK and
 // Cancel only hide it; the caller reads OkClicked and the boxes.
 
-#include <QDialog>
+#include "effects/EffectDialog.h"
 
 #include <cstdint>
 
@@ -12,12 +12,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class EntFrqFrm : public QDialog {
+class EntFrqFrm : public EffectDialog {
     Q_OBJECT
 public:
     explicit EntFrqFrm(QWidget* parent = nullptr);
-
-    bool OkClicked = false;
 
     QLabel* Label1[3] = {};
     QLabel* StaEndLbl[3] = {};
@@ -30,11 +28,7 @@ public:
     // enabled only for two values.
     void Prepare(const QString& startText, const QString& endText, bool useTwo);
 
-    void accept() override;
-    void reject() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void followStart();

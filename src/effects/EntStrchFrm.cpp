@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 EntStrchFrm::EntStrchFrm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : EffectDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("EntStrchFrm"));
     setModal(true);
@@ -79,21 +79,3 @@ void EntStrchFrm::followStart()
         EnterValTxt[2]->setText(EnterValTxt[1]->text());
 }
 
-void EntStrchFrm::accept()
-{
-    OkClicked = true;
-    QDialog::accept();
-}
-
-void EntStrchFrm::reject()
-{
-    OkClicked = false;
-    QDialog::reject();
-}
-
-bool EntStrchFrm::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::MouseMove)
-        StatusGuideShow(QString());
-    return QDialog::eventFilter(watched, e);
-}

@@ -3,19 +3,17 @@
 // percentage, whether two are used and whether the following audio moves. The
 // caller sets the caption, reads the boxes after OK and checks the ranges.
 
-#include <QDialog>
+#include "effects/EffectDialog.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class EntStrchFrm : public QDialog {
+class EntStrchFrm : public EffectDialog {
     Q_OBJECT
 public:
     explicit EntStrchFrm(QWidget* parent = nullptr);
-
-    bool OkClicked = false;
 
     QLabel* StaEndLbl[3] = {};
     QLineEdit* EnterValTxt[3] = {}; // 1 start, 2 end
@@ -24,11 +22,7 @@ public:
     QPushButton* OkBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
-    void accept() override;
-    void reject() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void followStart();
