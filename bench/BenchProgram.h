@@ -26,8 +26,7 @@ inline QString setUpProgram(const char* name, int64_t budget)
     const QString root = makeScratch(name, {"work", "src", "out", "config", "data"});
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratchPath(QStringLiteral("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratchPath(QStringLiteral("data"))));
-    if (!haveProgram("sox"))
-        throw std::runtime_error("sox is needed");
+    needSox();
     AppTmpDir = scratchPath(QStringLiteral("work"));
     TempRootDir = root;
     WaveBlockMod::Default().SetWorkDir(AppTmpDir);

@@ -336,6 +336,13 @@ inline int runQuiet(const std::vector<std::string>& args) { return detail::spawn
 
 inline bool haveProgram(const char* name) { return runQuiet({name, "--version"}) == 0; }
 
+// The benches make their files with sox and time it beside the editor.
+inline void needSox()
+{
+    if (!haveProgram("sox"))
+        throw std::runtime_error("sox is needed");
+}
+
 // ---------------------------------------------------------------- the store
 
 // The round whose time (its member ms) is the median of a step's rounds.

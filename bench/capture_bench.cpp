@@ -35,8 +35,7 @@ struct NoWindow : CaptureHost {
 
 int run()
 {
-    if (!bench::haveProgram("sox"))
-        throw std::runtime_error("sox is needed");
+    bench::needSox();
     bench::makeScratch("capture_bench", {"work"});
     const std::string in = bench::scratchPath(QStringLiteral("in.raw")).toStdString();
     const std::string out = bench::scratchPath(QStringLiteral("out.wav")).toStdString();

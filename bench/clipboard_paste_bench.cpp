@@ -181,8 +181,7 @@ void mixAndMultiInsert()
 int run()
 {
     const QString root = bench::makeScratch("clipboard_paste_bench", {"work", "src", "out", "other"});
-    if (!bench::haveProgram("sox"))
-        throw std::runtime_error("sox is needed");
+    bench::needSox();
     AppTmpDir = scratchPath(QStringLiteral("work"));
     TempRootDir = root;
     WaveBlockMod::Default().SetWorkDir(AppTmpDir);

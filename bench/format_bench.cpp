@@ -321,8 +321,7 @@ Figures inChild(const char* self, const char* name, const std::string& wav)
 void runParent(const char* self)
 {
     bench::makeScratch("format_bench", {"src", "out"});
-    if (!bench::haveProgram("sox"))
-        throw std::runtime_error("sox is needed");
+    bench::needSox();
     const std::string in = bench::scratchFile("src/in.wav"), mono = bench::scratchFile("src/mono.wav"),
                       out = bench::scratchFile("out/out.wav");
     const std::string len = std::to_string(seconds);

@@ -52,8 +52,7 @@ void sox(const std::vector<std::string>& args)
 int run()
 {
     bench::makeScratch("processing_bench", {"work"});
-    if (!bench::haveProgram("sox"))
-        throw std::runtime_error("sox is needed");
+    bench::needSox();
     const std::string in = path("in.wav"), out = path("out.wav");
     std::printf("making %d s of 44.1 kHz 16-bit stereo pink noise with sox ...\n", seconds);
     sox({"-D", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16", in, "synth", std::to_string(seconds), "pinknoise",

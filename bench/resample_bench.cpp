@@ -42,8 +42,7 @@ void print(const bench::SoxRow& r, const char* soxName) { bench::printSoxRow(r, 
 int run()
 {
     bench::makeScratch("resample_bench", {"work"});
-    if (!bench::haveProgram("sox"))
-        throw std::runtime_error("sox is needed");
+    bench::needSox();
     const std::string in = bench::scratchFile("in.wav"), out = bench::scratchFile("out.wav");
     std::printf("making %d s of 44.1 kHz 16-bit stereo (a tone switched on and off) with sox ...\n", Seconds);
     bench::soxSynthStereo(in, Seconds, {"sine", "440", "synth", "square", "amod", "0.3", "vol", "0.4"});

@@ -320,8 +320,7 @@ int parent()
     const QString root = bench::makeScratch("time_commands_bench", {"work", "config", "data"});
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratchPath(QStringLiteral("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratchPath(QStringLiteral("data"))));
-    if (!bench::haveProgram("sox"))
-        throw std::runtime_error("sox is needed");
+    bench::needSox();
     const std::string ten = path("ten.wav"), hour = path("hour.wav");
     std::printf("sox writing 10 min and 60 min of 44.1 kHz 16-bit stereo under %s ...\n", qPrintable(root));
     std::fflush(stdout);

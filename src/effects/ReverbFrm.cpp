@@ -19,7 +19,7 @@ const QString Key = QStringLiteral("Reverb");
 } // namespace
 
 ReverbFrm::ReverbFrm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : EffectDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("ReverbFrm"));
     setWindowTitle(QStringLiteral("Enter Reverb Parameters:"));
@@ -76,16 +76,4 @@ void ReverbFrm::Unload()
 {
     if (OkClicked)
         SettingWrite(Section, Key, DurTxt->text() + QLatin1Char(',') + DensTxt->text());
-}
-
-void ReverbFrm::accept()
-{
-    OkClicked = true;
-    QDialog::accept();
-}
-
-void ReverbFrm::reject()
-{
-    OkClicked = false;
-    QDialog::reject();
 }

@@ -3,24 +3,20 @@
 // hide the dialog; the caller reads the boxes and OkClicked, checks the values and
 // calls Unload, which stores the two texts as they stand after OK.
 
-#include <QDialog>
+#include "effects/EffectDialog.h"
 
 class QLineEdit;
 class QPushButton;
 
-class ReverbFrm : public QDialog {
+class ReverbFrm : public EffectDialog {
     Q_OBJECT
 public:
     explicit ReverbFrm(QWidget* parent = nullptr);
 
-    bool OkClicked = false;
     QLineEdit* DurTxt = nullptr;
     QLineEdit* DensTxt = nullptr;
     QPushButton* OkBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
     void Unload();
-
-    void accept() override;
-    void reject() override;
 };
