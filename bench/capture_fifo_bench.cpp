@@ -11,10 +11,12 @@
 #include "recording/CaptureEngine.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -29,11 +31,16 @@ struct NoWindow : CaptureHost {
     CaptureEngine* engine = nullptr;
     WaveBlockMod* store = nullptr;
     QStringList messages;
+    QEventLoop* loop = nullptr;
     void RecordStart() override { engine->BeginRecording(*store); }
     void RecordStop() override { engine->EndRecording(); }
     void RecordPause() override { engine->PauseRecording(); }
     void RecordContinue() override { engine->ContinueRecording(); }
-    void CaptureMessage(const QString& text) override { messages << text; }
+    void CaptureMessage(const QString& text) override
+    {
+        messages << text;
+        loop->quit();
+    }
 };
 
 int16_t expected(int channel, int64_t i) { return int16_t(channel == 0 ? i % 30000 + 1000 : -(i / 30000) - 1000); }
@@ -120,18 +127,29 @@ int run()
     engine.RecState = CaptureEngine::Ready;
     host.RecordStart();
 
+    // An idle event loop between wake-ups, as under the recorder window, so the
+    // CPU figure is the draining alone (SDL's capture thread included).
+    QEventLoop loop;
+    host.loop = &loop;
+    QObject::connect(&engine, &CaptureEngine::DurationText, &loop, [&](int index, const QString&) {
+        if (index == 0 && engine.RecordedSamples >= frames)
+            loop.quit();
+    });
+    bool hung = false;
     // A chunk every 10 ms is ten times real time; allow three times that.
-    QDeadlineTimer hang(int64_t(minutes) * 60 * 1000 / 10 * 3 + 30000);
+    QTimer::singleShot(std::chrono::milliseconds(int64_t(minutes) * 60 * 1000 / 10 * 3 + 30000), &loop, [&] {
+        hung = true;
+        loop.quit();
+    });
     const double cpu0 = cpuSeconds();
     const double wall = bench::wallSeconds([&] {
         sound.Start();
-        while (engine.RecState == CaptureEngine::Recording && engine.RecordedSamples < frames && !hang.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        loop.exec();
         sound.Stop();
         engine.CaptureDrain();
     });
     const double cpu = cpuSeconds() - cpu0;
-    if (hang.hasExpired())
+    if (hung)
         throw std::runtime_error("the capture hung");
     sound.Close();
     if (engine.RecState == CaptureEngine::Recording)
@@ -147,7 +165,7 @@ int run()
     const int64_t goodR = contiguousFrames(*engine.CarrierR, 1, compared);
     const int64_t good = std::min(goodL, goodR);
     const int64_t lost = (frames - good + chunkFrames - 1) / chunkFrames;
-    std::printf("  captured %.1f min in %.2f s wall (%.1fx real time), CPU %.2f s\n",
+    std::printf("  captured %.1f min in %.2f s wall (%.1fx real time), process CPU %.2f s\n",
                 double(recorded) / Rate / 60, wall, double(recorded) / Rate / wall, cpu);
     std::printf("  FIFO high water %lld of %lld chunks (%.1f s of %.1f s)\n", static_cast<long long>(sound.HighWater()),
                 static_cast<long long>(sound.Capacity()), double(sound.HighWater()) * chunkFrames / Rate,
