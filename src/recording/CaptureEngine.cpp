@@ -81,20 +81,26 @@ void CaptureEngine::ProcessDeviceChunk(const uint8_t* data, int64_t bytes)
     CapturedFrames = n;
     CapturedL.resize(size_t(n));
     CapturedR.resize(RecChannels == 2 ? size_t(n) : 0);
-    if (RecBits == 8) {
+    // One loop per format, each with a fixed frame size the compiler can vectorise.
+    int16_t* l = CapturedL.data();
+    int16_t* r = CapturedR.data();
+    if (RecBits == 8 && RecChannels == 2) {
         for (int64_t i = 0; i < n; ++i) {
-            CapturedL[size_t(i)] = int16_t(int(data[i * RecChannels]) - 128);
-            if (RecChannels == 2)
-                CapturedR[size_t(i)] = int16_t(int(data[i * 2 + 1]) - 128);
+            l[i] = int16_t(int(data[2 * i]) - 128);
+            r[i] = int16_t(int(data[2 * i + 1]) - 128);
         }
-    } else {
+    } else if (RecBits == 8) {
+        for (int64_t i = 0; i < n; ++i)
+            l[i] = int16_t(int(data[i]) - 128);
+    } else if (RecChannels == 2) {
         for (int64_t i = 0; i < n; ++i) {
             int16_t v[2];
-            std::memcpy(v, data + i * frameBytes, size_t(frameBytes));
-            CapturedL[size_t(i)] = v[0];
-            if (RecChannels == 2)
-                CapturedR[size_t(i)] = v[1];
+            std::memcpy(v, data + 4 * i, sizeof v);
+            l[i] = v[0];
+            r[i] = v[1];
         }
+    } else if (n > 0) {
+        std::memcpy(l, data, size_t(n) * 2);
     }
     try {
         CaptureChunkProcess();

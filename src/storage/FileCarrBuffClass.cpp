@@ -30,15 +30,70 @@ constexpr int64_t ZeroRunMax = int64_t(1) << 20;  // samples per zero-fill write
     throw StorageError(std::string(what) + " " + QFile::encodeName(path).toStdString() + ": " + std::strerror(err));
 }
 
-// A descriptor that is closed on every path; close() of a written file is checked
-// by the caller through finish(), since it can report a delayed write error.
+void writeAtFd(int fd, const QString& path, const void* data, int64_t bytes, int64_t offset)
+{
+    const char* p = static_cast<const char*>(data);
+    while (bytes > 0) {
+        const ssize_t w = ::pwrite(fd, p, size_t(bytes), off_t(offset));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("Cannot write", path, errno);
+        }
+        if (w == 0)
+            fail("Cannot write", path, EIO);
+        p += w;
+        bytes -= w;
+        offset += w;
+    }
+}
+
+// Reads up to bytes; returns how many were read before the end of the file.
+int64_t readAtFd(int fd, const QString& path, void* data, int64_t bytes, int64_t offset)
+{
+    char* p = static_cast<char*>(data);
+    int64_t done = 0;
+    while (done < bytes) {
+        const ssize_t r = ::pread(fd, p + done, size_t(bytes - done), off_t(offset + done));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("Cannot read", path, errno);
+        }
+        if (r == 0)
+            break;
+        done += r;
+    }
+    return done;
+}
+
+void readExactly(int fd, const QString& path, void* data, int64_t bytes, int64_t offset)
+{
+    if (readAtFd(fd, path, data, bytes, offset) != bytes)
+        throw StorageError("File is shorter than its samples: " + QFile::encodeName(path).toStdString());
+}
+
+int openFile(const QString& path, int flags)
+{
+    int fd;
+    do
+        fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// close() of a written file is checked, since it can report a delayed write error.
+void closeChecked(int fd, const QString& path)
+{
+    if (::close(fd) != 0 && errno != EINTR)
+        fail("Cannot write", path, errno);
+}
+
+// A descriptor that is closed on every path, for one-off copies.
 class File {
 public:
-    File(const QString& path, int flags) : path_(path)
+    File(const QString& path, int flags) : path_(path), fd_(openFile(path, flags))
     {
-        do
-            fd_ = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-        while (fd_ < 0 && errno == EINTR);
         if (fd_ < 0)
             fail("Cannot open", path, errno);
     }
@@ -50,57 +105,14 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    int fd() const { return fd_; }
-
-    void writeAt(const void* data, int64_t bytes, int64_t offset)
-    {
-        const char* p = static_cast<const char*>(data);
-        while (bytes > 0) {
-            const ssize_t w = ::pwrite(fd_, p, size_t(bytes), off_t(offset));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                fail("Cannot write", path_, errno);
-            }
-            if (w == 0)
-                fail("Cannot write", path_, EIO);
-            p += w;
-            bytes -= w;
-            offset += w;
-        }
-    }
-
-    // Reads up to bytes; returns how many were read before the end of the file.
-    int64_t readAt(void* data, int64_t bytes, int64_t offset)
-    {
-        char* p = static_cast<char*>(data);
-        int64_t done = 0;
-        while (done < bytes) {
-            const ssize_t r = ::pread(fd_, p + done, size_t(bytes - done), off_t(offset + done));
-            if (r < 0) {
-                if (errno == EINTR)
-                    continue;
-                fail("Cannot read", path_, errno);
-            }
-            if (r == 0)
-                break;
-            done += r;
-        }
-        return done;
-    }
-
-    void readExactly(void* data, int64_t bytes, int64_t offset)
-    {
-        if (readAt(data, bytes, offset) != bytes)
-            throw StorageError("File is shorter than its samples: " + QFile::encodeName(path_).toStdString());
-    }
+    void writeAt(const void* data, int64_t bytes, int64_t offset) { writeAtFd(fd_, path_, data, bytes, offset); }
+    int64_t readAt(void* data, int64_t bytes, int64_t offset) { return readAtFd(fd_, path_, data, bytes, offset); }
 
     void finish()
     {
         const int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR)
-            fail("Cannot write", path_, errno);
+        closeChecked(fd, path_);
     }
 
 private:
@@ -120,14 +132,14 @@ void swapLittleEndian(int16_t* s, size_t n)
     }
 }
 
-void writeSamples(File& f, const int16_t* s, int64_t n, int64_t firstSample)
+void writeSamples(int fd, const QString& path, const int16_t* s, int64_t n, int64_t firstSample)
 {
     if constexpr (std::endian::native == std::endian::big) {
         std::vector<int16_t> le(s, s + n);
         swapLittleEndian(le.data(), le.size());
-        f.writeAt(le.data(), 2 * n, 2 * firstSample);
+        writeAtFd(fd, path, le.data(), 2 * n, 2 * firstSample);
     } else {
-        f.writeAt(s, 2 * n, 2 * firstSample);
+        writeAtFd(fd, path, s, 2 * n, 2 * firstSample);
     }
 }
 
@@ -172,6 +184,7 @@ FileCarrBuffClass::FileCarrBuffClass(WaveBlockMod& store)
     try {
         tmpFileCreate();
     } catch (...) {
+        closeFile();
         if (!fileName_.isEmpty())
             FileDeleteIfExists(fileName_);
         throw;
@@ -180,6 +193,7 @@ FileCarrBuffClass::FileCarrBuffClass(WaveBlockMod& store)
 
 FileCarrBuffClass::~FileCarrBuffClass()
 {
+    closeFile();
     try {
         if (!fileName_.isEmpty())
             FileDeleteIfExists(fileName_);
@@ -204,6 +218,33 @@ void FileCarrBuffClass::resetWindow()
     dirty_ = false;
 }
 
+int FileCarrBuffClass::file(bool write)
+{
+    if (fd_ >= 0) {
+        // A file deleted or replaced under the buffer must fail, or be the new one,
+        // as opening it by name does: samples must not go into an unlinked file.
+        struct stat st;
+        if (::fstat(fd_, &st) == 0 && st.st_nlink > 0 && (fdWritable_ || !write))
+            return fd_;
+        closeFile();
+    }
+    int fd = openFile(fileName_, O_RDWR);
+    fdWritable_ = fd >= 0;
+    if (fd < 0 && !write)
+        fd = openFile(fileName_, O_RDONLY); // an adopted file may be read-only
+    if (fd < 0)
+        fail("Cannot open", fileName_, errno);
+    fd_ = fd;
+    return fd_;
+}
+
+void FileCarrBuffClass::closeFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
 bool FileCarrBuffClass::inWindow(int64_t first, int64_t last) const
 {
     return zeroPtr_ < first && last <= int64_t(zeroPtr_) + int64_t(window_.size());
@@ -221,25 +262,23 @@ void FileCarrBuffClass::tmpFileCreate()
     });
     if (name.isEmpty())
         fail("Cannot create", errno == EEXIST ? dir + QStringLiteral("/tm*.tmp") : tried, errno);
+    closeFile();
     fileName_ = name;
-    File f(fileName_, O_WRONLY);
+    const int fd = file(true);
     if (WaveINos == 0) {
         const int16_t zero = 0;
-        writeSamples(f, &zero, 1, 0);
+        writeSamples(fd, fileName_, &zero, 1, 0);
         WaveINos = 1;
-    } else if (::ftruncate(f.fd(), off_t(2 * int64_t(WaveINos))) != 0) { // a kept count reads as zeros
+    } else if (::ftruncate(fd, off_t(2 * int64_t(WaveINos))) != 0) { // a kept count reads as zeros
         fail("Cannot write", fileName_, errno);
     }
-    f.finish();
 }
 
 void FileCarrBuffClass::buffFlush()
 {
     if (!dirty_)
         return;
-    File f(fileName_, O_WRONLY);
-    writeSamples(f, window_.data(), int64_t(window_.size()), zeroPtr_);
-    f.finish();
+    writeSamples(file(true), fileName_, window_.data(), int64_t(window_.size()), zeroPtr_);
     dirty_ = false;
 }
 
@@ -249,6 +288,11 @@ void FileCarrBuffClass::MovePointer(int32_t newZeroPtr, int32_t newRange)
         outOfLimit();
         return;
     }
+    moveWindow(newZeroPtr, newRange, 0);
+}
+
+void FileCarrBuffClass::moveWindow(int32_t newZeroPtr, int32_t newRange, int64_t overwritten)
+{
     if (fileName_.isEmpty())
         tmpFileCreate();
     buffFlush();
@@ -260,10 +304,11 @@ void FileCarrBuffClass::MovePointer(int32_t newZeroPtr, int32_t newRange)
         window_.resize(size_t(len));
         window_.shrink_to_fit();
     }
-    if (len > 0) {
-        File f(fileName_, O_RDONLY);
-        f.readExactly(window_.data(), 2 * len, 2 * int64_t(zeroPtr_));
-        swapLittleEndian(window_.data(), window_.size());
+    // Skipped only when the caller will fill that part whatever else happens.
+    const int64_t skip = overwritten <= len ? overwritten : 0;
+    if (len > skip) {
+        readExactly(file(false), fileName_, window_.data() + skip, 2 * (len - skip), 2 * (int64_t(zeroPtr_) + skip));
+        swapLittleEndian(window_.data() + skip, size_t(len - skip));
     }
     dirty_ = false;
 }
@@ -282,6 +327,12 @@ void FileCarrBuffClass::SetBuffLength(int32_t newVal)
 void FileCarrBuffClass::FileRelease()
 {
     buffFlush();
+    // The file changes hands here, so a delayed write error must show now.
+    if (fd_ >= 0) {
+        const int fd = fd_;
+        fd_ = -1;
+        closeChecked(fd, fileName_);
+    }
     fileName_.clear();
     // The window's samples now belong to the released file.
     resetWindow();
@@ -297,17 +348,16 @@ void FileCarrBuffClass::ReDimSize(int32_t newSz, bool doInitilize)
     if (fileName_.isEmpty())
         tmpFileCreate();
     if (WaveINos < newSz) {
-        File f(fileName_, O_WRONLY);
+        const int fd = file(true);
         if (doInitilize) {
             const int64_t run = std::min<int64_t>(buffLength_, ZeroRunMax);
             const std::vector<int16_t> zeros(size_t(std::min<int64_t>(run, int64_t(newSz) - WaveINos)), 0);
             for (int64_t k = WaveINos; k < newSz; k += run)
-                writeSamples(f, zeros.data(), std::min<int64_t>(run, int64_t(newSz) - k), k);
+                writeSamples(fd, fileName_, zeros.data(), std::min<int64_t>(run, int64_t(newSz) - k), k);
         } else {
             const int16_t zero = 0;
-            writeSamples(f, &zero, 1, int64_t(newSz) - 1);
+            writeSamples(fd, fileName_, &zero, 1, int64_t(newSz) - 1);
         }
-        f.finish();
     } else {
         // The window must not keep samples past the cut: they would read back and be
         // written back after it.
@@ -338,12 +388,14 @@ void FileCarrBuffClass::SetFileName1(const QString& newName)
         if (!own.isEmpty() && own == QFileInfo(newName).canonicalFilePath()) {
             // Deleting first would lose the very samples asked for.
             buffFlush();
+            closeFile(); // the caller may have put another file in its place
             WaveINos = samplesOfFile(fileName_);
             dirty_ = false;
             MovePointer(0, 0);
             return;
         }
     }
+    closeFile();
     if (!fileName_.isEmpty()) {
         FileDeleteIfExists(fileName_);
         fileName_.clear();
@@ -384,7 +436,7 @@ void FileCarrBuffClass::BuffPut(int32_t wavPos, const int16_t* data, int64_t n)
     if (last > WaveINos)
         ReDimSize(int32_t(last), false);
     if (!inWindow(wavPos, last))
-        MovePointer(wavPos - 1, 0);
+        moveWindow(wavPos - 1, 0, n); // what is about to be overwritten need not be read
     if (int64_t(window_.size()) < n || !inWindow(wavPos, last)) {
         outOfLimit();
         return;

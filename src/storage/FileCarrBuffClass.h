@@ -68,6 +68,11 @@ public:
 
 private:
     void tmpFileCreate();
+    // The file's descriptor, kept open for the buffer's life rather than opened on
+    // every access; write asks for one that can write.
+    int file(bool write);
+    void closeFile();
+    void moveWindow(int32_t newZeroPtr, int32_t newRange, int64_t overwritten);
     void buffFlush();
     void resetWindow();
     bool inWindow(int64_t first, int64_t last) const;
@@ -75,6 +80,8 @@ private:
 
     WaveBlockMod* store_;
     QString fileName_;     // owned by the buffer whenever not empty
+    int fd_ = -1;          // fileName_ opened, or -1
+    bool fdWritable_ = false;
     int32_t buffLength_ = 0;
     int32_t zeroPtr_ = 0;  // window element i (0-based) holds sample zeroPtr_ + i + 1
     std::vector<int16_t> window_;

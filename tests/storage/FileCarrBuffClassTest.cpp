@@ -666,4 +666,42 @@ TEST(FileCarrBuff, FileErrorsReachTheCaller)
     }
 }
 
+// The buffer keeps its file open between calls; a file taken away under it must
+// still fail reads and writes alike, and a file put in its place is the one used.
+TEST(FileCarrBuff, FileTakenAwayFailsEveryAccessAndAReplacementIsUsed)
+{
+    const struct {
+        const char* name;
+        std::function<void(FileCarrBuffClass&)> access;
+    } accesses[] = {
+        {"read outside the window", [](FileCarrBuffClass& b) { b.WaveLR(1); }},
+        {"put past the end", [](FileCarrBuffClass& b) { b.BuffPut(13, std::vector<int16_t>{5}); }},
+        {"changed window written back", [](FileCarrBuffClass& b) { b.SetWaveLR(12, 5); b.FileName1(); }},
+    };
+    for (const auto& a : accesses) {
+        SCOPED_TRACE(a.name);
+        TempStore ts;
+        FileCarrBuffClass buf(ts.store);
+        buf.SetBuffLength(4);
+        putAll(buf, ramp(12), 4); // the window now holds 9..12
+        ASSERT_TRUE(QFile::remove(buf.FileName1()));
+        EXPECT_THROW(a.access(buf), StorageError);
+    }
+
+    TempStore ts;
+    FileCarrBuffClass buf(ts.store);
+    buf.SetBuffLength(4);
+    putAll(buf, ramp(12), 4);
+    const QString path = buf.FileName1();
+    const std::vector<int16_t> other = ramp(12, 7);
+    const QString side = ts.path(QStringLiteral("side.raw"));
+    ASSERT_TRUE(WriteAllBytes(side, QByteArray(reinterpret_cast<const char*>(other.data()), 24)));
+    ASSERT_EQ(::rename(QFile::encodeName(side).constData(), QFile::encodeName(path).constData()), 0);
+    EXPECT_EQ(buf.WaveLR(1), other[0]);
+    buf.BuffPut(13, std::vector<int16_t>{5});
+    std::vector<int16_t> expected = other;
+    expected.push_back(5);
+    EXPECT_EQ(fileSamples(buf.FileName1()), expected);
+}
+
 } // namespace
