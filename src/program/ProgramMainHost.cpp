@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "play_control/PlayControl.h"
 #include "play_control/TempoFrm.h"
+#include "recording/Recd_Frm.h"
 #include "program/DocumentSlots.h"
 
 #include <QApplication>
@@ -63,6 +64,30 @@ bool ProgramMainHost::DirectSoundPlaying()
 }
 
 void ProgramMainHost::TempoFrmShow() { ::TempoFrmShow(MainWindow()); }
+
+bool ProgramMainHost::RecdFrmInitilizeForm()
+{
+    Recd_Frm* recorder = RecdFrmOf(MainWindow(), true);
+    if (recorder->InitilizeForm())
+        return true;
+    recorder->close();
+    return false;
+}
+
+void ProgramMainHost::RecdFrmInitilizeDriver(int32_t which)
+{
+    if (Recd_Frm* recorder = RecdFrmOf(MainWindow(), false))
+        recorder->InitilizeDriver(which);
+}
+
+void ProgramMainHost::RecdFrmShow()
+{
+    if (Recd_Frm* recorder = RecdFrmOf(MainWindow(), false)) {
+        recorder->show();
+        recorder->raise();
+        recorder->activateWindow();
+    }
+}
 
 void ProgramMainHost::SoundDriverSwitch(int16_t onOff) { ::SoundDriverSwitch(onOff); }
 

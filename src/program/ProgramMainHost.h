@@ -17,6 +17,11 @@ public:
     bool HasTempoWindow() const override { return true; }
     void TempoFrmShow() override;
 
+    bool HasRecorder() const override { return true; }
+    bool RecdFrmInitilizeForm() override;
+    void RecdFrmInitilizeDriver(int32_t which) override;
+    void RecdFrmShow() override;
+
     void SoundDriverSwitch(int16_t onOff) override;
     int32_t SoundDriverState() override;
     void DocumentSetObjectColors(int32_t slot) override;

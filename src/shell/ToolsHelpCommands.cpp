@@ -36,10 +36,11 @@ QString SearchedFolders()
     return folders.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
-bool StartVolumeControl(const QString& exe)
+bool StartVolumeControl(const QString& exe, const QStringList& arguments)
 {
     QProcess p;
     p.setProgram(exe);
+    p.setArguments(arguments);
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
@@ -53,7 +54,9 @@ void SoundTmpoMnuClick()
     MainHost().TempoFrmShow();
 }
 
-void SoundVolMnuClick()
+void SoundVolMnuClick() { VolumeControlRun({}); }
+
+void VolumeControlRun(const QStringList& arguments)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString exe = QStandardPaths::findExecutable(QLatin1String(VolumeControl));
@@ -63,7 +66,7 @@ void SoundVolMnuClick()
                    + QStringLiteral("that is needed to set recording sound source") + QLatin1String(LineBreak)
                    + QStringLiteral("Please set recording source using volume control in windows task bar."),
                vbOKOnly);
-    } else if (!StartVolumeControl(exe)) {
+    } else if (!StartVolumeControl(exe, arguments)) {
         MsgBox(QStringLiteral("The program ") + exe + QStringLiteral(" could not be started"), vbOKOnly);
     }
     QApplication::restoreOverrideCursor();

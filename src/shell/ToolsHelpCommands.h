@@ -3,6 +3,8 @@
 // and the play toolbar's tempo and record buttons reach the same handlers through
 // their menu actions. About is wired by the main window itself.
 
+#include <QStringList>
+
 #include <cstdint>
 
 class MotherFrm;
@@ -15,6 +17,8 @@ void InstallToolsHelpCommands(MotherFrm* main);
 // The handlers, one per menu item (the index of the menu arrays where there is one).
 void SoundTmpoMnuClick();
 void SoundVolMnuClick();
+// Starts the system volume control with arguments (its not-found message otherwise).
+void VolumeControlRun(const QStringList& arguments);
 void RecordMnuClick(MotherFrm* main);
 void MnuCDRipperClick();
 void OptionsMnuClick(MotherFrm* main);

@@ -1,6 +1,7 @@
 // Real SDL capture through its disk driver: inputs made by python with a frame
 // counter in every sample, so a lost, repeated, split or swapped chunk shows.
 
+#include "CaptureInput.h"
 #include "RecordingHost.h"
 
 #include "platform/SoundIn.h"
@@ -17,37 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-// Writes frames frames: 16-bit left = i mod 30000 + 1000, right =
-// -(i div 30000) - 1000; 8-bit left = i mod 251, right = 255 - left.
-bool MakeInput(const QString& path, int bits, int channels, int64_t frames)
-{
-    const char* script = R"(
-import sys, array
-path, bits, ch, n = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-a = array.array('h' if bits == 16 else 'B')
-for i in range(n):
-    if bits == 16:
-        a.append(i % 30000 + 1000)
-        if ch == 2: a.append(-(i // 30000) - 1000)
-    else:
-        a.append(i % 251)
-        if ch == 2: a.append(255 - i % 251)
-if sys.byteorder != 'little' and bits == 16: a.byteswap()
-open(path, 'wb').write(a.tobytes())
-)";
-    QProcess p;
-    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path,
-                                        QString::number(bits), QString::number(channels), QString::number(frames)});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-int16_t Expected(int bits, int channel, int64_t i)
-{
-    if (bits == 8)
-        return int16_t((channel == 0 ? i % 251 : 255 - i % 251) - 128);
-    return int16_t(channel == 0 ? i % 30000 + 1000 : -(i / 30000) - 1000);
-}
 
 struct DiskCapture {
     TempStore temp;
