@@ -9,6 +9,8 @@
 #include "platform/SoundIn.h"
 #include "recording/Recd_Frm.h"
 #include "recording/RecordSettings.h"
+#include "storage/Numbers.h"
+#include "storage/STD1.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTest>
 
 #include <cstdlib>
@@ -494,6 +497,71 @@ TEST_F(RecorderTest, EmptyDocumentRecordsFromItsStart)
     ASSERT_EQ(Doc(slot).WavWaveINos, n);
     const int64_t first = ExpectRunOfInput(Channel(slot, 1), 16, 0, 2205);
     ExpectRunOfInput(Channel(slot, 2), 16, 1, 2205, first);
+}
+
+// Stored values out of their limits are shown corrected and written back corrected,
+// each in its own format.
+TEST_F(RecorderTest, OutOfRangeKeysAreShownCorrectedAndWrittenBack)
+{
+    const int32_t slot = openSynth(q("doc.wav"), 22050, 1, 16, 400);
+    Select(slot, 1, 1, 1);
+    ASSERT_TRUE(MakeInput(input, 16, 1, 22050 * 4));
+    ASSERT_TRUE(SettingWriteMany(q("Record"), {{q("StartRecAtTime"), q("1e99")}, {q("RecordTime"), q("-5")},
+                                               {q("StopTime"), q("abc")}, {q("PauseTime"), q("99999")},
+                                               {q("Silenthreshold"), q("nan")}, {q("InsSilen"), q("1,1")},
+                                               {q("InsSilenVal"), q("0,500")}, {q("ApiDiv"), q("1e99")}}));
+    ASSERT_NE(openRecorder(0), nullptr);
+    EXPECT_EQ(rec->TimeTxt[0]->text(), SecondsToTimeText(0));
+    EXPECT_EQ(rec->TimeTxt[1]->text(), SecondsToTimeText(300));
+    EXPECT_EQ(rec->TimeTxt[2]->text(), SecondsToTimeText(30));
+    EXPECT_EQ(rec->TimeTxt[3]->text(), SecondsToTimeText(3600));
+    EXPECT_EQ(rec->SilenthresSlider->value(), 1);
+    EXPECT_EQ(rec->MoreOpnsBtn->text(), q("More Options *"));
+    EXPECT_EQ(rec->DxDivLstCmb->currentIndex(), 0);
+    EXPECT_EQ(rec->Engine().RecState, CaptureEngine::Ready);
+    // A typed time is limited the same way when the box is left.
+    rec->TimeTxt[1]->setText(q("30:00:00"));
+    emit rec->TimeTxt[1]->editingFinished();
+    EXPECT_EQ(rec->TimeTxt[1]->text(), SecondsToTimeText(86400));
+    EXPECT_FLOAT_EQ(rec->Engine().RecordTime, 86400);
+    rec->close();
+    rec = nullptr;
+    auto key = [](const char* k) { return SettingRead(q("Record"), q(k), q("missing")); };
+    EXPECT_EQ(key("StartRecAtTime"), q("0"));
+    EXPECT_EQ(key("RecordTime"), q("86400"));
+    EXPECT_EQ(key("StopTime"), q("30"));
+    EXPECT_EQ(key("PauseTime"), q("3600"));
+    EXPECT_EQ(key("Silenthreshold"), q(".01"));
+    EXPECT_EQ(key("InsSilen"), q("1,1,0,0,0"));
+    EXPECT_EQ(key("InsSilenVal"), q("0.10,100.00,3.00,4.00,10.00"));
+    EXPECT_EQ(key("ApiDiv"), q("1"));
+}
+
+// A document near the longest length: the recording stops with a message before
+// it would pass it, a silence key past it is ignored, and Done inserts what was kept.
+TEST_F(RecorderTest, RecordingStopsBeforeTheDocumentPassesItsLongestLength)
+{
+    const int64_t max = 2147483647;
+    const auto start = int32_t(max - 5 * 2205 - 100);
+    const int32_t slot = WindowNewFile(0, 22050, 16, 1, start);
+    ActiveMonkNo = slot;
+    Select(slot, 1, 1, 1);
+    ASSERT_TRUE(MakeInput(input, 16, 1, 22050 * 4));
+    ASSERT_NE(openRecorder(0), nullptr);
+    rec->Settings().InsSilen = {true, false, false, false, false};
+    rec->Settings().InsSilenVal[0] = 10;
+    boxes.answer(vbOK);
+    rec->Start_Btn[0]->click();
+    CaptureEngine& e = rec->Engine();
+    ASSERT_TRUE(waitFor([&] { return e.RecState == CaptureEngine::Ready; }));
+    EXPECT_EQ(boxes.texts(), q("Recording stopped: the document cannot hold a longer recording."));
+    EXPECT_EQ(e.RecordedSamples, 5 * 2205);
+    rec->HotKey(Qt::Key_1);
+    EXPECT_TRUE(rec->SilenceMarkPos.empty());
+    rec->Done_Btn->click();
+    rec = nullptr;
+    EXPECT_EQ(Doc(slot).WavWaveINos, int64_t(start) + 5 * 2205);
+    ExpectRunOfInput(Channel(slot, 1, 1, 5 * 2205), 16, 0, 2205);
 }
 
 } // namespace
