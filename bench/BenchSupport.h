@@ -643,4 +643,25 @@ int runReported(const char* name, F&& run)
     return rc;
 }
 
+// A bench's main(): reads "--minutes N" into minutes, runs run() and turns an
+// exception into a message, the scratch folder removed and exit status 1.
+inline int mainWithMinutes(int argc, char** argv, const char* name, int& minutes, const std::function<int()>& run)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--minutes") == 0 && i + 1 < argc) {
+            minutes = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: %s [--minutes N]\n", name);
+            return 2;
+        }
+    }
+    try {
+        return run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", name, e.what());
+        removeScratch();
+        return 1;
+    }
+}
+
 } // namespace bench

@@ -119,19 +119,5 @@ int run()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--minutes") == 0 && i + 1 < argc) {
-            minutes = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: capture_bench [--minutes N]\n");
-            return 2;
-        }
-    }
-    try {
-        return run();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "capture_bench: %s\n", e.what());
-        bench::removeScratch();
-        return 1;
-    }
+    return bench::mainWithMinutes(argc, argv, "capture_bench", minutes, run);
 }

@@ -559,12 +559,7 @@ void Recd_Frm::InitilizeDriver(int32_t& which)
     try {
         if (engine_.RecState != CaptureEngine::Idle) {
             WaitCursor wait;
-            if (CaptureKind == 1)
-                DxCaptureStop();
-            else
-                WaveInCaptureStop();
-            engine_.RecState = CaptureEngine::Idle;
-            setStatus(QString());
+            CaptureHalt();
         }
         clearMeters();
         if (which == 0) {
@@ -597,9 +592,7 @@ void Recd_Frm::InitilizeDriver(int32_t& which)
                 }
                 Start_Btn[0]->setEnabled(false);
                 setStatus(QStringLiteral("Need DirectX7 to use this drive"));
-                listSetting_ = true;
                 DxDivLstCmb->clear();
-                listSetting_ = false;
                 setFormatLabel(QStringLiteral("---"), Blue);
                 FormatCount = 0;
             }
@@ -621,13 +614,13 @@ void Recd_Frm::InitilizeDriver(int32_t& which)
     }
 }
 
-void Recd_Frm::DxCaptureFormatsList()
+void Recd_Frm::formatsList(bool only16Bit)
 {
     FormatKeys = QStringList{QString()};
     FormatNames = QStringList{QStringLiteral("Supported formats:")};
-    // SDL reports no capabilities: every 16-bit row is offered.
+    // SDL reports no capabilities: every row of the path's table is offered.
     for (const FormatRow& r : FormatTable) {
-        if (r.bits != 16)
+        if (only16Bit && r.bits != 16)
             continue;
         FormatKeys << QLatin1String(r.key);
         FormatNames << QLatin1String(r.name);
@@ -635,28 +628,37 @@ void Recd_Frm::DxCaptureFormatsList()
     FormatCount = int32_t(FormatKeys.size() - 1);
 }
 
-void Recd_Frm::WaveInFormatsList()
+void Recd_Frm::DxCaptureFormatsList() { formatsList(true); }
+
+void Recd_Frm::WaveInFormatsList() { formatsList(false); }
+
+void Recd_Frm::deviceListFill(int32_t& div)
 {
-    FormatKeys = QStringList{QString()};
-    FormatNames = QStringList{QStringLiteral("Supported formats:")};
-    for (const FormatRow& r : FormatTable) {
-        FormatKeys << QLatin1String(r.key);
-        FormatNames << QLatin1String(r.name);
-    }
-    FormatCount = int32_t(FormatKeys.size() - 1);
+    listSetting_ = true;
+    DxDivLstCmb->clear();
+    DxDivLstCmb->addItems(DxDeviceIds);
+    if (div <= 0 || div > DxDeviceIds.size())
+        div = 1;
+    DxDivLstCmb->setCurrentIndex(div - 1);
+    listSetting_ = false;
+}
+
+QString Recd_Frm::deviceName(int32_t div) const
+{
+    return div >= 1 && div <= DxDeviceIds.size() ? DxDeviceIds[div - 1] : QString();
+}
+
+void Recd_Frm::noDeviceFound()
+{
+    setStatus(QStringLiteral("Audio Device not found"));
+    MsgBox(QStringLiteral("No audio device found") + CrLf + OpenFailed, vbOKOnly);
 }
 
 bool Recd_Frm::DxCaptureDevicesList()
 {
     QString why;
     DxDeviceIds = listDevices(&why);
-    listSetting_ = true;
-    DxDivLstCmb->clear();
-    DxDivLstCmb->addItems(DxDeviceIds);
-    if (settings_.Dx7Div <= 0 || settings_.Dx7Div > DxDeviceIds.size())
-        settings_.Dx7Div = 1;
-    DxDivLstCmb->setCurrentIndex(settings_.Dx7Div - 1);
-    listSetting_ = false;
+    deviceListFill(settings_.Dx7Div);
     const bool ok = DxCaptureBufferCreate();
     setRightMeterBack();
     clearMeters();
@@ -672,8 +674,7 @@ bool Recd_Frm::DxCaptureBufferCreate()
     if (FormatKeys.mid(1).contains(key)) {
         setFormatLabel(QStringLiteral("Format supported"), Blue);
         QString why;
-        const int32_t index = settings_.Dx7Div - 1;
-        const QString name = index >= 0 && index < DxDeviceIds.size() ? DxDeviceIds[index] : QString();
+        const QString name = deviceName(settings_.Dx7Div);
         if (DxDeviceIds.isEmpty() || !sound_->Open(name, engine_.RecBits, engine_.RecRate, engine_.RecChannels, &why)) {
             if (DxDeviceIds.isEmpty() && why.isEmpty())
                 why = QStringLiteral("No audio device found");
@@ -707,23 +708,14 @@ bool Recd_Frm::WaveInDevicesList()
 {
     setFormatLabel(QStringLiteral("---"), Blue);
     sound_->Close();
-    listSetting_ = true;
     DxDivLstCmb->clear();
-    listSetting_ = false;
     QString why;
     DxDeviceIds = listDevices(&why);
-    const int n = int(DxDeviceIds.size());
-    if (n <= 0) {
-        setStatus(QStringLiteral("Audio Device not found"));
-        MsgBox(QStringLiteral("No audio device found") + CrLf + OpenFailed, vbOKOnly);
+    if (DxDeviceIds.isEmpty()) {
+        noDeviceFound();
         return false;
     }
-    listSetting_ = true;
-    DxDivLstCmb->addItems(DxDeviceIds);
-    if (settings_.ApiDiv <= 0 || settings_.ApiDiv > n)
-        settings_.ApiDiv = 1;
-    DxDivLstCmb->setCurrentIndex(settings_.ApiDiv - 1);
-    listSetting_ = false;
+    deviceListFill(settings_.ApiDiv);
     const bool ok = WaveInDeviceOpen();
     setRightMeterBack();
     clearMeters();
@@ -736,8 +728,7 @@ bool Recd_Frm::WaveInDeviceOpen()
     setFormatLabel(QStringLiteral("---"), Blue);
     sound_->Close();
     if (DxDeviceIds.isEmpty()) {
-        setStatus(QStringLiteral("Audio Device not found"));
-        MsgBox(QStringLiteral("No audio device found") + CrLf + OpenFailed, vbOKOnly);
+        noDeviceFound();
         return false;
     }
     WaveInFormatsList();
@@ -747,10 +738,8 @@ bool Recd_Frm::WaveInDeviceOpen()
         setFormatLabel(QStringLiteral("Format supported"), Blue);
     else
         setFormatLabel(QStringLiteral("Format not supported"), Red);
-    const int32_t index = settings_.ApiDiv - 1;
-    const QString name = index >= 0 && index < DxDeviceIds.size() ? DxDeviceIds[index] : QString();
     QString why;
-    if (sound_->Open(name, engine_.RecBits, engine_.RecRate, engine_.RecChannels, &why))
+    if (sound_->Open(deviceName(settings_.ApiDiv), engine_.RecBits, engine_.RecRate, engine_.RecChannels, &why))
         return true;
     QString line = QStringLiteral("Unable to open audio device.");
     QString status = QStringLiteral("Failed to open device");
@@ -766,12 +755,8 @@ bool Recd_Frm::WaveInDeviceOpen()
 
 void Recd_Frm::WaveInBuffersStart() { sound_->Start(); }
 
-void Recd_Frm::WaveInCaptureStop()
-{
-    // SDL stops synchronously: no wait for buffers to come back.
-    sound_->Stop();
-    engine_.CaptureDrain();
-}
+// SDL stops synchronously, so no wait for buffers to come back.
+void Recd_Frm::WaveInCaptureStop() { DxCaptureStop(); }
 
 void Recd_Frm::CaptureHalt()
 {
@@ -790,14 +775,7 @@ void Recd_Frm::CaptureDeviceChange(int32_t which)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setStatus(QStringLiteral("Please wait"));
     Rec_Stat_Lbl->repaint();
-    if (engine_.RecState != CaptureEngine::Idle) {
-        if (CaptureKind == 1)
-            DxCaptureStop();
-        else
-            WaveInCaptureStop();
-        engine_.RecState = CaptureEngine::Idle;
-        setStatus(QString());
-    }
+    CaptureHalt();
     setStatus(QStringLiteral("Please wait.."));
     clearMeters();
     SrcFrame->setEnabled(false);

@@ -139,6 +139,11 @@ private:
     void CaptureDeviceChange(int32_t which);
     void DeviceChangeTimerTick();
     QStringList listDevices(QString* why);
+    void formatsList(bool only16Bit);
+    // Lists DxDeviceIds and selects device div (1-based; out of range: the first).
+    void deviceListFill(int32_t& div);
+    QString deviceName(int32_t div) const;
+    void noDeviceFound();
 
     void timeBoxValidate(int index);
     void reserveUpdate();
