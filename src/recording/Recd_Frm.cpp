@@ -977,22 +977,15 @@ bool Recd_Frm::doneInsert()
         FileMemoClass& memo = cmd.Memo();
         WaveBlockMod& store = memo.Store();
         cmd.Busy();
-        if (!recordedL_) {
-            auto first = RecordFileToBlocks(*engine_.CarrierL, store);
-            std::unique_ptr<BlockCarrBuffClass> second;
-            if (engine_.RecChannels == 2)
-                second = RecordFileToBlocks(*engine_.CarrierR, store);
-            if (engine_.RecChannels == 2) {
-                recordedL_ = std::move(first);
-                recordedR_ = std::move(second);
-            } else if (InsertChn == 1) {
-                recordedL_ = std::move(first);
-                recordedR_ = std::make_unique<BlockCarrBuffClass>(store);
-            } else {
-                recordedL_ = std::make_unique<BlockCarrBuffClass>(store);
-                recordedR_ = std::move(first);
-            }
-        }
+        // Each carrier's file passes to the store once and is kept as its list, so a
+        // failed Done can be tried again with nothing lost.
+        if (!recordedL_)
+            recordedL_ = RecordFileToBlocks(*engine_.CarrierL, store);
+        if (engine_.RecChannels == 2 && !recordedR_)
+            recordedR_ = RecordFileToBlocks(*engine_.CarrierR, store);
+        const auto none = std::make_unique<BlockCarrBuffClass>(store);
+        BlockCarrBuffClass* toL = engine_.RecChannels == 2 || InsertChn == 1 ? recordedL_.get() : none.get();
+        BlockCarrBuffClass* toR = engine_.RecChannels == 2 ? recordedR_.get() : InsertChn == 1 ? none.get() : recordedL_.get();
         const bool left = engine_.RecChannels == 2 || InsertChn == 1;
         const bool right = engine_.RecChannels == 2 || InsertChn != 1;
         const auto marks = int32_t(SilenceMarkPos.size());
@@ -1000,7 +993,7 @@ bool Recd_Frm::doneInsert()
             if (!memo.WaveDataInsert(pos, InsertChn, l, r, QStringLiteral("Record"), last))
                 throw std::runtime_error("The recording could not be inserted.");
         };
-        insert(InsertPos, recordedL_.get(), recordedR_.get(), marks == 0);
+        insert(InsertPos, toL, toR, marks == 0);
         for (int32_t k = marks; k >= 1; --k) {
             const auto n = int32_t(RoundHalfEven(double(SilenceMarkSecs[size_t(k - 1)]) * engine_.RecRate));
             auto l = left ? SilenceList(n, store) : std::make_unique<BlockCarrBuffClass>(store);
@@ -1040,9 +1033,14 @@ void Recd_Frm::DoneClick()
         Start_Btn[0]->setText(QStringLiteral("Restart"));
         return;
     }
+    const int32_t slot = DocSlot;
     close();
-    if (WaveEditor_Frm* w = DocumentIn(DocSlot).window)
-        w->Refresh_Wave_View();
+    try {
+        if (WaveEditor_Frm* w = DocumentIn(slot).window)
+            w->Refresh_Wave_View();
+    } catch (const std::exception& e) {
+        MsgBox(QString::fromLocal8Bit(e.what()), vbOKOnly);
+    }
 }
 
 void Recd_Frm::CancelClick()

@@ -564,4 +564,43 @@ TEST_F(RecorderTest, RecordingStopsBeforeTheDocumentPassesItsLongestLength)
     ExpectRunOfInput(Channel(slot, 1, 1, 5 * 2205), 16, 0, 2205);
 }
 
+// Done that fails takes its insert back, says why, and returns to the recorder
+// with the recording kept and Done enabled.
+TEST_F(RecorderTest, FailedDoneLeavesTheDocumentAndReturnsToTheRecorder)
+{
+    const int32_t slot = openSynth(q("doc.wav"), 22050, 1, 16, 400);
+    Select(slot, 100, 100, 1);
+    const Samples before = DocSamples(Doc(slot));
+    const int32_t undoBefore = Doc(slot).UndoCount();
+    rec = RecdFrmOf(window.get(), true);
+    rec->CaptureDevices = [](QString*) { return QStringList(); };
+    rec->DirectXMinorVersion = [] { return 0; };
+    ASSERT_TRUE(rec->InitilizeForm());
+    CaptureEngine& e = rec->Engine();
+    e.RecState = CaptureEngine::Ready;
+    const QStringList filesBefore = QDir(AppTmpDir).entryList({q("tm*.tmp")}, QDir::Files);
+    rec->RecordStart();
+    std::vector<int16_t> chunk(2205, 700);
+    for (int i = 0; i < 3; ++i)
+        e.ProcessDeviceChunk(reinterpret_cast<const uint8_t*>(chunk.data()), int64_t(chunk.size() * 2));
+    rec->RecordStop();
+    rec->show();
+    // The recording's file taken away while its last samples are still in memory.
+    int removed = 0;
+    for (const QString& f : QDir(AppTmpDir).entryList({q("tm*.tmp")}, QDir::Files))
+        if (!filesBefore.contains(f))
+            removed += QFile::remove(QDir(AppTmpDir).filePath(f)) ? 1 : 0;
+    ASSERT_EQ(removed, 1);
+    boxes.answer(vbOK);
+    boxes.answer(vbOK);
+    rec->DoneClick();
+    ASSERT_FALSE(rec.isNull());
+    EXPECT_TRUE(rec->isVisible());
+    EXPECT_TRUE(rec->Done_Btn->isEnabled());
+    ASSERT_GE(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.shown()[0].text.contains(q("Cannot open"))) << boxes.texts().toStdString();
+    EXPECT_EQ(DocSamples(Doc(slot)), before);
+    EXPECT_EQ(Doc(slot).UndoCount(), undoBefore);
+}
+
 } // namespace
