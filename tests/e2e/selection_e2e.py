@@ -191,13 +191,13 @@ class Document:
     status labels as the screen shows them right after opening, with the whole
     file in view."""
 
-    def __init__(self, session, editor_path, synth=("sine", "300", "vol", "0.5")):
+    def __init__(self, session, editor_path, synth=("sine", "300", "vol", "0.5"), extra_env=None):
         session.write_ini(INI)
         self.session = session
         self.path = session.sox(os.path.join(session.root, "in", "tone.wav"), "2", *synth, rate=RATE)
         self.length = len(session.samples(self.path)) // 2
         check(self.length == FRAMES, "sox made %d samples" % self.length)
-        self.editor = session.start_editor(editor_path, [self.path])
+        self.editor = session.start_editor(editor_path, [self.path], extra_env=extra_env)
         self.window = self.editor.main_window()
         self.saved = 0
         self.park()
