@@ -173,7 +173,12 @@ Recd_Frm::Recd_Frm(MotherFrm* main)
     engine_.Attach(sound_.get());
     buildControls();
     loadSettings();
-    resize(620, 560);
+    // Tall enough for the frames to stand stacked, not slid over each other.
+    const int frames = SrcFrame->sizeHint().height() + AdvFrame->sizeHint().height()
+                       + CaptureFrame->sizeHint().height() + DoneBtnFrame->sizeHint().height() + 6;
+    const int wide = std::max({SrcFrame->sizeHint().width(), AdvFrame->sizeHint().width(),
+                               CaptureFrame->sizeHint().width()});
+    resize(2 * MeterWidth + 32 + wide + 6, std::max(frames, 300));
     qApp->installEventFilter(this);
 }
 
@@ -406,6 +411,11 @@ void Recd_Frm::buildControls()
     connect(Done_Btn, &QPushButton::clicked, this, &Recd_Frm::DoneClick);
     connect(Cancel_Btn, &QPushButton::clicked, this, &Recd_Frm::CancelClick);
     connect(HelpBtn, &QPushButton::clicked, this, [] { HelpShowTopic(HelpTopicRecorder); });
+
+    // In a short window the lower frames slide over the upper ones: they must cover them.
+    for (QWidget* w : {static_cast<QWidget*>(SrcFrame), static_cast<QWidget*>(AdvFrame),
+                       static_cast<QWidget*>(CaptureFrame), DoneBtnFrame})
+        w->setAutoFillBackground(true);
 
     connect(&engine_, &CaptureEngine::LevelMeterDraw, this,
             [this](int channel, int, double barTop, uint32_t colour) {
