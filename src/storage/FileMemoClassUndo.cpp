@@ -109,6 +109,11 @@ void FileMemoClass::Undo()
         }
     } else {
         progress::Show(ProgressColorUndo);
+        store_->DeferSampleFrees();
+        struct HandOff {
+            WaveBlockMod& store;
+            ~HandOff() { store.HandOffSampleFrees(); }
+        } handOff{*store_};
         try {
             const int32_t count = UndoCount();
             int32_t low = count;

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 int32_t BlockSizeFor(int64_t memorySizeToUse, int32_t floor)
 {
@@ -32,6 +34,8 @@ WaveBlockMod::WaveBlockMod(StoreMode mode)
 
 WaveBlockMod::~WaveBlockMod()
 {
+    if (freer_.joinable())
+        freer_.join();
     for (const TmpFdSlot& s : tmpFds_)
         ::close(s.fd);
     for (OrgFileRecord& o : orgFiles_)
@@ -371,6 +375,8 @@ void WaveBlockMod::BlockRelease(int32_t block)
     case BlkMem:
         setResident(block, false);
         memoryUsed_ -= 2 * int64_t(r.Len);
+        if (deferFrees_)
+            dropped_.push_back(std::move(r.Samples));
         r.Samples = std::vector<int16_t>();
         if (r.Type == BlkMemFile)
             tmpRef(r.FileNo, -1);
@@ -391,6 +397,28 @@ void WaveBlockMod::BlockRelease(int32_t block)
     free_.insert(block);
     if (orgEntryToRelease)
         OrgFileRelease(orgEntryToRelease);
+}
+
+void WaveBlockMod::HandOffSampleFrees()
+{
+    deferFrees_ = false;
+    if (dropped_.empty())
+        return;
+    if (freer_.joinable())
+        freer_.join();
+    freer_ = std::thread([arrays = std::move(dropped_)]() mutable {
+        // The pages go back here, so the free that trims the heap under the allocator's
+        // lock, which the drawing thread needs too, has little left to do.
+        const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+        for (std::vector<int16_t>& a : arrays) {
+            const uintptr_t from = (uintptr_t(a.data()) + page - 1) & ~(page - 1);
+            const uintptr_t to = uintptr_t(a.data() + a.size()) & ~(page - 1);
+            if (to > from)
+                ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        }
+        arrays = {};
+    });
+    dropped_ = {};
 }
 
 int16_t WaveBlockMod::BlockSampleGet(int32_t block, int32_t position)

@@ -20,6 +20,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -117,6 +118,12 @@ public:
     // a memory part cannot be made; no part is left then.
     std::pair<int32_t, int32_t> BlockBreak(int32_t block, int32_t position);
     void BlockRelease(int32_t block);
+    // From DeferSampleFrees until HandOffSampleFrees, released blocks keep their sample
+    // arrays aside; the hand-off frees them on a helper thread. Giving tens of MiB of
+    // pages back to the system takes several redraws' time, and the caller (Undo) has
+    // a redraw to show. The budget counts the bytes as gone at once.
+    void DeferSampleFrees() { deferFrees_ = true; }
+    void HandOffSampleFrees();
     // One sample where it lies, without loading or stamping; 0 outside the block.
     int16_t BlockSampleGet(int32_t block, int32_t position);
     // from..to where they lie, without loading or stamping.
@@ -256,4 +263,7 @@ private:
     std::vector<TmpFdSlot> tmpFds_;
     // Bytes of source files on their way to samples, kept so reads allocate nothing.
     std::vector<unsigned char> orgBuf_;
+    bool deferFrees_ = false;
+    std::vector<std::vector<int16_t>> dropped_; // sample arrays of blocks released while deferring
+    std::thread freer_;                         // frees the last hand-off; joined before the next
 };
