@@ -857,3 +857,50 @@ TEST(Files, AWritePastTheFileSizeLimitFailsAndKeepsTheBlock)
 }
 
 } // namespace
+
+namespace {
+
+// Arrays of odd lengths, so their pages are shared with whatever the heap put beside them.
+TEST(Blocks, DeferredSampleFreesLeaveTheOtherBlocksIntact)
+{
+    TempStore t(8, int64_t(64) << 20);
+    WaveBlockMod& s = t.store;
+    auto ramp = [](size_t n, int16_t seed) {
+        std::vector<int16_t> v(n);
+        for (size_t i = 0; i < n; ++i)
+            v[i] = int16_t(seed + int16_t(i * 7));
+        return v;
+    };
+    std::vector<int32_t> kept, keptLens;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<int32_t> gone;
+        for (int i = 0; i < 6; ++i) {
+            const size_t n = 40001 + size_t(i) * 3001;
+            gone.push_back(memBlock(s, ramp(n, int16_t(round * 100 + i))));
+            kept.push_back(memBlock(s, ramp(n + 17, int16_t(-round * 100 - i))));
+            keptLens.push_back(int32_t(n + 17));
+        }
+        const int64_t before = s.MemoryUsed();
+        s.DeferSampleFrees();
+        int64_t freed = 0;
+        for (int32_t b : gone) {
+            freed += 2 * int64_t(s.Block(b).Len);
+            s.BlockRelease(b);
+        }
+        EXPECT_EQ(s.MemoryUsed(), before - freed); // counted as gone before the helper runs
+        s.HandOffSampleFrees();                     // a second hand-off waits for the first
+        EXPECT_CONSISTENT(s);
+    }
+    s.HandOffSampleFrees(); // nothing deferred: no helper
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const int round = int(k / 6), i = int(k % 6);
+        EXPECT_EQ(readBlock(s, kept[k]), ramp(size_t(keptLens[k]), int16_t(-round * 100 - i))) << "block " << k;
+    }
+    // A release after the hand-off frees at once again.
+    const int64_t before = s.MemoryUsed();
+    s.BlockRelease(kept.front());
+    EXPECT_EQ(s.MemoryUsed(), before - 2 * int64_t(keptLens.front()));
+    EXPECT_CONSISTENT(s);
+}
+
+} // namespace
