@@ -8,6 +8,7 @@
 #include "storage/Numbers.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -406,7 +407,7 @@ void WaveBlockMod::HandOffSampleFrees()
         return;
     if (freer_.joinable())
         freer_.join();
-    freer_ = std::thread([arrays = std::move(dropped_)]() mutable {
+    auto release = [arrays = std::move(dropped_)]() mutable {
         // The pages go back here, so the free that trims the heap under the allocator's
         // lock, which the drawing thread needs too, has little left to do.
         const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
@@ -417,8 +418,13 @@ void WaveBlockMod::HandOffSampleFrees()
                 ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
         }
         arrays = {};
-    });
+    };
     dropped_ = {};
+    try {
+        freer_ = std::thread(std::move(release));
+    } catch (const std::system_error&) {
+        release(); // no thread to be had: free here, as before
+    }
 }
 
 int16_t WaveBlockMod::BlockSampleGet(int32_t block, int32_t position)
