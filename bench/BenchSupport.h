@@ -540,10 +540,8 @@ inline void soxSynthStereo(const std::string& out, int seconds, const std::vecto
 // source the keyboard and mouse benches draw.
 inline void soxTonesUnderTremolo(const QString& path, const char* seconds)
 {
-    if (runQuiet({"sox", "-D", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16", QFile::encodeName(path).toStdString(),
-                  "synth", seconds, "sine", "440", "sine", "661", "tremolo", "0.05", "90"})
-        != 0)
-        throw std::runtime_error("sox could not make a source WAV");
+    soxSynthStereo(QFile::encodeName(path).toStdString(), std::atoi(seconds),
+                   {"sine", "440", "sine", "661", "tremolo", "0.05", "90"});
 }
 
 // Seconds per round, ours and sox's.

@@ -83,10 +83,7 @@ void runBench()
         stored << QString::number(g);
     SettingWrite(QStringLiteral("Effects"), QStringLiteral("Equalizer"), stored.join(QLatin1Char(',')));
 
-    if (bench::runQuiet({"sox", "-D", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16", path("src/in.wav"), "synth",
-                         "3600", "sine", "300", "sine", "2500", "vol", "0.4"})
-        != 0)
-        throw std::runtime_error("sox could not make the WAV");
+    bench::soxSynthStereo(path("src/in.wav"), 3600, {"sine", "300", "sine", "2500", "vol", "0.4"});
 
     MotherFrm main;
     SetMainWindow(&main);

@@ -73,10 +73,7 @@ void runBench()
 {
     bench::setUpProgram("lap_bench", bench::editorBudget());
 
-    if (bench::runQuiet({"sox", "-D", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16", path("src/in.wav"), "synth",
-                         "600", "sawtooth", "3", "sine", "440"})
-        != 0)
-        throw std::runtime_error("sox could not make the WAV");
+    bench::soxSynthStereo(path("src/in.wav"), 600, {"sawtooth", "3", "sine", "440"});
 
     MotherFrm main;
     SetMainWindow(&main);

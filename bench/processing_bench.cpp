@@ -55,8 +55,7 @@ int run()
     bench::needSox();
     const std::string in = path("in.wav"), out = path("out.wav");
     std::printf("making %d s of 44.1 kHz 16-bit stereo pink noise with sox ...\n", seconds);
-    sox({"-D", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16", in, "synth", std::to_string(seconds), "pinknoise",
-         "vol", "0.3"});
+    bench::soxSynthStereo(in, seconds, {"pinknoise", "vol", "0.3"});
 
     WaveBlockMod store;
     store.SetWorkDir(scratchPath(QStringLiteral("work")));

@@ -308,11 +308,8 @@ std::vector<std::string> soxEffect(const std::string& name)
 void makeWav(const std::string& out, int seconds)
 {
     // Pink noise under two tones, with a second of silence every minute for Delete Silence.
-    if (bench::runQuiet({"sox", "-D", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16", out, "synth",
-                         std::to_string(seconds), "pinknoise", "sine", "440", "sine", "661", "vol", "0.4", "trim", "0",
-                         "59", "pad", "0", "1", "repeat", std::to_string(seconds / 60 - 1)})
-        != 0)
-        throw std::runtime_error("sox could not make the WAV");
+    bench::soxSynthStereo(out, seconds, {"pinknoise", "sine", "440", "sine", "661", "vol", "0.4", "trim", "0", "59",
+                                         "pad", "0", "1", "repeat", std::to_string(seconds / 60 - 1)});
 }
 
 int parent()

@@ -2,6 +2,7 @@
 
 #include "platform/ControlName.h"
 #include "platform/Dialogs.h"
+#include "platform/OkCancelRow.h"
 #include "storage/Numbers.h"
 #include "storage/STD1.h"
 
@@ -119,21 +120,14 @@ DelSilenFrm::DelSilenFrm(QWidget* parent) : QDialog(parent)
     g2->addWidget(Err5Lbl, 5, 2);
     g2->addWidget(MinMaxLbl[2], 6, 1);
 
-    OkBtn = new QPushButton(QStringLiteral("OK"), this);
-    OkBtn->setObjectName(QStringLiteral("OkBtn"));
-    OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    connect(OkBtn, &QPushButton::clicked, this, &DelSilenFrm::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &DelSilenFrm::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
+    const OkCancelRow okCancel =
+        MakeOkCancelRow<QDialog>(this, QStringLiteral("OK"), &QDialog::accept, &QDialog::reject);
+    OkBtn = okCancel.ok;
+    CancelBtn = okCancel.cancel;
     auto* top = new QVBoxLayout(this);
     top->addWidget(frame1);
     top->addWidget(frame2);
-    top->addLayout(buttons);
+    top->addLayout(okCancel.layout);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
     settingsRead();

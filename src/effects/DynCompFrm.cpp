@@ -1,6 +1,7 @@
 #include "effects/DynCompFrm.h"
 
 #include "effects/EffectDialogText.h"
+#include "platform/OkCancelRow.h"
 #include "storage/Numbers.h"
 #include "storage/STD1.h"
 
@@ -49,22 +50,15 @@ DynCompFrm::DynCompFrm(QWidget* parent)
                        "If the original volume is found less then this, the audio in that region will not be "
                        "changed. Use it to avoid processing silence region so that, the noise is not amplified.");
 
-    OkBtn = new QPushButton(QStringLiteral("OK"), this);
-    OkBtn->setObjectName(QStringLiteral("OkBtn"));
-    OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    const OkCancelRow okCancel =
+        MakeOkCancelRow<EffectDialog>(this, QStringLiteral("OK"), &EffectDialog::accept, &EffectDialog::reject);
+    OkBtn = okCancel.ok;
+    CancelBtn = okCancel.cancel;
     auto* top = new QVBoxLayout(this);
     top->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    top->addLayout(buttons);
+    top->addLayout(okCancel.layout);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(OkBtn, &QPushButton::clicked, this, &DynCompFrm::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &DynCompFrm::reject);
 
     const QStringList parts = SettingRead(Section, Key, QStringLiteral("0.3,100,3")).split(QLatin1Char(','));
     const float d = float(Val(effects::StoredPart(parts, 0)));

@@ -3,6 +3,7 @@
 #include "effects/Echo.h"
 #include "effects/EffectDialogText.h"
 #include "platform/ControlName.h"
+#include "platform/OkCancelRow.h"
 #include "shell/GuideMessages.h"
 #include "storage/Numbers.h"
 #include "storage/STD1.h"
@@ -101,11 +102,10 @@ EchoFrm::EchoFrm(QWidget* parent)
         grid->addWidget(EcoTxt[i], i, 1);
         grid->addWidget(label(marks[i]), i, 2);
     }
-    OkBtn = new QPushButton(QStringLiteral("Ok"), this);
-    OkBtn->setObjectName(QStringLiteral("OkBtn"));
-    OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    const OkCancelRow okCancel =
+        MakeOkCancelRow<QDialog>(this, QStringLiteral("Ok"), &QDialog::accept, &QDialog::reject);
+    OkBtn = okCancel.ok;
+    CancelBtn = okCancel.cancel;
     for (QPushButton* b : {OkBtn, CancelBtn}) {
         b->installEventFilter(this);
         b->setMouseTracking(true);
@@ -123,15 +123,9 @@ EchoFrm::EchoFrm(QWidget* parent)
     last->installEventFilter(this);
     last->setMouseTracking(true);
     top->addWidget(last);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    top->addLayout(buttons);
+    top->addLayout(okCancel.layout);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(OkBtn, &QPushButton::clicked, this, &EchoFrm::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &EchoFrm::reject);
     settingsRead();
 }
 

@@ -1,6 +1,7 @@
 #include "effects/EntFrqFrm.h"
 
 #include "platform/ControlName.h"
+#include "platform/OkCancelRow.h"
 #include "shell/GuideMessages.h"
 #include "storage/Numbers.h"
 
@@ -50,15 +51,12 @@ EntFrqFrm::EntFrqFrm(QWidget* parent)
         if (!on)
             EnterFrqTxt[2]->setText(EnterFrqTxt[1]->text());
     });
-    OkBtn = new QPushButton(QStringLiteral("OK"), this);
-    OkBtn->setObjectName(QStringLiteral("OkBtn"));
-    OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    const OkCancelRow okCancel =
+        MakeOkCancelRow<EffectDialog>(this, QStringLiteral("OK"), &EffectDialog::accept, &EffectDialog::reject);
+    OkBtn = okCancel.ok;
+    CancelBtn = okCancel.cancel;
     tracked(OkBtn);
     tracked(CancelBtn);
-    connect(OkBtn, &QPushButton::clicked, this, &EntFrqFrm::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &EntFrqFrm::reject);
 
     auto* grid = new QGridLayout;
     grid->addWidget(StaEndLbl[1], 0, 1);
@@ -68,13 +66,9 @@ EntFrqFrm::EntFrqFrm(QWidget* parent)
     grid->addWidget(EnterFrqTxt[2], 1, 2);
     grid->addWidget(Label1[0], 2, 0);
     grid->addWidget(UseTwoChk, 2, 1, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
     auto* top = new QVBoxLayout(this);
     top->addLayout(grid);
-    top->addLayout(buttons);
+    top->addLayout(okCancel.layout);
     top->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -1,6 +1,7 @@
 #include "effects/EntStrchFrm.h"
 
 #include "platform/ControlName.h"
+#include "platform/OkCancelRow.h"
 #include "shell/GuideMessages.h"
 
 #include <QCheckBox>
@@ -44,15 +45,12 @@ EntStrchFrm::EntStrchFrm(QWidget* parent)
     });
     MoveAudioChk = new QCheckBox(QStringLiteral("Move the following audio"), this);
     MoveAudioChk->setObjectName(QStringLiteral("MoveAudioChk"));
-    OkBtn = new QPushButton(QStringLiteral("OK"), this);
-    OkBtn->setObjectName(QStringLiteral("OkBtn"));
-    OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    const OkCancelRow okCancel =
+        MakeOkCancelRow<EffectDialog>(this, QStringLiteral("OK"), &EffectDialog::accept, &EffectDialog::reject);
+    OkBtn = okCancel.ok;
+    CancelBtn = okCancel.cancel;
     tracked(OkBtn);
     tracked(CancelBtn);
-    connect(OkBtn, &QPushButton::clicked, this, &EntStrchFrm::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &EntStrchFrm::reject);
 
     auto* grid = new QGridLayout;
     grid->addWidget(StaEndLbl[1], 0, 1);
@@ -63,13 +61,9 @@ EntStrchFrm::EntStrchFrm(QWidget* parent)
     grid->addWidget(range, 2, 0);
     grid->addWidget(UseTwoChk, 2, 1, 1, 2);
     grid->addWidget(MoveAudioChk, 3, 0, 1, 3);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
     auto* top = new QVBoxLayout(this);
     top->addLayout(grid);
-    top->addLayout(buttons);
+    top->addLayout(okCancel.layout);
     top->setSizeConstraint(QLayout::SetFixedSize);
 }
 

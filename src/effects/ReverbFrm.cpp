@@ -1,6 +1,7 @@
 #include "effects/ReverbFrm.h"
 
 #include "effects/EffectDialogText.h"
+#include "platform/OkCancelRow.h"
 #include "storage/Numbers.h"
 #include "storage/STD1.h"
 
@@ -42,11 +43,10 @@ ReverbFrm::ReverbFrm(QWidget* parent)
     grid->addWidget(DensTxt, 1, 1);
     grid->addWidget(label(QStringLiteral("(1 to 100)")), 1, 2);
 
-    OkBtn = new QPushButton(QStringLiteral("OK"), this);
-    OkBtn->setObjectName(QStringLiteral("OkBtn"));
-    OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    const OkCancelRow okCancel =
+        MakeOkCancelRow<EffectDialog>(this, QStringLiteral("OK"), &EffectDialog::accept, &EffectDialog::reject);
+    OkBtn = okCancel.ok;
+    CancelBtn = okCancel.cancel;
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(label(QStringLiteral(
@@ -55,15 +55,9 @@ ReverbFrm::ReverbFrm(QWidget* parent)
         label(QStringLiteral("Use shorter duration for small hall like effect and longer duration for bigger hall.")));
     top->addLayout(grid);
     top->addWidget(label(QStringLiteral("Higher density will produce more numbers making it higher volume.")));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    top->addLayout(buttons);
+    top->addLayout(okCancel.layout);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(OkBtn, &QPushButton::clicked, this, &ReverbFrm::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &ReverbFrm::reject);
 
     const QStringList parts = SettingRead(Section, Key, QStringLiteral("0.3,30")).split(QLatin1Char(','));
     const float duration = float(Val(effects::StoredPart(parts, 0)));

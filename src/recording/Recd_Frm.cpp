@@ -168,7 +168,7 @@ Recd_Frm::Recd_Frm(MotherFrm* main)
     setObjectName(QStringLiteral("Recd_Frm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QLatin1String(ProgramTitle) + QStringLiteral(" - Record Audio"));
-    CaptureDevices = [this](QString* why) { return sound_->Devices(why); };
+    CaptureDevices = [this] { return sound_->Devices(); };
     DirectXMinorVersion = [] { return DirectXMajorVersion(DirectXSetupGetVersion()); };
     engine_.Attach(sound_.get());
     buildControls();
@@ -230,18 +230,14 @@ void Recd_Frm::buildControls()
     for (int i : {1, 2}) {
         QRadioButton* b = Dx7OrApiOpn[size_t(i)];
         b->setObjectName(ControlName("Dx7OrApiOpn", i));
-        connect(b, &QRadioButton::clicked, this, [this, i] {
-            if (!optionSetting_)
-                CaptureDeviceChange(i);
-        });
+        // clicked and activated come from the user only, never from setting the controls.
+        connect(b, &QRadioButton::clicked, this, [this, i] { CaptureDeviceChange(i); });
     }
     Hint(Dx7OrApiOpn[1], QStringLiteral("To record using DirectX"));
     Hint(Dx7OrApiOpn[2], QStringLiteral("To record using WinAPI"));
     DxDivLstCmb = new QComboBox(SrcFrame);
     DxDivLstCmb->setObjectName(QStringLiteral("DxDivLstCmb"));
     connect(DxDivLstCmb, &QComboBox::activated, this, [this](int index) {
-        if (listSetting_)
-            return;
         if (CaptureKind == 1)
             settings_.Dx7Div = index + 1;
         else if (CaptureKind == 2)
@@ -559,11 +555,6 @@ void Recd_Frm::reserveUpdate()
 
 // ---------------------------------------------------------------- capture paths
 
-QStringList Recd_Frm::listDevices(QString* why)
-{
-    return CaptureDevices ? CaptureDevices(why) : QStringList();
-}
-
 void Recd_Frm::InitilizeDriver(int32_t& which)
 {
     try {
@@ -575,9 +566,7 @@ void Recd_Frm::InitilizeDriver(int32_t& which)
         if (which == 0) {
             Dx7Available = DirectXMinorVersion && DirectXMinorVersion() > 6;
             which = Dx7Available ? 1 : 2;
-            optionSetting_ = true;
             Dx7OrApiOpn[size_t(which)]->setChecked(true);
-            optionSetting_ = false;
         }
         Done_Btn->setEnabled(false);
         sound_->Close();
@@ -644,13 +633,11 @@ void Recd_Frm::WaveInFormatsList() { formatsList(false); }
 
 void Recd_Frm::deviceListFill(int32_t& div)
 {
-    listSetting_ = true;
     DxDivLstCmb->clear();
     DxDivLstCmb->addItems(DxDeviceIds);
     if (div <= 0 || div > DxDeviceIds.size())
         div = 1;
     DxDivLstCmb->setCurrentIndex(div - 1);
-    listSetting_ = false;
 }
 
 QString Recd_Frm::deviceName(int32_t div) const
@@ -666,8 +653,7 @@ void Recd_Frm::noDeviceFound()
 
 bool Recd_Frm::DxCaptureDevicesList()
 {
-    QString why;
-    DxDeviceIds = listDevices(&why);
+    DxDeviceIds = CaptureDevices();
     deviceListFill(settings_.Dx7Div);
     const bool ok = DxCaptureBufferCreate();
     setRightMeterBack();
@@ -719,8 +705,7 @@ bool Recd_Frm::WaveInDevicesList()
     setFormatLabel(QStringLiteral("---"), Blue);
     sound_->Close();
     DxDivLstCmb->clear();
-    QString why;
-    DxDeviceIds = listDevices(&why);
+    DxDeviceIds = CaptureDevices();
     if (DxDeviceIds.isEmpty()) {
         noDeviceFound();
         return false;

@@ -91,7 +91,7 @@ public:
 
     // Stand-ins for tests: the capture devices (default: SDL's), and the sound
     // system probe (default: the DirectX version check).
-    std::function<QStringList(QString*)> CaptureDevices;
+    std::function<QStringList()> CaptureDevices;
     std::function<int32_t()> DirectXMinorVersion;
 
     int32_t CaptureKind = 0; // 0 none, 1 path 1, 2 path 2
@@ -138,7 +138,6 @@ private:
     void WaveInCaptureStop();
     void CaptureDeviceChange(int32_t which);
     void DeviceChangeTimerTick();
-    QStringList listDevices(QString* why);
     void formatsList(bool only16Bit);
     // Lists DxDeviceIds and selects device div (1-based; out of range: the first).
     void deviceListFill(int32_t& div);
@@ -155,8 +154,6 @@ private:
     CaptureEngine engine_;
     RecordSettings settings_;
     std::unique_ptr<BlockCarrBuffClass> recordedL_, recordedR_;
-    bool optionSetting_ = false;
-    bool listSetting_ = false;
     bool unloaded_ = false;
     bool resendingKey_ = false;
 

@@ -444,7 +444,7 @@ TEST_F(RecorderTest, NoDeviceLeavesStartDisabledAndCancelLeavesNoTrace)
     const Samples before = DocSamples(Doc(slot));
     const int tmpBefore = TmpFiles(AppTmpDir);
     rec = RecdFrmOf(window.get(), true);
-    rec->CaptureDevices = [](QString*) { return QStringList(); };
+    rec->CaptureDevices = [] { return QStringList(); };
     rec->DirectXMinorVersion = [] { return 0; };
     ASSERT_TRUE(rec->InitilizeForm());
     int32_t which = 0;
@@ -573,7 +573,7 @@ TEST_F(RecorderTest, FailedDoneLeavesTheDocumentAndReturnsToTheRecorder)
     const Samples before = DocSamples(Doc(slot));
     const int32_t undoBefore = Doc(slot).UndoCount();
     rec = RecdFrmOf(window.get(), true);
-    rec->CaptureDevices = [](QString*) { return QStringList(); };
+    rec->CaptureDevices = [] { return QStringList(); };
     rec->DirectXMinorVersion = [] { return 0; };
     ASSERT_TRUE(rec->InitilizeForm());
     CaptureEngine& e = rec->Engine();
