@@ -14,6 +14,8 @@
 // StorageError, which reaches the command that called. Wrong calls show one of the
 // store's fixed messages through platform/Dialogs and return a neutral result.
 
+#include "platform/FileIdentity.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -63,6 +65,7 @@ struct OrgFileRecord {
     bool Owned = false;   // made by the program in its work folder (a decoded file): may be deleted
     int Fd = -1;          // kept open from registration until release
     int64_t Size = 0;     // bytes of the file when a block was placed in it: no block reaches past them
+    sys::FileIdentity Identity; // of the open file when it was registered
 };
 
 // Two blocks of equal length reading the two channels of the same frames of a stereo

@@ -199,6 +199,7 @@ int32_t WaveBlockMod::OrgFileRegister(const QString& path, int32_t channels, int
     o.RefCount = 0;
     o.Owned = mode_ == StoreMode::Editor && (programMade || IsInWorkDir(name));
     o.Fd = fd;
+    o.Identity = sys::FileIdentityOf(fd);
     return entry;
 }
 

@@ -1,0 +1,39 @@
+#include "platform/FileIdentity.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace sys {
+
+namespace {
+
+FileIdentity fromStat(const struct stat& st)
+{
+    FileIdentity id;
+    id.Dev = uint64_t(st.st_dev);
+    id.Ino = uint64_t(st.st_ino);
+    id.Size = int64_t(st.st_size);
+    id.MtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    return id;
+}
+
+} // namespace
+
+FileIdentity FileIdentityOf(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return {};
+    return fromStat(st);
+}
+
+FileIdentity FileIdentityAt(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return fromStat(st);
+}
+
+} // namespace sys
