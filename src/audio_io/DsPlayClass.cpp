@@ -7,6 +7,7 @@
 #include "platform/System.h"
 #include "storage/BlockListDesc.h"
 #include "storage/STD1.h"
+#include "storage/SourceFileWatch.h"
 
 #include <QRandomGenerator>
 
@@ -99,6 +100,7 @@ bool DsPlayClass::HandOver(int32_t bits, int32_t channels, int32_t rate, int32_t
 {
     if (!listL || (channels == 2 && !listR))
         throw std::invalid_argument("HandOver needs a list for each channel");
+    SourceFileWatch::Default().Check();
     const std::vector<int32_t> descL = BlockListEncode(listL->Store(), listL->BuffBlocksGet());
     if (descL.empty())
         return false;

@@ -5,6 +5,7 @@
 #include "platform/WaitCursor.h"
 #include "storage/FileMemoClass.h"
 #include "storage/Progress.h"
+#include "storage/SourceFileWatch.h"
 #include "storage/UndoGroup.h"
 
 ActiveDoc DocumentIn(int32_t slot)
@@ -23,6 +24,9 @@ CommandScope::CommandScope(QString errorTitle, int flags, int32_t slot)
     : title_(std::move(errorTitle))
     , doc_(slot < 0 ? ActiveDocument() : DocumentIn(slot))
 {
+    // A source changed on disk is told before the command reads from it.
+    if (doc_.memo)
+        SourceFileWatch::Default().Check();
     if ((flags & EditsSamples) && doc_.memo)
         group_ = std::make_unique<UndoGroup>(*doc_.memo);
 }

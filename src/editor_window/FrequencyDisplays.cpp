@@ -11,6 +11,7 @@
 #include "shell/MotherFrm.h"
 #include "storage/FileMemoClass.h"
 #include "storage/Numbers.h"
+#include "storage/WaveBlockMod.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -118,6 +119,8 @@ void FrequencyDisplays::ShowFreqVolAtPos(int32_t Pos, int16_t Chn)
     const int32_t B = BlockSize(rate);
     const double F = FullScaleOf(bits);
     const int32_t start = RoundToInt32(double(Pos) - double(B) / 2.0);
+    // A source cut short by another program reads as silence where it ends.
+    const CutSourcesReadAsSilence drawing(doc->Store());
     doc->QuickBuffGet(start, B, Chn, bufL_, bufR_);
     levels_.assign(MeterBands, 0);
     if (!EditorHost().BandLevels(Chn == 1 ? bufL_ : bufR_, MeterBands, rate, bits, levels_))
@@ -198,6 +201,7 @@ void FrequencyDisplays::CalcFreqBandStrip(int32_t Offset, int32_t /*Count*/, int
     levels_.assign(StripBands, 0);
     const int32_t channels = std::min(doc->WavFmtChannel, 2);
     const int32_t last = std::min(rec.WavePicWidth, FreqStripCols);
+    const CutSourcesReadAsSilence drawing(doc->Store());
     for (int32_t c = 1; c <= channels; ++c) {
         for (int32_t t = Offset; t <= last; t += Stride) {
             int32_t s = rec.XScale > 0 ? RoundToInt32(double(t) / rec.XScale + double(rec.ViewFrom)) : rec.ViewFrom;

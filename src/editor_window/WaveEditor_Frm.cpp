@@ -24,6 +24,7 @@
 #include "shell/PictureButton.h"
 #include "storage/Numbers.h"
 #include "storage/STD1.h"
+#include "storage/SourceFileWatch.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -271,6 +272,7 @@ void WaveEditor_Frm::Form_Activate()
     MainMenuSetAllForThisWindow();
     keyboardCommands_->Activated();
     EditorHost().Activated(ThisMonkNo);
+    SourceFileWatch::Default().CheckSoon();
 }
 
 void WaveEditor_Frm::WatchSubWindow()

@@ -1,6 +1,7 @@
 #include "editor_window/WaveViewPass.h"
 
 #include "storage/FileMemoClass.h"
+#include "storage/WaveBlockMod.h"
 
 namespace {
 // Up to this step one run read (a call per block) beats a read per position.
@@ -22,6 +23,8 @@ WaveViewPass WaveViewPassFor(FileMemoClass& doc, int32_t viewFrom, int32_t viewL
     if (n == 0)
         return pass;
 
+    // A source cut short by another program draws as silence where it ends.
+    const CutSourcesReadAsSilence drawing(doc.Store());
     if (pass.Grid.Step <= RunReadMaxStep) {
         std::vector<int16_t> runL, runR;
         const int32_t first = pass.Grid.First;

@@ -8,6 +8,7 @@
 #include "storage/BlockFileIo.h"
 #include "storage/BlockListReader.h"
 #include "storage/Progress.h"
+#include "storage/SourceFileWatch.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -379,6 +380,39 @@ std::vector<FileRun> fileRuns(const WriteJob& job)
     return runs;
 }
 
+// Source files read in place that no longer hold every frame the job writes.
+std::vector<int32_t> cutShortSources(const WriteJob& job)
+{
+    FileMemoClass& doc = *job.doc;
+    const int64_t last = job.first + job.frames - 1;
+    std::vector<int32_t> cut;
+    for (int32_t side = 1; side <= 2; ++side) {
+        if (side == 2 ? job.plan.readChn == 1 || doc.WavFmtChannel != 2 : job.plan.readChn == 2)
+            continue;
+        for (const int32_t e : SourcesCutShort(doc.Store(), side == 1 ? doc.BlocksL() : doc.BlocksR(), job.first, last))
+            if (std::find(cut.begin(), cut.end(), e) == cut.end())
+                cut.push_back(e);
+    }
+    return cut;
+}
+
+// True when nothing the job reads was cut short, or the user takes silence for it.
+bool cutShortAccepted(const WriteJob& job, const std::vector<int32_t>& cut)
+{
+    if (cut.empty())
+        return true;
+    QString names;
+    for (const int32_t e : cut)
+        names += job.doc->Store().OrgFile(e).Name + QLatin1Char('\n');
+    progress::Hide();
+    return MsgBox(names
+                      + QStringLiteral("has changed on disk since it was opened and no longer holds all the audio "
+                                       "this save needs.\n\nSave anyway, with silence in place of the part that "
+                                       "can no longer be read?"),
+                  vbYesNo | vbExclamation | vbDefaultButton2, job.errorTitle)
+        == vbYes;
+}
+
 // Writes header and samples to a new file and puts it in place of the target.
 //
 // Frames that lie unchanged in a source file read in place are copied from it inside
@@ -395,6 +429,15 @@ bool writeSamples(const WriteJob& job)
         MsgBox(cannotWriteText(job.fileName, reason), vbOKOnly, job.errorTitle);
         return false;
     };
+
+    // A source cut short is silence only where the user has agreed to it; a cut
+    // while saving fails the save.
+    const std::vector<int32_t> cut = cutShortSources(job);
+    if (!cutShortAccepted(job, cut))
+        return false;
+    std::optional<CutSourcesReadAsSilence> agreed;
+    if (!cut.empty())
+        agreed.emplace(job.doc->Store());
 
     QString err = file.Create(job.fileName);
     if (!err.isEmpty())
@@ -466,8 +509,7 @@ bool writeSamples(const WriteJob& job)
                     copying = false;
                     if (const int64_t part = copied % frameBytes) {
                         uint8_t tail[4];
-                        PreadAll(store.OrgFileReadFd(run->entry), tail, frameBytes - part, fileByte() + part,
-                                 store.OrgFile(run->entry).Name);
+                        store.OrgPread(run->entry, tail, frameBytes - part, fileByte() + part);
                         if (const int we = file.Write(tail, frameBytes - part))
                             return fail(errnoText(we));
                         offset += frameBytes - part;
@@ -485,8 +527,7 @@ bool writeSamples(const WriteJob& job)
                 const int64_t m = std::min(chunk - filled, end - done);
                 uint8_t* dst = out[k].get() + filled * frameBytes;
                 if (run) {
-                    PreadAll(store.OrgFileReadFd(run->entry), dst, m * frameBytes, fileByte(),
-                             store.OrgFile(run->entry).Name);
+                    store.OrgPread(run->entry, dst, m * frameBytes, fileByte());
                 } else {
                     if (first.empty()) {
                         first.resize(size_t(std::min(piece, job.frames)));

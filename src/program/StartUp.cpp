@@ -35,6 +35,7 @@
 #include "processing/ProcessingCommands.h"
 #include "program/DisplayCommands.h"
 #include "program/DocumentSlots.h"
+#include "program/EditorApplication.h"
 #include "program/ProgramEditorHost.h"
 #include "program/FileCommands.h"
 #include "program/FirstPaintTrace.h"
@@ -351,7 +352,7 @@ int Main(int argc, char** argv)
     // as one of its options.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
+    EditorApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("SonveraWaveEditor"));
     // From here on a termination signal ends the program with its clean-up.
     TermSignals termSignals;

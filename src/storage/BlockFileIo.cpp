@@ -19,26 +19,30 @@ namespace {
 
 } // namespace
 
-// Reads exactly count bytes at offset, or throws.
-void PreadAll(int fd, void* buf, int64_t count, int64_t offset, const QString& name)
+int64_t PreadUpTo(int fd, void* buf, int64_t count, int64_t offset, const QString& name)
 {
     auto* p = static_cast<char*>(buf);
-    while (count > 0) {
-        const ssize_t n = ::pread(fd, p, size_t(count), off_t(offset));
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, p + done, size_t(count - done), off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             fail(QStringLiteral("Could not read"), name);
         }
-        if (n == 0) {
-            errno = EIO;
-            throw StorageError(QStringLiteral("Could not read %1: the file ends before the audio it should hold")
-                                   .arg(name)
-                                   .toStdString());
-        }
-        p += n;
-        count -= n;
-        offset += n;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+void PreadAll(int fd, void* buf, int64_t count, int64_t offset, const QString& name)
+{
+    if (PreadUpTo(fd, buf, count, offset, name) < count) {
+        errno = EIO;
+        throw StorageError(
+            QStringLiteral("Could not read %1: the file ends before the audio it should hold").arg(name).toStdString());
     }
 }
 

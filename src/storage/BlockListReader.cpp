@@ -162,14 +162,13 @@ void BlockListReader::readPart(int32_t block, int64_t offset, int64_t n, int16_t
     }
     case BlkOrg: {
         const int32_t entry = r.FileNo;
-        const int fd = store_->OrgFileReadFd(entry);
         const OrgFileRecord& o = store_->OrgFile(entry);
         const bool wide = o.Bits != 8;
         const int64_t stride = o.Channels;
         const int64_t bps = wide ? 2 : 1;
         const int64_t at = r.FilePos - 1 + offset * bps * stride;
         if (wide && stride == 1) {
-            PreadAll(fd, out, 2 * n, at, o.Name);
+            store_->OrgPread(entry, out, 2 * n, at);
             fromLittleEndianInPlace(out, n);
             return;
         }
@@ -177,7 +176,7 @@ void BlockListReader::readPart(int32_t block, int64_t offset, int64_t n, int16_t
             const int64_t m = std::min(PieceFrames, n - done);
             const int64_t span = ((m - 1) * stride + 1) * bps;
             unsigned char* p = raw(span);
-            PreadAll(fd, p, span, at + done * stride * bps, o.Name);
+            store_->OrgPread(entry, p, span, at + done * stride * bps);
             int16_t* dst = out + done;
             if (wide) {
                 for (int64_t k = 0; k < m; ++k)
@@ -214,12 +213,10 @@ bool BlockListReader::readInterleaved(int32_t left, int64_t offL, int32_t right,
     const int64_t at = l.FilePos - 1 + offL * frameBytes;
     if (r.FilePos - 1 + offR * frameBytes != at + bps)
         return false;
-    const int fd = store_->OrgFileReadFd(entry);
-    const QString& name = store_->OrgFile(entry).Name;
     for (int64_t done = 0; done < n;) {
         const int64_t m = std::min(PieceFrames, n - done);
         unsigned char* p = raw(m * frameBytes);
-        PreadAll(fd, p, m * frameBytes, at + done * frameBytes, name);
+        store_->OrgPread(entry, p, m * frameBytes, at + done * frameBytes);
         int16_t* dl = outL + done;
         int16_t* dr = outR + done;
         if (wide) {

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -66,6 +67,16 @@ struct OrgFileRecord {
     int Fd = -1;          // kept open from registration until release
     int64_t Size = 0;     // bytes of the file when a block was placed in it: no block reaches past them
     sys::FileIdentity Identity; // of the open file when it was registered
+    bool Short = false;         // a read found the file cut short since it was registered
+};
+
+// How a source file read in place differs from what was registered, worst first.
+enum class SourceChange {
+    None,
+    Shortened, // the open file no longer holds all it held: the rest reads as silence
+    Modified,  // the open file was written since
+    Replaced,  // the name now leads to another file; the store still reads the one it opened
+    Removed,   // the name leads nowhere; the store still reads the file it opened
 };
 
 // Two blocks of equal length reading the two channels of the same frames of a stereo
@@ -179,6 +190,17 @@ public:
     // opened on demand and kept by the store: valid until the next store call.
     int TmpFileReadFd(int32_t entry) { return tmpFd(entry); }
     int OrgFileReadFd(int32_t entry) { return orgFd(entry); }
+    // Reads count bytes of a source file from its 0-based byte offset. Bytes the file no
+    // longer holds (cut short by another program) throw StorageError, or, while a
+    // CutSourcesReadAsSilence lives (drawing, a save the user agreed to), read as the
+    // format's silence. Either way the entry is marked Short.
+    void OrgPread(int32_t entry, void* buf, int64_t count, int64_t offset);
+    void CutSourcesSilent(bool on) { cutSourcesSilent_ += on ? 1 : -1; }
+    // Called once per entry when a read first finds its file cut short; it runs inside
+    // the read (a redraw, a command), so it may only note the fact for later.
+    void SetShortSourceListener(std::function<void(int32_t entry)> listener) { shortListener_ = std::move(listener); }
+    // What changed of a source entry in use since it was registered, looked up now.
+    SourceChange OrgFileChange(int32_t entry);
     // True when path (made canonical) lies inside the work folder.
     bool IsInWorkDir(const QString& path) const;
 
@@ -269,4 +291,23 @@ private:
     bool deferFrees_ = false;
     std::vector<std::vector<int16_t>> dropped_; // sample arrays of blocks released while deferring
     std::thread freer_;                         // frees the last hand-off; joined before the next
+    int cutSourcesSilent_ = 0;
+    std::function<void(int32_t)> shortListener_;
+};
+
+// While one lives, the editor's reads of a source file cut short give silence where
+// the file ends, instead of failing.
+class CutSourcesReadAsSilence {
+public:
+    explicit CutSourcesReadAsSilence(WaveBlockMod& store)
+        : store_(store)
+    {
+        store_.CutSourcesSilent(true);
+    }
+    ~CutSourcesReadAsSilence() { store_.CutSourcesSilent(false); }
+    CutSourcesReadAsSilence(const CutSourcesReadAsSilence&) = delete;
+    CutSourcesReadAsSilence& operator=(const CutSourcesReadAsSilence&) = delete;
+
+private:
+    WaveBlockMod& store_;
 };

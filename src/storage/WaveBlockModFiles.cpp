@@ -200,6 +200,7 @@ int32_t WaveBlockMod::OrgFileRegister(const QString& path, int32_t channels, int
     o.Owned = mode_ == StoreMode::Editor && (programMade || IsInWorkDir(name));
     o.Fd = fd;
     o.Identity = sys::FileIdentityOf(fd);
+    o.Short = false;
     return entry;
 }
 
@@ -340,14 +341,57 @@ constexpr int64_t OrgPieceBytes = int64_t(1) << 18;
 
 } // namespace
 
+void WaveBlockMod::OrgPread(int32_t entry, void* buf, int64_t count, int64_t offset)
+{
+    const int fd = orgFd(entry);
+    OrgFileRecord& o = orgFiles_[size_t(entry)];
+    const int64_t got = PreadUpTo(fd, buf, count, offset, o.Name);
+    if (got == count)
+        return;
+    if (!o.Short) {
+        o.Short = true;
+        if (shortListener_)
+            shortListener_(entry);
+    }
+    if (mode_ == StoreMode::Server || cutSourcesSilent_ == 0)
+        throw StorageError(QStringLiteral("Could not read %1: the file ends before the audio it should hold")
+                               .arg(o.Name)
+                               .toStdString());
+    std::memset(static_cast<char*>(buf) + got, o.Bits == 8 ? 0x80 : 0, size_t(count - got));
+}
+
+SourceChange WaveBlockMod::OrgFileChange(int32_t entry)
+{
+    if (entry <= 0 || size_t(entry) >= orgFiles_.size())
+        return SourceChange::None;
+    const OrgFileRecord& o = orgFiles_[size_t(entry)];
+    if (o.RefCount == 0 || o.Name.isEmpty() || !o.Identity.Valid())
+        return SourceChange::None;
+    if (o.Short)
+        return SourceChange::Shortened;
+    if (o.Fd >= 0) {
+        const sys::FileIdentity now = sys::FileIdentityOf(o.Fd);
+        if (now.Valid() && now.Size < o.Identity.Size)
+            return SourceChange::Shortened;
+        if (now.Valid() && !now.Unchanged(o.Identity))
+            return SourceChange::Modified;
+    }
+    const sys::FileIdentity named = sys::FileIdentityAt(o.Name);
+    if (!named.Valid())
+        return SourceChange::Removed;
+    if (!named.SameFile(o.Identity))
+        return SourceChange::Replaced;
+    if (o.Fd < 0 && !named.Unchanged(o.Identity))
+        return named.Size < o.Identity.Size ? SourceChange::Shortened : SourceChange::Modified;
+    return SourceChange::None;
+}
+
 void WaveBlockMod::readOrg(int32_t entry, int64_t bytePos, int64_t values, bool wide, int16_t* out, int stride)
 {
     // values samples of one channel, stride values apart in the file.
-    const int fd = orgFd(entry);
-    const QString& name = orgFiles_[size_t(entry)].Name;
     const int bps = wide ? 2 : 1;
     if (wide && stride == 1) {
-        PreadAll(fd, out, 2 * values, bytePos - 1, name);
+        OrgPread(entry, out, 2 * values, bytePos - 1);
         for (int64_t i = 0; i < values; ++i)
             out[i] = qFromLittleEndian(out[i]);
         return;
@@ -359,7 +403,7 @@ void WaveBlockMod::readOrg(int32_t entry, int64_t bytePos, int64_t values, bool 
         if (orgBuf_.size() < size_t(span * bps))
             orgBuf_.resize(size_t(span * bps));
         const unsigned char* p = orgBuf_.data();
-        PreadAll(fd, orgBuf_.data(), span * bps, bytePos - 1 + done * stride * bps, name);
+        OrgPread(entry, orgBuf_.data(), span * bps, bytePos - 1 + done * stride * bps);
         if (wide) {
             for (int64_t i = 0; i < n; ++i)
                 out[done + i] = qFromLittleEndian<int16_t>(p + i * stride * 2);
@@ -374,8 +418,6 @@ void WaveBlockMod::readOrg(int32_t entry, int64_t bytePos, int64_t values, bool 
 void WaveBlockMod::readOrgPair(int32_t entry, int64_t bytePos, int64_t frames, bool wide, int16_t* outL,
                                int16_t* outR)
 {
-    const int fd = orgFd(entry);
-    const QString& name = orgFiles_[size_t(entry)].Name;
     const int64_t frameBytes = wide ? 4 : 2;
     const int64_t chunkFrames = OrgPieceBytes / frameBytes;
     if (orgBuf_.size() < size_t(std::min(frames, chunkFrames) * frameBytes))
@@ -383,7 +425,7 @@ void WaveBlockMod::readOrgPair(int32_t entry, int64_t bytePos, int64_t frames, b
     const unsigned char* p = orgBuf_.data();
     for (int64_t done = 0; done < frames;) {
         const int64_t n = std::min(chunkFrames, frames - done);
-        PreadAll(fd, orgBuf_.data(), n * frameBytes, bytePos - 1 + done * frameBytes, name);
+        OrgPread(entry, orgBuf_.data(), n * frameBytes, bytePos - 1 + done * frameBytes);
         int16_t* l = outL + done;
         int16_t* r = outR + done;
         if (wide) {

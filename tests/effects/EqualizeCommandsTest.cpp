@@ -10,6 +10,7 @@
 #include "effects/EffectCommands.h"
 #include "effects/EqlizFrm.h"
 #include "shell/PictureButton.h"
+#include "storage/SourceFileWatch.h"
 #include "storage/Progress.h"
 #include "storage/STD1.h"
 
@@ -182,10 +183,12 @@ TEST_F(EqualizeCommandsTest, AStoreFailureShowsTheCommandsBoxAndLeavesTheDocumen
         }
         Select(slot, 1, 200000, 1);
         ScriptedResponder boxes;
+        boxes.answer(vbOK); // the file changed on disk, said before the command reads it
         boxes.answer(vbOK);
         Run(index, true);
-        ASSERT_EQ(boxes.shown().size(), 1u);
-        EXPECT_EQ(boxes.shown()[0].title, index == 0 ? q("Equalizier Error") : q("Band Pass Filter Error"));
+        ASSERT_EQ(boxes.shown().size(), 2u);
+        EXPECT_EQ(boxes.shown()[0].title, SourceFileWatch::ChangeTitle());
+        EXPECT_EQ(boxes.shown()[1].title, index == 0 ? q("Equalizier Error") : q("Band Pass Filter Error"));
         EXPECT_EQ(Doc(slot).UndoCount(), 0);
         EXPECT_FALSE(Doc(slot).DataChanged);
         EXPECT_EQ(Doc(slot).WavWaveINos, 200000);

@@ -9,6 +9,7 @@
 #include "effects/EffectCommands.h"
 #include "effects/FFTKelmoMod.h"
 #include "shell/PictureButton.h"
+#include "storage/SourceFileWatch.h"
 #include "storage/Progress.h"
 
 #include <QAction>
@@ -278,10 +279,12 @@ TEST_F(NoiseCommandsTest, AFailedMeasurementLeavesNoProfile)
     }
     Select(slot, 1, 200000, 1);
     ScriptedResponder boxes;
+    boxes.answer(vbOK); // the file changed on disk, said before the command reads it
     boxes.answer(vbOK);
     Menu(0);
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].title, q("Define Noise Error"));
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[0].title, SourceFileWatch::ChangeTitle());
+    EXPECT_EQ(boxes.shown()[1].title, q("Define Noise Error"));
     EXPECT_EQ(FFTKelmoMod::NoiseProfileSize, 0);
     EXPECT_FALSE(FFTKelmoMod::NoiseProfileMatches(16, 22050, 1024));
     EXPECT_EQ(Doc(slot).UndoCount(), 0);

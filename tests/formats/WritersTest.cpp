@@ -906,7 +906,7 @@ TEST_F(WriterFailures, ReadOnlyFolderLeavesTheOldFile)
 }
 
 // Samples that cannot be read (the source file cut short behind the document's back)
-// stop the write with the store's reason.
+// are written as silence only when the user says so; refused, nothing is written.
 TEST_F(WriterFailures, UnreadableSamplesLeaveTheOldFile)
 {
     QTemporaryDir elsewhere;
@@ -916,11 +916,11 @@ TEST_F(WriterFailures, UnreadableSamplesLeaveTheOldFile)
     loadInPlace(doc, src, 1000);
     truncateFile(src, 44 + 4 * 5000);
     ScriptedResponder ui;
-    ui.answer(vbOK);
+    ui.answer(vbNo);
     EXPECT_FALSE(os.FileWriteWave(doc, target));
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.shown()[0].title, WaveErrorTitle);
-    EXPECT_TRUE(ui.shown()[0].text.startsWith(q("Could not write ") + target + q("\nCould not read ")))
+    EXPECT_TRUE(ui.shown()[0].text.startsWith(src + q("\nhas changed on disk since it was opened")))
         << ui.shown()[0].text.toStdString();
     expectOldFileAlone();
 }

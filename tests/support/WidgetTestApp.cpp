@@ -20,6 +20,12 @@ void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
 }
 } // namespace
 
+// Weak, so a binary that tests the program's own application object makes that.
+__attribute__((weak)) std::unique_ptr<QApplication> SvTestNewWidgetApp(int& argc, char** argv)
+{
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 int SvTestMakeApp(int& argc, char** argv, std::unique_ptr<QCoreApplication>& app)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -31,6 +37,6 @@ int SvTestMakeApp(int& argc, char** argv, std::unique_ptr<QCoreApplication>& app
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    app = std::make_unique<QApplication>(argc, argv);
+    app = SvTestNewWidgetApp(argc, argv);
     return 0;
 }
