@@ -166,6 +166,7 @@ bool OpenSaveClass::EncodeToTarget(const QString& program,
         return false;
     }
     QString reason = EncoderProcessRun(program, argsFor(out.PathForOthers()), ProgressColorWrite);
+    out.OthersDone();
     if (reason.isEmpty() && out.Size() <= 0)
         reason = QStringLiteral("The program ") + program + QStringLiteral(" wrote nothing");
     if (!reason.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "platform/PrivateFolders.h"
 
+#include "platform/ReplaceNotes.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -102,8 +104,11 @@ bool RemoveIfStale(int rootFd, const char* name)
             && std::time(nullptr) - st.st_mtime >= LocklessFolderMinAgeSeconds;
     // The lock stays held through the deletion, so no one else takes the folder meanwhile.
     bool removed = false;
-    if (stale && OnlyOwnPlainFiles(fd, EntriesAt(fd)))
+    if (stale && OnlyOwnPlainFiles(fd, EntriesAt(fd))) {
+        // A save it was killed in left its new file beside the target.
+        ReplaceLeftoversRemove(fd);
         removed = RemoveFolderAt(rootFd, name);
+    }
     if (lock >= 0)
         ::close(lock);
     ::close(fd);

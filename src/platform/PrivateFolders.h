@@ -36,6 +36,8 @@ bool PrivateFolderRemove(const QString& dir);
 // "sv<digits>" of this user, mode 0700, whose lock is free, holding only plain
 // files of this user; a folder without a lock file only when it is empty and
 // older than LocklessFolderMinAgeSeconds. Any other folder is left entirely alone.
+// Before a folder goes, the new files its instance's saves left beside their
+// targets are deleted by the notes it holds (ReplaceLeftoversRemove).
 // Returns the paths removed.
 QStringList StaleWorkFoldersRemove(const QString& root);
 

@@ -1,5 +1,6 @@
 #include "platform/ReplaceFile.h"
 
+#include "platform/ReplaceNotes.h"
 #include "platform/System.h"
 
 #include <QFile>
@@ -16,6 +17,15 @@
 
 namespace {
 
+QByteArray noteFolder;
+void (*stepHook)(ReplaceFile::Step) = nullptr;
+
+void stepTaken(ReplaceFile::Step step)
+{
+    if (stepHook)
+        stepHook(step);
+}
+
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 void syncFolderOf(const QByteArray& path)
@@ -31,6 +41,42 @@ void syncFolderOf(const QByteArray& path)
 
 } // namespace
 
+void ReplaceFile::SetNoteFolder(const QString& folder) { noteFolder = QFile::encodeName(folder); }
+
+void ReplaceFile::SetStepHook(void (*hook)(Step)) { stepHook = hook; }
+
+void ReplaceFile::Note()
+{
+    if (noteFolder.isEmpty())
+        return;
+    sys::FileIdentity id;
+    struct stat st {};
+    if (fd_ >= 0) {
+        id = sys::FileIdentityOf(fd_);
+    } else if (::lstat(tmp_.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        id.Dev = uint64_t(st.st_dev);
+        id.Ino = uint64_t(st.st_ino);
+        id.Size = int64_t(st.st_size);
+    }
+    if (!id.Valid() || id.SameFile(noted_))
+        return;
+    // The new note before the old one goes: a kill between the two leaves one that fits.
+    const QByteArray note = sys::ReplaceNoteWrite(noteFolder, target_, tmp_, id);
+    if (note.isEmpty())
+        return;
+    NoteRemove();
+    note_ = note;
+    noted_ = id;
+}
+
+void ReplaceFile::NoteRemove()
+{
+    if (!note_.isEmpty())
+        ::unlink(note_.constData());
+    note_.clear();
+    noted_ = {};
+}
+
 QString ReplaceFile::Create(const QString& target)
 {
     Discard();
@@ -38,13 +84,13 @@ QString ReplaceFile::Create(const QString& target)
     const QString canonical = info.canonicalFilePath();
     const QFileInfo real(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
     target_ = QFile::encodeName(real.absoluteFilePath());
-    // Kept well under NAME_MAX with the prefix and suffix added.
-    tmp_ = QFile::encodeName(real.absolutePath() + QStringLiteral("/.") + real.fileName().left(100)
-                             + QStringLiteral(".XXXXXX"));
+    tmp_ = sys::ReplaceTempPrefix(real.absoluteFilePath()) + "XXXXXX";
     fd_ = ::mkostemp(tmp_.data(), O_CLOEXEC);
     if (fd_ < 0)
         return errnoText(errno);
     created_ = true;
+    // Before a byte goes in, and before an outside program is given the path.
+    Note();
 
     // Permissions of the file replaced, else of a newly created file. Best effort:
     // some file systems keep no modes or owners.
@@ -70,6 +116,12 @@ QString ReplaceFile::PathForOthers()
     return QFile::decodeName(tmp_);
 }
 
+void ReplaceFile::OthersDone()
+{
+    if (created_)
+        Note();
+}
+
 int64_t ReplaceFile::Size() const
 {
     struct stat st {};
@@ -78,6 +130,7 @@ int64_t ReplaceFile::Size() const
 
 int ReplaceFile::Write(const void* data, int64_t n)
 {
+    stepTaken(Step::Write);
     const auto* p = static_cast<const char*>(data);
     while (n > 0) {
         const ssize_t w = ::write(fd_, p, size_t(std::min<int64_t>(n, int64_t(1) << 30)));
@@ -96,6 +149,7 @@ int ReplaceFile::Write(const void* data, int64_t n)
 
 int ReplaceFile::CopyFrom(int fd, int64_t from, int64_t bytes, int64_t* copied)
 {
+    stepTaken(Step::Write);
     *copied = 0;
     off_t at = off_t(from);
     while (*copied < bytes) {
@@ -126,6 +180,7 @@ QString ReplaceFile::Finish()
         fd_ = ::open(tmp_.constData(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
         return errnoText(errno);
+    stepTaken(Step::Flush);
     if (::fsync(fd_) != 0) {
         const int err = errno;
         ::close(fd_);
@@ -139,12 +194,15 @@ QString ReplaceFile::Finish()
 
 int ReplaceFile::Replace()
 {
+    stepTaken(Step::Rename);
     if (::rename(tmp_.constData(), target_.constData()) != 0) {
         const int err = errno;
         Discard();
         return err;
     }
     created_ = false;
+    stepTaken(Step::Renamed);
+    NoteRemove();
     syncFolderOf(target_);
     return 0;
 }
@@ -159,4 +217,5 @@ void ReplaceFile::Discard()
         ::unlink(tmp_.constData());
         created_ = false;
     }
+    NoteRemove();
 }

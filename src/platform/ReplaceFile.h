@@ -3,7 +3,10 @@
 // old file stays whole until then: checked writes, a flush to the disk, the mode and
 // owner of the file replaced, the rename, and a flush of the folder so the rename
 // survives a crash. Dropped unfinished, the new file is deleted. A symbolic link as
-// target stays a link: the file it points to is replaced.
+// target stays a link: the file it points to is replaced. While the new file exists
+// it is noted in the instance's work folder, so a start after a kill deletes it.
+
+#include "platform/FileIdentity.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,6 +15,18 @@
 
 class ReplaceFile {
 public:
+    // The running instance's work folder, where each new file is noted while it is
+    // written (see platform/ReplaceNotes). Set once at start-up; "" (the default)
+    // notes nothing.
+    static void SetNoteFolder(const QString& folder);
+
+    // Where a save may be cut short: before a write or copy, before the flush,
+    // before the rename, and after the rename while the note is still there.
+    enum class Step { Write, Flush, Rename, Renamed };
+    // For tests, to end a save at a step: called on the thread taking it. nullptr
+    // (the default) for none.
+    static void SetStepHook(void (*hook)(Step));
+
     ReplaceFile() = default;
     ~ReplaceFile() { Discard(); }
     ReplaceFile(const ReplaceFile&) = delete;
@@ -21,6 +36,9 @@ public:
     QString Create(const QString& target);
     // The new file's path, for an outside program to write; closes our descriptor.
     QString PathForOthers();
+    // After the outside program ended: notes the file now at the path, which the
+    // program may have put there by a rename of its own.
+    void OthersDone();
     // Bytes in the new file; -1 when it cannot be told.
     int64_t Size() const;
 
@@ -43,8 +61,13 @@ public:
     void Discard();
 
 private:
+    void Note();
+    void NoteRemove();
+
     QByteArray target_;
     QByteArray tmp_;
+    QByteArray note_; // the note's path, "" when none
+    sys::FileIdentity noted_;
     int fd_ = -1;
     bool created_ = false;
 };

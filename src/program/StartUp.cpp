@@ -28,6 +28,7 @@
 #include "formats/WmaParamFrm.h"
 #include "platform/Dialogs.h"
 #include "platform/PrivateFolders.h"
+#include "platform/ReplaceFile.h"
 #include "platform/System.h"
 #include "platform/TermSignals.h"
 #include "platform/WaitCursor.h"
@@ -200,6 +201,7 @@ void TempFoldersSetup()
         AppTmpDir = WorkFolderCreate();
     }
     WaveBlockMod::Default().SetWorkDir(AppTmpDir);
+    ReplaceFile::SetNoteFolder(AppTmpDir);
     // Work folders of runs that were killed would otherwise pile up.
     sys::StaleWorkFoldersRemove(TempRootDir);
 }

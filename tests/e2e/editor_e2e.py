@@ -6,6 +6,7 @@ Usage: editor_e2e.py EDITOR CASE ARTIFACTS
 import math
 import os
 import shutil
+import signal
 import stat
 import struct
 import subprocess
@@ -16,7 +17,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import check, main, pcm16, wait_until  # noqa: E402
+from harness import check, child_processes, main, pcm16, wait_until  # noqa: E402
 
 # Colours of the waveform in the default colours: lines and bars.
 WAVE_COLOURS = [(255, 255, 0), (255, 255, 127)]
@@ -420,6 +421,47 @@ def export_wma(session, editor_path):
     check(session.work_folders() == [], "work folders left: %s" % session.work_folders())
 
 
+def killed_save_cleaned_at_next_start(session, editor_path):
+    """The editor and its encoder killed while lame writes a Save As to MP3: the
+    half-written file stays beside the target until the next start, which deletes
+    it and leaves everything else in the folder as it was."""
+    session.write_ini(KNOWN_USER_INI + "[Mp3]\nExeName=%s\n" % shutil.which("lame"))
+    folder = os.path.join(session.root, "in")
+    # Long enough that lame is seen at work.
+    song = session.sox(os.path.join(folder, "song.wav"), "240", "sine", "440", "sine", "1250", rate=RATE, channels=2)
+    look_alike = os.path.join(folder, ".song.mp3.Ab12Cd")
+    with open(look_alike, "wb") as f:
+        f.write(b"not the editor's")
+    before = {name: read_bytes(os.path.join(folder, name)) for name in os.listdir(folder)}
+
+    editor = session.start_editor(editor_path, [song], label="killed")
+    window = editor.main_window()
+    wait_for_waveform(session, "opened")
+    work = session.work_folders()
+    save_as(editor, window, os.path.join(folder, "song.mp3"))
+    editor.answer_box("Select Mp3 Compressing Parameters$", "Return", "mp3-parameters")
+
+    def encoding():
+        lame = [pid for pid, args in child_processes(editor.proc.pid).items() if os.path.basename(args[0]) == "lame"]
+        new = [n for n in os.listdir(folder) if n.startswith(".song.mp3.") and n not in before]
+        return (lame, new) if lame and new else None
+    wait_until("lame to write the new file", encoding, timeout=30, step=0.05)
+    lame, new = encoding()
+    os.kill(editor.proc.pid, signal.SIGKILL)
+    for pid in lame:
+        os.kill(pid, signal.SIGKILL)
+    editor.wait_exit()
+    check(sorted(os.listdir(folder)) == sorted(list(before) + new), "after the kill: %s" % os.listdir(folder))
+
+    nxt = session.start_editor(editor_path, label="next")
+    window = nxt.main_window()
+    check(not any(w in session.work_folders() for w in work), "the killed run's work folder is still there")
+    after = {name: read_bytes(os.path.join(folder, name)) for name in os.listdir(folder)}
+    check(after == before, "the folder holds %s, not %s" % (sorted(after), sorted(before)))
+    nxt.file_exit(window)
+    expect_exit(nxt)
+
+
 CASES = {
     "start_with_file_and_exit": start_with_file_and_exit,
     "open_through_the_dialog": open_through_the_dialog,
@@ -429,6 +471,7 @@ CASES = {
     "save_over_edited_file": save_over_edited_file,
     "failed_save_keeps_changes": failed_save_keeps_changes,
     "export_wma": export_wma,
+    "killed_save_cleaned_at_next_start": killed_save_cleaned_at_next_start,
 }
 
 if __name__ == "__main__":
