@@ -1,9 +1,8 @@
 #include "playback_server/HandOverCheck.h"
 
+#include "platform/FileIdentity.h"
 #include "playback_server/PlayServerState.h"
 #include "storage/BlockListDesc.h"
-
-#include "platform/FileIdentity.h"
 
 #include <QFile>
 

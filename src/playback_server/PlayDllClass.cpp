@@ -113,7 +113,8 @@ namespace {
 QHash<QString, sys::FileIdentity> SourceIdentities(const QStringList& names, const std::vector<int64_t>& words)
 {
     if (words.size() != size_t(names.size()) * 4)
-        throw PlayError(QStringLiteral("%1 identity words were given for %2 source files").arg(words.size()).arg(names.size()));
+        throw PlayError(
+            QStringLiteral("%1 identity words were given for %2 source files").arg(words.size()).arg(names.size()));
     QHash<QString, sys::FileIdentity> ids;
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString& name = names[i];

@@ -262,8 +262,8 @@ private:
     QString canonical(const QString& path) const;
 
     StoreMode mode_;
-    bool expecting_ = false;                           // server mode: OrgFilesExpect was called
-    QHash<QString, sys::FileIdentity> expected_;       // by the name the editor gives
+    bool expecting_ = false;                     // server mode: OrgFilesExpect was called
+    QHash<QString, sys::FileIdentity> expected_; // by the name the editor gives
     QString workDir_;
     QString workDirCanonical_; // with a trailing "/"
     int64_t memorySizeToUse_ = 0;
