@@ -197,10 +197,16 @@ int main(int argc, char** argv)
             return QList<int>(d.begin(), d.end());
         }()
                                     : QList<int>{1, 0};
+        // The one source file with the identity the editor's store registered for it.
+        const OrgFileRecord& source = editor.OrgFile(editor.OrgFileCount());
+        const QList<qlonglong> ids{qlonglong(source.Identity.Dev), qlonglong(source.Identity.Ino), source.Identity.Size,
+                                   source.Identity.MtimeNs};
         QDBusMessage reply;
         const double t = bench::wallSeconds([&] {
             reply = client.Call(QStringLiteral("WriteWaveMemo"),
-                                {16, stereo ? 2 : 1, Rate, Frames, QVariant::fromValue(l), QVariant::fromValue(r)}, 120000);
+                                {16, stereo ? 2 : 1, Rate, Frames, QVariant::fromValue(l), QVariant::fromValue(r),
+                                 QVariant(QStringList{source.Name}), QVariant::fromValue(ids)},
+                                120000);
         });
         if (reply.type() != QDBusMessage::ReplyMessage)
             std::printf("hand-over failed: %s\n", qUtf8Printable(reply.errorMessage()));

@@ -9,6 +9,7 @@
 #include "storage/STD1.h"
 #include "storage/SourceFileWatch.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 
 std::unique_ptr<DsPlayClass> DsPlay;
@@ -27,6 +28,33 @@ bool readsSourceInPlace(const BlockCarrBuffClass* list)
             return true;
     }
     return false;
+}
+
+// The source files the lists read in place. Two entries of one name with different
+// identities (the file was replaced between two opens) cannot both be read by name:
+// that name gets an identity no file has, and the server refuses it.
+std::vector<PlaySourceFile> SourcesOf(const BlockCarrBuffClass& listL, const BlockCarrBuffClass* listR)
+{
+    std::vector<PlaySourceFile> sources;
+    QHash<QString, size_t> at;
+    for (const BlockCarrBuffClass* list : {&listL, listR}) {
+        if (!list)
+            continue;
+        const WaveBlockMod& store = list->Store();
+        for (const int32_t block : list->BuffBlocksGet()) {
+            if (store.Block(block).Type != BlkOrg)
+                continue;
+            const OrgFileRecord& o = store.OrgFile(store.Block(block).FileNo);
+            const auto it = at.constFind(o.Name);
+            if (it == at.constEnd()) {
+                at.insert(o.Name, sources.size());
+                sources.push_back({o.Name, o.Identity});
+            } else if (!sources[*it].identity.Unchanged(o.Identity)) {
+                sources[*it].identity = sys::FileIdentity();
+            }
+        }
+    }
+    return sources;
 }
 
 } // namespace
@@ -101,21 +129,31 @@ bool DsPlayClass::HandOver(int32_t bits, int32_t channels, int32_t rate, int32_t
     if (!listL || (channels == 2 && !listR))
         throw std::invalid_argument("HandOver needs a list for each channel");
     SourceFileWatch::Default().Check();
-    const std::vector<int32_t> descL = BlockListEncode(listL->Store(), listL->BuffBlocksGet());
-    if (descL.empty())
+    if (!SendLists(bits, channels, rate, waveNos, *listL, listR.get()))
         return false;
-    std::vector<int32_t> descR{0};
-    if (channels == 2) {
-        descR = BlockListEncode(listR->Store(), listR->BuffBlocksGet());
-        if (descR.empty())
-            return false;
-    }
-    Server().WriteWaveMemo(bits, channels, rate, waveNos, descL, descR);
 
     // The server now reads the new lists' files; only now may the old lists go.
     PlayBuffL = std::move(listL);
     PlayBuffR = channels == 2 ? std::move(listR) : nullptr;
     PlayChannels = channels;
+    return true;
+}
+
+bool DsPlayClass::SendLists(int32_t bits, int32_t channels, int32_t rate, int32_t waveNos,
+                            const BlockCarrBuffClass& listL, const BlockCarrBuffClass* listR)
+{
+    if (channels != 2)
+        listR = nullptr;
+    const std::vector<int32_t> descL = BlockListEncode(listL.Store(), listL.BuffBlocksGet());
+    if (descL.empty())
+        return false;
+    std::vector<int32_t> descR{0};
+    if (listR) {
+        descR = BlockListEncode(listR->Store(), listR->BuffBlocksGet());
+        if (descR.empty())
+            return false;
+    }
+    Server().WriteWaveMemo(bits, channels, rate, waveNos, descL, descR, SourcesOf(listL, listR));
     return true;
 }
 

@@ -68,6 +68,13 @@ public:
     bool HandOver(int32_t bits, int32_t channels, int32_t rate, int32_t waveNos,
                   std::unique_ptr<BlockCarrBuffClass> listL, std::unique_ptr<BlockCarrBuffClass> listR);
 
+    // Describes the lists (listR only for two channels) and calls WriteWaveMemo with
+    // the identity this editor registered for each source file they read in place.
+    // False, after the describing step's message, when a block lies in no file.
+    // Throws ServerError from the server.
+    bool SendLists(int32_t bits, int32_t channels, int32_t rate, int32_t waveNos, const BlockCarrBuffClass& listL,
+                   const BlockCarrBuffClass* listR);
+
     // Dll, or ServerError when it is unset.
     PlayDllProxy& Server();
 

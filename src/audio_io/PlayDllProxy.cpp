@@ -24,6 +24,7 @@ PlayDllProxy::PlayDllProxy(const Launch& launch)
     : link_(ObjectPath, Interface)
 {
     qDBusRegisterMetaType<QList<int>>();
+    qDBusRegisterMetaType<QList<qlonglong>>();
     link_.SetCallTimeout(launch.callTimeoutMs);
     link_.Subscribe(QStringLiteral("MsgBoxOb"));
     connect(&link_, &ServerLink::SignalReceived, this, [this](const QString& name, const QList<QVariant>& args) {
@@ -94,11 +95,20 @@ void PlayDllProxy::UpdatePlayPosition() { call("UpdatePlayPosition"); }
 void PlayDllProxy::PlayPause() { call("PlayPause"); }
 
 void PlayDllProxy::WriteWaveMemo(int32_t fmtBits, int32_t fmtChannal, int32_t fmtFriq, int32_t waveNos,
-                                 const std::vector<int32_t>& blkInLstL, const std::vector<int32_t>& blkInLstR)
+                                 const std::vector<int32_t>& blkInLstL, const std::vector<int32_t>& blkInLstR,
+                                 const std::vector<PlaySourceFile>& sources)
 {
+    QStringList names;
+    QList<qlonglong> ids;
+    for (const PlaySourceFile& f : sources) {
+        names << f.name;
+        ids << qlonglong(f.identity.Dev) << qlonglong(f.identity.Ino) << qlonglong(f.identity.Size)
+            << qlonglong(f.identity.MtimeNs);
+    }
     call("WriteWaveMemo",
          {QVariant(int(fmtBits)), QVariant(int(fmtChannal)), QVariant(int(fmtFriq)), QVariant(int(waveNos)),
-          QVariant::fromValue(toList(blkInLstL)), QVariant::fromValue(toList(blkInLstR))});
+          QVariant::fromValue(toList(blkInLstL)), QVariant::fromValue(toList(blkInLstR)), QVariant(names),
+          QVariant::fromValue(ids)});
 }
 
 void PlayDllProxy::SetMemorySizeToUse(int64_t bytes)

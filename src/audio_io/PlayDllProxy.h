@@ -8,6 +8,7 @@
 // MsgBoxOb events raised while a member runs are emitted before that member returns.
 // Lengths and positions are in frames.
 
+#include "platform/FileIdentity.h"
 #include "platform/ServerLink.h"
 
 #include <QObject>
@@ -16,6 +17,14 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+// A source file the handed-over lists read in place, by the name their descriptors
+// give, with the identity the editor registered for it. The server reads the file
+// only while it still has that identity; an invalid one matches no file.
+struct PlaySourceFile {
+    QString name;
+    sys::FileIdentity identity;
+};
 
 class PlayDllProxy : public QObject {
     Q_OBJECT
@@ -49,10 +58,11 @@ public:
     void PlayContinue();
     void UpdatePlayPosition();
     void PlayPause();
-    // Hands over a wave: format, frames and one block-list descriptor per channel
-    // (the second is ignored for one channel).
+    // Hands over a wave: format, frames, one block-list descriptor per channel (the
+    // second is ignored for one channel) and every source file they read in place.
     void WriteWaveMemo(int32_t fmtBits, int32_t fmtChannal, int32_t fmtFriq, int32_t waveNos,
-                       const std::vector<int32_t>& blkInLstL, const std::vector<int32_t>& blkInLstR);
+                       const std::vector<int32_t>& blkInLstL, const std::vector<int32_t>& blkInLstR,
+                       const std::vector<PlaySourceFile>& sources);
     // Bytes; budgets beyond 32 bits are sent as the largest 32-bit value.
     void SetMemorySizeToUse(int64_t bytes);
     void SetLoopPlayON(bool on);

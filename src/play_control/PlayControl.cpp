@@ -11,7 +11,6 @@
 #include "platform/WaitCursor.h"
 #include "shell/MotherFrm.h"
 #include "shell/PictureButton.h"
-#include "storage/BlockListDesc.h"
 #include "storage/FileMemoClass.h"
 
 #include <QTimer>
@@ -118,21 +117,13 @@ void StoreRangeAndShow(const ActiveDoc& doc, int32_t& first, int32_t& last)
 
 void PlayBuffersResend(MotherFrm* window)
 {
-    if (!PlayBuffL)
+    if (!PlayBuffL || (PlayChannels == 2 && !PlayBuffR))
         throw std::runtime_error("There is nothing to play");
-    const std::vector<int32_t> descL = BlockListEncode(PlayBuffL->Store(), PlayBuffL->BuffBlocksGet());
-    std::vector<int32_t> descR{0};
-    if (PlayChannels == 2) {
-        if (!PlayBuffR)
-            throw std::runtime_error("There is nothing to play");
-        descR = BlockListEncode(PlayBuffR->Store(), PlayBuffR->BuffBlocksGet());
-    } else {
+    if (PlayChannels != 2)
         PlayBuffR.reset();
-    }
-    if (descL.empty() || descR.empty())
-        return;
     WaitCursor wait;
-    DsPlay->Server().WriteWaveMemo(PlayBits, PlayChannels, PlayRate, PlayLength, descL, descR);
+    if (!DsPlay->SendLists(PlayBits, PlayChannels, PlayRate, PlayLength, *PlayBuffL, PlayBuffR.get()))
+        return;
     EnableReplayButtons(window);
 }
 

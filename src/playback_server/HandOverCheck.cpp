@@ -1,5 +1,6 @@
 #include "playback_server/HandOverCheck.h"
 
+#include "platform/FileIdentity.h"
 #include "playback_server/PlayServerState.h"
 #include "storage/BlockListDesc.h"
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -39,6 +41,23 @@ FileFacts Examine(const QString& name)
     return f;
 }
 
+// A source file opened afresh by name, as play will open it, and checked against
+// the identity the editor gave for it.
+FileFacts ExamineSource(WaveBlockMod& store, int32_t entry)
+{
+    FileFacts f;
+    store.OrgFileReadClose(entry);
+    try {
+        f.size = sys::FileIdentityOf(store.OrgFileReadFd(entry)).Size;
+        f.ok = f.size >= 0;
+    } catch (const SourceChangedError&) {
+        throw;
+    } catch (const StorageError& e) {
+        f.why = QString::fromLocal8Bit(e.what());
+    }
+    return f;
+}
+
 } // namespace
 
 void HandOverRelease(WaveBlockMod& store, const std::vector<int32_t>& blocks)
@@ -52,7 +71,12 @@ std::vector<int32_t> HandOverDecode(WaveBlockMod& store, const std::vector<int32
                                     const QString& which)
 {
     QString why;
-    const auto made = BlockListDecode(store, desc, /*takeCopy=*/false, &why);
+    std::optional<std::vector<int32_t>> made;
+    try {
+        made = BlockListDecode(store, desc, /*takeCopy=*/false, &why);
+    } catch (const SourceChangedError& e) {
+        throw PlayError(QString::fromLocal8Bit(e.what()));
+    }
     if (!made)
         throw PlayError(which + QStringLiteral(": ") + why);
     const std::vector<int32_t>& blocks = *made;
@@ -73,8 +97,14 @@ std::vector<int32_t> HandOverDecode(WaveBlockMod& store, const std::vector<int32
             const auto key = std::make_pair(r.Type, r.FileNo);
             auto it = files.find(key);
             if (it == files.end()) {
-                const QString& name = r.Type == BlkTmp ? store.TmpFile(r.FileNo).Name : store.OrgFile(r.FileNo).Name;
-                it = files.emplace(key, Examine(name)).first;
+                try {
+                    it = files.emplace(key, r.Type == BlkTmp ? Examine(store.TmpFile(r.FileNo).Name)
+                                                             : ExamineSource(store, r.FileNo))
+                             .first;
+                } catch (const SourceChangedError& e) {
+                    HandOverRelease(store, blocks);
+                    throw PlayError(QString::fromLocal8Bit(e.what()));
+                }
             }
             int64_t need = 0;
             if (r.Type == BlkTmp) {
@@ -84,10 +114,17 @@ std::vector<int32_t> HandOverDecode(WaveBlockMod& store, const std::vector<int32
                 const int64_t bytes = o.Bits / 8;
                 need = r.FilePos - 1 + ((int64_t(r.Len) - 1) * o.Channels + 1) * bytes;
             }
-            if (!it->second.ok)
+            if (!it->second.ok) {
                 bad = it->second.why;
-            else if (need > it->second.size)
+            } else if (need > it->second.size) {
+                if (r.Type == BlkOrg) {
+                    // The editor's blocks lie inside the file it registered.
+                    const QString name = store.OrgFile(r.FileNo).Name;
+                    HandOverRelease(store, blocks);
+                    throw PlayError(QString::fromLocal8Bit(SourceChangedError(name).what()));
+                }
                 bad = QStringLiteral("needs %1 bytes of a file of %2").arg(need).arg(it->second.size);
+            }
         }
         if (!bad.isEmpty()) {
             HandOverRelease(store, blocks);

@@ -1,5 +1,7 @@
 #include "playback_server/PlayDllClass.h"
 
+#include <QHash>
+
 #include <optional>
 #include <type_traits>
 
@@ -106,8 +108,35 @@ auto PlayDllClass::OnPlayer(F&& call)
     }
 }
 
+namespace {
+
+QHash<QString, sys::FileIdentity> SourceIdentities(const QStringList& names, const std::vector<int64_t>& words)
+{
+    if (words.size() != size_t(names.size()) * 4)
+        throw PlayError(
+            QStringLiteral("%1 identity words were given for %2 source files").arg(words.size()).arg(names.size()));
+    QHash<QString, sys::FileIdentity> ids;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        if (!name.startsWith(QLatin1Char('/')))
+            throw PlayError(QStringLiteral("The source file \"%1\" is not an absolute path").arg(name));
+        if (ids.contains(name))
+            throw PlayError(QStringLiteral("The source file \"%1\" is named twice").arg(name));
+        const int64_t* w = &words[size_t(i) * 4];
+        sys::FileIdentity& id = ids[name];
+        id.Dev = uint64_t(w[0]);
+        id.Ino = uint64_t(w[1]);
+        id.Size = w[2];
+        id.MtimeNs = w[3];
+    }
+    return ids;
+}
+
+} // namespace
+
 void PlayDllClass::WriteWaveMemo(int32_t FmtBits, int32_t FmtChannal, int32_t FmtFriq, int32_t WaveNos,
-                                 const std::vector<int32_t>& BlkInLstL, const std::vector<int32_t>& BlkInLstR)
+                                 const std::vector<int32_t>& BlkInLstL, const std::vector<int32_t>& BlkInLstR,
+                                 const QStringList& OrgFileNames, const std::vector<int64_t>& OrgFileIds)
 {
     Status(QStringLiteral("Writing to Play Buffer"));
     if (WaveNos == 0) {
@@ -128,6 +157,8 @@ void PlayDllClass::WriteWaveMemo(int32_t FmtBits, int32_t FmtChannal, int32_t Fm
                             .arg(FmtFriq)
                             .arg(RateLowest)
                             .arg(RateHighest));
+
+    s_.Store.OrgFilesExpect(SourceIdentities(OrgFileNames, OrgFileIds));
 
     // Both lists are checked before anything changes; a mono hand-over ignores the second.
     const std::vector<int32_t> left = HandOverDecode(s_.Store, BlkInLstL, WaveNos, QStringLiteral("Left list"));

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cfloat>
@@ -39,8 +40,13 @@ public:
     void PlayContinue();
     void UpdatePlayPosition();
     void PlayPause();
+    // OrgFileNames: every source file the lists read in place, as they name it, with
+    // its identity in OrgFileIds (four words each: device, inode, size in bytes,
+    // modification time in ns; the first two as unsigned bit patterns). Only a file
+    // that still has that identity is read.
     void WriteWaveMemo(int32_t FmtBits, int32_t FmtChannal, int32_t FmtFriq, int32_t WaveNos,
-                       const std::vector<int32_t>& BlkInLstL, const std::vector<int32_t>& BlkInLstR);
+                       const std::vector<int32_t>& BlkInLstL, const std::vector<int32_t>& BlkInLstR,
+                       const QStringList& OrgFileNames, const std::vector<int64_t>& OrgFileIds);
     void SetMemorySizeToUse(int32_t bytes);
     void SetLoopPlayON(bool on) { s_.LoopPlayON = on; }
     // Stored as given (limited only when a frequency is computed).

@@ -83,9 +83,13 @@ void PlayDllService::PlayPause()
     guarded([&] { target_.PlayPause(); });
 }
 void PlayDllService::WriteWaveMemo(int FmtBits, int FmtChannal, int FmtFriq, int WaveNos, const QList<int>& BlkInLstL,
-                                   const QList<int>& BlkInLstR)
+                                   const QList<int>& BlkInLstR, const QStringList& OrgFileNames,
+                                   const QList<qlonglong>& OrgFileIds)
 {
-    guarded([&] { target_.WriteWaveMemo(FmtBits, FmtChannal, FmtFriq, WaveNos, Words(BlkInLstL), Words(BlkInLstR)); });
+    guarded([&] {
+        target_.WriteWaveMemo(FmtBits, FmtChannal, FmtFriq, WaveNos, Words(BlkInLstL), Words(BlkInLstR), OrgFileNames,
+                              std::vector<int64_t>(OrgFileIds.begin(), OrgFileIds.end()));
+    });
 }
 void PlayDllService::SetMemorySizeToUse(int MemorySizeToUse)
 {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -32,7 +33,8 @@ public slots:
     void UpdatePlayPosition();
     void PlayPause();
     void WriteWaveMemo(int FmtBits, int FmtChannal, int FmtFriq, int WaveNos, const QList<int>& BlkInLstL,
-                       const QList<int>& BlkInLstR);
+                       const QList<int>& BlkInLstR, const QStringList& OrgFileNames,
+                       const QList<qlonglong>& OrgFileIds);
     void SetMemorySizeToUse(int MemorySizeToUse);
     void SetLoopPlayON(bool LoopPlayON);
     void SetPlayTempoFor(double PlayTempoFor);

@@ -269,7 +269,8 @@ public:
     {
         for (int32_t e = 1; e <= store_.OrgFileCount(); ++e) {
             const OrgFileRecord& r = store_.OrgFile(e);
-            if (r.RefCount != 0 && r.Channels == channels && r.Bits == bits && (r.Name == canon || r.Name == name))
+            if (r.RefCount != 0 && r.Channels == channels && r.Bits == bits && (r.Name == canon || r.Name == name)
+                && store_.OrgFileMatchesExpected(e, name))
                 return e;
         }
         return 0;
@@ -418,6 +419,10 @@ std::optional<std::vector<int32_t>> BlockListDecode(WaveBlockMod& store, const s
                 store.BlockPlaceInFile(b, kind, entry, d.filePos);
             store.BlockMutable(b).WavPos = d.wavPos;
         }
+    } catch (const SourceChangedError&) {
+        for (const int32_t b : made)
+            store.BlockRelease(b);
+        throw;
     } catch (const StorageError& e) {
         return fail(QString::fromLocal8Bit(e.what()));
     }

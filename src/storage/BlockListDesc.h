@@ -46,5 +46,7 @@ std::vector<int32_t> BlockListEncode(WaveBlockMod& store, const std::vector<int3
 // so the file never enters this store's tables and no clean-up here can delete it.
 // Without takeCopy (the playback server): every block refers to its file in place,
 // through a known entry or a new one that this store does not own; nothing is read.
+// A source file that is not the one the store expects (WaveBlockMod::OrgFilesExpect)
+// throws SourceChangedError instead, with no block left.
 std::optional<std::vector<int32_t>> BlockListDecode(WaveBlockMod& store, const std::vector<int32_t>& desc,
                                                     bool takeCopy, QString* error = nullptr);

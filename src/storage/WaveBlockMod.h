@@ -16,6 +16,7 @@
 
 #include "platform/FileIdentity.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -30,6 +31,13 @@
 class StorageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Server mode: a source file is no longer the one the editor registered. The text
+// is "<path> has changed on disk."
+class SourceChangedError : public StorageError {
+public:
+    explicit SourceChangedError(const QString& path);
 };
 
 // Storage kinds of a block.
@@ -66,14 +74,15 @@ struct OrgFileRecord {
     bool Owned = false;   // made by the program in its work folder (a decoded file): may be deleted
     int Fd = -1;          // kept open from registration until release
     int64_t Size = 0;     // bytes of the file when a block was placed in it: no block reaches past them
-    sys::FileIdentity Identity; // of the open file when it was registered
+    sys::FileIdentity Identity; // of the open file when it was registered; in server mode
+                                // after OrgFilesExpect, the one the editor gave for it
     bool Short = false;         // a read found the file cut short since it was registered
 };
 
 // How a source file read in place differs from what was registered, worst first.
 enum class SourceChange {
     None,
-    Shortened, // the open file no longer holds all it held: the rest reads as silence
+    Shortened, // the open file no longer holds all it held
     Modified,  // the open file was written since
     Replaced,  // the name now leads to another file; the store still reads the one it opened
     Removed,   // the name leads nowhere; the store still reads the file it opened
@@ -177,6 +186,15 @@ public:
     // ordinary file that can be opened; nothing else is ever opened.
     int32_t OrgFileRegister(const QString& path, int32_t channels, int32_t bits, bool programMade = false,
                             QString* why = nullptr);
+    // Server mode: from this call on, a source file is registered only under a name
+    // listed here, and only while the file there has the identity listed; every later
+    // open of its entry is checked against that identity too. A listed file that
+    // differs, or that is gone, throws SourceChangedError; an unlisted name is
+    // refused like a file that cannot be opened. Replaces the list of any earlier call.
+    void OrgFilesExpect(QHash<QString, sys::FileIdentity> identities);
+    // Whether entry may serve blocks that name path: always, unless expecting
+    // (OrgFilesExpect) and path is unlisted or listed with another identity.
+    bool OrgFileMatchesExpected(int32_t entry, const QString& path) const;
     void OrgFilePairAdd(int32_t left, int32_t right);
     // Loads every block reading the file in place and frees its entries, so the file
     // may be overwritten. Names are compared as canonical paths, exactly.
@@ -187,7 +205,9 @@ public:
     void OrgFileReadClose(int32_t entry);
     void TmpFileReadClose(int32_t entry);
     // Descriptors for reading an entry's file where it lies (the streaming reader),
-    // opened on demand and kept by the store: valid until the next store call.
+    // opened on demand and kept by the store: valid until the next store call. In
+    // server mode a source file opened again must still have its entry's Identity,
+    // else SourceChangedError.
     int TmpFileReadFd(int32_t entry) { return tmpFd(entry); }
     int OrgFileReadFd(int32_t entry) { return orgFd(entry); }
     // Reads count bytes of a source file from its 0-based byte offset. Bytes the file no
@@ -264,6 +284,8 @@ private:
     QString canonical(const QString& path) const;
 
     StoreMode mode_;
+    bool expecting_ = false;                     // server mode: OrgFilesExpect was called
+    QHash<QString, sys::FileIdentity> expected_; // by the name the editor gives
     QString workDir_;
     QString workDirCanonical_; // with a trailing "/"
     int64_t memorySizeToUse_ = 0;

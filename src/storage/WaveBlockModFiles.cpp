@@ -32,7 +32,15 @@ QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
     throw StorageError((what + QStringLiteral(" ") + name + QStringLiteral(": ") + errnoText()).toStdString());
 }
 
+// Nothing at the name any more: a source removed, or a folder on its path renamed.
+bool IsGone(int err) { return err == ENOENT || err == ENOTDIR; }
+
 } // namespace
+
+SourceChangedError::SourceChangedError(const QString& path)
+    : StorageError((path + QStringLiteral(" has changed on disk.")).toStdString())
+{
+}
 
 void WaveBlockMod::SetWorkDir(const QString& dir)
 {
@@ -173,10 +181,28 @@ int32_t WaveBlockMod::OrgFileRegister(const QString& path, int32_t channels, int
             *why = QStringLiteral("%1 channels of %2 bits cannot be read in place").arg(channels).arg(bits);
         return 0;
     }
+    const sys::FileIdentity* expected = nullptr;
+    if (expecting_) {
+        const auto it = expected_.constFind(path);
+        if (it == expected_.constEnd()) {
+            if (why)
+                *why = QStringLiteral("no identity was given for it");
+            return 0;
+        }
+        expected = &*it;
+    }
     const QString name = canonical(path);
     const int fd = sys::OpenOrdinaryFileForReading(name, 0, sys::NoSizeLimit, why);
-    if (fd < 0)
+    if (fd < 0) {
+        if (expected && IsGone(errno))
+            throw SourceChangedError(path);
         return 0;
+    }
+    const sys::FileIdentity opened = sys::FileIdentityOf(fd);
+    if (expected && !opened.Unchanged(*expected)) {
+        ::close(fd);
+        throw SourceChangedError(path);
+    }
     int32_t entry = 0;
     for (size_t i = 1; i < orgFiles_.size(); ++i) {
         OrgFileRecord& o = orgFiles_[i];
@@ -199,9 +225,23 @@ int32_t WaveBlockMod::OrgFileRegister(const QString& path, int32_t channels, int
     o.RefCount = 0;
     o.Owned = mode_ == StoreMode::Editor && (programMade || IsInWorkDir(name));
     o.Fd = fd;
-    o.Identity = sys::FileIdentityOf(fd);
+    o.Identity = expected ? *expected : opened;
     o.Short = false;
     return entry;
+}
+
+void WaveBlockMod::OrgFilesExpect(QHash<QString, sys::FileIdentity> identities)
+{
+    expecting_ = true;
+    expected_ = std::move(identities);
+}
+
+bool WaveBlockMod::OrgFileMatchesExpected(int32_t entry, const QString& path) const
+{
+    if (!expecting_)
+        return true;
+    const auto it = expected_.constFind(path);
+    return it != expected_.constEnd() && orgFiles_.at(size_t(entry)).Identity.Unchanged(*it);
 }
 
 void WaveBlockMod::OrgFilePairAdd(int32_t left, int32_t right) { pairs_.push_back({left, right}); }
@@ -319,9 +359,19 @@ int WaveBlockMod::orgFd(int32_t entry)
     if (o.Fd < 0) {
         // Closed by a read-cache close (the server lets go of files between plays).
         QString why;
-        o.Fd = sys::OpenOrdinaryFileForReading(o.Name, 0, sys::NoSizeLimit, &why);
-        if (o.Fd < 0)
+        const int fd = sys::OpenOrdinaryFileForReading(o.Name, 0, sys::NoSizeLimit, &why);
+        // The server reopens by name: whatever lies there now must be what the editor reads.
+        if (mode_ == StoreMode::Server) {
+            if (fd < 0 && IsGone(errno))
+                throw SourceChangedError(o.Name);
+            if (fd >= 0 && !sys::FileIdentityOf(fd).Unchanged(o.Identity)) {
+                ::close(fd);
+                throw SourceChangedError(o.Name);
+            }
+        }
+        if (fd < 0)
             throw StorageError(QStringLiteral("Could not open %1: %2").arg(o.Name, why).toStdString());
+        o.Fd = fd;
     }
     return o.Fd;
 }

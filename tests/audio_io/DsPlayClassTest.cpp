@@ -70,7 +70,7 @@ TEST_F(DsPlayClassTest, ServerEventsArriveBeforeTheCallReturns)
         {"play before any hand-over", [](PlayDllProxy& d) { d.PlayAgain(); },
          {QStringLiteral("Play Again - Failed")}, QStringLiteral("Not ready"), QStringLiteral("Do \"Play New\" first")},
         {"zero-length hand-over",
-         [](PlayDllProxy& d) { d.WriteWaveMemo(16, 1, Rate, 0, {1, 0}, {0}); },
+         [](PlayDllProxy& d) { d.WriteWaveMemo(16, 1, Rate, 0, {1, 0}, {0}, {}); },
          {QStringLiteral("Writing to Play Buffer"), QStringLiteral("Sound Buffer Failed")},
          QStringLiteral("Zero size wave found"), QStringLiteral("Play wave error")},
     };

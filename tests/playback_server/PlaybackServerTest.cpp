@@ -9,6 +9,7 @@
 #include "../support/FileWatch.h"
 #include "../support/QtPrinters.h"
 
+#include "platform/FileIdentity.h"
 #include "storage/BlockListDesc.h"
 #include "storage/WaveBlockMod.h"
 
@@ -313,6 +314,26 @@ protected:
         return ToList(d);
     }
 
+    // WriteWaveMemo's last two arguments: every source file the test's store reads in
+    // place with the identity it registered, and files named by hand in extra.
+    QList<QVariant> Sources(const QStringList& extra = {}) const
+    {
+        QStringList names;
+        QList<qlonglong> ids;
+        const auto add = [&](const QString& name, const sys::FileIdentity& id) {
+            if (names.contains(name))
+                return;
+            names << name;
+            ids << qlonglong(id.Dev) << qlonglong(id.Ino) << id.Size << id.MtimeNs;
+        };
+        for (int32_t e = 1; e <= store.OrgFileCount(); ++e)
+            if (!store.OrgFile(e).Name.isEmpty())
+                add(store.OrgFile(e).Name, store.OrgFile(e).Identity);
+        for (const QString& name : extra)
+            add(name, sys::FileIdentityAt(name));
+        return {QVariant(names), QVariant::fromValue(ids)};
+    }
+
     // Both channels whole, read in place, as a stereo (or mono) hand-over.
     void HandOverWhole(const Wave& w)
     {
@@ -324,7 +345,8 @@ protected:
     void HandOver(int bits, int channels, int rate, int frames, const QList<int>& l, const QList<int>& r)
     {
         const int mark = client.Mark();
-        CallOk(QStringLiteral("WriteWaveMemo"), {bits, channels, rate, frames, QVariant::fromValue(l), QVariant::fromValue(r)});
+        CallOk(QStringLiteral("WriteWaveMemo"),
+               QList<QVariant>{bits, channels, rate, frames, QVariant::fromValue(l), QVariant::fromValue(r)} + Sources());
         // Between them the player may say it stopped.
         const QStringList s = client.StatusesFrom(mark);
         EXPECT_EQ(s.value(0), QStringLiteral("Writing to Play Buffer")) << Joined(s);
@@ -791,9 +813,9 @@ TEST_F(PlaybackServer, RefusalsAndStatusTexts)
     const QList<int> l = Encode({InPlace(w, 0, 1, w.frames)});
     const QList<int> r = Encode({InPlace(w, 1, 1, w.frames)});
     m = client.Mark();
-    CallOk(QStringLiteral("WriteWaveMemo"), {16, 2, 2000, 0, QVariant::fromValue(l), QVariant::fromValue(r)});
-    CallOk(QStringLiteral("WriteWaveMemo"), {24, 2, 2000, 2000, QVariant::fromValue(l), QVariant::fromValue(r)});
-    CallOk(QStringLiteral("WriteWaveMemo"), {16, 3, 2000, 2000, QVariant::fromValue(l), QVariant::fromValue(r)});
+    CallOk(QStringLiteral("WriteWaveMemo"), QList<QVariant>{16, 2, 2000, 0, QVariant::fromValue(l), QVariant::fromValue(r)} + Sources());
+    CallOk(QStringLiteral("WriteWaveMemo"), QList<QVariant>{24, 2, 2000, 2000, QVariant::fromValue(l), QVariant::fromValue(r)} + Sources());
+    CallOk(QStringLiteral("WriteWaveMemo"), QList<QVariant>{16, 3, 2000, 2000, QVariant::fromValue(l), QVariant::fromValue(r)} + Sources());
     const auto zero = qMakePair(QStringLiteral("Zero size wave found"), QStringLiteral("Play wave error"));
     const auto format = qMakePair(QStringLiteral("Format not Known to write wave file"), QStringLiteral("Play wave error"));
     EXPECT_EQ(after(m), (Msgs{s2("Writing to Play Buffer"), zero, s2("Sound Buffer Failed"), s2("Writing to Play Buffer"),
@@ -805,8 +827,8 @@ TEST_F(PlaybackServer, RefusalsAndStatusTexts)
 
     // A hand-over, then refused ones keep it playable.
     HandOver(16, 2, 2000, w.frames, l, r);
-    CallOk(QStringLiteral("WriteWaveMemo"), {16, 2, 2000, 0, QVariant::fromValue(l), QVariant::fromValue(r)});
-    CallOk(QStringLiteral("WriteWaveMemo"), {8, 4, 2000, 2000, QVariant::fromValue(l), QVariant::fromValue(r)});
+    CallOk(QStringLiteral("WriteWaveMemo"), QList<QVariant>{16, 2, 2000, 0, QVariant::fromValue(l), QVariant::fromValue(r)} + Sources());
+    CallOk(QStringLiteral("WriteWaveMemo"), QList<QVariant>{8, 4, 2000, 2000, QVariant::fromValue(l), QVariant::fromValue(r)} + Sources());
     PlayToEnd(QStringLiteral("PlayAgain"));
     EXPECT_TRUE(SameFrames(Recorded(2), Interleave(w.ch, 16), 2)); // leaves the driver off
 
@@ -863,8 +885,9 @@ TEST_P(DriverChoice, FallsBackToWaveOutAndFindsAMissingDevice)
     EXPECT_EQ(Configure(), c.driver);
     const Wave w = Sox(QStringLiteral("w.wav"), 2000, 1, 16, 500, Mono);
     const int m = client.Mark();
-    CallOk(QStringLiteral("WriteWaveMemo"), {16, 1, 2000, 500, QVariant::fromValue(Encode({InPlace(w, 0, 1, 500)})),
-                                             QVariant::fromValue(QList<int>{1, 0})});
+    const QList<int> l = Encode({InPlace(w, 0, 1, 500)});
+    CallOk(QStringLiteral("WriteWaveMemo"),
+           QList<QVariant>{16, 1, 2000, 500, QVariant::fromValue(l), QVariant::fromValue(QList<int>{1, 0})} + Sources());
     const QStringList s = client.StatusesFrom(m);
     EXPECT_EQ(s.value(s.size() - 1), QString::fromLatin1(c.handOverEnd)) << Joined(s);
     EXPECT_EQ(CallOk(QStringLiteral("DxObj"), {0}).arguments().value(0).toInt(), 0);
@@ -925,7 +948,7 @@ TEST_F(PlaybackServer, BadHandOversGetAnErrorAndChangeNothing)
         {"a FIFO as a block file", 2000, 2000, byHand(fifo, 100, 3, 1, 1, 0, 0), r, "not an ordinary file"},
         {"a block file too short", 2000, 2000, byHand(shortName, 101, 3, 1, 1, 0, 0), r, "needs 202 bytes"},
         {"a source file too short", 2000, 2000, l, byHand(otherName, 101, 4, 1, int32_t(other.dataPos), 2, 16),
-         "Right list"},
+         "has changed on disk."},
         {"a source file with 3 channels", 2000, 2000, byHand(otherName, 10, 4, 1, 45, 3, 16), r, "channels"},
         {"a rate below 1000 Hz", 999, 2000, l, r, "999 Hz"},
         {"a rate above 200000 Hz", 200001, 2000, l, r, "200001 Hz"},
@@ -935,8 +958,9 @@ TEST_F(PlaybackServer, BadHandOversGetAnErrorAndChangeNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const int mark = client.Mark();
-        const QDBusMessage reply = Call(QStringLiteral("WriteWaveMemo"), {16, 2, c.rate, c.frames, QVariant::fromValue(c.l),
-                                                                          QVariant::fromValue(c.r)});
+        const QDBusMessage reply = Call(QStringLiteral("WriteWaveMemo"),
+                                        QList<QVariant>{16, 2, c.rate, c.frames, QVariant::fromValue(c.l), QVariant::fromValue(c.r)}
+                                            + Sources({otherName}));
         ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
         EXPECT_TRUE(reply.errorMessage().contains(QString::fromLatin1(c.error))) << reply.errorMessage().toStdString();
         EXPECT_FALSE(client.StatusesFrom(mark).contains(QStringLiteral("Done")));
@@ -988,8 +1012,9 @@ TEST_F(PlaybackServer, SourceFilesThatAreNotOrdinaryFilesAreRefusedUnopened)
         OpenWatch opens(c.name);
         ASSERT_TRUE(!c.watch || opens.Watching());
         const QDBusMessage reply = Call(QStringLiteral("WriteWaveMemo"),
-                                        {16, 1, 2000, 100, QVariant::fromValue(SourceBlock(c.name, 100, 1, 1, 16)),
-                                         QVariant::fromValue(none)});
+                                        QList<QVariant>{16, 1, 2000, 100, QVariant::fromValue(SourceBlock(c.name, 100, 1, 1, 16)),
+                                                        QVariant::fromValue(none)}
+                                            + Sources({c.name}));
         ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
         EXPECT_TRUE(reply.errorMessage().contains(QStringLiteral("not an ordinary file")))
             << reply.errorMessage().toStdString();
@@ -1113,7 +1138,7 @@ TEST_F(PlaybackServer, InterfaceMatchesTheContract)
     EXPECT_EQ(methods, (QStringList{
                            "DxObj(i)i", "PlayCurrentPosition()i", "PlayAgain()", "PlayAgainRev()",
                            "PlayRunningDx7State()i", "PlayUTurn()", "SetConfig(i)b", "StopPlay()", "PlayContinue()",
-                           "UpdatePlayPosition()", "PlayPause()", "WriteWaveMemo(i i i i ai ai)", "SetMemorySizeToUse(i)",
+                           "UpdatePlayPosition()", "PlayPause()", "WriteWaveMemo(i i i i ai ai as ax)", "SetMemorySizeToUse(i)",
                            "SetLoopPlayON(b)", "SetPlayTempoFor(d)", "SetPlayTempoRev(d)", "SetAppTmpDir(s)",
                            "ReleaseFiles()", "PlayAtPos(i)", "PlayAtPosRev(i)", "Release()",
                        }));
