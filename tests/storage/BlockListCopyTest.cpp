@@ -113,4 +113,30 @@ TEST(BlockListDecode, ACopyIsRefusedBeforeAnySampleIsReadOrBlockMade)
               (1 << 19) + 5);
 }
 
+TEST(BlockListDecode, ACopyThatFailsMidwayLeavesNoBlockAndNoFile)
+{
+    TempStore a;
+    const auto source = ListOf(a.store, Ramp(3000, 7), 3000);
+    const int32_t file = source->BuffBlocksGet()[0];
+    a.store.BlockWriteToFile(file);
+    const QString name = a.store.TmpFile(a.store.Block(file).FileNo).Name;
+    const std::vector<int32_t> desc = Desc({{name, 3000, 3, 1, 1, 0, 0}});
+
+    // A budget of a few blocks: the copy must move blocks to files, and the folder is gone.
+    TempStore b(64, 1024);
+    const int32_t keep = b.store.BlockCreate(10, BlkMem);
+    b.store.SetWorkDir(b.path(QStringLiteral("gone")));
+    QString error;
+    EXPECT_FALSE(BlockListDecode(b.store, desc, true, &error));
+    EXPECT_FALSE(error.isEmpty());
+    b.store.SetWorkDir(b.dir.path());
+    int inUse = 0;
+    for (int32_t n = 1; n <= b.store.BlockCount(); ++n)
+        inUse += b.store.Block(n).Type != BlkFree;
+    EXPECT_EQ(inUse, 1);
+    EXPECT_EQ(b.store.Block(keep).Type, BlkMem) << "the block that was there before is as it was";
+    EXPECT_EQ(b.files(), QStringList());
+    EXPECT_EQ(b.store.CheckConsistency(true), "");
+}
+
 } // namespace
