@@ -90,7 +90,8 @@ struct Outcome {
     int64_t readBytes = 0;   // read by the process during the paste (rchar)
     int64_t peakMiB = 0;     // resident memory's peak above what it was before
     int64_t memoryUsed = 0;  // the store's after the paste
-    char text[1024] = {};    // the first box shown
+    char title[128] = {};    // the first box shown
+    char text[1024] = {};
 };
 
 int64_t ProcField(const char* file, const std::string& key)
@@ -141,8 +142,10 @@ Outcome PasteInChild(int64_t headroom)
             }
             o.newRecords = store.BlockCount() - records;
             o.memoryUsed = store.MemoryUsed();
-            if (!boxes.shown().empty())
+            if (!boxes.shown().empty()) {
+                std::strncpy(o.title, boxes.shown()[0].title.toUtf8().constData(), sizeof o.title - 1);
                 std::strncpy(o.text, boxes.shown()[0].text.toUtf8().constData(), sizeof o.text - 1);
+            }
         }
         o.exited = 1;
         [[maybe_unused]] const ssize_t w = ::write(fds[1], &o, sizeof o);
@@ -256,6 +259,7 @@ TEST_F(ForeignClipTest, ForgedClipsArePastedInBoundedMemoryOrRefusedBeforeAnythi
             EXPECT_EQ(o.memoryUsed, 0);
         } else {
             EXPECT_FALSE(o.pasted);
+            EXPECT_EQ(QString::fromUtf8(o.title), FaultTitle);
             EXPECT_TRUE(QString::fromUtf8(o.text).contains(QLatin1String(c.fault))) << o.text;
             EXPECT_TRUE(QString::fromUtf8(o.text).contains(q("InfoLeft.dat can not be used"))) << o.text;
             EXPECT_LT(o.readBytes, 1 << 20) << "samples were read";
