@@ -91,7 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(InUse(store) == 0, "a rejected descriptor left blocks");
         Check(desc.size() < 2 || store.BlockCount() >= records, "the block table shrank");
     } else {
-        Check(got->size() == (desc.size() < 2 ? 0u : size_t(desc[1])), "block count differs from word 1");
+        if (takeCopy) {
+            int64_t pos = 1;
+            for (const int32_t b : *got) {
+                Check(store.Block(b).WavPos == pos, "a copy does not tile its list");
+                pos += store.Block(b).Len;
+            }
+        } else {
+            Check(got->size() == (desc.size() < 2 ? 0u : size_t(desc[1])), "block count differs from word 1");
+        }
         Check(InUse(store) == int(got->size()), "blocks in use differ from those returned");
         Check(store.CheckConsistency().empty(), store.CheckConsistency().c_str());
         // Blocks read in place describe themselves again.

@@ -91,13 +91,13 @@ std::vector<int32_t> ClipFileRead(const QString& path)
                  .arg(path)
                  .arg(size)
                  .arg(last + 1));
-    std::vector<char> raw(size_t((last + 1) * 4));
-    if (!ReadAt(fd.get(), raw.data(), int64_t(raw.size()), 0))
+    // Read straight into the words: a descriptor may be hundreds of MiB.
+    std::vector<int32_t> words(size_t(last + 1));
+    if (!ReadAt(fd.get(), reinterpret_cast<char*>(words.data()), int64_t(words.size()) * 4, 0))
         Fail(QStringLiteral("The clip file %1 can not be read: %2")
                  .arg(path, errno ? SystemText(errno) : QStringLiteral("it ended early")));
-    std::vector<int32_t> words(size_t(last + 1));
-    for (size_t i = 0; i < words.size(); ++i)
-        words[i] = qFromLittleEndian<int32_t>(raw.data() + 4 * i);
+    for (int32_t& w : words)
+        w = qFromLittleEndian(w);
     return words;
 }
 

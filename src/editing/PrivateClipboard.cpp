@@ -127,8 +127,26 @@ std::unique_ptr<BlockCarrBuffClass> Converted(BlockCarrBuffClass& list, int32_t 
     return writer.Finish();
 }
 
-// One list of the descriptor in file name of the record's folder, holding
-// exactly the record's samples.
+[[noreturn]] void FailUnlike(const ClipboardRecord& rec, const char* name)
+{
+    Fail(QStringLiteral("The clip file %1/%2 does not describe the %3 samples the clipboard record names")
+             .arg(rec.Folder, QLatin1String(name))
+             .arg(rec.Samples));
+}
+
+// The descriptor in file name of the record's folder, checked whole (its files'
+// sizes too) without reading a sample: it must hold exactly the record's samples.
+void Checked(const std::vector<int32_t>& desc, const ClipboardRecord& rec, const char* name)
+{
+    QString why;
+    const auto samples = BlockListCopyCheck(desc, &why);
+    if (!samples)
+        Fail(QStringLiteral("The clip file %1/%2 can not be used: %3").arg(rec.Folder, QLatin1String(name), why));
+    if (*samples != rec.Samples)
+        FailUnlike(rec, name);
+}
+
+// One list of a checked descriptor, copied into store.
 std::unique_ptr<BlockCarrBuffClass> Decoded(WaveBlockMod& store, const std::vector<int32_t>& desc,
                                             const ClipboardRecord& rec, const char* name)
 {
@@ -140,9 +158,7 @@ std::unique_ptr<BlockCarrBuffClass> Decoded(WaveBlockMod& store, const std::vect
     list->BuffBlocksPutFresh(*blocks);
     const std::string tiling = list->CheckTiling();
     if (!tiling.empty() || list->WaveINos != rec.Samples)
-        Fail(QStringLiteral("The clip file %1/%2 does not describe the %3 samples the clipboard record names")
-                 .arg(rec.Folder, QLatin1String(name))
-                 .arg(rec.Samples));
+        FailUnlike(rec, name);
     return list;
 }
 
@@ -161,6 +177,9 @@ bool ClipListsRead(const ClipboardRecord& rec, ClipState& s)
     if (rec.Layout == 1 && right != std::vector<int32_t>{0})
         Fail(QStringLiteral("The clip file %1%2 of a one-channel clip does not hold the single 0")
                  .arg(base, QLatin1String(ClipFileRight)));
+    Checked(left, rec, ClipFileLeft);
+    if (rec.Layout == 2)
+        Checked(right, rec, ClipFileRight);
     auto bufL = Decoded(store, left, rec, ClipFileLeft);
     auto bufR = rec.Layout == 2 ? Decoded(store, right, rec, ClipFileRight) : nullptr;
     MoveToFiles(*bufL);

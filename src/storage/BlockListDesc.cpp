@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/SafeOpen.h"
+#include "storage/BlockListWriter.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -72,19 +73,34 @@ QString CanonicalOrSelf(const QString& path)
     return c.isEmpty() ? path : c;
 }
 
+// One described block; its name stays in the descriptor's words.
 struct DescBlock {
-    QByteArray nameBytes;
-    QString name;
+    const int32_t* nameWords = nullptr;
+    int64_t nameLen = 0;
     int32_t len = 0;
     int32_t code = 0;
     int32_t wavPos = 0;
     int32_t filePos = 0;
     int32_t channels = 0;
     int32_t bits = 0;
+
+    QByteArray nameBytes() const { return UnpackBytes(nameWords, nameLen); }
+    QString name() const { return QFile::decodeName(nameBytes()); }
+    // Channels and bits of the values the block reads: a temporary file holds 16-bit mono.
+    int32_t fileChannels() const { return code == CodeOrg ? channels : 1; }
+    int32_t fileBits() const { return code == CodeOrg ? bits : 16; }
+    // Bytes from FilePos to the end of the block's last value.
+    int64_t extent() const { return (int64_t(len - 1) * fileChannels() + 1) * (fileBits() / 8); }
+    int openFlags() const { return code == CodeTmp ? O_NOFOLLOW : 0; }
 };
 
-// Checks the whole descriptor; on success fills out with every block.
-bool Parse(const std::vector<int32_t>& d, std::vector<DescBlock>& out, QString& why)
+// Walks the descriptor block by block, checking each, and hands every valid block
+// to each(block, 1-based index, why), which may stop the walk by returning false
+// with its reason. False with the reason when the walk stops. No table of the blocks
+// is kept: a descriptor of millions of blocks costs no more than its words, so a
+// caller walks once to check and again to act.
+template <typename Each>
+bool Walk(const std::vector<int32_t>& d, QString& why, Each&& each)
 {
     const int64_t size = int64_t(d.size());
     if (size == 0) {
@@ -102,7 +118,6 @@ bool Parse(const std::vector<int32_t>& d, std::vector<DescBlock>& out, QString& 
         why = QStringLiteral("%1 blocks cannot be described in %2 words").arg(n).arg(size);
         return false;
     }
-    out.reserve(size_t(n));
     int64_t pos = 2;
     for (int64_t i = 1; i <= n; ++i) {
         const auto bad = [&](const QString& what) {
@@ -120,10 +135,8 @@ bool Parse(const std::vector<int32_t>& d, std::vector<DescBlock>& out, QString& 
         if (pos + e + 1 + FieldWords > size)
             return bad(QStringLiteral("the descriptor ends inside the block"));
         DescBlock b;
-        b.nameBytes = UnpackBytes(&d[size_t(pos + 2)], l);
-        if (b.nameBytes.contains('\0'))
-            return bad(QStringLiteral("the name holds a NUL byte"));
-        b.name = QFile::decodeName(b.nameBytes);
+        b.nameWords = &d[size_t(pos + 2)];
+        b.nameLen = l;
         const int32_t* f = &d[size_t(pos + e + 1)];
         b.len = f[0];
         b.code = f[1];
@@ -133,6 +146,9 @@ bool Parse(const std::vector<int32_t>& d, std::vector<DescBlock>& out, QString& 
         b.bits = f[5];
         pos += e + 1 + FieldWords;
 
+        const QByteArray nameBytes = b.nameBytes();
+        if (nameBytes.contains('\0'))
+            return bad(QStringLiteral("the name holds a NUL byte"));
         if (b.len < 1)
             return bad(QStringLiteral("length %1 is not positive").arg(b.len));
         // Positions inside the list must stay 32-bit.
@@ -143,8 +159,8 @@ bool Parse(const std::vector<int32_t>& d, std::vector<DescBlock>& out, QString& 
         if (b.code != CodeSilence) {
             if (b.filePos < 1)
                 return bad(QStringLiteral("file position %1 is not positive").arg(b.filePos));
-            if (!b.nameBytes.startsWith('/'))
-                return bad(QStringLiteral("file name \"%1\" is not an absolute path").arg(b.name));
+            if (!nameBytes.startsWith('/'))
+                return bad(QStringLiteral("file name \"%1\" is not an absolute path").arg(b.name()));
         }
         if (b.code == CodeOrg) {
             if (b.channels != 1 && b.channels != 2)
@@ -152,7 +168,8 @@ bool Parse(const std::vector<int32_t>& d, std::vector<DescBlock>& out, QString& 
             if (b.bits != 8 && b.bits != 16)
                 return bad(QStringLiteral("%1 bits are not supported").arg(b.bits));
         }
-        out.push_back(std::move(b));
+        if (!each(b, i, why))
+            return false;
     }
     if (pos != size) {
         why = QStringLiteral("%1 words follow the last block").arg(size - pos);
@@ -161,66 +178,93 @@ bool Parse(const std::vector<int32_t>& d, std::vector<DescBlock>& out, QString& 
     return true;
 }
 
-// Reads samples of a file this store does not know, with one descriptor kept
-// open across blocks of the same file.
+QString TooShort(const QByteArray& path, int64_t size, const DescBlock& b)
+{
+    return QStringLiteral("\"%1\" holds %2 bytes, too few for %3 samples from byte %4")
+        .arg(QFile::decodeName(path), QString::number(size), QString::number(b.len), QString::number(b.filePos));
+}
+
+// Frames read and converted at a time: a copy holds no more of a block than this.
+constexpr int64_t PieceFrames = int64_t(1) << 16;
+
+// Reads samples of files this store does not know, a piece at a time, with one
+// descriptor kept open across blocks of the same file.
 class ForeignReader {
 public:
     ~ForeignReader() { close(); }
 
-    // Temporary file: signed 16-bit little-endian values, one channel.
-    // Source file: unsigned 8-bit (minus 128) or 16-bit values, frames interleaved.
-    // openFlags: O_NOFOLLOW for a name that must not be a link.
-    bool read(const QByteArray& path, int openFlags, int64_t filePos, int32_t len, int32_t channels, int32_t bits,
-              std::vector<int16_t>& out, QString& why)
+    // The size of the block's file, opened as the copy opens it; false with the reason.
+    bool size(const DescBlock& b, int64_t& size, QString& why)
     {
-        if (!open(path, openFlags, why))
+        if (!open(b, why))
             return false;
-        const int64_t bytesPerValue = bits / 8;
-        const int64_t values = int64_t(len - 1) * channels + 1;
-        const int64_t bytes = values * bytesPerValue;
-        if (filePos - 1 + bytes > size_) {
-            why = QStringLiteral("\"%1\" holds %2 bytes, too few for %3 samples from byte %4")
-                      .arg(QFile::decodeName(path), QString::number(size_), QString::number(len),
-                           QString::number(filePos));
+        size = size_;
+        return true;
+    }
+
+    // Appends the block's samples to writer. Temporary file: signed 16-bit
+    // little-endian values, one channel. Source file: unsigned 8-bit (minus 128) or
+    // 16-bit values, frames interleaved.
+    bool append(const DescBlock& b, BlockListWriter& writer, QString& why)
+    {
+        if (!open(b, why))
+            return false;
+        if (b.filePos - 1 + b.extent() > size_) {
+            why = TooShort(path_, size_, b);
             return false;
         }
-        std::vector<uint8_t> raw(static_cast<size_t>(bytes));
-        int64_t done = 0;
-        while (done < bytes) {
-            const ssize_t r = ::pread(fd_, raw.data() + done, size_t(bytes - done), off_t(filePos - 1 + done));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0) {
-                why = QStringLiteral("\"%1\" could not be read: %2")
-                          .arg(QFile::decodeName(path), r < 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                                                              : QStringLiteral("it is shorter than expected"));
+        const int64_t bytesPerValue = b.fileBits() / 8;
+        const int64_t frameBytes = b.fileChannels() * bytesPerValue;
+        for (int64_t done = 0; done < b.len;) {
+            const int64_t m = std::min<int64_t>(PieceFrames, b.len - done);
+            const int64_t bytes = ((m - 1) * b.fileChannels() + 1) * bytesPerValue;
+            raw_.resize(size_t(bytes));
+            if (!readAt(b.filePos - 1 + done * frameBytes, bytes, why))
                 return false;
+            samples_.resize(size_t(m));
+            for (int64_t k = 0; k < m; ++k) {
+                const uint8_t* v = raw_.data() + k * frameBytes;
+                samples_[size_t(k)] = bytesPerValue == 1 ? int16_t(int(v[0]) - 128) : int16_t(uint16_t(v[0] | (v[1] << 8)));
             }
-            done += r;
-        }
-        out.resize(size_t(len));
-        const size_t step = size_t(channels * bytesPerValue);
-        for (size_t k = 0; k < size_t(len); ++k) {
-            const uint8_t* v = raw.data() + k * step;
-            out[k] = bits == 8 ? int16_t(int(v[0]) - 128) : int16_t(uint16_t(v[0] | (v[1] << 8)));
+            writer.Append(samples_.data(), int32_t(m));
+            done += m;
         }
         return true;
     }
 
 private:
-    bool open(const QByteArray& path, int openFlags, QString& why)
+    bool readAt(int64_t offset, int64_t bytes, QString& why)
     {
-        if (fd_ >= 0 && path == path_)
+        for (int64_t done = 0; done < bytes;) {
+            const ssize_t r = ::pread(fd_, raw_.data() + done, size_t(bytes - done), off_t(offset + done));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0) {
+                why = QStringLiteral("\"%1\" could not be read: %2")
+                          .arg(QFile::decodeName(path_), r < 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                                                               : QStringLiteral("it is shorter than expected"));
+                return false;
+            }
+            done += r;
+        }
+        return true;
+    }
+
+    bool open(const DescBlock& b, QString& why)
+    {
+        const QByteArray path = b.nameBytes();
+        if (fd_ >= 0 && path == path_ && b.openFlags() == flags_)
             return true;
         close();
         QString no;
-        const int fd = sys::OpenOrdinaryFileForReading(path, openFlags, sys::NoSizeLimit, &no, &size_);
+        const int fd = sys::OpenOrdinaryFileForReading(path, b.openFlags(), sys::NoSizeLimit, &no, &size_);
         if (fd < 0) {
             why = QStringLiteral("\"%1\" could not be opened: %2").arg(QFile::decodeName(path), no);
             return false;
         }
         fd_ = fd;
         path_ = path;
+        flags_ = b.openFlags();
         return true;
     }
     void close()
@@ -231,8 +275,11 @@ private:
     }
 
     int fd_ = -1;
+    int flags_ = 0;
     int64_t size_ = 0;
     QByteArray path_;
+    std::vector<uint8_t> raw_;
+    std::vector<int16_t> samples_;
 };
 
 // Matches descriptor names against the store's entries as canonical paths.
@@ -358,73 +405,177 @@ std::vector<int32_t> BlockListEncode(WaveBlockMod& store, const std::vector<int3
     return d;
 }
 
+std::optional<int64_t> BlockListCopyCheck(const std::vector<int32_t>& desc, QString* error)
+{
+    QString why;
+    int64_t total = 0;
+    int64_t misplaced = 0; // the first block that does not start where the one before ends
+    int32_t wanted = 0;
+    const bool formed = Walk(desc, why, [&](const DescBlock& b, int64_t i, QString&) {
+        if (misplaced == 0 && b.wavPos != total + 1) {
+            misplaced = i;
+            wanted = int32_t(std::min<int64_t>(total + 1, std::numeric_limits<int32_t>::max()));
+        }
+        total += b.len;
+        return true;
+    });
+    const auto refuse = [&](const QString& reason) -> std::optional<int64_t> {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
+    if (!formed)
+        return refuse(QStringLiteral("Bad block list descriptor: ") + why);
+    if (total > std::numeric_limits<int32_t>::max())
+        return refuse(QStringLiteral("Bad block list descriptor: its blocks hold %1 samples, more than %2")
+                          .arg(total)
+                          .arg(std::numeric_limits<int32_t>::max()));
+    if (misplaced != 0)
+        return refuse(QStringLiteral("Bad block list descriptor: block %1 should start at list position %2")
+                          .arg(misplaced)
+                          .arg(wanted));
+    // Every block inside its file before a sample is read.
+    ForeignReader files;
+    const bool inside = Walk(desc, why, [&](const DescBlock& b, int64_t i, QString& w) {
+        if (b.code == CodeSilence)
+            return true;
+        int64_t size = 0;
+        if (!files.size(b, size, w)) {
+            w = QStringLiteral("Block %1: %2").arg(i).arg(w);
+            return false;
+        }
+        if (b.filePos - 1 + b.extent() > size) {
+            w = QStringLiteral("Block %1: %2").arg(i).arg(TooShort(b.nameBytes(), size, b));
+            return false;
+        }
+        return true;
+    });
+    if (!inside)
+        return refuse(why);
+    return total;
+}
+
+namespace {
+
+// The copy: samples of foreign files stream through a writer into blocks of this
+// store's standard size; blocks of this store's own files share their entries.
+std::optional<std::vector<int32_t>> DecodeCopy(WaveBlockMod& store, const std::vector<int32_t>& desc,
+                                               QString* error)
+{
+    if (!BlockListCopyCheck(desc, error))
+        return std::nullopt;
+    QString why;
+    try {
+        BlockListWriter writer(store);
+        EntryFinder finder(store);
+        ForeignReader reader;
+        // Silence waiting to be appended: a long run is one silence block, a short
+        // one zeros among the samples, so runs of short blocks make no block each.
+        int64_t silence = 0;
+        const std::vector<int16_t> zeros(size_t(std::min<int64_t>(PieceFrames, std::max(store.BlockSize(), 1))), 0);
+        const auto flushSilence = [&] {
+            if (silence >= std::max(store.BlockSize(), 1)) {
+                writer.AppendBlock(store.BlockCreate(int32_t(silence), BlkSilence));
+                silence = 0;
+            }
+            for (; silence > 0;) {
+                const int32_t n = int32_t(std::min<int64_t>(silence, int64_t(zeros.size())));
+                writer.Append(zeros.data(), n);
+                silence -= n;
+            }
+        };
+        const bool done = Walk(desc, why, [&](const DescBlock& d, int64_t i, QString& w) {
+            if (d.code == CodeSilence) {
+                silence += d.len;
+                return true;
+            }
+            flushSilence();
+            const QString name = d.name();
+            const int32_t entry = d.code == CodeTmp ? finder.tmp(finder.canonical(name), false)
+                                                    : finder.org(name, finder.canonical(name), d.channels, d.bits);
+            if (entry == 0) {
+                if (reader.append(d, writer, w))
+                    return true;
+                w = QStringLiteral("Block %1: %2").arg(i).arg(w);
+                return false;
+            }
+            const int32_t b = store.BlockCreate(d.len, BlkSilence);
+            writer.AppendBlock(b);
+            store.BlockPlaceInFile(b, d.code == CodeTmp ? BlkTmp : BlkOrg, entry, d.filePos);
+            return true;
+        });
+        if (done) {
+            flushSilence();
+            return writer.FinishBlocks();
+        }
+    } catch (const StorageError& e) {
+        why = QString::fromLocal8Bit(e.what());
+    }
+    if (error)
+        *error = why;
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<std::vector<int32_t>> BlockListDecode(WaveBlockMod& store, const std::vector<int32_t>& desc,
                                                     bool takeCopy, QString* error)
 {
-    std::vector<DescBlock> parsed;
+    if (takeCopy)
+        return DecodeCopy(store, desc, error);
     QString why;
-    if (!Parse(desc, parsed, why)) {
+    if (!Walk(desc, why, [](const DescBlock&, int64_t, QString&) { return true; })) {
         if (error)
             *error = QStringLiteral("Bad block list descriptor: ") + why;
         return std::nullopt;
     }
 
     std::vector<int32_t> made;
-    made.reserve(parsed.size());
-    const auto fail = [&](const QString& reason) {
-        for (const int32_t b : made)
-            store.BlockRelease(b);
-        if (error)
-            *error = reason;
-        return std::nullopt;
-    };
-
+    made.reserve(desc.size() < 2 ? 0 : size_t(desc[1]));
     EntryFinder finder(store);
-    ForeignReader reader;
     try {
-        for (size_t i = 0; i < parsed.size(); ++i) {
-            const DescBlock& d = parsed[i];
-            // The entry the block will refer to; none for a copy or silence.
+        const bool done = Walk(desc, why, [&](const DescBlock& d, int64_t i, QString& w) {
             int32_t kind = BlkSilence;
             int32_t entry = 0;
-            std::vector<int16_t> copy;
             if (d.code == CodeTmp) {
-                const QString canon = finder.canonical(d.name);
-                // Without a copy a free entry still naming the file is taken back,
-                // so that naming a new entry cannot delete it first.
-                entry = finder.tmp(canon, !takeCopy);
-                if (entry == 0 && !takeCopy)
+                const QString canon = finder.canonical(d.name());
+                // A free entry still naming the file is taken back, so that naming a
+                // new entry cannot delete it first.
+                entry = finder.tmp(canon, true);
+                if (entry == 0)
                     entry = store.TmpFileRefer(canon);
-                kind = entry ? BlkTmp : BlkMem;
-                if (!entry && !reader.read(d.nameBytes, O_NOFOLLOW, d.filePos, d.len, 1, 16, copy, why))
-                    return fail(QStringLiteral("Block %1: %2").arg(i + 1).arg(why));
+                kind = BlkTmp;
             } else if (d.code == CodeOrg) {
-                entry = finder.org(d.name, finder.canonical(d.name), d.channels, d.bits);
-                if (entry == 0 && !takeCopy) {
-                    entry = store.OrgFileRegister(d.name, d.channels, d.bits, false, &why);
-                    if (entry == 0)
-                        return fail(
-                            QStringLiteral("Block %1: \"%2\" could not be opened: %3").arg(i + 1).arg(d.name, why));
+                const QString name = d.name();
+                entry = finder.org(name, finder.canonical(name), d.channels, d.bits);
+                if (entry == 0) {
+                    entry = store.OrgFileRegister(name, d.channels, d.bits, false, &w);
+                    if (entry == 0) {
+                        w = QStringLiteral("Block %1: \"%2\" could not be opened: %3").arg(i).arg(name, w);
+                        return false;
+                    }
                 }
-                kind = entry ? BlkOrg : BlkMem;
-                if (!entry && !reader.read(d.nameBytes, 0, d.filePos, d.len, d.channels, d.bits, copy, why))
-                    return fail(QStringLiteral("Block %1: %2").arg(i + 1).arg(why));
+                kind = BlkOrg;
             }
-
-            const int32_t b = store.BlockCreate(d.len, kind == BlkMem ? BlkMem : BlkSilence);
+            const int32_t b = store.BlockCreate(d.len, BlkSilence);
             made.push_back(b);
-            if (kind == BlkMem)
-                std::copy(copy.begin(), copy.end(), store.BlockMutable(b).Samples.begin());
-            else if (kind != BlkSilence)
+            if (kind != BlkSilence)
                 store.BlockPlaceInFile(b, kind, entry, d.filePos);
             store.BlockMutable(b).WavPos = d.wavPos;
-        }
+            return true;
+        });
+        if (done)
+            return made;
     } catch (const SourceChangedError&) {
         for (const int32_t b : made)
             store.BlockRelease(b);
         throw;
     } catch (const StorageError& e) {
-        return fail(QString::fromLocal8Bit(e.what()));
+        why = QString::fromLocal8Bit(e.what());
     }
-    return made;
+    for (const int32_t b : made)
+        store.BlockRelease(b);
+    if (error)
+        *error = why;
+    return std::nullopt;
 }

@@ -34,19 +34,27 @@ QString LongArrayToString(const std::vector<int32_t>& packed);
 // descriptor is never empty: the empty list is 1, 0).
 std::vector<int32_t> BlockListEncode(WaveBlockMod& store, const std::vector<int32_t>& blocks);
 
-// Makes one new block per described block, in order; the caller owns them
-// (hands them to a block list). The whole descriptor is checked before any block
-// is made; a bad one, or a file that cannot be read, gives no value and no block,
-// with the reason in *error. Nothing is shown.
+// The whole descriptor is checked before any block is made; a bad one, or a file
+// that cannot be read, gives no value and no block, with the reason in *error.
+// Nothing is shown.
 //
 // Files are matched against this store's entries in use as canonical paths,
 // exactly (case-sensitive); a source file also by channels and bits.
-// takeCopy (the editor): a block of a file this store already uses shares its
-// entry; the samples of any other file are read into a memory-only block at once,
-// so the file never enters this store's tables and no clean-up here can delete it.
-// Without takeCopy (the playback server): every block refers to its file in place,
-// through a known entry or a new one that this store does not own; nothing is read.
+// takeCopy (the editor): the blocks must tile the list from 1, and each must lie
+// inside its file (BlockListCopyCheck). A block of a file this store already uses
+// shares its entry; the samples of any other file are copied, a bounded piece at a
+// time, into new blocks of the store's BlockSize under its budget (a long run of
+// silence stays one silence block), so the file never enters this store's tables
+// and no clean-up here can delete it. The blocks returned tile 1..the total.
+// Without takeCopy (the playback server): one new block per described block, with
+// its WavPos, referring to its file in place through a known entry or a new one
+// that this store does not own; nothing is read.
 // A source file that is not the one the store expects (WaveBlockMod::OrgFilesExpect)
 // throws SourceChangedError instead, with no block left.
 std::optional<std::vector<int32_t>> BlockListDecode(WaveBlockMod& store, const std::vector<int32_t>& desc,
                                                     bool takeCopy, QString* error = nullptr);
+
+// The checks of a copy without one: the samples per channel the descriptor holds
+// (at most 2^31 - 1), or no value with the reason in *error. Only the named files'
+// sizes are read.
+std::optional<int64_t> BlockListCopyCheck(const std::vector<int32_t>& desc, QString* error = nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 BlockListWriter::BlockListWriter(WaveBlockMod& store)
     : store_(&store)
@@ -50,6 +51,32 @@ void BlockListWriter::Append(const int16_t* samples, int32_t count)
     spent_ = false;
 }
 
+void BlockListWriter::AppendBlock(int32_t block)
+{
+    struct Owned {
+        WaveBlockMod* store;
+        int32_t block;
+        ~Owned()
+        {
+            if (block != 0)
+                store->BlockRelease(block);
+        }
+    } owned{store_, block};
+    usable();
+    const int32_t len = store_->Block(block).Len;
+    if (length_ + len > std::numeric_limits<int32_t>::max())
+        throw std::length_error("a block list longer than a position can count");
+    spent_ = true; // until the block is in
+    blocks_.reserve(blocks_.size() + 2);
+    if (gathered_ > 0)
+        blockMake(gathered_);
+    store_->BlockMutable(block).WavPos = int32_t(length_ + 1);
+    blocks_.push_back(block);
+    owned.block = 0;
+    length_ += len;
+    spent_ = false;
+}
+
 void BlockListWriter::blockMake(int32_t n)
 {
     blocks_.reserve(blocks_.size() + 1); // so the block is never made and then lost
@@ -71,12 +98,17 @@ void BlockListWriter::blockMake(int32_t n)
 std::unique_ptr<BlockCarrBuffClass> BlockListWriter::Finish()
 {
     usable();
-    spent_ = true;
     auto list = std::make_unique<BlockCarrBuffClass>(*store_);
+    list->BuffBlocksPutFresh(FinishBlocks());
+    return list;
+}
+
+std::vector<int32_t> BlockListWriter::FinishBlocks()
+{
+    usable();
+    spent_ = true;
     if (gathered_ > 0)
         blockMake(gathered_);
     std::vector<int16_t>().swap(gather_);
-    list->BuffBlocksPutFresh(blocks_);
-    blocks_.clear();
-    return list;
+    return std::exchange(blocks_, {});
 }

@@ -6,6 +6,9 @@
 // any length thus keeps the memory in use within the budget plus the block being
 // gathered (and the one just made).
 //
+// Blocks the caller makes (silence, or a region of a file) may go between the
+// samples; each cuts the gathered samples short.
+//
 // Finish hands over the list (the last block shorter). A writer ended without
 // finishing, or after a call threw, releases every block it made.
 
@@ -27,12 +30,18 @@ public:
     // std::length_error and appends nothing. When a block file cannot be written it
     // throws StorageError, and the writer is then only fit to be ended.
     void Append(const int16_t* samples, int32_t count);
+    // Appends a block the caller has just made (silence, or lying in a file), which
+    // the writer owns from the call on, even when the call throws. Samples gathered so
+    // far become a block of their own before it. Limits and errors as for Append.
+    void AppendBlock(int32_t block);
     // Samples appended so far.
     int32_t Length() const { return int32_t(length_); }
     // Bytes of samples held by the writer itself, outside the store's MemoryUsed.
     int64_t BytesHeld() const { return 2 * int64_t(gather_.capacity()); }
     // The list of everything appended (empty when nothing was); the writer is then spent.
     std::unique_ptr<BlockCarrBuffClass> Finish();
+    // The same as block numbers, in order, tiling 1..Length(); the caller owns them.
+    std::vector<int32_t> FinishBlocks();
 
 private:
     void usable() const;

@@ -1,5 +1,7 @@
 #include "storage/BlockListDesc.h"
 
+#include "DescBuilder.h"
+
 #include "../support/ScriptedResponder.h"
 #include "../support/TempStore.h"
 
@@ -56,6 +58,24 @@ std::vector<int16_t> SamplesOf(WaveBlockMod& s, int32_t b)
     return out;
 }
 
+// The samples of blocks one after another.
+std::vector<int16_t> SamplesOf(WaveBlockMod& s, const std::vector<int32_t>& blocks)
+{
+    std::vector<int16_t> out;
+    for (const int32_t b : blocks) {
+        const auto part = SamplesOf(s, b);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+template <typename T>
+std::vector<T> Joined(std::vector<T> a, const std::vector<T>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // True when any file entry of the store names the file (compared as canonical paths).
 bool StoreNames(const WaveBlockMod& s, const QString& path)
 {
@@ -67,24 +87,6 @@ bool StoreNames(const WaveBlockMod& s, const QString& path)
         if (!s.OrgFile(e).Name.isEmpty() && QFileInfo(s.OrgFile(e).Name).canonicalFilePath() == want)
             return true;
     return false;
-}
-
-// One described block, for building descriptors by hand.
-struct Item {
-    QString name;
-    int32_t len, code, wavPos, filePos, channels, bits;
-};
-
-Words Desc(const std::vector<Item>& items)
-{
-    Words d{0, int32_t(items.size())};
-    for (const Item& s : items) {
-        const Words name = StringToLongArray(s.name);
-        d.insert(d.end(), name.begin(), name.end());
-        d.insert(d.end(), {s.len, s.code, s.wavPos, s.filePos, s.channels, s.bits});
-    }
-    d[0] = int32_t(d.size()) - 1;
-    return d;
 }
 
 void FixWord0(Words& d) { d[0] = int32_t(d.size()) - 1; }
@@ -342,21 +344,28 @@ protected:
     Words desc;
 };
 
-TEST_F(TwoInstances, TakeCopyReadsForeignFilesIntoMemoryAndNeverOwnsThem)
+TEST_F(TwoInstances, TakeCopyStreamsForeignFilesIntoBlocksOfItsOwnSizeAndNeverOwnsThem)
 {
-    TempStore b;
+    TempStore b(64);
     QString error;
     const auto got = BlockListDecode(b.store, desc, true, &error);
     ASSERT_TRUE(got) << error.toStdString();
-    ASSERT_EQ(got->size(), blocks.size());
-    for (size_t i = 0; i < blocks.size(); ++i) {
+    std::vector<int16_t> want;
+    for (const auto& o : original)
+        want.insert(want.end(), o.begin(), o.end());
+    // The 60 samples of silence are too few for a silence block: they are zeros among the rest.
+    ASSERT_EQ(got->size(), (want.size() + 63) / 64);
+    std::vector<int16_t> copied;
+    for (size_t i = 0; i < got->size(); ++i) {
         SCOPED_TRACE(i);
         const BlockRecord& r = b.store.Block((*got)[i]);
-        EXPECT_EQ(r.Type, a.store.Block(blocks[i]).Type == BlkSilence ? BlkSilence : BlkMem);
-        EXPECT_EQ(r.Len, a.store.Block(blocks[i]).Len);
-        EXPECT_EQ(r.WavPos, a.store.Block(blocks[i]).WavPos);
-        EXPECT_EQ(SamplesOf(b.store, (*got)[i]), original[i]);
+        EXPECT_EQ(r.Type, BlkMem);
+        EXPECT_EQ(r.WavPos, int32_t(64 * i + 1));
+        EXPECT_EQ(r.Len, i + 1 < got->size() ? 64 : int32_t(want.size() - 64 * i));
+        const auto s = SamplesOf(b.store, (*got)[i]);
+        copied.insert(copied.end(), s.begin(), s.end());
     }
+    EXPECT_EQ(copied, want);
     for (const QString& f : filesOfA)
         EXPECT_FALSE(StoreNames(b.store, a.path(f))) << f.toStdString();
     EXPECT_FALSE(StoreNames(b.store, wav.path));
@@ -428,7 +437,8 @@ TEST_F(TwoInstances, SameInstanceSharesItsEntriesUnderAnySpelling)
         std::vector<int32_t> types, entries;
         std::vector<std::vector<int16_t>> samples;
     } cases[] = {
-        {"as encoded", desc, {BlkTmp, BlkTmp, BlkOrg, BlkSilence, BlkTmp}, {firstEntry, tmpEntry, orgEntry, 0, tmpEntry}, original},
+        // The short silence is copied as zeros.
+        {"as encoded", desc, {BlkTmp, BlkTmp, BlkOrg, BlkMem, BlkTmp}, {firstEntry, tmpEntry, orgEntry, 0, tmpEntry}, original},
         {"through links",
          Desc({{aliasA + QStringLiteral("/") + tmpFile, 200, 3, 1, 1, 0, 0},
                {aliasSource + QStringLiteral("/./song.wav"), 400, 4, 201, int32_t(wav.dataPos) + 2, 2, 16}}),
@@ -492,14 +502,12 @@ TEST(BlockListDecode, SourceFilesOfEveryLayoutReadTheSameSamples)
             QTemporaryDir dir;
             Wav w;
             ASSERT_TRUE(MakeWav(w, dir.filePath(QStringLiteral("in.wav")), l.channels, l.bits, 500, 700));
-            std::vector<int32_t> list;
-            for (int c = 0; c < l.channels; ++c)
-                list.push_back(WavBlock(a.store, w, c, 1));
-            const auto got = BlockListDecode(b.store, BlockListEncode(a.store, list), takeCopy);
-            ASSERT_TRUE(got);
             for (int c = 0; c < l.channels; ++c) {
-                EXPECT_EQ(b.store.Block(got->at(size_t(c))).Type, takeCopy ? BlkMem : BlkOrg);
-                EXPECT_EQ(SamplesOf(b.store, got->at(size_t(c))), w.samples[size_t(c)]) << "channel " << c;
+                const auto got = BlockListDecode(b.store, BlockListEncode(a.store, {WavBlock(a.store, w, c, 1)}), takeCopy);
+                ASSERT_TRUE(got);
+                ASSERT_EQ(got->size(), 1u);
+                EXPECT_EQ(b.store.Block(got->at(0)).Type, takeCopy ? BlkMem : BlkOrg);
+                EXPECT_EQ(SamplesOf(b.store, got->at(0)), w.samples[size_t(c)]) << "channel " << c;
             }
         }
     }
@@ -529,8 +537,7 @@ TEST(BlockListDecode, Utf8FileNamesRoundTrip)
         QString error;
         const auto got = BlockListDecode(b.store, d, takeCopy, &error);
         ASSERT_TRUE(got) << error.toStdString();
-        EXPECT_EQ(SamplesOf(b.store, got->at(0)), samples);
-        EXPECT_EQ(SamplesOf(b.store, got->at(1)), w.samples[0]);
+        EXPECT_EQ(SamplesOf(b.store, *got), Joined(samples, w.samples[0]));
         if (!takeCopy) {
             EXPECT_EQ(b.store.OrgFile(b.store.Block(got->at(1)).FileNo).Name, QFileInfo(w.path).canonicalFilePath());
         }
@@ -573,8 +580,7 @@ TEST(BlockListDecode, NamesDifferingInLetterCaseAreDifferentFiles)
         ASSERT_TRUE(got);
         const BlockRecord& org = s.Block(got->at(0));
         EXPECT_TRUE(org.Type == BlkMem || org.FileNo != knownEntry);
-        EXPECT_EQ(SamplesOf(s, got->at(0)), upper.samples[0]);
-        EXPECT_EQ(SamplesOf(s, got->at(1)), other);
+        EXPECT_EQ(SamplesOf(s, *got), Joined(upper.samples[0], other));
         for (const int32_t n : *got)
             s.BlockRelease(n);
     }
@@ -621,7 +627,13 @@ TEST_F(Validation, TheBaseAndTheEmptyFormsAreAccepted)
         QString error;
         const auto got = BlockListDecode(t.store, Desc(items), takeCopy, &error);
         ASSERT_TRUE(got) << error.toStdString();
-        EXPECT_EQ(got->size(), 3u);
+        int32_t samples = 0;
+        for (const int32_t n : *got)
+            samples += t.store.Block(n).Len;
+        EXPECT_EQ(samples, 210);
+        if (!takeCopy) {
+            EXPECT_EQ(got->size(), 3u);
+        }
         for (const int32_t n : *got)
             t.store.BlockRelease(n);
         for (const Words& empty : {Words{0}, Words{1, 0}}) {
@@ -727,7 +739,7 @@ TEST_F(Validation, FilesThatCannotBeReadRejectTheDescriptorAndReleaseItsBlocks)
             SCOPED_TRACE(std::string(c.what) + (takeCopy ? ", copy" : ", in place"));
             const int inUse = InUse(b.store);
             QString error;
-            const Words d = Desc({{QStringLiteral(" "), 10, 5, 1, 0, 0, 0}, c.bad, {QStringLiteral(" "), 5, 5, 21, 0, 0, 0}});
+            const Words d = Desc({{QStringLiteral(" "), 10, 5, 1, 0, 0, 0}, c.bad, {QStringLiteral(" "), 5, 5, 11 + c.bad.len, 0, 0, 0}});
             EXPECT_FALSE(BlockListDecode(b.store, d, takeCopy, &error));
             EXPECT_TRUE(error.contains(QFileInfo(c.bad.name).fileName())) << error.toStdString();
             EXPECT_EQ(InUse(b.store), inUse);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <stdexcept>
 #include <vector>
 
@@ -143,6 +144,50 @@ TEST(BlockListWriter, AbandonedWriterLeavesNothingBehind)
         m.checkNoOrphans();
         m.check(0);
     }
+}
+
+// Blocks the caller makes go between the samples: the samples gathered before one
+// become a short block, positions run on through it, and a writer ended without
+// finishing releases it too. A block refused (past the longest list, or after the
+// finish) is released.
+TEST(BlockListWriter, BlocksOfTheCallerGoBetweenTheSamples)
+{
+    TempStore t(4);
+    WaveBlockMod& s = t.store;
+    const Samples a = Ramp(6, 1), b = Ramp(3, 100);
+    {
+        BlockListWriter w(s);
+        w.Append(a.data(), int32_t(a.size()));
+        w.AppendBlock(s.BlockCreate(5, BlkSilence));
+        w.AppendBlock(s.BlockCreate(2, BlkSilence));
+        w.Append(b.data(), int32_t(b.size()));
+        EXPECT_EQ(w.Length(), 16);
+        const std::vector<int32_t> blocks = w.FinishBlocks();
+        EXPECT_THROW(w.AppendBlock(s.BlockCreate(1, BlkSilence)), std::logic_error);
+        std::vector<std::vector<int32_t>> got; // type, WavPos, Len
+        for (const int32_t n : blocks)
+            got.push_back({s.Block(n).Type, s.Block(n).WavPos, s.Block(n).Len});
+        const std::vector<std::vector<int32_t>> want{
+            {BlkMem, 1, 4}, {BlkMem, 5, 2}, {BlkSilence, 7, 5}, {BlkSilence, 12, 2}, {BlkMem, 14, 3}};
+        EXPECT_EQ(got, want);
+        BlockCarrBuffClass list(s);
+        list.BuffBlocksPutFresh(blocks);
+        Samples all = a;
+        all.insert(all.end(), 7, 0);
+        all.insert(all.end(), b.begin(), b.end());
+        EXPECT_EQ(ListSamples(list), all);
+    }
+    {
+        BlockListWriter w(s);
+        w.Append(a.data(), 2);
+        w.AppendBlock(s.BlockCreate(5, BlkSilence));
+        w.Append(a.data(), 1);
+        EXPECT_THROW(w.AppendBlock(s.BlockCreate(INT32_MAX - 7, BlkSilence)), std::length_error);
+        w.AppendBlock(s.BlockCreate(1, BlkSilence));
+        EXPECT_EQ(w.Length(), 9);
+    }
+    EXPECT_EQ(blocksInUse(s), 0);
+    EXPECT_EQ(s.CheckConsistency(true), std::string());
 }
 
 } // namespace
