@@ -104,7 +104,7 @@ int main(int argc, char** argv)
 
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty()) {
-        std::fprintf(stderr, "wmaenc: ffmpeg was not found\n");
+        std::fprintf(stderr, "wmaenc: ffmpeg was not found (install the package ffmpeg)\n");
         return 127;
     }
 

@@ -149,7 +149,7 @@ BokMrkEdtFrm::BokMrkEdtFrm(QWidget* parent)
           "Floating will move when you delete or insert audio before it, keeping the audio in the bookmark same. Fixed "
           "will stay at one time location even if the audio is shifted.",
           "Choose from where the position of this bookmark be set.", "Color can be changed by clicking on the color button.",
-          "Name and remark can be used to identify the bokmark. Color and Height can changed to visually differentiate "
+          "Name and remark can be used to identify the bookmark. Color and Height can changed to visually differentiate "
           "each bookmark."})
         help->addWidget(label(QString::fromUtf8(text)));
 

@@ -657,7 +657,7 @@ void Equalize_Mnu_Click(int16_t Index, MotherFrm* main)
     if (Index != 0 && Index != 1)
         return;
     const QString name = Index == 0 ? QStringLiteral("Equalize") : QStringLiteral("Band Pass Filter");
-    const QString title = Index == 0 ? QStringLiteral("Equalizier Error") : QStringLiteral("Band Pass Filter Error");
+    const QString title = Index == 0 ? QStringLiteral("Equalizer Error") : QStringLiteral("Band Pass Filter Error");
     EffectCommandRun(title, CommandScope::EditsSamples, [&](CommandScope& cmd) {
         EffectRange r;
         if (!EffectRangeChoose(cmd.Doc(), 2, name, r))

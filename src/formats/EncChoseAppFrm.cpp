@@ -53,15 +53,15 @@ EncChoseAppFrm::EncChoseAppFrm(QWidget* parent)
     connect(browse, &QPushButton::clicked, this, &EncChoseAppFrm::BrowseBtnClick);
 
     remLbl_ = WrappedLabel(this, QStringLiteral("RemLbl"), QString());
-    auto* label1 = WrappedLabel(
+    packageLbl_ = WrappedLabel(
         this, QStringLiteral("Label1"),
-        QStringLiteral("In our download page you would have read about the additional files needed (encoder etc..), if "
-                       "you have already downloaded those files, please run them to install, from that installation "
-                       "you will get the above files."));
+        QStringLiteral("The encoders come in Debian packages: lame for MP3, ffmpeg for WMA (the wmaenc program that "
+                       "comes with this editor runs ffmpeg)."));
     auto* rem2 = WrappedLabel(
         this, QStringLiteral("Rem2Lbl"),
-        QStringLiteral("If you have not downloaded the additional files, you can use the below link to download now."));
-    webSiteLbl_ = WrappedLabel(this, QStringLiteral("WebSiteLbl(0)"), QStringLiteral("Click here to download the additional files .."));
+        QStringLiteral("If you have not installed the package, you can use the below link to read how."));
+    webSiteLbl_ = WrappedLabel(this, QStringLiteral("WebSiteLbl(0)"),
+                               QStringLiteral("Click here to read about the encoder programs .."));
     QFont linkFont = webSiteLbl_->font();
     linkFont.setUnderline(true);
     webSiteLbl_->setFont(linkFont);
@@ -92,11 +92,11 @@ EncChoseAppFrm::EncChoseAppFrm(QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(pathRow);
     layout->addWidget(remLbl_);
-    layout->addWidget(label1);
+    layout->addWidget(packageLbl_);
     layout->addWidget(rem2);
     layout->addWidget(webSiteLbl_);
     layout->addLayout(buttons);
-    for (QLabel* l : {remLbl_, label1, rem2})
+    for (QLabel* l : {remLbl_, packageLbl_, rem2})
         l->setMaximumWidth(460);
 }
 
@@ -104,19 +104,25 @@ void EncChoseAppFrm::InitilizeForm()
 {
     QString caption;
     QString remark;
+    QString package;
     if (WhichEncoder == EncoderMp3) {
         caption = QStringLiteral(" Need a command line Mp3 encoder");
         remark = QStringLiteral(
             "Enter (or browse) the location of the \"mp3 command line encoder\". Please see the help if needed.");
+        package = QStringLiteral("The MP3 encoder is the program lame: install the Debian package lame "
+                                 "(sudo apt-get install lame), which puts it at /usr/bin/lame.");
     } else if (WhichEncoder == EncoderWma) {
         caption = QStringLiteral(" Need a command line Wma encoder");
-        remark = QStringLiteral("Enter (or browse) the location of the \"Windows Media encoding program (wmaenc)\". "
+        remark = QStringLiteral("Enter (or browse) the location of the \"WMA encoding program (wmaenc)\". "
                                 "Please see the help if needed.");
+        package = QStringLiteral("The program wmaenc comes with this editor and runs ffmpeg: install the Debian "
+                                 "package ffmpeg (sudo apt-get install ffmpeg).");
     } else {
         return;
     }
     setWindowTitle(caption);
     remLbl_->setText(remark);
+    packageLbl_->setText(package);
     const QString stored = EncoderExeSettingRead(WhichEncoder).trimmed();
     fileNameTxt_->setText(stored.isEmpty() ? EncoderSuggestedPath(WhichEncoder) : stored);
 }
@@ -149,11 +155,11 @@ bool EncChoseAppFrm::eventFilter(QObject* watched, QEvent* event)
 void EncChoseAppFrm::BrowseBtnClick()
 {
     const QString expected = EncoderExpectedFileName(WhichEncoder);
-    const QString setup = EncoderSetupFileName(WhichEncoder);
+    const QString package = EncoderPackageName(WhichEncoder);
 
     QFileDialog dialog(this);
     dialog.setObjectName(QStringLiteral("CommonDialog1"));
-    dialog.setWindowTitle(QStringLiteral("Select a command line encoder exe (") + expected
+    dialog.setWindowTitle(QStringLiteral("Select a command line encoder program (") + expected
                           + QStringLiteral(") file to use"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -168,11 +174,14 @@ void EncChoseAppFrm::BrowseBtnClick()
     if (name.compare(expected, Qt::CaseInsensitive) == 0)
         return;
     const QString first = QStringLiteral("Expected file is ") + expected + QStringLiteral(" (with folder name)");
-    if (name.compare(setup, Qt::CaseInsensitive) == 0) {
-        MsgBox(Lines({first, QStringLiteral("The file you choose is ") + setup,
-                      QStringLiteral("that is the downloaded setup file"),
-                      QStringLiteral("Please run ") + setup + QStringLiteral(", to setup"),
-                      QStringLiteral("then you can find ") + expected}));
+    // The downloaded package archive, e.g. lame_3.100-6_amd64.deb.
+    if (name.startsWith(package + QLatin1Char('_'), Qt::CaseInsensitive)
+        && name.endsWith(QStringLiteral(".deb"), Qt::CaseInsensitive)) {
+        MsgBox(Lines({first, QStringLiteral("The file you choose is ") + name,
+                      QStringLiteral("that is the downloaded package file"),
+                      QStringLiteral("Please install the package ") + package + QStringLiteral(", to setup"),
+                      WhichEncoder == EncoderWma ? QStringLiteral("then ") + expected + QStringLiteral(" can run ffmpeg")
+                                                 : QStringLiteral("then you can find ") + expected}));
         return;
     }
     MsgBox(Lines({first, QStringLiteral("The file you choose looks like different"), QStringLiteral("Please check again")}));

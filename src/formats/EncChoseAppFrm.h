@@ -32,7 +32,7 @@ public:
     static inline std::function<void()> HelpHook;
 
 signals:
-    // The Help button or the download link was clicked: the dialog's help topic.
+    // The Help button or the link was clicked: the dialog's help topic.
     void HelpRequested();
 
 protected:
@@ -46,5 +46,6 @@ private:
 
     QLineEdit* fileNameTxt_ = nullptr;
     QLabel* remLbl_ = nullptr;
+    QLabel* packageLbl_ = nullptr;
     QLabel* webSiteLbl_ = nullptr;
 };

@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTime>
 
 #include <cstdio>
@@ -81,9 +82,18 @@ QString EncoderExpectedFileName(int32_t whichEncoder)
     return whichEncoder == EncoderWma ? QStringLiteral("wmaenc") : QStringLiteral("lame");
 }
 
-QString EncoderSetupFileName(int32_t whichEncoder)
+QString EncoderInstalledPath(int32_t whichEncoder)
 {
-    return whichEncoder == EncoderWma ? QStringLiteral("wm8eutil_setup.exe") : QStringLiteral("lamewin32.exe");
+    if (whichEncoder == EncoderWma) {
+        const QString wrapper = EncoderSuggestedPath(EncoderWma);
+        return Usable(wrapper) ? wrapper : QString();
+    }
+    return QStandardPaths::findExecutable(QStringLiteral("lame"));
+}
+
+QString EncoderPackageName(int32_t whichEncoder)
+{
+    return whichEncoder == EncoderWma ? QStringLiteral("ffmpeg") : QStringLiteral("lame");
 }
 
 QString OpenSaveClass::WorkFolder() const { return Store().WorkDir().isEmpty() ? AppTmpDir : Store().WorkDir(); }
@@ -93,6 +103,12 @@ QString OpenSaveClass::EncoderExeNameGet(int32_t whichEncoder)
     QString path = EncoderExeSettingRead(whichEncoder);
     if (Usable(path))
         return path;
+    // Nothing chosen yet: an installed program needs no question.
+    if (path.trimmed().isEmpty()) {
+        const QString installed = EncoderInstalledPath(whichEncoder);
+        if (!installed.isEmpty())
+            return installed;
+    }
     if (EncoderAppChooser* chooser = CurrentEncoderAppChooser())
         chooser->ChooseEncoderApp(whichEncoder);
     path = EncoderExeSettingRead(whichEncoder);

@@ -68,7 +68,7 @@ LoadRawFrm::LoadRawFrm(QWidget* parent)
 
     auto* label1 = WrappedLabel(
         this, QStringLiteral("Label1"),
-        QStringLiteral("Since there is not header in the this file, you need to choose the format for this file."));
+        QStringLiteral("Since there is no header in this file, you need to choose the format for this file."));
 
     auto* frame3 = new QGroupBox(QStringLiteral("Sampling rate:"), this);
     frame3->setObjectName(QStringLiteral("Frame3"));

@@ -46,7 +46,7 @@ Mp3ParamFrm::Mp3ParamFrm(QWidget* parent)
 
     auto* rateFrame = new QGroupBox(QStringLiteral("Bit Rate"), this);
     rateFrame->setObjectName(QStringLiteral("Frame1"));
-    bitRateLbl_ = NamedLabel(rateFrame, QStringLiteral("BitRateLbl"), QStringLiteral("128kbs"));
+    bitRateLbl_ = NamedLabel(rateFrame, QStringLiteral("BitRateLbl"), QStringLiteral("128kbps"));
     QFont bold = bitRateLbl_->font();
     bold.setBold(true);
     bitRateLbl_->setFont(bold);
@@ -133,7 +133,7 @@ void Mp3ParamFrm::BitRateSliderChange()
     if (pos < 0 || size_t(pos) >= bitRates_.size())
         return;
     CurrentBitRate = bitRates_[size_t(pos)];
-    bitRateLbl_->setText(QString::number(CurrentBitRate) + QStringLiteral("kbs"));
+    bitRateLbl_->setText(QString::number(CurrentBitRate) + QStringLiteral("kbps"));
 }
 
 void Mp3ParamFrm::StereoModeCmbClick(int index)

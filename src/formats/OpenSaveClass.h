@@ -57,9 +57,13 @@ QString EncoderExeSettingRead(int32_t whichEncoder);
 bool EncoderExeSettingWrite(int32_t whichEncoder, const QString& path);
 // The path offered when none is stored.
 QString EncoderSuggestedPath(int32_t whichEncoder);
-// The program's file name, and the name of the setup file it is installed from.
+// The installed program used when none is stored: lame on the search path, the
+// wrapper beside the editor; "" when it is not there.
+QString EncoderInstalledPath(int32_t whichEncoder);
+// The program's file name, and the Debian package that provides it (for WMA the
+// package of ffmpeg, which the wrapper runs).
 QString EncoderExpectedFileName(int32_t whichEncoder);
-QString EncoderSetupFileName(int32_t whichEncoder);
+QString EncoderPackageName(int32_t whichEncoder);
 
 // MP3 bit rates (kbit/s) offered for a sampling rate (Hz), lowest first, and the one
 // proposed when the stored rate is not among them.

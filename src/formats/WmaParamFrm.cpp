@@ -86,7 +86,7 @@ void WmaParamFrm::InitilizeForm()
     for (int32_t kbits : WmaBitRateList(CurrentFreq, CurrentChannel)) {
         const int32_t bits = kbits * 1000;
         auto* item = new QListWidgetItem(
-            QString::number(bits) + QStringLiteral("bps (") + QString::number(kbits) + QStringLiteral("kbps"),
+            QString::number(bits) + QStringLiteral("bps (") + QString::number(kbits) + QStringLiteral("kbps)"),
             bitRateList_);
         item->setData(Qt::UserRole, bits);
         if (bits == CurrentBitRate && !chosen)

@@ -38,7 +38,7 @@ bool AskGains(QString& remembered, const QString& firstLine, float& g0, float& g
         remembered = QStringLiteral("100");
     const QString answer = InputBox(firstLine + CRLF + CRLF
                                         + QStringLiteral("You can enter two values (Start and End values) using ~ "
-                                                         "to seperate, (i.e.: 120~10)"),
+                                                         "to separate, (i.e.: 120~10)"),
                                     QString(), remembered);
     if (answer.isEmpty())
         return false;

@@ -225,16 +225,16 @@ void Recd_Frm::buildControls()
     SrcFrame = new QGroupBox(QStringLiteral("Source:"), this);
     SrcFrame->setObjectName(QStringLiteral("SrcFrame"));
     auto* src = new QGridLayout(SrcFrame);
-    Dx7OrApiOpn[1] = new QRadioButton(QStringLiteral("Use DirectX7 Sound Device"), SrcFrame);
-    Dx7OrApiOpn[2] = new QRadioButton(QStringLiteral("Use old Win Api Device"), SrcFrame);
+    Dx7OrApiOpn[1] = new QRadioButton(QStringLiteral("Use SDL2 Capture - First Path"), SrcFrame);
+    Dx7OrApiOpn[2] = new QRadioButton(QStringLiteral("Use SDL2 Capture - Second Path"), SrcFrame);
     for (int i : {1, 2}) {
         QRadioButton* b = Dx7OrApiOpn[size_t(i)];
         b->setObjectName(ControlName("Dx7OrApiOpn", i));
         // clicked and activated come from the user only, never from setting the controls.
         connect(b, &QRadioButton::clicked, this, [this, i] { CaptureDeviceChange(i); });
     }
-    Hint(Dx7OrApiOpn[1], QStringLiteral("To record using DirectX"));
-    Hint(Dx7OrApiOpn[2], QStringLiteral("To record using WinAPI"));
+    Hint(Dx7OrApiOpn[1], QStringLiteral("To record using the first SDL2 capture path"));
+    Hint(Dx7OrApiOpn[2], QStringLiteral("To record using the second SDL2 capture path"));
     DxDivLstCmb = new QComboBox(SrcFrame);
     DxDivLstCmb->setObjectName(QStringLiteral("DxDivLstCmb"));
     connect(DxDivLstCmb, &QComboBox::activated, this, [this](int index) {
@@ -590,7 +590,7 @@ void Recd_Frm::InitilizeDriver(int32_t& which)
                     notice.exec();
                 }
                 Start_Btn[0]->setEnabled(false);
-                setStatus(QStringLiteral("Need DirectX7 to use this drive"));
+                setStatus(QStringLiteral("Need the SDL2 sound system to use this drive"));
                 DxDivLstCmb->clear();
                 setFormatLabel(QStringLiteral("---"), Blue);
                 FormatCount = 0;

@@ -13,7 +13,8 @@ CheckDx7Frm::CheckDx7Frm(QWidget* parent)
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("CheckDx7Frm"));
-    setWindowTitle(QStringLiteral(" DirectX7 or higher is recommended for better Play/Record managemant:"));
+    setWindowTitle(QStringLiteral(
+        " The SDL2 sound system with a sound device is recommended for better Play/Record management:"));
     setFixedSize(419, 192);
 
     auto* msg = new QLabel(this);
@@ -29,7 +30,7 @@ CheckDx7Frm::CheckDx7Frm(QWidget* parent)
     msg->setPalette(red);
     msg->setGeometry(8, 6, 403, 58);
 
-    auto* note = new QLabel(QStringLiteral("Note: DirectX7 or higher is needed only for of Win98/95"), this);
+    auto* note = new QLabel(QStringLiteral("Note: a sound device is needed only for play and record"), this);
     note->setObjectName(QStringLiteral("NoteLbl"));
     note->setTextFormat(Qt::PlainText);
     note->setGeometry(8, 66, 403, 16);
@@ -57,12 +58,12 @@ CheckDx7Frm::CheckDx7Frm(QWidget* parent)
 QString CheckDx7Frm::MessageFor(int32_t version)
 {
     if (version > 6)
-        return QStringLiteral("A higher version of DirectX is found in your PC. So it is fine.");
+        return QStringLiteral("The SDL2 sound system finds a sound device in your PC. So it is fine.");
     const QString detail = version == 0
-                               ? QStringLiteral("There was an error detecting DirectX version in your PC.")
-                               : QStringLiteral("An earlier version (DirectX%1) is found in your PC.").arg(version);
-    return QStringLiteral("This software requires DirectX7 or higher to run.\n") + detail
-           + QStringLiteral("\nPlease install DirectX7 (or higher) before running it");
+                               ? QStringLiteral("There was an error detecting the SDL2 sound system in your PC.")
+                               : QStringLiteral("An earlier sound system (level %1) is found in your PC.").arg(version);
+    return QStringLiteral("This software requires the SDL2 sound system with a sound device to play and record.\n") + detail
+           + QStringLiteral("\nPlease connect a sound device (or set SDL_AUDIODRIVER) before running it");
 }
 
 int32_t CheckDx7Frm::DirectXVersionGet() const

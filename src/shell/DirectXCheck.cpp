@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint32_t kVersionBit = 0x40000;
 
-const QString kDetectError = QStringLiteral("There was an error detecting DirectX version in your PC.");
+const QString kDetectError = QStringLiteral("There was an error detecting the SDL2 sound system in your PC.");
 
 } // namespace
 
@@ -62,12 +62,14 @@ void DirectX7CheckAndInfo(const DirectXSetupResult& r)
     if (!r.callFailed && r.ok) {
         const int32_t version = DirectXMajorVersion(r);
         if (version > 6) {
-            MsgBox(QStringLiteral("Your have DirectX%1").arg(version), vbOKOnly, QStringLiteral("Test Sucess"));
+            MsgBox(QStringLiteral("You have the SDL2 sound system with a sound device"), vbOKOnly,
+                   QStringLiteral("Test Success"));
             return;
         }
-        detail = QStringLiteral("An earlier version (DirectX%1) is found in your PC.").arg(version);
+        detail = QStringLiteral("An earlier sound system (level %1) is found in your PC.").arg(version);
     }
-    MsgBox(QLatin1String(ProgramTitle) + QStringLiteral(" can manage play/record better with DirectX7 or higher.\r\n")
+    MsgBox(QLatin1String(ProgramTitle)
+               + QStringLiteral(" can manage play/record better with the SDL2 sound system and a sound device.\r\n")
                + detail
                + QStringLiteral("\r\nPlease read the help pages (Help menu) to set up a sound driver for play "
                                 "and record."),

@@ -132,7 +132,7 @@ const std::vector<MenuDef>& MenuBarDefs()
                 {"Bookmark_Manage_Mnu", -1, "Manage / Edit (M)"},
                 Sep,
                 {"Bookmark_Show_Mnu", -1, "Show Bookmarks", {}, Checkable},
-                {"Bookmark_ShowRem_Mnu", -1, "Show Bookmark Ramarks", {}, Checkable}}})},
+                {"Bookmark_ShowRem_Mnu", -1, "Show Bookmark Remarks", {}, Checkable}}})},
         {"Volume_Mnu", -1, "Volume",
          {{"Volume_Maximize_Mnu", -1, "Maximize"},
           Sep,

@@ -167,7 +167,7 @@ void OptionsFrm::BuildPlayPage(QWidget* page)
     LoopPlay_Chk_ = new QCheckBox(QStringLiteral("Loop Play"), page);
     LoopPlay_Chk_->setObjectName(QStringLiteral("LoopPlay_Chk"));
     LoopPlay_Chk_->setGeometry(10, 26, 340, 20);
-    SetHint(LoopPlay_Chk_, QStringLiteral("Check \"ON\" to keep playing the sound contionously"));
+    SetHint(LoopPlay_Chk_, QStringLiteral("Check \"ON\" to keep playing the sound continuously"));
 
     MakeLabel(QStringLiteral("Play Tempo (Speed %):"), page, QRect(10, 50, 200, 18));
     MakeLabel(QStringLiteral("Forward:"), page, QRect(10, 72, 52, 20));
@@ -181,9 +181,9 @@ void OptionsFrm::BuildPlayPage(QWidget* page)
         TempoTxt_[size_t(i)] = t;
     }
     MakeLabel(QStringLiteral("(10 to 200)"), page, QRect(246, 72, 100, 20));
-    MakeLabel(QStringLiteral("Tempo will work if DirectX is used."), page, QRect(10, 96, 340, 18));
+    MakeLabel(QStringLiteral("Tempo will work if the callback player is used."), page, QRect(10, 96, 340, 18));
 
-    auto* frame = new QGroupBox(QStringLiteral("Sound Driver (and DirectX)"), page);
+    auto* frame = new QGroupBox(QStringLiteral("Sound Driver (and SDL2)"), page);
     frame->setObjectName(QStringLiteral("SoundDriverFrame"));
     frame->setGeometry(6, 116, 350, 90);
     SetHint(frame, QString());
@@ -195,8 +195,8 @@ void OptionsFrm::BuildPlayPage(QWidget* page)
         img->setPixmap(StatusMark(marks[i]));
         img->setGeometry(58, 28, 16, 16);
         DSoundOnImg_[size_t(i)] = img;
-        SetHint(img, QStringLiteral("Status of Sound driver. (Green=DirectX, Gray=WinApi, Red=Off/Fail). Use ON/OFF "
-                                    "buttons if needed."));
+        SetHint(img, QStringLiteral("Status of Sound driver. (Green=callback player, Gray=queue player, "
+                                    "Red=Off/Fail). Use ON/OFF buttons if needed."));
     }
     const struct {
         int index;
@@ -206,7 +206,7 @@ void OptionsFrm::BuildPlayPage(QWidget* page)
     } buttons[] = {
         {1, "Put On", QRect(84, 22, 72, 26), "Click to put ON the Sound driver."},
         {0, "Put Off", QRect(160, 22, 72, 26), "Click to put OFF the Sound driver."},
-        {2, "Check DirectX7", QRect(236, 22, 106, 26), "Click to check DirectX version in this PC."},
+        {2, "Check SDL2", QRect(236, 22, 106, 26), "Click to check the SDL2 sound system in this PC."},
     };
     for (const auto& b : buttons) {
         auto* btn = new QPushButton(QLatin1String(b.caption), frame);
@@ -218,7 +218,7 @@ void OptionsFrm::BuildPlayPage(QWidget* page)
         const int index = b.index;
         connect(btn, &QPushButton::clicked, this, [this, index] { SoundDriverBtnClick(index); });
     }
-    MakeLabel(QStringLiteral("(Green = Using DirectX, Gray = Using WinApi, Red = Off / Fail)"), frame,
+    MakeLabel(QStringLiteral("(Green = Using callback player, Gray = Using queue player, Red = Off / Fail)"), frame,
               QRect(10, 52, 332, 34), true);
 }
 

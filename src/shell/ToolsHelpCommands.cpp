@@ -64,7 +64,7 @@ void VolumeControlRun(const QStringList& arguments)
         MsgBox(QStringLiteral("The file ") + QLatin1String(VolumeControl) + QStringLiteral(" is not found in ")
                    + SearchedFolders() + QLatin1String(LineBreak)
                    + QStringLiteral("that is needed to set recording sound source") + QLatin1String(LineBreak)
-                   + QStringLiteral("Please set recording source using volume control in windows task bar."),
+                   + QStringLiteral("Please set recording source using the volume control in the desktop's panel."),
                vbOKOnly);
     } else if (!StartVolumeControl(exe, arguments)) {
         MsgBox(QStringLiteral("The program ") + exe + QStringLiteral(" could not be started"), vbOKOnly);

@@ -168,15 +168,15 @@ void UserGuideFrm::UserGuideHide()
 void UserGuideFrm::StatusHintFor(QObject* control)
 {
     if (control == dontShowChk_) {
-        StatusGuideShow(QStringLiteral("Check this ON if you dont want to see any guide message"));
+        StatusGuideShow(QStringLiteral("Check this ON if you don't want to see any guide message"));
         return;
     }
     if (!StartupDone)
         return;
     if (control == iKnowChk_)
-        StatusGuideShow(QStringLiteral("Check this ON if you dont want to see this particular message again."));
+        StatusGuideShow(QStringLiteral("Check this ON if you don't want to see this particular message again."));
     else if (control == this || control == guideLbl_ || control == showFrame_)
-        StatusGuideShow(QStringLiteral("Optional guide text message. If you dont want to see any guide message, "
+        StatusGuideShow(QStringLiteral("Optional guide text message. If you don't want to see any guide message, "
                                        "check \"Don't show this window\", to see again set that option in options."));
 }
 

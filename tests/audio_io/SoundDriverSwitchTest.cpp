@@ -32,7 +32,7 @@ TEST(SoundDriverFailureText, IsTheFiveLinesJoinedByLineFeeds)
               QStringLiteral("There is an error initializing Sound Driver\n"
                              "Check whether another application is using sound driver exclusively.\n"
                              "If yes, put that off and then ON the Sound driver in Options window (Tools-Options menu).\n\n"
-                             "Other wise, if this problem persists you may need to reinstall DirectX7 or Sound Card's Driver"));
+                             "Otherwise, if this problem persists you may need to reinstall SDL2 (package libsdl2-2.0-0) or Sound Card's Driver"));
 }
 
 class SoundDriverNoClientTest : public ClientFixture {};

@@ -188,7 +188,7 @@ TEST_F(EqualizeCommandsTest, AStoreFailureShowsTheCommandsBoxAndLeavesTheDocumen
         Run(index, true);
         ASSERT_EQ(boxes.shown().size(), 2u);
         EXPECT_EQ(boxes.shown()[0].title, SourceFileWatch::ChangeTitle());
-        EXPECT_EQ(boxes.shown()[1].title, index == 0 ? q("Equalizier Error") : q("Band Pass Filter Error"));
+        EXPECT_EQ(boxes.shown()[1].title, index == 0 ? q("Equalizer Error") : q("Band Pass Filter Error"));
         EXPECT_EQ(Doc(slot).UndoCount(), 0);
         EXPECT_FALSE(Doc(slot).DataChanged);
         EXPECT_EQ(Doc(slot).WavWaveINos, 200000);

@@ -11,7 +11,9 @@
 #include "storage/FileMemoClass.h"
 #include "storage/STD1.h"
 
+#include "../support/PlatformWording.h"
 #include "../support/RawFiles.h"
+#include "../support/ScopedEnv.h"
 #include "../support/ScriptedResponder.h"
 #include "../support/TempStore.h"
 
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -34,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -84,8 +88,12 @@ QString Wrapper() { return sys::ProgramDir() + q("/wmaenc"); }
 
 const QString Mp3Remark =
     q("Enter (or browse) the location of the \"mp3 command line encoder\". Please see the help if needed.");
-const QString WmaRemark = q("Enter (or browse) the location of the \"Windows Media encoding program (wmaenc)\". "
+const QString WmaRemark = q("Enter (or browse) the location of the \"WMA encoding program (wmaenc)\". "
                             "Please see the help if needed.");
+const QString Mp3Package = q("The MP3 encoder is the program lame: install the Debian package lame "
+                             "(sudo apt-get install lame), which puts it at /usr/bin/lame.");
+const QString WmaPackage = q("The program wmaenc comes with this editor and runs ffmpeg: install the Debian package "
+                             "ffmpeg (sudo apt-get install ffmpeg).");
 
 // Settings start empty for every test.
 class Dialogs : public ::testing::Test {
@@ -107,16 +115,16 @@ TEST_F(Dialogs, ChooserControlsCarryTheirNamesAndTexts)
     for (const auto& [name, text] : buttons)
         EXPECT_EQ(Child<QPushButton>(&d, name)->text(), q(text));
     const std::pair<const char*, const char*> labels[] = {
-        {"Label1", "In our download page you would have read about the additional files needed (encoder etc..), if you "
-                   "have already downloaded those files, please run them to install, from that installation you will "
-                   "get the above files."},
-        {"Rem2Lbl", "If you have not downloaded the additional files, you can use the below link to download now."},
-        {"WebSiteLbl(0)", "Click here to download the additional files .."},
+        {"Label1", "The encoders come in Debian packages: lame for MP3, ffmpeg for WMA (the wmaenc program that comes "
+                   "with this editor runs ffmpeg)."},
+        {"Rem2Lbl", "If you have not installed the package, you can use the below link to read how."},
+        {"WebSiteLbl(0)", "Click here to read about the encoder programs .."},
     };
     for (const auto& [name, text] : labels) {
         EXPECT_EQ(Child<QLabel>(&d, name)->text(), q(text));
         EXPECT_EQ(Child<QLabel>(&d, name)->textFormat(), Qt::PlainText);
     }
+    EXPECT_EQ(TextsNamingWindowsParts(&d), QStringList());
     auto* link = Child<QLabel>(&d, "WebSiteLbl(0)");
     EXPECT_TRUE(link->font().underline());
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
@@ -127,16 +135,19 @@ TEST_F(Dialogs, ChooserIsFilledForItsEncoder)
     struct Case {
         int32_t which;
         std::optional<QString> stored;
-        QString caption, remark, path;
+        QString caption, remark, path, package;
     };
     const QString initial = q("i.e.: /...path.../filename");
+    const QString bothPackages = Child<QLabel>(std::make_unique<EncChoseAppFrm>().get(), "Label1")->text();
     const Case cases[] = {
-        {EncoderMp3, {}, q(" Need a command line Mp3 encoder"), Mp3Remark, Lame},
-        {EncoderMp3, q("  /opt/enc/lame "), q(" Need a command line Mp3 encoder"), Mp3Remark, q("/opt/enc/lame")},
-        {EncoderWma, {}, q(" Need a command line Wma encoder"), WmaRemark, Wrapper()},
-        {EncoderWma, q("   "), q(" Need a command line Wma encoder"), WmaRemark, Wrapper()},
-        {EncoderWma, q("/opt/enc/wmaenc"), q(" Need a command line Wma encoder"), WmaRemark, q("/opt/enc/wmaenc")},
-        {3, q("/opt/enc/lame"), QString(), QString(), initial},
+        {EncoderMp3, {}, q(" Need a command line Mp3 encoder"), Mp3Remark, Lame, Mp3Package},
+        {EncoderMp3, q("  /opt/enc/lame "), q(" Need a command line Mp3 encoder"), Mp3Remark, q("/opt/enc/lame"),
+         Mp3Package},
+        {EncoderWma, {}, q(" Need a command line Wma encoder"), WmaRemark, Wrapper(), WmaPackage},
+        {EncoderWma, q("   "), q(" Need a command line Wma encoder"), WmaRemark, Wrapper(), WmaPackage},
+        {EncoderWma, q("/opt/enc/wmaenc"), q(" Need a command line Wma encoder"), WmaRemark, q("/opt/enc/wmaenc"),
+         WmaPackage},
+        {3, q("/opt/enc/lame"), QString(), QString(), initial, bothPackages},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.which << " " << c.stored.value_or(q("(absent)")).toStdString());
@@ -151,6 +162,8 @@ TEST_F(Dialogs, ChooserIsFilledForItsEncoder)
         EXPECT_EQ(d.windowTitle(), c.caption);
         EXPECT_EQ(Child<QLabel>(&d, "RemLbl")->text(), c.remark);
         EXPECT_EQ(Child<QLineEdit>(&d, "FileNameTxt")->text(), c.path);
+        EXPECT_EQ(Child<QLabel>(&d, "Label1")->text(), c.package);
+        EXPECT_EQ(TextsNamingWindowsParts(&d), QStringList());
     }
 }
 
@@ -204,20 +217,22 @@ TEST_F(Dialogs, BrowsingWarnsAboutFilesThatAreNotTheProgram)
         const char* file;
         QString message; // empty: none
     };
-    const QString setupLame = q("Expected file is lame (with folder name)\nThe file you choose is lamewin32.exe\n"
-                                "that is the downloaded setup file\nPlease run lamewin32.exe, to setup\n"
+    const QString setupLame = q("Expected file is lame (with folder name)\nThe file you choose is Lame_3.100-6_amd64.DEB\n"
+                                "that is the downloaded package file\nPlease install the package lame, to setup\n"
                                 "then you can find lame");
-    const QString setupWma = q("Expected file is wmaenc (with folder name)\nThe file you choose is wm8eutil_setup.exe\n"
-                               "that is the downloaded setup file\nPlease run wm8eutil_setup.exe, to setup\n"
-                               "then you can find wmaenc");
+    const QString setupWma = q("Expected file is wmaenc (with folder name)\nThe file you choose is "
+                               "ffmpeg_5.1.6-0+deb12u1_amd64.deb\nthat is the downloaded package file\n"
+                               "Please install the package ffmpeg, to setup\nthen wmaenc can run ffmpeg");
     const Case cases[] = {
         {EncoderMp3, "lame", {}},
         {EncoderMp3, "LAME", {}},
-        {EncoderMp3, "LameWin32.EXE", setupLame},
+        {EncoderMp3, "Lame_3.100-6_amd64.DEB", setupLame},
+        {EncoderMp3, "lame.deb", q("Expected file is lame (with folder name)\nThe file you choose looks like different\n"
+                                   "Please check again")},
         {EncoderMp3, "flame", q("Expected file is lame (with folder name)\nThe file you choose looks like different\n"
                                 "Please check again")},
         {EncoderWma, "wmaenc", {}},
-        {EncoderWma, "wm8eutil_setup.exe", setupWma},
+        {EncoderWma, "ffmpeg_5.1.6-0+deb12u1_amd64.deb", setupWma},
         {EncoderWma, "lame", q("Expected file is wmaenc (with folder name)\nThe file you choose looks like different\n"
                                "Please check again")},
     };
@@ -242,7 +257,7 @@ TEST_F(Dialogs, BrowsingWarnsAboutFilesThatAreNotTheProgram)
         if (!c.message.isEmpty())
             boxes.answer(vbOK);
         Click(&d, "BrowseBtn");
-        EXPECT_EQ(title, q("Select a command line encoder exe (") + EncoderExpectedFileName(c.which) + q(") file to use"));
+        EXPECT_EQ(title, q("Select a command line encoder program (") + EncoderExpectedFileName(c.which) + q(") file to use"));
         EXPECT_EQ(boxes.texts(), c.message);
         EXPECT_EQ(Child<QLineEdit>(&d, "FileNameTxt")->text(), chosen) << "the path stays, warning or not";
     }
@@ -286,7 +301,7 @@ TEST_F(Dialogs, Mp3DialogControlsCarryTheirNamesAndTexts)
     EXPECT_EQ(titles, (QStringList{q("Bit Rate"), q("Stereo Mode:")}));
     EXPECT_EQ(Child<QSlider>(&d, "BitRateSlider")->toolTip(), q("Encoding Bitrate"));
     EXPECT_EQ(Child<QSlider>(&d, "BitRateSlider")->parentWidget()->objectName(), frames[0]->objectName());
-    EXPECT_EQ(Child<QLabel>(&d, "BitRateLbl")->text(), q("128kbs"));
+    EXPECT_EQ(Child<QLabel>(&d, "BitRateLbl")->text(), q("128kbps"));
     EXPECT_TRUE(Child<QLabel>(&d, "BitRateLbl")->font().bold());
     EXPECT_EQ(Child<QLabel>(&d, "Label1(0)")->text(), q("Poor Quality Smaller Size   "));
     EXPECT_EQ(Child<QLabel>(&d, "Label1(1)")->text(), q("Best Quality Larger Size   "));
@@ -309,9 +324,9 @@ TEST_F(Dialogs, Mp3DialogProposesARateOfTheListForTheSamplingRate)
         const char* modeShown;
     };
     const Case cases[] = {
-        {22050, 128, 0, "128kbs", 11, "Default"}, {22050, 320, 1, "64kbs", 7, "Stereo"},
-        {44100, 144, 7, "128kbs", 8, "Default"},  {44100, 320, 4, "320kbs", 13, "Mono"},
-        {8000, 8, -1, "8kbs", 0, "Default"},      {25001, 40, 3, "40kbs", 1, "Forced Joint Stereo"},
+        {22050, 128, 0, "128kbps", 11, "Default"}, {22050, 320, 1, "64kbps", 7, "Stereo"},
+        {44100, 144, 7, "128kbps", 8, "Default"},  {44100, 320, 4, "320kbps", 13, "Mono"},
+        {8000, 8, -1, "8kbps", 0, "Default"},      {25001, 40, 3, "40kbps", 1, "Forced Joint Stereo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.freq << " Hz, " << c.bitRate << " kbit/s, mode " << c.mode);
@@ -323,7 +338,7 @@ TEST_F(Dialogs, Mp3DialogProposesARateOfTheListForTheSamplingRate)
             EXPECT_EQ(slider->value(), c.position);
             EXPECT_EQ(Child<QLabel>(f, "BitRateLbl")->text(), q(c.label));
             EXPECT_EQ(Child<QComboBox>(f, "StereoModeCmb")->currentText(), q(c.modeShown));
-            EXPECT_EQ(f->CurrentBitRate, QString::fromLatin1(c.label).chopped(3).toInt());
+            EXPECT_EQ(f->CurrentBitRate, QString::fromLatin1(c.label).chopped(4).toInt());
             Click(f, "CancelBtn");
         });
         int32_t bitRate = c.bitRate;
@@ -340,9 +355,9 @@ TEST_F(Dialogs, Mp3DialogGivesTheSliderAndModeChosen)
     OnModal<Mp3ParamFrm>([](Mp3ParamFrm* f) {
         auto* slider = Child<QSlider>(f, "BitRateSlider");
         QTest::keyClick(slider, Qt::Key_Home);
-        EXPECT_EQ(Child<QLabel>(f, "BitRateLbl")->text(), q("32kbs"));
+        EXPECT_EQ(Child<QLabel>(f, "BitRateLbl")->text(), q("32kbps"));
         QTest::keyClick(slider, Qt::Key_Right);
-        EXPECT_EQ(Child<QLabel>(f, "BitRateLbl")->text(), q("40kbs"));
+        EXPECT_EQ(Child<QLabel>(f, "BitRateLbl")->text(), q("40kbps"));
         Child<QComboBox>(f, "StereoModeCmb")->setCurrentIndex(2);
         Click(f, "OkBtn");
     });
@@ -365,7 +380,7 @@ TEST_F(Dialogs, Mp3DialogShownAgainStartsFromItsInputs)
     int32_t mode = 1;
     EXPECT_FALSE(d.AskMp3Params(44100, bitRate, mode));
     OnModal<Mp3ParamFrm>([](Mp3ParamFrm* f) {
-        EXPECT_EQ(Child<QLabel>(f, "BitRateLbl")->text(), q("128kbs"));
+        EXPECT_EQ(Child<QLabel>(f, "BitRateLbl")->text(), q("128kbps"));
         EXPECT_EQ(Child<QComboBox>(f, "StereoModeCmb")->currentIndex(), 1);
         Click(f, "OkBtn");
     });
@@ -425,7 +440,7 @@ TEST_F(Dialogs, WmaDialogListsTheSupportedRatesAndPreselects)
         ASSERT_EQ(list->count(), int(c.kbits.size()));
         for (int i = 0; i < list->count(); ++i) {
             const int k = c.kbits[size_t(i)];
-            EXPECT_EQ(list->item(i)->text(), QString::number(k * 1000) + q("bps (") + QString::number(k) + q("kbps"));
+            EXPECT_EQ(list->item(i)->text(), QString::number(k * 1000) + q("bps (") + QString::number(k) + q("kbps)"));
             EXPECT_EQ(list->item(i)->data(Qt::UserRole).toInt(), k * 1000);
         }
         EXPECT_EQ(list->currentRow(), c.selected);
@@ -488,22 +503,43 @@ protected:
     std::tuple<EncoderAppChooser*, Mp3ParamsAsker*, WmaParamsAsker*, ClipboardTextTarget*> previous;
 };
 
-TEST_F(InstalledDialogs, Mp3SaveAsksForTheProgramThenTheParameters)
+TEST_F(InstalledDialogs, FirstMp3SaveAsksForTheProgramOnlyWhenLameIsNotInstalled)
 {
-    const QString mp3 = dir.filePath(q("out.mp3"));
-    OnModal<EncChoseAppFrm>([&](EncChoseAppFrm* d) {
-        EXPECT_EQ(d->windowTitle(), q(" Need a command line Mp3 encoder"));
-        EXPECT_EQ(Child<QLineEdit>(d, "FileNameTxt")->text(), Lame);
-        Click(d, "OkBtn");
-        OnModal<Mp3ParamFrm>([](Mp3ParamFrm* f) {
-            QTest::keyClick(Child<QSlider>(f, "BitRateSlider"), Qt::Key_Home);
-            Click(f, "OkBtn");
-        });
-    });
-    ASSERT_TRUE(OpenSaveClass(ts.store).FileWriteMp3(doc, mp3, false));
-    EXPECT_EQ(EncoderExeSettingRead(EncoderMp3), Lame);
-    EXPECT_EQ(SettingRead(q("Mp3"), q("BitRate"), QString()), q("32"));
-    EXPECT_EQ(Probed(mp3, "bit_rate"), q("32000"));
+    const QString installed = QStandardPaths::findExecutable(q("lame"));
+    ASSERT_FALSE(installed.isEmpty()) << "the tests need lame";
+    QTemporaryDir noPrograms;
+    for (const bool onPath : {true, false}) {
+        SCOPED_TRACE(onPath ? "lame on the search path" : "lame not found");
+        QFile::remove(ProgramIniPath());
+        const QString mp3 = dir.filePath(onPath ? q("found.mp3") : q("asked.mp3"));
+        bool asked = false;
+        const auto parameters = [] {
+            OnModal<Mp3ParamFrm>([](Mp3ParamFrm* f) {
+                QTest::keyClick(Child<QSlider>(f, "BitRateSlider"), Qt::Key_Home);
+                Click(f, "OkBtn");
+            });
+        };
+        if (onPath) {
+            parameters();
+        } else {
+            OnModal<EncChoseAppFrm>([&](EncChoseAppFrm* d) {
+                asked = true;
+                EXPECT_EQ(d->windowTitle(), q(" Need a command line Mp3 encoder"));
+                EXPECT_EQ(Child<QLabel>(d, "Label1")->text(), Mp3Package);
+                Child<QLineEdit>(d, "FileNameTxt")->setText(installed);
+                Click(d, "OkBtn");
+                parameters();
+            });
+        }
+        {
+            const ScopedEnv path("PATH", QFile::encodeName(onPath ? QFileInfo(installed).path() : noPrograms.path()));
+            ASSERT_TRUE(OpenSaveClass(ts.store).FileWriteMp3(doc, mp3, false));
+        }
+        EXPECT_EQ(asked, !onPath);
+        EXPECT_EQ(EncoderExeSettingRead(EncoderMp3), onPath ? QString() : installed) << "only a choice is stored";
+        EXPECT_EQ(SettingRead(q("Mp3"), q("BitRate"), QString()), q("32"));
+        EXPECT_EQ(Probed(mp3, "bit_rate"), q("32000"));
+    }
 }
 
 TEST_F(InstalledDialogs, WmaExportPutsItsCommandLineOnTheSystemClipboard)
@@ -512,7 +548,7 @@ TEST_F(InstalledDialogs, WmaExportPutsItsCommandLineOnTheSystemClipboard)
     const QString wma = dir.filePath(q("out.wma"));
     OnModal<WmaParamFrm>([](WmaParamFrm* f) {
         auto* list = Child<QListWidget>(f, "BitRateList");
-        EXPECT_EQ(list->currentItem()->text(), q("128000bps (128kbps"));
+        EXPECT_EQ(list->currentItem()->text(), q("128000bps (128kbps)"));
         list->setCurrentRow(5);
         Click(f, "OkBtn");
     });

@@ -12,6 +12,7 @@
 #include "storage/STD1.h"
 
 #include "../support/RawFiles.h"
+#include "../support/ScopedEnv.h"
 #include "../support/ScriptedResponder.h"
 #include "../support/TempStore.h"
 
@@ -635,30 +636,38 @@ TEST_F(Encoders, FileNamesNeverBecomeOptionsOrCommands)
 
 // ---------------------------------------------------------------- finding the programs
 
-TEST_F(Encoders, ProgramPathComesFromTheSettingOrTheChooser)
+TEST_F(Encoders, ProgramPathComesFromTheSettingTheInstalledProgramOrTheChooser)
 {
     const QString missing = userPath(q("gone/lame"));
+    QTemporaryDir noPrograms;
+    ASSERT_TRUE(QFileInfo(Lame).isExecutable()) << "the tests need lame";
     struct Case {
         const char* what;
         int32_t which;
         std::optional<QString> stored; // none: the key is absent
         std::optional<QString> chosen; // none: the chooser is cancelled
+        bool lameOnPath;
         bool asks;
         QString result;
         QString message;
     };
     const Case cases[] = {
-        {"stored and there", EncoderMp3, Lame, {}, false, Lame, {}},
-        {"absent, cancelled", EncoderMp3, {}, {}, true, {}, {}},
-        {"blanks, cancelled", EncoderMp3, q("   "), {}, true, {}, {}},
-        {"stale, cancelled", EncoderMp3, missing, {}, true, {}, q("File not found\n") + missing},
-        {"stale, chosen", EncoderMp3, missing, Lame, true, Lame, {}},
-        {"blank, chosen with blanks", EncoderMp3, q(""), q(" "), true, {}, {}},
-        {"wma absent: the wrapper beside the editor", EncoderWma, {}, {}, false, Wrapper(), {}},
-        {"wma stale, cancelled", EncoderWma, missing, {}, true, {}, q("File not found\n") + missing},
+        {"stored and there", EncoderMp3, Lame, {}, false, false, Lame, {}},
+        {"absent, installed", EncoderMp3, {}, {}, true, false, Lame, {}},
+        {"blanks, installed", EncoderMp3, q("   "), {}, true, false, Lame, {}},
+        {"absent, not installed, cancelled", EncoderMp3, {}, {}, false, true, {}, {}},
+        {"blanks, not installed, cancelled", EncoderMp3, q("   "), {}, false, true, {}, {}},
+        {"stale, installed, cancelled: a choice is the user's", EncoderMp3, missing, {}, true, true, {},
+         q("File not found\n") + missing},
+        {"stale, chosen", EncoderMp3, missing, Lame, true, true, Lame, {}},
+        {"blank, not installed, chosen with blanks", EncoderMp3, q(""), q(" "), false, true, {}, {}},
+        {"wma absent: the wrapper beside the editor", EncoderWma, {}, {}, false, false, Wrapper(), {}},
+        {"wma blanks: the wrapper beside the editor", EncoderWma, q("  "), {}, false, false, Wrapper(), {}},
+        {"wma stale, cancelled", EncoderWma, missing, {}, true, true, {}, q("File not found\n") + missing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const ScopedEnv path("PATH", QFile::encodeName(c.lameOnPath ? QFileInfo(Lame).path() : noPrograms.path()));
         QFile::remove(ProgramIniPath());
         if (c.stored)
             EncoderExeSettingWrite(c.which, *c.stored);

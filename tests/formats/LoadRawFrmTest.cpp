@@ -104,7 +104,7 @@ TEST(LoadRawFrmWindow, ControlsCarryTheirNamesTextsAndFirstStates)
         EXPECT_EQ(Child<QGroupBox>(&d, name)->title(), QString::fromLatin1(text));
     EXPECT_EQ(Child<QGroupBox>(&d, "Frame3")->findChildren<QRadioButton*>().size(), 4);
     const std::pair<const char*, const char*> labels[] = {
-        {"Label1", "Since there is not header in the this file, you need to choose the format for this file."},
+        {"Label1", "Since there is no header in this file, you need to choose the format for this file."},
         {"Label2", "Data read offset:"},
         {"Label3", "Data read offset can be zero in case of normal raw/snd audio file. But if you are trying to load "
                    "other (any binary) file as audio file, you can play with read offset to look for audio data."},

@@ -5,10 +5,13 @@
 #include "CaptureInput.h"
 
 #include "../editing/ClipboardFixture.h"
+#include "../support/ModalDialogs.h"
+#include "../support/PlatformWording.h"
 
 #include "platform/SoundIn.h"
 #include "recording/Recd_Frm.h"
 #include "recording/RecordSettings.h"
+#include "shell/CheckDx7Frm.h"
 #include "storage/Numbers.h"
 #include "storage/STD1.h"
 
@@ -464,6 +467,32 @@ TEST_F(RecorderTest, NoDeviceLeavesStartDisabledAndCancelLeavesNoTrace)
     EXPECT_EQ(DocSamples(Doc(slot)), before);
     EXPECT_FALSE(Doc(slot).HasUndoData());
     EXPECT_EQ(TmpFiles(AppTmpDir), tmpBefore);
+}
+
+// Both capture paths are SDL2 capture: the window names them so, and the first path
+// without a sound device shows the sound system notice.
+TEST_F(RecorderTest, CapturePathsAreNamedAsSdlCapture)
+{
+    const int32_t slot = openSynth(q("doc.wav"), 22050, 1, 16, 400);
+    Select(slot, 1, 1, 1);
+    ASSERT_TRUE(MakeInput(input, 16, 1, 22050));
+    rec = RecdFrmOf(window.get(), true);
+    rec->DirectXMinorVersion = [] { return 0; };
+    ASSERT_TRUE(rec->InitilizeForm());
+    EXPECT_EQ(rec->Dx7OrApiOpn[1]->text(), q("Use SDL2 Capture - First Path"));
+    EXPECT_EQ(rec->Dx7OrApiOpn[2]->text(), q("Use SDL2 Capture - Second Path"));
+    EXPECT_EQ(rec->Dx7OrApiOpn[1]->property("recHint").toString(), q("To record using the first SDL2 capture path"));
+    EXPECT_EQ(rec->Dx7OrApiOpn[2]->property("recHint").toString(), q("To record using the second SDL2 capture path"));
+    QStringList notice;
+    OnModal<CheckDx7Frm>(rec, [&](CheckDx7Frm* d) {
+        notice = TextsNamingWindowsParts(d);
+        d->accept();
+    });
+    int32_t which = 1;
+    rec->InitilizeDriver(which);
+    EXPECT_EQ(notice, QStringList());
+    EXPECT_EQ(rec->Rec_Stat_Lbl->text(), q("Need the SDL2 sound system to use this drive"));
+    EXPECT_EQ(TextsNamingWindowsParts(rec), QStringList());
 }
 
 TEST_F(RecorderTest, DeviceThatWillNotOpenIsReported)

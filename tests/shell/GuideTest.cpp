@@ -322,10 +322,10 @@ TEST_F(Guide, ShutDownClosesAnOpenWindowAndMarksTheTickedTip)
 TEST_F(Guide, StatusHintsOfTheGuideWindow)
 {
     const QString windowHint = QStringLiteral(
-        "Optional guide text message. If you dont want to see any guide message, check \"Don't show this "
+        "Optional guide text message. If you don't want to see any guide message, check \"Don't show this "
         "window\", to see again set that option in options.");
-    const QString iKnowHint = QStringLiteral("Check this ON if you dont want to see this particular message again.");
-    const QString dontShowHint = QStringLiteral("Check this ON if you dont want to see any guide message");
+    const QString iKnowHint = QStringLiteral("Check this ON if you don't want to see this particular message again.");
+    const QString dontShowHint = QStringLiteral("Check this ON if you don't want to see any guide message");
     UserGuideShow(QStringLiteral("A tip"));
     ASSERT_TRUE(tipShowing());
 

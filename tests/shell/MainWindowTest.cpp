@@ -143,7 +143,7 @@ const char* const ExpectedMenus[] = {
     "  Bookmark_Manage_Mnu|Manage / Edit (M)",
     "  -",
     "  Bookmark_Show_Mnu|Show Bookmarks",
-    "  Bookmark_ShowRem_Mnu|Show Bookmark Ramarks",
+    "  Bookmark_ShowRem_Mnu|Show Bookmark Remarks",
     "Volume_Mnu|Volume",
     "  Volume_Maximize_Mnu|Maximize",
     "  -",

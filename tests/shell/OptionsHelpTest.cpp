@@ -14,6 +14,7 @@
 #include "shell/UserGuideFrm.h"
 #include "storage/STD1.h"
 
+#include "../support/PlatformWording.h"
 #include "../support/ScriptedMainHost.h"
 #include "../support/ModalDialogs.h"
 #include "../support/ScriptedResponder.h"
@@ -24,6 +25,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -321,6 +323,31 @@ TEST_F(OptionsHelp, EveryCaptionFitsTheFixedSize)
     EXPECT_GT(checked, 20);
 }
 
+TEST_F(OptionsHelp, SoundDriverTextsNameTheSdlPlayersNotWindowsParts)
+{
+    OptionsFrm d(main.get());
+    EXPECT_EQ(Child<QGroupBox>(&d, QStringLiteral("SoundDriverFrame"))->title(), QStringLiteral("Sound Driver (and SDL2)"));
+    EXPECT_EQ(Child<QPushButton>(&d, QStringLiteral("SoundDriverBtn(2)"))->text(), QStringLiteral("Check SDL2"));
+    QStringList labels;
+    for (QLabel* l : d.findChildren<QLabel*>())
+        labels << l->text();
+    for (const char* text : {"Tempo will work if the callback player is used.",
+                             "(Green = Using callback player, Gray = Using queue player, Red = Off / Fail)"})
+        EXPECT_TRUE(labels.contains(QLatin1String(text))) << text;
+    EXPECT_EQ(TextsNamingWindowsParts(&d), QStringList());
+}
+
+TEST_F(OptionsHelp, HelpPagesNameNoWindowsParts)
+{
+    const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    for (const QString& page : HelpFrm::Pages()) {
+        QFile f(QStringLiteral(":/help/") + page);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << page.toStdString();
+        const QString text = QString::fromUtf8(f.readAll()).remove(tag);
+        EXPECT_EQ(WindowsPartsNamedIn(text), QStringList()) << page.toStdString();
+    }
+}
+
 TEST_F(OptionsHelp, OkWritesExactlyTheChangedSettings)
 {
     const QString other = scratch.path() + QStringLiteral("/other");
@@ -592,7 +619,7 @@ TEST_F(OptionsHelp, SoundDriverButtonsSwitchAtOnceAndShowTheNewState)
     EXPECT_EQ(switched, (std::vector<int16_t>{-1, 0}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-    // The DirectX check reports in a box and leaves the driver alone.
+    // The sound system check reports in a box and leaves the driver alone.
     EnvVar driver("SDL_AUDIODRIVER", "dummy");
     ScriptedResponder r;
     r.answer(vbOK);
@@ -700,13 +727,13 @@ TEST_F(OptionsHelp, StatusHintsOfTheControls)
     const QPoint centre(-1, -1);
     const Case cases[] = {
         {0, QStringLiteral("LoopPlay_Chk"), centre,
-         QStringLiteral("Check \"ON\" to keep playing the sound contionously")},
+         QStringLiteral("Check \"ON\" to keep playing the sound continuously")},
         {0, QStringLiteral("SoundDriverBtn(0)"), centre, QStringLiteral("Click to put OFF the Sound driver.")},
         {0, QStringLiteral("SoundDriverBtn(1)"), centre, QStringLiteral("Click to put ON the Sound driver.")},
-        {0, QStringLiteral("SoundDriverBtn(2)"), centre, QStringLiteral("Click to check DirectX version in this PC.")},
+        {0, QStringLiteral("SoundDriverBtn(2)"), centre, QStringLiteral("Click to check the SDL2 sound system in this PC.")},
         {0, QStringLiteral("DSoundOnImg(2)"), centre,
-         QStringLiteral("Status of Sound driver. (Green=DirectX, Gray=WinApi, Red=Off/Fail). Use ON/OFF buttons if "
-                        "needed.")},
+         QStringLiteral("Status of Sound driver. (Green=callback player, Gray=queue player, Red=Off/Fail). Use ON/OFF "
+                        "buttons if needed.")},
         {0, QStringLiteral("SoundDriverFrame"), QPoint(3, 80), QString()},
         {0, QStringLiteral("TabFrame(1)"), QPoint(358, 100), QString()},
         {0, QStringLiteral("TabStrip1"), QPoint(358, 5), QString()},
@@ -886,8 +913,8 @@ TEST_F(OptionsHelp, VolumeControlMissingNamesTheFoldersSearched)
                                      + QStringLiteral(" and ") + b.path() + QLatin1String(CrLf)
                                      + QStringLiteral("that is needed to set recording sound source")
                                      + QLatin1String(CrLf)
-                                     + QStringLiteral("Please set recording source using volume control in windows "
-                                                      "task bar."));
+                                     + QStringLiteral("Please set recording source using the volume control in the "
+                                                      "desktop's panel."));
     EXPECT_EQ(r.shown()[0].title, QLatin1String(ProgramTitle));
     EXPECT_EQ(r.shown()[0].style, int(vbOKOnly));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the pointer is restored";

@@ -4,6 +4,7 @@
 #include "shell/GuideMessages.h"
 #include "storage/STD1.h"
 
+#include "../support/PlatformWording.h"
 #include "../support/ModalDialogs.h"
 #include "../support/ScriptedResponder.h"
 
@@ -138,8 +139,10 @@ TEST_F(SoundCheck, RecordedTextByQueryResult)
 
 TEST_F(SoundCheck, OptionsTestMessages)
 {
-    const QString first = QStringLiteral("Sonvera Wave Editor can manage play/record better with DirectX7 or higher.");
-    const QString detectError = QStringLiteral("There was an error detecting DirectX version in your PC.");
+    const QString first =
+        QStringLiteral("Sonvera Wave Editor can manage play/record better with the SDL2 sound system and a sound device.");
+    const QString detectError = QStringLiteral("There was an error detecting the SDL2 sound system in your PC.");
+    const QString success = QStringLiteral("You have the SDL2 sound system with a sound device");
     struct Case {
         DirectXSetupResult r;
         QString title;
@@ -147,10 +150,10 @@ TEST_F(SoundCheck, OptionsTestMessages)
         QString success;
     };
     const Case cases[] = {
-        {{false, true, 0x40009, 0}, QStringLiteral("Test Sucess"), QString(), QStringLiteral("Your have DirectX9")},
-        {{false, true, 0x40007, 0}, QStringLiteral("Test Sucess"), QString(), QStringLiteral("Your have DirectX7")},
+        {{false, true, 0x40009, 0}, QStringLiteral("Test Success"), QString(), success},
+        {{false, true, 0x40007, 0}, QStringLiteral("Test Success"), QString(), success},
         {{false, true, 0x40005, 0}, QStringLiteral("Sonvera Wave Editor"),
-         QStringLiteral("An earlier version (DirectX5) is found in your PC."), QString()},
+         QStringLiteral("An earlier sound system (level 5) is found in your PC."), QString()},
         {{false, false, 0, 0}, QStringLiteral("Sonvera Wave Editor"), detectError, QString()},
         {{true, false, 0, 0}, QStringLiteral("Sonvera Wave Editor"), detectError, QString()},
     };
@@ -162,6 +165,7 @@ TEST_F(SoundCheck, OptionsTestMessages)
         ASSERT_EQ(r.shown().size(), 1u);
         EXPECT_EQ(r.shown()[0].title, c.title);
         EXPECT_EQ(r.shown()[0].style, vbOKOnly);
+        EXPECT_EQ(WindowsPartsNamedIn(r.shown()[0].text), QStringList());
         if (c.middle.isEmpty()) {
             EXPECT_EQ(r.shown()[0].text, c.success);
             continue;
@@ -179,20 +183,21 @@ TEST_F(SoundCheck, OptionsTestMessages)
     r.answer(vbOK);
     DirectX7CheckAndInfo();
     ASSERT_EQ(r.shown().size(), 1u);
-    EXPECT_EQ(r.shown()[0].text, QStringLiteral("Your have DirectX7"));
+    EXPECT_EQ(r.shown()[0].text, success);
 }
 
 TEST_F(SoundCheck, NoticeMessageByVersion)
 {
-    EXPECT_EQ(CheckDx7Frm::MessageFor(9), QStringLiteral("A higher version of DirectX is found in your PC. So it is fine."));
+    EXPECT_EQ(CheckDx7Frm::MessageFor(9),
+              QStringLiteral("The SDL2 sound system finds a sound device in your PC. So it is fine."));
     EXPECT_EQ(CheckDx7Frm::MessageFor(5),
-              QStringLiteral("This software requires DirectX7 or higher to run.\n"
-                             "An earlier version (DirectX5) is found in your PC.\n"
-                             "Please install DirectX7 (or higher) before running it"));
+              QStringLiteral("This software requires the SDL2 sound system with a sound device to play and record.\n"
+                             "An earlier sound system (level 5) is found in your PC.\n"
+                             "Please connect a sound device (or set SDL_AUDIODRIVER) before running it"));
     EXPECT_EQ(CheckDx7Frm::MessageFor(0),
-              QStringLiteral("This software requires DirectX7 or higher to run.\n"
-                             "There was an error detecting DirectX version in your PC.\n"
-                             "Please install DirectX7 (or higher) before running it"));
+              QStringLiteral("This software requires the SDL2 sound system with a sound device to play and record.\n"
+                             "There was an error detecting the SDL2 sound system in your PC.\n"
+                             "Please connect a sound device (or set SDL_AUDIODRIVER) before running it"));
 }
 
 TEST_F(SoundCheck, NoticeDialogWordsWhatTheProbeFound)
@@ -208,8 +213,11 @@ TEST_F(SoundCheck, NoticeDialogWordsWhatTheProbeFound)
         QObject context;
         bool checked = false;
         OnModal<CheckDx7Frm>(&context, [&](CheckDx7Frm* d) {
-            EXPECT_EQ(d->windowTitle(),
-                      QStringLiteral(" DirectX7 or higher is recommended for better Play/Record managemant:"));
+            EXPECT_EQ(d->windowTitle(), QStringLiteral(" The SDL2 sound system with a sound device is recommended "
+                                                       "for better Play/Record management:"));
+            EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("NoteLbl"))->text(),
+                      QStringLiteral("Note: a sound device is needed only for play and record"));
+            EXPECT_EQ(TextsNamingWindowsParts(d), QStringList());
             EXPECT_EQ(d->size(), QSize(419, 192));
             auto* msg = d->findChild<QLabel*>(QStringLiteral("Msg1Lbl(1)"));
             ASSERT_NE(msg, nullptr);
