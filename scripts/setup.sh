@@ -15,7 +15,7 @@ PACKAGES=(
   # fonts with stable metrics
   fonts-dejavu-core fonts-liberation
   # tests
-  libgtest-dev libgmock-dev sox xvfb xauth xdotool xclip python3 python3-numpy imagemagick
+  libgtest-dev libgmock-dev sox xvfb xauth xdotool xclip python3 python3-numpy imagemagick desktop-file-utils
   # benchmarks and fuzzing
   libbenchmark-dev clang libclang-rt-14-dev
 )

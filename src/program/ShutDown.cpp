@@ -79,17 +79,31 @@ void WorkFolderDelete()
     g_madeFolder.clear();
 }
 
-void SignalShutDown(int signo)
+// Only the server process and the files are touched, no window, document or loop:
+// this runs inside whatever event loop is running, or inside exit().
+static void ReleaseServerAndWorkFolder()
 {
-    // This runs inside whatever event loop is running, a modal dialog's or
-    // start-up's included, and never returns into it: only the server process and
-    // the files are touched, no window, document or loop.
     if (DsPlay && DsPlay->Dll) {
         DsPlay->Dll->SetCallTimeout(SignalReleaseMs);
         DsPlay->Dll->Release();
     }
     WorkFolderDelete();
+}
+
+void SignalShutDown(int signo)
+{
+    // Never returns into the loop it was called from, a modal dialog's or start-up's.
+    ReleaseServerAndWorkFolder();
     EndBySignal(signo);
+}
+
+void ExitShutDown(int status)
+{
+    ReleaseServerAndWorkFolder();
+    // What exit() runs next, the static objects' destructors, races the threads
+    // still running (sound, D-Bus, block helpers) and can crash: end here instead.
+    std::fflush(nullptr);
+    ::_exit(status);
 }
 
 bool MotherFrmQueryUnload(MotherFrm& window)

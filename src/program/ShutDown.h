@@ -30,6 +30,11 @@ void WorkFolderMadeNote(const QString& dir, int lockFd = -1);
 // process ends by the signal itself.
 [[noreturn]] void SignalShutDown(int signo);
 
+// The same clean-up, for on_exit(): Qt's X11 connection ends the process through
+// exit() when the X server goes away. Then the process ends at once with the
+// status exit() was given.
+[[noreturn]] void ExitShutDown(int status);
+
 // How the process ends: by default at once, with the code. Tests record it instead
 // (the handler then returns true with the program torn down).
 void SetProcessEnd(std::function<void(int code)> end);

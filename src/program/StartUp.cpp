@@ -27,6 +27,7 @@
 #include "formats/OpenSaveClass.h"
 #include "formats/WmaParamFrm.h"
 #include "platform/Dialogs.h"
+#include "platform/DisplayOpenGuard.h"
 #include "platform/PrivateFolders.h"
 #include "platform/ReplaceFile.h"
 #include "platform/System.h"
@@ -70,6 +71,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -354,11 +356,16 @@ int Main(int argc, char** argv)
     // as one of its options.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
+    // Without a display Qt would abort after a page of plugin messages.
+    DisplayOpenGuard displayGuard("sonvera-wave-editor");
     EditorApplication app(qtArgc, qtArgv);
+    displayGuard.Done();
     QApplication::setApplicationName(QStringLiteral("SonveraWaveEditor"));
     // From here on a termination signal ends the program with its clean-up.
     TermSignals termSignals;
     QObject::connect(&termSignals, &TermSignals::Arrived, [](int signo) { SignalShutDown(signo); });
+    // And so does losing the display, which Qt's X11 connection ends with exit().
+    ::on_exit([](int status, void*) { ExitShutDown(status); }, nullptr);
 
     InstallWidgetDialogs();
     ScaleStepsInit();

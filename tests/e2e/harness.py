@@ -170,6 +170,11 @@ class Session:
         return os.path.join(self.config, "SonveraWaveEditor", "SonveraWaveEditor.ini")
 
     def __enter__(self):
+        self.start_display()
+        return self
+
+    def start_display(self):
+        """Starts the session's X server, or a new one once the last has ended."""
         read_fd, write_fd = os.pipe()
         # -noreset: by default the server resets when its last client leaves, and an
         # editor connecting between two xdotool polls can then find no display.
@@ -177,7 +182,7 @@ class Session:
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-ac",
              "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(self.artifacts, "xvfb.log"), "wb"))
+            stderr=open(os.path.join(self.artifacts, "xvfb.log"), "ab"))
         os.close(write_fd)
         number = b""
         with os.fdopen(read_fd, "rb") as f:
@@ -189,7 +194,6 @@ class Session:
                 number += c
         check(number.strip().isdigit(), "the X server did not start")
         self.display = ":" + number.strip().decode()
-        return self
 
     def __exit__(self, *exc):
         for editor in self.editors:

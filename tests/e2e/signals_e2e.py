@@ -1,5 +1,5 @@
-"""End-to-end cases of the editor's end on a termination signal, and of the
-work folders a killed run leaves, removed at the next start.
+"""End-to-end cases of the editor's end on a termination signal or on losing its
+display, and of the work folders a killed run leaves, removed at the next start.
 
 Usage: signals_e2e.py EDITOR CASE ARTIFACTS
 """
@@ -8,6 +8,7 @@ import fcntl
 import os
 import signal
 import stat
+import subprocess
 import sys
 
 # No compiled copies beside the sources.
@@ -180,7 +181,52 @@ def killed_runs_cleaned_at_next_start(session, editor_path):
     check(session.work_folders() == ["sv102", "sv103", "sv104"], "left: %s" % session.work_folders())
 
 
+def display_lost(session, editor_path):
+    """The X server goes away twice: once while the main window waits, once while
+    a message box runs its own loop. Each time the editor ends with the clean-up a
+    signal runs, so no work folder piles up."""
+    session.write_ini(KNOWN_USER_INI)
+    text = os.path.join(session.root, "notes.txt")
+    with open(text, "w") as f:
+        f.write("not audio\n")
+    for label, args in (("main-window", []), ("message-box", [text])):
+        if label != "main-window":
+            session.start_display()
+        editor = session.start_editor(editor_path, args, label=label)
+        if args:
+            editor.dialog("^Sonvera Wave Editor$")
+        else:
+            editor.main_window()
+        server = editor.server()
+        work = session.work_folders()
+        check(len(work) == 1, "one work folder while running, found %s" % work)
+        session.xvfb.kill()
+        session.xvfb.wait()
+        code = editor.wait_exit()
+        check(code == 1, "%s ended with %s after losing its display" % (label, code))
+        check(session.work_folders() == [], "%s left its work folder %s" % (label, session.work_folders()))
+        check(process_gone(server), "%s left its server %d running" % (label, server))
+        check(socket_folders(session) == [], "socket folders left: %s" % socket_folders(session))
+
+
+def no_display(session, editor_path):
+    """Started with no display at all: one line saying so, status 1, nothing left."""
+    env = session.env()
+    del env["DISPLAY"]
+    r = subprocess.run([os.path.abspath(editor_path)], env=env, cwd=session.home, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30)
+    out = r.stdout.decode(errors="replace")
+    with open(os.path.join(session.artifacts, "no-display.log"), "w") as f:
+        f.write(out)
+    check(r.returncode == 1, "ended with %s, not 1: %r" % (r.returncode, out))
+    lines = out.strip().splitlines()
+    check(len(lines) == 1 and "display" in lines[0].lower(), "not one line about the display: %r" % out)
+    check(session.work_folders() == [], "work folders left: %s" % session.work_folders())
+
+
 CASES = {
+    "display_lost": display_lost,
+    "no_display": no_display,
     "signal_while_running": signal_while_running,
     "signal_in_a_modal_dialog": signal_in_a_modal_dialog,
     "signal_before_the_main_window": signal_before_the_main_window,
