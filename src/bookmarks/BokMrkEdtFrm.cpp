@@ -7,6 +7,7 @@
 #include "platform/PlainLabel.h"
 #include "shell/GuideMessages.h"
 #include "shell/ObjColors.h"
+#include "storage/BookmarkRec.h"
 #include "storage/FileMemoClass.h"
 #include "storage/Numbers.h"
 
@@ -34,6 +35,12 @@ double ActiveRate()
     const MonkRecord* rec = ActiveRecord();
     const int32_t rate = rec && rec->FileMemo ? rec->FileMemo->WavFmtFreq : 0;
     return rate > 0 ? rate : 1;
+}
+
+int64_t ActiveLength()
+{
+    const MonkRecord* rec = ActiveRecord();
+    return rec && rec->FileMemo ? rec->FileMemo->WavWaveINos : 0;
 }
 
 // Clears the main window's hint when the pointer comes onto a caption or help text.
@@ -227,7 +234,7 @@ void BokMrkEdtFrm::SrcOption_Click(int index)
         break;
     case 2:
         PositionFrom = r.ViewFrom;
-        PositionTo = RoundToInt32(double(r.ViewFrom) + r.ViewLen);
+        PositionTo = BookmarkEndWithin(RoundToInt32(double(r.ViewFrom) + r.ViewLen), ActiveLength());
         break;
     case 3:
         PositionFrom = PositionFromBak;

@@ -13,8 +13,6 @@
 #include <QAction>
 #include <QPointer>
 
-#include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -47,11 +45,6 @@ void HidePictures(MonkRecord& rec, const char* name)
     for (int i = 0; i <= 2; ++i)
         if (auto* w = rec.EditorFrm->findChild<QWidget*>(ControlName(name, i)))
             w->hide();
-}
-
-int32_t ClampPosition(int64_t pos)
-{
-    return int32_t(std::clamp<int64_t>(pos, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 } // namespace
@@ -171,7 +164,7 @@ void BookmarkPlayTimeKey(int32_t slot, int32_t character, int64_t pos, QWidget* 
         return;
     MonkRecord& rec = Monks[size_t(slot)];
     BookmarkSet& set = rec.Bookmarks;
-    const int32_t p = ClampPosition(pos);
+    const int32_t p = BookmarkEndWithin(pos, rec.FileMemo ? rec.FileMemo->WavWaveINos : 0);
     const QString crlf = QStringLiteral("\r\n");
     const auto appendFlag = [&set, p](const QString& remark) {
         BookmarkRec mark;

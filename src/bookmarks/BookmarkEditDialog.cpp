@@ -4,6 +4,7 @@
 #include "document/Monks.h"
 #include "platform/Dialogs.h"
 #include "shell/ObjColors.h"
+#include "storage/FileMemoClass.h"
 #include "storage/Numbers.h"
 
 #include <QComboBox>
@@ -28,6 +29,8 @@ bool BookmarkEditDialog(int32_t Mode, BookmarkRec& rec, QWidget* parent)
     const MonkRecord none;
     const MonkRecord& doc = MonkInUse(ActiveMonkNo) ? Monks[size_t(ActiveMonkNo)] : none;
     const bool hasSelection = doc.SelFrom != 0 && doc.SelTo != 0;
+    // A bookmark past the end is one no part can be saved from.
+    const int64_t length = doc.FileMemo ? doc.FileMemo->WavWaveINos : 0;
 
     if (Mode == 1 && !hasSelection) {
         MsgBox(QStringLiteral("No selection found to add Bookmark"));
@@ -75,6 +78,7 @@ bool BookmarkEditDialog(int32_t Mode, BookmarkRec& rec, QWidget* parent)
             rec.MarkType = 2;
             break;
         }
+        rec.KeepWithin(length);
     }
 
     frm.NameTxt->setText(rec.Name);
@@ -106,7 +110,7 @@ bool BookmarkEditDialog(int32_t Mode, BookmarkRec& rec, QWidget* parent)
     const bool flag = frm.TypOption[1]->isChecked();
     rec.MarkType = flag ? 1 : 2;
     rec.MarkFloating = frm.PosOption[2]->isChecked() ? 1 : 0;
-    rec.MarkFrom = frm.PositionFrom;
-    rec.MarkTo = flag ? frm.PositionFrom : frm.PositionTo;
+    rec.MarkFrom = BookmarkEndWithin(frm.PositionFrom, length);
+    rec.MarkTo = flag ? rec.MarkFrom : BookmarkEndWithin(frm.PositionTo, length);
     return Mode != 0 || Fields(rec) != Fields(before);
 }

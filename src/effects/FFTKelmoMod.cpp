@@ -5,6 +5,7 @@
 #include "storage/BlockListReader.h"
 #include "storage/BlockListWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -173,6 +174,7 @@ void NoiseFilterApply(const BlockCarrBuffClass& source, std::unique_ptr<BlockCar
     const int32_t hi = NoiseProfileBits == 8 ? 127 : 32767;
     const int32_t length = source.WaveINos;
     const int32_t blocks = length / n;
+    const int32_t tail = length - blocks * n;
     const int32_t halfN = n / 2;
 
     std::vector<float> window(static_cast<size_t>(n));
@@ -187,7 +189,10 @@ void NoiseFilterApply(const BlockCarrBuffClass& source, std::unique_ptr<BlockCar
     std::vector<float> real(static_cast<size_t>(n));
 
     auto filterBlock = [&](int64_t start, int32_t& prevLast, std::vector<int32_t>& y) {
-        reader.Read(int32_t(start + 1), int32_t(start + n), samples.data());
+        // A block past the end is read as far as the source goes and padded with zeros.
+        const int32_t have = int32_t(std::min<int64_t>(n, length - start));
+        std::fill(samples.begin() + have, samples.end(), int16_t(0));
+        reader.Read(int32_t(start + 1), int32_t(start + have), samples.data());
         FftForward(samples.data(), real.data(), n);
         real[0] = 0.0f;
         const float* p = NoiseProfile.data();
@@ -225,7 +230,8 @@ void NoiseFilterApply(const BlockCarrBuffClass& source, std::unique_ptr<BlockCar
         accStart = end;
     };
 
-    const double step = blocks > 0 ? 1.0 / double(2 * blocks - 1) : 0.0;
+    const int32_t total = std::max(2 * blocks - 1, 0) + (tail > 0 ? 1 : 0);
+    const double step = total > 0 ? 1.0 / double(total) : 0.0;
     int32_t prev1 = 0, prev2 = 0;
     std::vector<int32_t> y1, y2;
     bool pending = false;
@@ -254,8 +260,14 @@ void NoiseFilterApply(const BlockCarrBuffClass& source, std::unique_ptr<BlockCar
     }
     if (blocks > 0)
         flushTo(int64_t(blocks) * n);
-    out.assign(size_t(length - int64_t(blocks) * n), 0);
-    writer.Append(out.data(), int32_t(out.size()));
+    // What follows the last whole block is one more first-pass block, zero-padded and
+    // cut to the length: the second pass is left as it is so nothing before changes.
+    if (tail > 0) {
+        const int64_t start = int64_t(blocks) * n;
+        filterBlock(start, prev1, y1);
+        addBlock(start, y1);
+        flushTo(length);
+    }
     result = writer.Finish();
     progress.Finish();
 }

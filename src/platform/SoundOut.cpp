@@ -23,7 +23,12 @@ int DeviceFramesFor(int rate)
     return n;
 }
 
-QString SdlError() { return QString::fromUtf8(SDL_GetError()); }
+// What SDL said about the call that just failed, after our own words.
+QString WithSdlError(const QString& what)
+{
+    const QString sdl = QString::fromUtf8(SDL_GetError());
+    return sdl.isEmpty() ? what : what + QStringLiteral(": ") + sdl;
+}
 
 SDL_AudioDeviceID OpenDevice(int channels, int rate, SDL_AudioCallback callback, void* user, int* deviceFrames,
                              QString* why)
@@ -36,11 +41,12 @@ SDL_AudioDeviceID OpenDevice(int channels, int rate, SDL_AudioCallback callback,
     want.callback = callback;
     want.userdata = user;
     SDL_AudioSpec have{};
+    SDL_ClearError();
     // No changes allowed: SDL converts to whatever the hardware takes.
     const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (dev == 0) {
         if (why)
-            *why = QStringLiteral("The sound device could not be opened: ") + SdlError();
+            *why = WithSdlError(QStringLiteral("The sound device could not be opened"));
         return 0;
     }
     if (deviceFrames)
@@ -62,20 +68,24 @@ bool SoundOutSession::Start(QString* why)
 {
     if (started_)
         return true;
+    SDL_ClearError();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (why)
-            *why = QStringLiteral("Sound output could not be started: ") + SdlError();
-        return false;
-    }
-    // -1 means the driver cannot count its devices: its default may still open.
-    if (SDL_GetNumAudioDevices(0) == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        if (why)
-            *why = QStringLiteral("No sound output device was found");
+            *why = WithSdlError(QStringLiteral("Sound output could not be started"));
         return false;
     }
     started_ = true;
     return true;
+}
+
+bool SoundOutSession::HasOutputDevice(QString* why) const
+{
+    // -1 means the driver cannot count its devices: its default may still open.
+    if (SDL_GetNumAudioDevices(0) != 0)
+        return true;
+    if (why)
+        *why = QStringLiteral("No sound output device was found");
+    return false;
 }
 
 // ---------------------------------------------------------------- ring

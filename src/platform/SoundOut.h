@@ -31,9 +31,11 @@ public:
     ~SoundOutSession();
     SoundOutSession(const SoundOutSession&) = delete;
     SoundOutSession& operator=(const SoundOutSession&) = delete;
-    // Starts the subsystem (once) and checks that an output device exists.
+    // Starts the subsystem (once).
     bool Start(QString* why);
     bool Started() const { return started_; }
+    // False when the started driver lists no output device.
+    bool HasOutputDevice(QString* why) const;
 
 private:
     bool started_ = false;
@@ -45,7 +47,8 @@ public:
     explicit SoundRing(QObject* parent = nullptr);
     ~SoundRing() override;
 
-    bool Start(QString* why) { return session_.Start(why); }
+    // Starts sound output and checks that the driver lists an output device.
+    bool Start(QString* why) { return session_.Start(why) && session_.HasOutputDevice(why); }
 
     // A ring of ringFrames 16-bit frames at rate, silent, stopped and rewound.
     // The open device is kept when channels and rate are unchanged.
@@ -108,6 +111,7 @@ public:
 
     // Opens the default device for 16-bit frames, playing (nothing yet) at
     // position 0. An open device with the same channels and rate is kept (reset).
+    // A driver that lists no device is still asked, so a failure is in its words.
     bool Open(int channels, int rate, QString* why);
     void Close();
     bool IsOpen() const { return device_ != 0; }

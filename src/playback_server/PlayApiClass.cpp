@@ -8,6 +8,7 @@ PlayApiClass::PlayApiClass(PlayServerState& state, TimerFrm& timers, QObject* pa
     , StopPlayTimer(timers.Timer0)
     , CallBackTimer(timers.Timer2)
 {
+    s_.SoundDeviceWhy.clear();
     connect(&CallBackTimer, &FormTimer::Timer, this, &PlayApiClass::CallBackTimerTick);
     connect(&StopPlayTimer, &FormTimer::Timer, this, &PlayApiClass::StopPlayTimerTick);
 }
@@ -44,6 +45,10 @@ void PlayApiClass::DeviceOpen()
     QString why;
     // An unchanged format keeps the device open: only its queue and position start again.
     DeviceIsOpen = device_.Open(s_.FmtChannal, s_.FmtFriq, &why);
+    if (DeviceIsOpen)
+        s_.SoundDeviceWhy.clear();
+    else
+        s_.SoundDeviceFailed(why);
 }
 
 void PlayApiClass::DeviceClose()

@@ -203,8 +203,10 @@ void PlayDllClass::PlayAgain()
     }
     s_.PlayDir = 1;
     s_.ChunkReadPos = 1;
-    if (const auto ok = OnPlayer([](auto& p) { return p.PlayMe(); }); ok && !*ok)
+    if (const auto ok = OnPlayer([](auto& p) { return p.PlayMe(); }); ok && !*ok) {
         Status(QStringLiteral("Play Failed"));
+        TellSoundDeviceProblem();
+    }
 }
 
 void PlayDllClass::PlayAgainRev()
@@ -216,16 +218,31 @@ void PlayDllClass::PlayAgainRev()
     }
     s_.PlayDir = -1;
     s_.ChunkReadPos = 1;
-    if (const auto ok = OnPlayer([](auto& p) { return p.PlayMe(); }); ok && !*ok)
+    if (const auto ok = OnPlayer([](auto& p) { return p.PlayMe(); }); ok && !*ok) {
         Status(QStringLiteral("Play Failed"));
+        TellSoundDeviceProblem();
+    }
 }
 
 void PlayDllClass::PlayAt(int32_t Pos, int32_t dir)
 {
     s_.PlayDir = dir;
     s_.PlayPos = Pos;
-    if (!OnPlayer([](auto& p) { return p.PlayAtCurrentPosition(); }).value_or(false))
+    if (!OnPlayer([](auto& p) { return p.PlayAtCurrentPosition(); }).value_or(false)) {
         Status(QStringLiteral("Play at.. failed"));
+        TellSoundDeviceProblem();
+    }
+}
+
+void PlayDllClass::TellSoundDeviceProblem()
+{
+    if (driverKind_ == 0 || s_.SoundDeviceWhy.isEmpty())
+        return;
+    emit MsgBoxOb(s_.SoundDeviceWhy
+                      + QStringLiteral("\n\nConnect a sound device, or close the program that holds it, then put the "
+                                       "Sound driver Off and On in the Options window (Tools-Options menu). When "
+                                       "SDL_AUDIODRIVER is set, it must name a sound driver this machine has."),
+                  QStringLiteral("Play Failed"));
 }
 
 void PlayDllClass::PlayAtPos(int32_t Pos) { PlayAt(Pos, 1); }
@@ -234,8 +251,10 @@ void PlayDllClass::PlayAtPosRev(int32_t Pos) { PlayAt(Pos, -1); }
 
 void PlayDllClass::PlayUTurn()
 {
-    if (!OnPlayer([](auto& p) { return p.UTurn(); }).value_or(false))
+    if (!OnPlayer([](auto& p) { return p.UTurn(); }).value_or(false)) {
         Status(QStringLiteral("U-Turn Failed"));
+        TellSoundDeviceProblem();
+    }
 }
 
 void PlayDllClass::PlayPause()

@@ -79,6 +79,8 @@ private:
     auto OnPlayer(F&& call);
     void DropPlayers();
     void PlayAt(int32_t Pos, int32_t dir);
+    // After a failed start: why the sound device is missing, and what to do, as a box.
+    void TellSoundDeviceProblem();
 
     PlayServerState s_;
     TimerFrm timers_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 PlayServerState::PlayServerState()
@@ -46,4 +47,16 @@ void PlayServerState::CloseReadHandles()
         Store.OrgFileReadClose(e);
     for (int32_t e = 1; e <= Store.TmpFileCount(); ++e)
         Store.TmpFileReadClose(e);
+}
+
+void PlayServerState::SoundDeviceFailed(const QString& why)
+{
+    SoundDeviceWhy = why.isEmpty() ? QStringLiteral("The sound device could not be opened") : why;
+    ServerLog(SoundDeviceWhy);
+}
+
+void ServerLog(const QString& text)
+{
+    std::fprintf(stderr, "sonvera-wave-editor-server: %s\n", qUtf8Printable(text));
+    std::fflush(stderr);
 }

@@ -53,6 +53,8 @@ struct PlayServerState {
     int64_t MemorySizeToUse = 0;
     QString AppTmpDir;
     bool ConfigAccepted = false;
+    // Why the player's last try to open the sound device failed; empty once one opens.
+    QString SoundDeviceWhy;
 
     // Chunk geometry and play buffer.
     int32_t ChunkFrames = 0;
@@ -82,4 +84,9 @@ struct PlayServerState {
     void SetPlayPosFromFrames(int64_t framesPlayed);
     // Closes the store's cached read handle of every file, so the editor may change them.
     void CloseReadHandles();
+    // Keeps why the sound device could not be opened and writes it to the log.
+    void SoundDeviceFailed(const QString& why);
 };
+
+// One line on standard error, which the editor keeps as the server's log.
+void ServerLog(const QString& text);

@@ -17,6 +17,7 @@ StreamDx7Class::StreamDx7Class(PlayServerState& state, TimerFrm& timers, QObject
     connect(&DxEventFrm1, &DxEventFrm::DxEventForward, this, [this] { Refill(1); });
     connect(&ring_, &SoundRing::DataEndReached, this, &StreamDx7Class::DataEnd);
     connect(&StopPlayTimer, &FormTimer::Timer, this, &StreamDx7Class::StopPlayTimerTick);
+    s_.SoundDeviceWhy.clear();
 }
 
 StreamDx7Class::~StreamDx7Class()
@@ -30,6 +31,8 @@ bool StreamDx7Class::PutONDx7Ds(int /*MFrmHwnd: the device is the user's default
     QString why;
     const bool forcedOff = qgetenv("SONVERA_PLAYER").toLower() == "waveout";
     if (forcedOff || !ring_.Start(&why)) {
+        if (!forcedOff)
+            ServerLog(why + QStringLiteral("; trying the queue player"));
         DirectSoundRelease();
         return false;
     }
@@ -50,8 +53,11 @@ bool StreamDx7Class::CreateSoundBuffer()
             StopPlay();
         ChunkGeometrySet(s_);
         QString why;
-        if (!ring_.CreateBuffer(s_.FmtChannal, s_.FmtFriq, s_.RingFrames, &why))
+        if (!ring_.CreateBuffer(s_.FmtChannal, s_.FmtFriq, s_.RingFrames, &why)) {
+            s_.SoundDeviceFailed(why);
             throw PlayError(why);
+        }
+        s_.SoundDeviceWhy.clear();
         s_.PlayRunState = 0;
         ring_.SetNotificationPositions({0, s_.ChunkFrames});
         BufferLive = true;

@@ -2,8 +2,20 @@
 // One bookmark and a document's set of them.
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
+
+// A bookmark end kept within a document of n samples (1..n); without samples,
+// within 32 bits only.
+inline int32_t BookmarkEndWithin(int64_t pos, int64_t n)
+{
+    const int64_t lo = n >= 1 ? 1 : std::numeric_limits<int32_t>::min();
+    const int64_t hi = n >= 1 ? std::min<int64_t>(n, std::numeric_limits<int32_t>::max())
+                              : std::numeric_limits<int32_t>::max();
+    return int32_t(std::clamp(pos, lo, hi));
+}
 
 struct BookmarkRec {
     QString Name;             // shown in lists and on the waveform; part of saved part names
@@ -18,6 +30,12 @@ struct BookmarkRec {
     bool isFloating() const { return MarkFloating == 1; }
     // Valid for a document of n samples: 1 <= MarkFrom <= MarkTo <= n.
     bool isValidFor(int64_t n) const { return MarkFrom >= 1 && MarkFrom <= MarkTo && MarkTo <= n; }
+    // Both ends moved into 1..n (see BookmarkEndWithin); their order is left as it is.
+    void KeepWithin(int64_t n)
+    {
+        MarkFrom = BookmarkEndWithin(MarkFrom, n);
+        MarkTo = BookmarkEndWithin(MarkTo, n);
+    }
 };
 
 struct BookmarkSet {

@@ -166,6 +166,34 @@ TEST_F(DsPlayClassTest, HandOverReplacesTheListsOnlyAfterTheServerTookThem)
     EXPECT_EQ(ds.Dll->PlayRunningDx7State(), 1);
 }
 
+// Without a usable sound device the play panel still says "Play Failed"; a box
+// gives SDL's reason and what to do, and the server's log keeps the reason.
+TEST_F(DsPlayClassTest, PlayWithoutASoundDeviceSaysWhyInABoxAndTheLog)
+{
+    qputenv("SDL_AUDIODRIVER", "no-such-driver");
+    DsPlayClass& ds = StartDsPlay();
+    SoundDriverSwitch(-1);
+    ASSERT_EQ(SoundDriverState, 2) << "the queue player is tried when the streaming one cannot start";
+    ASSERT_TRUE(ds.HandOver(16, 1, Rate, Minute, TempFileList(Minute), nullptr));
+
+    ScriptedResponder boxes;
+    boxes.answer(vbOK);
+    views.statuses.clear();
+    ds.Dll->PlayAgain();
+    ASSERT_FALSE(views.statuses.isEmpty());
+    EXPECT_EQ(views.statuses.last(), QStringLiteral("Play Failed"));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const QString text = boxes.shown()[0].text;
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Play Failed"));
+    EXPECT_TRUE(text.contains(QStringLiteral("no-such-driver"))) << "SDL names the driver it lacks: " << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Options"))) << text.toStdString();
+
+    QFile log(ds.Dll->ServerLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("no-such-driver")));
+    qputenv("SDL_AUDIODRIVER", "dummy");
+}
+
 TEST_F(DsPlayClassTest, FailedHandOverKeepsThePreviousLists)
 {
     DsPlayClass& ds = StartDsPlay();

@@ -260,7 +260,11 @@ TEST_F(BookmarkCommandsTest, PlayTimeKeysShapeTheLastBookmark)
          "Hot keys \\\\"},
         {"a second Backspace removes it", {{'\\', 1000}, {'\\', 1500}, {8, 0}, {8, 0}}, {}, ""},
         {"- always appends", {{'\\', 1000}, {'-', 1100}}, {q("New-1 1 1000..0"), q("New-2 1 1100..0")}, "Hot key <"},
-        {"a position past 32 bits is clamped", {{'*', int64_t(1) << 40}}, {q("New-1 1 2147483647..0")}, "Hot key <"},
+        // The document has 5000 samples.
+        {"a position past the end is the last sample", {{'*', int64_t(1) << 40}}, {q("New-1 1 5000..0")}, "Hot key <"},
+        {"\\ past the end ends there", {{'\\', 4000}, {'\\', 5001}}, {q("New-1 2 4000..5000")}, "Hot keys \\\\"},
+        {"] past the end", {{'-', 1000}, {']', 9000}}, {q("New-1 2 1000..5000")}, "Hot keys [\\]"},
+        {"[ before the start", {{'\\', 1000}, {'\\', 1500}, {'[', -3}}, {q("New-1 2 1..1500")}, "Hot keys [\\]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -267,13 +267,13 @@ TEST_F(BookmarkEditDialogTest, TypedPositionsConvertAndFillTheOtherBoxes)
         const char* time;    // its time box afterwards
         int32_t from, to;
     } cases[] = {
-        {"time at 44100", 2, "1.5", "66150", "1.5", 66150, 200},
-        {"samples", 1, "44100", "44100", "1.000", 44100, 200},
+        {"time at 44100", 2, "0.1", "4410", "0.1", 4410, 200},
+        {"samples", 1, "4410", "4410", "0.100", 4410, 200},
         {"samples round half to even", 1, "2.5", "2.5", "0.000", 2, 200},
         {"leading number only", 1, "12abc", "12abc", "0.000", 12, 200},
-        {"not a number", 3, "abc", "abc", "0.000", 100, 0},
+        {"not a number is kept at the first sample", 3, "abc", "abc", "0.000", 100, 1},
         {"from after to stays as typed", 1, "900", "900", "0.020", 900, 200},
-        {"to in seconds", 4, "2", "88200", "2", 100, 88200},
+        {"to in seconds", 4, "0.05", "2205", "0.05", 100, 2205},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,7 +336,54 @@ TEST_F(BookmarkEditDialogTest, SourcesWithoutTheirRangeWarnAndTakeZero)
     }));
     EXPECT_EQ(boxes.texts(), q("No play selection exists to add Bookmark | No selection found to add Bookmark"));
     EXPECT_EQ(rec.MarkFrom, 40);
-    EXPECT_EQ(rec.MarkTo, 0);
+    EXPECT_EQ(rec.MarkTo, 1) << "stored within the document";
+}
+
+// Whatever the dialog is given, offers or is typed, it stores ends within the
+// document's 5000 samples.
+TEST_F(BookmarkEditDialogTest, EndsAreKeptWithinTheDocument)
+{
+    enum Act { Untouched, ViewSource, TypeFromAndTo };
+    const struct {
+        const char* what;
+        int32_t mode;
+        int32_t viewFrom;
+        BookmarkRec given;
+        Act act;
+        const char* shownTo; // the To box when the dialog opens, or after the act
+        int32_t from, to;
+        bool changed;
+    } cases[] = {
+        {"Enter Value on a view to the end", 3, 4001, {}, Untouched, "5000", 4001, 5000, true},
+        {"Enter Value on the whole file", 3, 1, {}, Untouched, "5000", 1, 5000, true},
+        {"Add View on a view to the end", 2, 4001, {}, Untouched, "5000", 4001, 5000, true},
+        {"Current View chosen in Enter Value", 3, 4001, Range(10, 20), ViewSource, "5000", 4001, 5000, true},
+        {"typed past both ends", 3, 1001, {}, TypeFromAndTo, "9000", 1, 5000, true},
+        {"an edit of a bookmark past the end", 0, 1001, Range(4000, 7000), Untouched, "7000", 4000, 5000, true},
+        {"an edit within stays unchanged", 0, 1001, Range(4000, 5000), Untouched, "5000", 4000, 5000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rec(slot).ViewFrom = c.viewFrom;
+        Rec(slot).ViewLen = 1000;
+        if (c.viewFrom == 1)
+            Rec(slot).ViewLen = 5000;
+        BookmarkRec rec = c.given;
+        const bool changed = Run(c.mode, rec, [&c](BokMrkEdtFrm* d) {
+            if (c.act == ViewSource)
+                d->SrcOption[2]->click();
+            if (c.act == TypeFromAndTo) {
+                Type(d->EnterSamplesTxt[1], "-5");
+                Type(d->EnterSamplesTxt[2], "9000");
+            }
+            EXPECT_EQ(d->EnterSamplesTxt[2]->text(), q(c.shownTo));
+            Ok(d);
+        });
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(rec.MarkFrom, c.from);
+        EXPECT_EQ(rec.MarkTo, c.to);
+        EXPECT_TRUE(rec.isValidFor(5000));
+    }
 }
 
 TEST_F(BookmarkEditDialogTest, ColourChooserSetsTheButtonColour)

@@ -9,6 +9,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 using namespace FFTKelmoMod;
@@ -115,11 +117,96 @@ TEST_F(NoiseEngine, FilterMatchesNumpyModel)
         NoiseFilterApply(*source, result, 1.0f);
         const std::vector<int16_t> got = ListSamples(*result);
         EXPECT_EQ(FirstDifference(got, ReadRaw(path("out.raw")), 2), "");
-        // The window starts at 0, and what follows the last whole block stays silent.
+        // The window starts at 0.
         ASSERT_EQ(int(got.size()), c.n);
         EXPECT_EQ(got[0], 0);
-        for (int k = c.n / 1024 * 1024; k < c.n; ++k)
-            ASSERT_EQ(got[size_t(k)], 0) << "sample " << k + 1;
+    }
+}
+
+// The filter written out plainly on whole arrays with the engine's transforms:
+// first-pass blocks every n from 0, second-pass blocks every n from n/2 within the
+// whole blocks, each filtered, Hann-windowed and added, first pass first. With
+// tailBlock the first pass takes one more block over what follows the last whole
+// block, zero-padded and cut to the length; without it that part stays silent, as
+// the filter once left it.
+std::vector<int16_t> ReferenceFilter(const std::vector<int16_t>& x, int32_t n, int bits, bool tailBlock)
+{
+    const size_t length = x.size(), blocks = length / size_t(n);
+    const size_t firstPass = blocks + (tailBlock && length % size_t(n) != 0 ? 1 : 0);
+    std::vector<int16_t> padded(x);
+    padded.resize(std::max(length, firstPass * size_t(n)), 0);
+    std::vector<double> window(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const float h = float(3.14159265358979 / double(n - 1) * double(i) * 2.0 - 3.14159265358979 / 2.0);
+        window[size_t(i)] = double(float((std::sin(double(h)) + 1.0) / 2.0));
+    }
+    const double lo = bits == 8 ? -128 : -32768, hi = bits == 8 ? 127 : 32767;
+    std::vector<double> out(padded.size(), 0.0);
+    const auto pass = [&](size_t first, size_t count) {
+        int32_t prev = 0;
+        std::vector<float> re(static_cast<size_t>(n));
+        std::vector<int32_t> y(static_cast<size_t>(n));
+        for (size_t b = 0; b < count; ++b) {
+            const size_t s = first + b * size_t(n);
+            FftForward(&padded[s], re.data(), n);
+            re[0] = 0;
+            for (int32_t k = 1; k < n; ++k) {
+                const float p = NoiseProfile[size_t(k)];
+                float& r = re[size_t(k)];
+                r = r > 0 ? std::max(r - p, 0.0f) : r < 0 ? std::min(r + p, 0.0f) : 0.0f;
+            }
+            FftInverse(re.data(), y.data(), n);
+            y[0] = int32_t(std::nearbyint((double(prev) + double(y[1])) / 2.0));
+            prev = y[size_t(n - 1)];
+            for (int32_t i = 0; i < n; ++i)
+                out[s + size_t(i)] = std::clamp(std::nearbyint(window[size_t(i)] * y[size_t(i)] + out[s + size_t(i)]), lo, hi);
+        }
+    };
+    pass(0, firstPass);
+    pass(size_t(n / 2), blocks > 0 ? blocks - 1 : 0);
+    return std::vector<int16_t>(out.begin(), out.begin() + std::ptrdiff_t(length));
+}
+
+// A tone selection whose length is no multiple of the block: what follows the last
+// whole block is filtered as a zero-padded block, not left silent, and everything
+// before it is what the filter always gave.
+TEST_F(NoiseEngine, TailAfterTheLastWholeBlockIsFilteredNotSilenced)
+{
+    constexpr int32_t n = 2048;
+    std::vector<int16_t> noise = TestSignal(3 * n, 44100, 16, 21);
+    for (int16_t& v : noise)
+        v = int16_t(v / 40);
+    auto noiseList = ListOf(t.store, noise, 1777);
+    NoiseProfileDefine(n, *noiseList, 16, 44100);
+    const struct {
+        const char* what;
+        int32_t length;
+    } cases[] = {
+        {"whole blocks and 952 more", 10 * n + 952},
+        {"shorter than one block", 1500},
+        {"whole blocks only", 4 * n},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int16_t> x(static_cast<size_t>(c.length));
+        for (size_t k = 0; k < x.size(); ++k)
+            x[k] = int16_t(std::lround(10000 * std::sin(2 * M_PI * 440 * double(k) / 44100 + 0.3)));
+        auto source = ListOf(t.store, x, 3001);
+        std::unique_ptr<BlockCarrBuffClass> result;
+        NoiseFilterApply(*source, result, 1.0f);
+        const std::vector<int16_t> got = ListSamples(*result);
+        ASSERT_EQ(got.size(), x.size());
+
+        const size_t whole = size_t(c.length / n * n);
+        const std::vector<int16_t> before = ReferenceFilter(x, n, 16, false);
+        EXPECT_EQ(FirstDifference(std::vector<int16_t>(got.begin(), got.begin() + std::ptrdiff_t(whole)),
+                                  std::vector<int16_t>(before.begin(), before.begin() + std::ptrdiff_t(whole))),
+                  "")
+            << "the whole blocks change";
+        EXPECT_EQ(FirstDifference(got, ReferenceFilter(x, n, 16, true)), "");
+        // Only the window's own start may round to silence.
+        const auto silent = std::count(got.begin() + std::ptrdiff_t(whole), got.end(), int16_t(0));
+        EXPECT_LE(silent, 20) << "of " << got.size() - whole << " samples after the whole blocks";
     }
 }
 

@@ -122,10 +122,15 @@ def noise(noise_x, x, bits, n):
     win = np.float32((np.sin(h.astype(np.float64)) + 1) / 2).astype(np.float64)
     length = len(x)
     blocks = length // n
-    result = np.zeros(length, dtype=np.int64)
-    for starts in (range(0, blocks * n, n), range(n // 2, (blocks - 1) * n + 1, n)):
+    # The first pass runs to the end, its last block zero-padded; the second stays
+    # within the whole blocks.
+    first = list(range(0, length, n))
+    second = list(range(n // 2, (blocks - 1) * n + 1, n))
+    x = np.concatenate([x, np.zeros(len(first) * n - length, dtype=x.dtype)])
+    result = np.zeros(len(x), dtype=np.int64)
+    for starts in (first, second):
         prev = 0
-        for s in list(starts)[: blocks if starts.start == 0 else blocks - 1]:
+        for s in starts:
             spec = spectrum(x[s:s + n])
             re, im = spec.real.copy(), spec.imag
             re[0] = 0
@@ -134,7 +139,7 @@ def noise(noise_x, x, bits, n):
             y[0] = int(np.rint((prev + y[1]) / 2))
             prev = y[n - 1]
             result[s:s + n] = np.clip(np.rint(win * y + result[s:s + n]), lo, hi)
-    return result
+    return result[:length]
 
 
 def main(argv):

@@ -26,7 +26,12 @@ bool PlayServerClient::Start(const Options& options, QString* why)
 {
     process_ = std::make_unique<QProcess>();
     process_->setProcessEnvironment(options.environment);
-    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (options.errorFile.isEmpty()) {
+        process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    } else {
+        process_->setProcessChannelMode(QProcess::SeparateChannels);
+        process_->setStandardErrorFile(options.errorFile);
+    }
     process_->start(ServerProgram(), {QStringLiteral("--listen"), options.listenDir});
     if (!process_->waitForStarted(10000)) {
         *why = QStringLiteral("the server did not start: ") + process_->errorString();

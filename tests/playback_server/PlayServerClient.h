@@ -27,6 +27,7 @@ public:
         QByteArray handshakeLine;             // written with a line feed
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         bool connect = true;                  // connect as the peer after the address
+        QString errorFile;                    // the server's standard error; empty: the test's own
     };
 
     ~PlayServerClient() override;

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,6 +196,7 @@ protected:
         o.handshakeLine = QByteArray::number(Handshake);
         o.environment = env;
         o.connect = connect;
+        o.errorFile = errorFile;
         QString why;
         ASSERT_TRUE(client.Start(o, &why)) << why.toStdString();
     }
@@ -399,6 +402,7 @@ protected:
     WaveBlockMod store{StoreMode::Editor};
     PlayServerClient client;
     QString outputPath;
+    QString errorFile; // the server's standard error; empty: the test's own
 };
 
 const char* PlayerName(bool waveOut) { return waveOut ? "WaveOut" : "DirectSound"; }
@@ -863,34 +867,109 @@ struct DriverCase {
     bool forceWaveOut;
     int driver;
     const char* handOverEnd;
+    bool noAlsaDevice; // alsa-lib reads an empty configuration: no device at all
 };
 
 const DriverCase DriverCases[] = {
-    {"Disk", "disk", false, 1, "Done"},
-    {"Dummy", "dummy", false, 1, "Done"},
-    {"ForcedWaveOut", "disk", true, 2, "Done"},
-    {"NoDevice", "no-such-driver", false, 2, "Sound Buffer Failed"},
+    {"Disk", "disk", false, 1, "Done", false},
+    {"Dummy", "dummy", false, 1, "Done", false},
+    {"ForcedWaveOut", "disk", true, 2, "Done", false},
+    {"NoDevice", "no-such-driver", false, 2, "Sound Buffer Failed", false},
+    {"AlsaWithoutDevice", "alsa", false, 2, "Sound Buffer Failed", true},
 };
 
 void PrintTo(const DriverCase& c, std::ostream* os) { *os << c.name; }
 
+// What SDL itself says when this process asks the driver for its default output
+// device as the server does; empty when the device opens.
+QString SdlOwnWords(const char* driver, const QString& alsaConfig)
+{
+    const QByteArray savedAlsa = qgetenv("ALSA_CONFIG_PATH");
+    if (!alsaConfig.isEmpty())
+        qputenv("ALSA_CONFIG_PATH", alsaConfig.toUtf8());
+    QString words;
+    SDL_ClearError();
+    if (SDL_AudioInit(driver) != 0) {
+        words = QString::fromUtf8(SDL_GetError());
+    } else {
+        SDL_AudioSpec want{};
+        want.freq = 2000;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 256;
+        SDL_ClearError();
+        const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (dev != 0)
+            SDL_CloseAudioDevice(dev);
+        else
+            words = QString::fromUtf8(SDL_GetError());
+        SDL_AudioQuit();
+    }
+    if (!alsaConfig.isEmpty()) {
+        if (savedAlsa.isNull())
+            qunsetenv("ALSA_CONFIG_PATH");
+        else
+            qputenv("ALSA_CONFIG_PATH", savedAlsa);
+    }
+    return words;
+}
+
 class DriverChoice : public PlaybackServer, public ::testing::WithParamInterface<DriverCase> {};
 
-TEST_P(DriverChoice, FallsBackToWaveOutAndFindsAMissingDevice)
+// Without a device, Play fails with a box giving SDL's reason and what to do, and
+// the reason is in the server's log.
+TEST_P(DriverChoice, FallsBackToWaveOutAndNamesWhyADeviceIsMissing)
 {
     const DriverCase& c = GetParam();
     QProcessEnvironment env = Env(c.forceWaveOut);
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QString::fromLatin1(c.audioDriver));
+    QString alsaConfig;
+    if (c.noAlsaDevice) {
+        alsaConfig = dir.filePath(QStringLiteral("empty-alsa.conf"));
+        QFile conf(alsaConfig);
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        env.insert(QStringLiteral("ALSA_CONFIG_PATH"), alsaConfig);
+    }
+    errorFile = dir.filePath(QStringLiteral("server.log"));
     ASSERT_NO_FATAL_FAILURE(StartServer(env));
     EXPECT_EQ(Configure(), c.driver);
     const Wave w = Sox(QStringLiteral("w.wav"), 2000, 1, 16, 500, Mono);
-    const int m = client.Mark();
+    int m = client.Mark();
     const QList<int> l = Encode({InPlace(w, 0, 1, 500)});
     CallOk(QStringLiteral("WriteWaveMemo"),
            QList<QVariant>{16, 1, 2000, 500, QVariant::fromValue(l), QVariant::fromValue(QList<int>{1, 0})} + Sources());
-    const QStringList s = client.StatusesFrom(m);
+    QStringList s = client.StatusesFrom(m);
     EXPECT_EQ(s.value(s.size() - 1), QString::fromLatin1(c.handOverEnd)) << Joined(s);
+
+    const bool fails = QLatin1String(c.handOverEnd) != QLatin1String("Done");
+    const QString sdlWords = fails ? SdlOwnWords(c.audioDriver, alsaConfig) : QString();
+    ASSERT_EQ(sdlWords.isEmpty(), !fails) << "SDL itself finds no fault";
+    m = client.Mark();
+    CallOk(QStringLiteral("PlayAgain"));
+    s = client.StatusesFrom(m);
+    QStringList boxes;
+    for (const auto& [msg, ttl] : client.Messages().mid(m))
+        if (msg != QLatin1String("S2"))
+            boxes << ttl + QStringLiteral(": ") + msg;
+    if (fails) {
+        EXPECT_EQ(s.value(s.size() - 1), QStringLiteral("Play Failed")) << Joined(s);
+        ASSERT_EQ(boxes.size(), 1) << Joined(boxes);
+        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Play Failed: "))) << Joined(boxes);
+        EXPECT_TRUE(boxes[0].contains(sdlWords)) << Joined(boxes);
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("Options"))) << Joined(boxes);
+    } else {
+        EXPECT_TRUE(s.contains(QStringLiteral("Playing")) && !s.contains(QStringLiteral("Play Failed"))) << Joined(s);
+        EXPECT_TRUE(boxes.isEmpty()) << Joined(boxes);
+        CallOk(QStringLiteral("StopPlay"));
+    }
     EXPECT_EQ(CallOk(QStringLiteral("DxObj"), {0}).arguments().value(0).toInt(), 0);
+
+    QFile log(errorFile);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    if (fails) {
+        EXPECT_TRUE(logged.contains(sdlWords)) << logged.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DriverChoice, ::testing::ValuesIn(DriverCases), [](const auto& info) { return info.param.name; });

@@ -4,6 +4,9 @@
 
 #include "SaveFixture.h"
 
+#include "bookmarks/BokMrkEdtFrm.h"
+#include "bookmarks/BookmarkCommands.h"
+
 #include "storage/SourceFileWatch.h"
 
 #include <gtest/gtest.h>
@@ -538,6 +541,29 @@ TEST_F(BookmarkPartsTest, ReportCountsOnlyTheFilesWrittenAndNamesTheOthers)
     EXPECT_FALSE(report.contains(q("unchecked")));
     EXPECT_TRUE(QFileInfo::exists(file(q("talkgood.wav"))));
     EXPECT_FALSE(QFileInfo::exists(file(q("talkunchecked.wav"))));
+}
+
+// Bookmark > Add - Enter Value on a view of the whole file, taken as offered, saves
+// as a part holding the whole file.
+TEST_F(BookmarkPartsTest, AnEnterValueBookmarkOfTheWholeViewSavesTheWholeFile)
+{
+    const int32_t slot = openTone(q("talk.wav"), 22050, 1);
+    InstallBookmarkCommands(*window);
+    MonkRecord& rec = Monks[size_t(slot)];
+    FileMemoClass& memo = *rec.FileMemo;
+    rec.ViewFrom = 1;
+    rec.ViewLen = memo.WavWaveINos;
+    QObject context;
+    OnModal<BokMrkEdtFrm>(&context, [](BokMrkEdtFrm* d) { d->findChild<QPushButton*>(q("OkBtn"))->click(); });
+    window->MenuAction(q("Bookmark_Add_Mnu(3)"))->trigger();
+    ASSERT_EQ(rec.Bookmarks.Count, 1);
+
+    ScriptedResponder boxes;
+    boxes.answer(vbOK);
+    answerDialog([](BokMrkSavFrm&) {});
+    window->MenuAction(q("Save_Bookmark_Mnu"))->trigger();
+    EXPECT_EQ(boxes.texts(), q("One file saved"));
+    EXPECT_EQ(SoxRead(file(q("talkNew-1.wav"))), DocSamples(memo, 1, memo.WavWaveINos, 0));
 }
 
 TEST_F(BookmarkPartsTest, APrefixWithoutAFolderGoesBesideTheDocument)
