@@ -32,6 +32,7 @@ constexpr int32_t AltBit = 4;
 
 constexpr int32_t CharBackspace = 8;
 constexpr int32_t CharGrave = 96;
+constexpr int32_t CharTilde = 126;
 
 int32_t ShiftState(Qt::KeyboardModifiers m)
 {
@@ -45,10 +46,15 @@ bool IsBookmarkCharacter(int32_t c)
     return c == CharBackspace || (c > 0 && c < 128 && std::char_traits<char>::find(keys, sizeof keys - 1, char(c)));
 }
 
+// Ctrl+F4 closes the document in the main window, as in any multiple-document frame.
+bool IsDocumentCloseKey(int code, int32_t shift) { return code == Qt::Key_F4 && shift == CtrlBit; }
+
 // The keys of the table that act; Ctrl+Z and Shift+Z alike, so the whole family is
 // kept from a main-window shortcut.
-bool InTable(int code)
+bool InTable(int code, int32_t shift)
 {
+    if (IsDocumentCloseKey(code, shift))
+        return false;
     switch (code) {
     case Qt::Key_Escape: case Qt::Key_Space: case Qt::Key_U: case Qt::Key_X: case Qt::Key_Z:
     case Qt::Key_F2: case Qt::Key_F3: case Qt::Key_F4: case Qt::Key_F5:
@@ -91,7 +97,7 @@ bool KeyboardCommands::eventFilter(QObject* watched, QEvent* e)
         return Inside(watched) && KeyEvent(static_cast<QKeyEvent*>(e));
     case QEvent::ShortcutOverride:
         // Keys of the table reach the window, not a main-window shortcut.
-        if (Inside(watched) && InTable(static_cast<QKeyEvent*>(e)->key())) {
+        if (auto* ke = static_cast<QKeyEvent*>(e); Inside(watched) && InTable(ke->key(), ShiftState(ke->modifiers()))) {
             e->accept();
             return true;
         }
@@ -146,6 +152,8 @@ bool KeyboardCommands::Form_KeyDown(int code, int32_t shift)
     const bool plain = shift == 0;
     const bool ctrl = shift == CtrlBit;
     const int64_t length = rec.FileMemo ? rec.FileMemo->WavWaveINos : 0;
+    if (IsDocumentCloseKey(code, shift))
+        return false;
     switch (code) {
     case Qt::Key_Escape:
         Escape();
@@ -252,7 +260,8 @@ void KeyboardCommands::TriggerMenu(const QString& name, bool onlyEnabled)
 
 bool KeyboardCommands::Form_KeyPress(int32_t character)
 {
-    if (character == CharGrave) {
+    // The tilde shares the grave accent's key: the hint tells users to press "~".
+    if (character == CharGrave || character == CharTilde) {
         MainHost().PlayControl(1, 0);
         return true;
     }

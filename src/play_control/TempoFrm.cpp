@@ -4,11 +4,13 @@
 #include "document/SettingsGlobals.h"
 #include "platform/ControlName.h"
 #include "platform/Twips.h"
+#include "shell/ButtonArt.h"
 #include "shell/GuideMessages.h"
 #include "shell/MainWindowHost.h"
 #include "shell/MotherFrm.h"
 #include "storage/Numbers.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QLabel>
@@ -17,6 +19,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QToolTip>
 
 #include <algorithm>
@@ -76,14 +80,44 @@ QPixmap Wedge(int w, int h)
 
 double& TempoOf(int i) { return i == 1 ? TempoFor : TempoRev; }
 
+// The narrowest width at which the style gives the whole caption room beside the
+// title bar's buttons.
+int WidthForWholeTitle(const QMdiSubWindow& w)
+{
+    QStyleOptionTitleBar opt;
+    opt.initFrom(&w);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = w.windowFlags();
+    opt.titleBarState = int(w.windowState());
+    opt.text = w.windowTitle();
+    opt.fontMetrics = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"));
+    opt.icon = w.windowIcon();
+    const int need = opt.fontMetrics.horizontalAdvance(opt.text) + 2;
+    const int height = w.style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, &w);
+    // The sub-window's own frame border comes off the title bar on both sides.
+    const int border = 8;
+    int width = w.width();
+    for (int step = 0; step < 4; ++step) {
+        opt.rect = QRect(0, 0, width - border, height);
+        const int room = w.style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, &w).width();
+        if (room >= need)
+            break;
+        width += need - room;
+    }
+    return width;
+}
+
 } // namespace
 
 TempoFrm::TempoFrm(MotherFrm* main)
-    : QMdiSubWindow(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    // A tool window: the document area keeps it above the document windows.
+    : QMdiSubWindow(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                                 | Qt::WindowStaysOnTopHint)
     , main_(main)
 {
     setObjectName(QStringLiteral("TempoFrm"));
     setWindowTitle(QStringLiteral(" Play Speed / Tempo"));
+    setWindowIcon(QIcon(QPixmap::fromImage(ButtonArt::ProgramIcon(32))));
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* client = new QWidget;
@@ -135,9 +169,29 @@ TempoFrm::TempoFrm(MotherFrm* main)
         img->setPixmap(Wedge(images[i].width(), images[i].height()));
     }
     setWidget(client);
+    // Used beside a maximised document, which stays maximised: the area would put
+    // this window maximised in its place. Connected before the area's own handlers.
+    connect(this, &QMdiSubWindow::aboutToActivate, this, [this] {
+        QMdiArea* area = mdiArea();
+        holdsAreaOption_ = area && !area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+        if (holdsAreaOption_)
+            area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+    });
+    connect(this, &QMdiSubWindow::windowStateChanged, this, [this] {
+        if (QMdiArea* area = mdiArea(); holdsAreaOption_ && area)
+            area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
+        holdsAreaOption_ = false;
+    });
     if (main)
         main->MdiArea()->addSubWindow(this);
     adjustSize();
+    // Wider for the whole caption; the controls stay centred.
+    if (const int extra = WidthForWholeTitle(*this) - width(); extra > 0) {
+        client->setFixedWidth(client->width() + extra);
+        for (QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            child->move(child->x() + extra / 2, child->y());
+        adjustSize();
+    }
     setFixedSize(size());
     Load();
 }

@@ -48,6 +48,7 @@ private:
     void Apply();
 
     QPointer<MotherFrm> main_;
+    bool holdsAreaOption_ = false;
     std::array<QSlider*, 3> slider_{};
     std::array<QLineEdit*, 3> text_{};
 };

@@ -145,7 +145,15 @@ int32_t WindowNewFile(int32_t MnkNo, int32_t Rate, int32_t Bits, int32_t Channel
         if (sub) {
             const QSize design = frm->size();
             sub->show();
+            // Beside a maximised document the area shows a new one maximised before it
+            // has a size of its own, and Restore would give that back: it takes its
+            // normal size first.
+            const bool maximised = sub->isMaximized();
+            if (maximised)
+                sub->showNormal();
             FitIntoArea(sub, design + (sub->size() - frm->size()));
+            if (maximised)
+                sub->showMaximized();
         } else {
             frm->show();
         }

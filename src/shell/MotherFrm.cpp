@@ -34,6 +34,7 @@ MotherFrm::MotherFrm(QWidget* parent) : QMainWindow(parent), engine_(new ButtonP
     };
     BuildMenus();
     BuildStrips();
+    BuildWindowKeys();
     // The design size: 10920 x 6300 twips.
     resize(int(10920 / TwipsPerPixelX(*this)), int(6300 / TwipsPerPixelY(*this)));
 }

@@ -115,6 +115,11 @@ private:
     void GearClick(int index);
     void SetAreaHint(QWidget* w, const QString& hint);
 
+    // MotherFrmKeys.cpp
+    void BuildWindowKeys();
+    void MenuBarKeyboardMode();
+    void LeaveCloseKeyToFrame(QObject* child);
+
     // MotherFrmPlacement.cpp
     bool AnotherInstanceRunning();
     void OnMainResize();

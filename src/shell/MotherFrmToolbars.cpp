@@ -152,6 +152,7 @@ void MotherFrm::BuildStrips()
         SetAreaHint(w, QLatin1String(ToolbarTables::StatusStripHint));
     SetAreaHint(DispFrqVolPic_, QLatin1String(ToolbarTables::FrqVolHint));
     SetAreaHint(PlayPosLbl_, QLatin1String(ToolbarTables::PlayPosHint));
+    PlayStatusLbl_->installEventFilter(this);
     TopFramePic_->installEventFilter(this);
     BottomFramePic_->installEventFilter(this);
 }
@@ -423,6 +424,8 @@ void MotherFrm::SetAreaHint(QWidget* w, const QString& hint)
 
 bool MotherFrm::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::ChildPolished && watched == mdiArea_->viewport())
+        LeaveCloseKeyToFrame(static_cast<QChildEvent*>(e)->child());
     if (e->type() == QEvent::Resize) {
         if (watched == TopFramePic_)
             PlaceDisplayFrame();
@@ -442,6 +445,11 @@ bool MotherFrm::eventFilter(QObject* watched, QEvent* e)
             MenuAction(QStringLiteral("SoundTmpoMnu"))->trigger();
         }
         return true;
+    }
+    if (watched == PlayStatusLbl_ && e->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() == Qt::LeftButton && PlayStatusLbl_->rect().contains(me->position().toPoint()))
+            StatusGuideShow(QStringLiteral("Play status"));
     }
     if (e->type() == QEvent::MouseMove) {
         auto it = areaHints_.constFind(watched);

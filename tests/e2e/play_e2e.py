@@ -212,10 +212,13 @@ def changed_box(before, after, rows, widest):
     return min(c[1] for c in best), best[0][0], max(c[2] for c in best), best[-1][0]
 
 
-# The tempo window's client area in pixels at 96 dots per inch (15 twips a pixel),
-# and its forward speed box within it.
+# The tempo window's design client area in pixels at 96 dots per inch (15 twips a
+# pixel), and its forward speed box within it. The window is made wider when its
+# caption needs the room, with the controls centred; its frame is 4 pixels a side.
 TEMPO_CLIENT = (143, 196)
 TEMPO_TEXT = (8 + 24, 164 + 9)
+TEMPO_WIDER = 80
+TEMPO_FRAME = 4
 TWIPS_PER_PIXEL = 15
 
 
@@ -241,7 +244,7 @@ def tempo_window_on_exit(session, editor_path):
             return None
         w, h = box[2] - box[0] + 1, box[3] - box[1] + 1
         # The client area, a frame and a title bar.
-        return box if TEMPO_CLIENT[0] <= w <= TEMPO_CLIENT[0] + 20 and TEMPO_CLIENT[1] < h <= TEMPO_CLIENT[1] + 50 \
+        return box if TEMPO_CLIENT[0] <= w <= TEMPO_CLIENT[0] + TEMPO_WIDER and TEMPO_CLIENT[1] < h <= TEMPO_CLIENT[1] + 50 \
             else None
     box = wait_until("the tempo window", lambda: tempo_box("tempo-opened"), timeout=15, step=0.3)
 
@@ -264,9 +267,9 @@ def tempo_window_on_exit(session, editor_path):
     mx, my = moved[0] - box[0], moved[1] - box[1]
     check((mx, my) == (dx, dy), "the tempo window moved by (%d, %d), not (%d, %d)" % (mx, my, dx, dy))
 
-    # The forward speed box, above the window's bottom frame.
-    frame = (moved[2] - moved[0] + 1 - TEMPO_CLIENT[0]) // 2
-    client_left, client_top = moved[0] + frame, moved[3] - frame - TEMPO_CLIENT[1] + 1
+    # The forward speed box, above the window's bottom frame, in the centred design area.
+    client_left = moved[0] + (moved[2] - moved[0] + 1 - TEMPO_CLIENT[0]) // 2
+    client_top = moved[3] - TEMPO_FRAME - TEMPO_CLIENT[1] + 1
     session.click(client_left + TEMPO_TEXT[0], client_top + TEMPO_TEXT[1])
     session.keys("ctrl+a")
     session.type_text("150")

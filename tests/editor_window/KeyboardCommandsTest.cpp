@@ -249,19 +249,27 @@ TEST_F(Keys, EscEndsTheModeThenTheDrawingThenTheSelection)
 
 TEST_F(Keys, PlayKeysAskThePlayControl)
 {
-    // No playback server counts as stopped: Space replays.
-    const std::pair<int, std::pair<int32_t, int32_t>> cases[] = {
-        {Qt::Key_Space, {11, 0}}, {Qt::Key_U, {4, 0}}, {Qt::Key_QuoteLeft, {1, 0}}};
+    // No playback server counts as stopped: Space replays. The grave accent's key
+    // plays the selection with Shift too, typing "~" as the waveform's hint says.
+    struct Case {
+        Qt::Key key;
+        const char* text;
+        Qt::KeyboardModifiers mods;
+        std::pair<int32_t, int32_t> expect;
+    };
+    const Case cases[] = {
+        {Qt::Key_Space, " ", Qt::NoModifier, {11, 0}},
+        {Qt::Key_U, "u", Qt::NoModifier, {4, 0}},
+        {Qt::Key_QuoteLeft, "`", Qt::NoModifier, {1, 0}},
+        {Qt::Key_AsciiTilde, "~", Qt::ShiftModifier, {1, 0}},
+    };
     for (const char* target : Targets)
-        for (const auto& [key, expect] : cases) {
-            SCOPED_TRACE(std::string(target) + " " + std::to_string(key));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(target) + " " + c.text);
             plays.clear();
-            if (key == Qt::Key_QuoteLeft)
-                QTest::keyClick(Target(target), '`');
-            else
-                QTest::keyClick(Target(target), Qt::Key(key));
+            QTest::sendKeyEvent(QTest::Click, Target(target), c.key, QLatin1String(c.text), c.mods);
             ASSERT_EQ(plays.size(), 1u);
-            EXPECT_EQ(plays[0], expect);
+            EXPECT_EQ(plays[0], c.expect);
         }
     EXPECT_EQ(KeyboardCommands::ServerPlayState(), 0);
 }

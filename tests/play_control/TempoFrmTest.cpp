@@ -11,13 +11,18 @@
 #include "program/DocumentSlots.h"
 #include "program/ProgramEditorHost.h"
 #include "program/ProgramMainHost.h"
+#include "shell/ButtonArt.h"
 
 #include "../support/ScriptedMainHost.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 
 #include <algorithm>
@@ -143,6 +148,40 @@ TEST_F(TempoFrmTest, OpensWithTheCurrentTempos)
         EXPECT_TRUE(TempoFrmShown);
     }
     EXPECT_EQ(main_.findChildren<TempoFrm*>().size(), 1) << "the command reuses the open window";
+}
+
+// The title bar has room for the whole caption, as the style lays it out beside
+// the close button, and shows the program's icon.
+TEST_F(TempoFrmTest, TheTitleBarShowsTheWholeCaptionAndTheProgramIcon)
+{
+    TempoFrm* frm = Open();
+    QStyleOptionTitleBar opt;
+    opt.initFrom(frm);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = frm->windowFlags();
+    opt.titleBarState = int(frm->windowState());
+    opt.icon = frm->windowIcon();
+    opt.text = frm->windowTitle();
+    opt.fontMetrics = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"));
+    // The frame border of a sub-window is at most 4 pixels a side.
+    opt.rect = QRect(4, 4, frm->width() - 8, frm->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, frm));
+    const int room = frm->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, frm).width();
+    EXPECT_EQ(opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, room), q(" Play Speed / Tempo"));
+
+    // The icon drawn at the left of the title bar is the one a sub-window given the
+    // program's icon shows, not the style's stand-in.
+    QMdiSubWindow same(nullptr, frm->windowFlags());
+    same.setWidget(new QWidget);
+    same.setWindowIcon(QIcon(QPixmap::fromImage(ButtonArt::ProgramIcon(32))));
+    same.setWindowTitle(frm->windowTitle());
+    main_.MdiArea()->addSubWindow(&same);
+    same.setFixedSize(frm->size());
+    same.show();
+    main_.MdiArea()->setActiveSubWindow(nullptr);
+    const QRect iconArea = frm->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarSysMenu, frm);
+    ASSERT_FALSE(iconArea.isEmpty());
+    EXPECT_EQ(frm->grab(iconArea).toImage(), same.grab(iconArea).toImage());
+    main_.MdiArea()->removeSubWindow(&same);
 }
 
 // The slider's value is minus the percentage, top fastest; a move sets the tempo,

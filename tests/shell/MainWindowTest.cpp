@@ -598,6 +598,58 @@ TEST_F(MainWindow, MouseMovesWriteStatusHints)
     }
 }
 
+TEST_F(MainWindow, AClickOnThePlayStatusLabelShowsItsHint)
+{
+    auto w = Make();
+    w->show();
+    auto* label = w->findChild<QLabel*>(QStringLiteral("PlayStatusLbl"));
+    StatusGuideShow(QStringLiteral("before"));
+    QTest::mouseClick(label, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(Status(*w), QStringLiteral("before")) << "a click is the left button's";
+    QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(Status(*w), QStringLiteral("Play status"));
+}
+
+// F10, or Alt pressed and released alone, highlights the first menu title with the
+// keyboard on the menu bar; the arrows move along it, Enter opens a menu, Esc
+// closes the menu and then leaves the bar, giving the keys back.
+TEST_F(MainWindow, F10AndAnAltTapTakeTheKeyboardToTheMenuBar)
+{
+    auto w = Make();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QMenuBar* bar = w->menuBar();
+    QWidget* start = w->MdiArea();
+    for (const char* way : {"F10", "Alt"}) {
+        SCOPED_TRACE(way);
+        start->setFocus();
+        ASSERT_TRUE(start->hasFocus());
+        if (QLatin1String(way) == QLatin1String("F10")) {
+            QTest::keyClick(start, Qt::Key_F10);
+        } else {
+            QTest::keyPress(start, Qt::Key_Alt, Qt::AltModifier);
+            QTest::keyRelease(start, Qt::Key_Alt, Qt::NoModifier);
+        }
+        EXPECT_TRUE(bar->hasFocus());
+        EXPECT_EQ(bar->activeAction(), Act(*w, "File_Mnu"));
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the title is highlighted, its menu stays shut";
+
+        QTest::keyClick(bar, Qt::Key_Right);
+        EXPECT_EQ(bar->activeAction(), Act(*w, "Edit_Mnu"));
+        QTest::keyClick(bar, Qt::Key_Left);
+        QTest::keyClick(bar, Qt::Key_Left);
+        EXPECT_EQ(bar->activeAction(), Act(*w, "Help_Mother_Mnu")) << "Left wraps past File";
+        QTest::keyClick(bar, Qt::Key_Return);
+        EXPECT_EQ(QApplication::activePopupWidget(), w->SubMenu(QStringLiteral("Help_Mother_Mnu")));
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(bar->hasFocus());
+        EXPECT_TRUE(start->hasFocus()) << "the keys go back where they were";
+    }
+}
+
 TEST_F(MainWindow, StatusLineShowsOutsideTextAsPlainText)
 {
     auto w = Make();

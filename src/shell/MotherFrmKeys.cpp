@@ -1,0 +1,75 @@
+// The keys of the multiple-document frame: stepping between document windows,
+// closing the active document, and reaching the menu bar from the keyboard.
+
+#include "shell/MotherFrm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProxyStyle>
+#include <QShortcut>
+#include <QStyleFactory>
+
+namespace {
+
+// The menu bar takes a press and release of Alt as the way into its keyboard mode
+// (highlighted title, arrows, Enter, Esc) whatever the desktop style says.
+class AltNavigationStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+void MotherFrm::BuildWindowKeys()
+{
+    QMenuBar* bar = menuBar();
+    auto* style = new AltNavigationStyle(QStyleFactory::create(QApplication::style()->name()));
+    style->setParent(bar);
+    bar->setStyle(style);
+
+    auto key = [this](QKeySequence seq, auto run) {
+        auto* s = new QShortcut(seq, this);
+        connect(s, &QShortcut::activated, this, run);
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_F6), [this] { mdiArea_->activateNextSubWindow(); });
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6), [this] { mdiArea_->activatePreviousSubWindow(); });
+    // Through the menu item, so the close takes File > Close's path and its state.
+    key(QKeySequence(Qt::CTRL | Qt::Key_F4), [this] { MenuAction(QStringLiteral("Close_Mnu"))->trigger(); });
+    key(QKeySequence(Qt::Key_F10), [this] { MenuBarKeyboardMode(); });
+}
+
+void MotherFrm::MenuBarKeyboardMode()
+{
+    // The menu bar enters its keyboard mode only from an Alt tap, so F10 plays one.
+    // Qt reports the Alt key's own event with Alt held, flipping what it is given.
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(menuBar(), &release);
+}
+
+void MotherFrm::LeaveCloseKeyToFrame(QObject* child)
+{
+    // Each sub-window's own Close item claims Ctrl+F4 as well; with two of them, or
+    // with the frame's key, the key would be ambiguous and do nothing.
+    auto* sub = qobject_cast<QMdiSubWindow*>(child);
+    if (!sub)
+        return;
+    const QKeySequence closeKey(Qt::CTRL | Qt::Key_F4);
+    for (QAction* a : sub->actions()) {
+        QList<QKeySequence> keys = a->shortcuts();
+        if (keys.removeAll(closeKey) > 0)
+            a->setShortcuts(keys);
+    }
+}
