@@ -24,9 +24,19 @@ export XDG_CONFIG_HOME="$scratch/config"
 export XDG_DATA_HOME="$scratch/data"
 export TMPDIR="$scratch/tmp"
 
+# Side by side: most of their time is spent waiting for the disk.
+pids=()
 for target in "${fuzz_targets[@]}"; do
-  ./build-fuzz/bin/$target -runs=5000 -max_len=4096 >"$scratch/fuzz.log" 2>&1 || { cat "$scratch/fuzz.log"; exit 1; }
+  ./build-fuzz/bin/"$target" -runs=5000 -max_len=4096 >"$scratch/$target.log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!fuzz_targets[@]}"; do
+  wait "${pids[$i]}" || { cat "$scratch/${fuzz_targets[$i]}.log"; exit 1; }
 done
 
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
 
+# The whole suite again with AddressSanitizer and UBSan (the preset sets their options).
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$(nproc)"
+ctest --preset asan -j"$(nproc)"
