@@ -11,7 +11,9 @@ cmake --build --preset default -j"$(nproc)"
 
 # The fuzz targets are built with clang and given a short run; longer runs are by hand.
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$(nproc)" --target block_list_desc_fuzz wav_reader_fuzz au_reader_fuzz
+fuzz_targets=(block_list_desc_fuzz wav_reader_fuzz au_reader_fuzz svbok_fuzz bok_fuzz clipboard_record_fuzz
+              clip_files_fuzz)
+cmake --build --preset fuzz -j"$(nproc)" --target "${fuzz_targets[@]}"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -22,8 +24,19 @@ export XDG_CONFIG_HOME="$scratch/config"
 export XDG_DATA_HOME="$scratch/data"
 export TMPDIR="$scratch/tmp"
 
-for target in block_list_desc_fuzz wav_reader_fuzz au_reader_fuzz; do
-  ./build-fuzz/bin/$target -runs=5000 -max_len=4096 >"$scratch/fuzz.log" 2>&1 || { cat "$scratch/fuzz.log"; exit 1; }
+# Side by side: most of their time is spent waiting for the disk.
+pids=()
+for target in "${fuzz_targets[@]}"; do
+  ./build-fuzz/bin/"$target" -runs=5000 -max_len=4096 >"$scratch/$target.log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!fuzz_targets[@]}"; do
+  wait "${pids[$i]}" || { cat "$scratch/${fuzz_targets[$i]}.log"; exit 1; }
 done
 
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
+
+# The whole suite again with AddressSanitizer and UBSan (the preset sets their options).
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$(nproc)"
+ctest --preset asan -j"$(nproc)"

@@ -161,6 +161,15 @@ double drawRandom()
     return program_random::Next();
 }
 
+// ": " and why path is no file the readers open (a FIFO, device or folder, also
+// behind a link); "" when it is one.
+QString notReadableWhy(const QString& path)
+{
+    QString why;
+    const Fd fd(sys::OpenOrdinaryFileForReading(path, 0, sys::NoSizeLimit, &why));
+    return fd.get() < 0 ? QStringLiteral(": ") + why : QString();
+}
+
 int32_t tableIndex(double draw) { return std::clamp(int32_t(RoundHalfEven(draw * 5.0)), 0, 5); }
 
 } // namespace
@@ -446,7 +455,7 @@ void OpenSaveBookClass::LoadTimeLine(const QString& File1, int32_t MnkNo)
                        vbOKOnly, QStringLiteral("Failed to Load Bookmark File"));
             }
             if (read && loaded.Count < 1)
-                MsgBox(QStringLiteral("Failed Loading Bookmark"));
+                MsgBox(QStringLiteral("Failed Loading Bookmark") + notReadableWhy(File1));
         } catch (const std::exception& e) {
             MsgBox(QString::fromLocal8Bit(e.what()), vbOKOnly, OpenErrorTitle);
             loaded = BookmarkSet();

@@ -254,12 +254,15 @@ bool ClipboardCopyWave(int32_t WorkChn, int32_t Bits, int32_t Rate, BlockCarrBuf
 bool ClipboardPasteWave(std::unique_ptr<BlockCarrBuffClass>& BuffL, std::unique_ptr<BlockCarrBuffClass>& BuffR,
                         int32_t WorkChn, int32_t RefRate, int32_t RefBits)
 {
+    // Every box below is shown with the progress window hidden: it must not stay
+    // listed beside a refusal.
     progress::Scope shown(ProgressColorRead);
     BuffL.reset();
     BuffR.reset();
     try {
         const auto rec = ClipboardRecord::Parse(ClipboardText());
         if (!rec) {
+            progress::Hide();
             InvalidRecordBox();
             return false;
         }
@@ -270,10 +273,12 @@ bool ClipboardPasteWave(std::unique_ptr<BlockCarrBuffClass>& BuffL, std::unique_
                                    + QStringLiteral("This will be pasted with different pitch and duration") + crlf
                                    + QStringLiteral("It is recommended to make the formats same before copying")
                                    + crlf + QStringLiteral("Do you wish to proceed any way?");
+            progress::Hide();
             if (MsgBox(question, vbYesNo) != vbYes) {
                 InvalidRecordBox();
                 return false;
             }
+            progress::Show(ProgressColorRead);
         }
 
         ClipState& s = State();
@@ -306,6 +311,7 @@ bool ClipboardPasteWave(std::unique_ptr<BlockCarrBuffClass>& BuffL, std::unique_
     } catch (const std::exception& e) {
         BuffL.reset();
         BuffR.reset();
+        progress::Hide();
         MsgBox(QString::fromUtf8(e.what()), vbOKOnly, QLatin1String(PasteErrorTitle));
         return false;
     }

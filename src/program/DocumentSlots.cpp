@@ -23,7 +23,9 @@
 
 namespace {
 
-QPointer<MotherFrm> g_mainWindow;
+// Held as a QObject: while the window's children are deleted it is no longer a
+// MotherFrm, and a QPointer<MotherFrm> would cast it regardless.
+QPointer<QObject> g_mainWindow;
 
 const char* const NewFileName = "New.wav";
 
@@ -100,7 +102,7 @@ QMdiSubWindow* SubWindowOf(const WaveEditor_Frm* frm)
 
 } // namespace
 
-MotherFrm* MainWindow() { return g_mainWindow; }
+MotherFrm* MainWindow() { return qobject_cast<MotherFrm*>(g_mainWindow.data()); }
 
 void SetMainWindow(MotherFrm* window) { g_mainWindow = window; }
 

@@ -210,7 +210,10 @@ void UserGuideFrm::PlaceFromSettings()
 bool UserGuideFrm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == titleBar_) {
-        auto* me = static_cast<QMouseEvent*>(event);
+        // Only mouse events are QMouseEvents: the bar gets child and paint events too.
+        const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove
+                        || event->type() == QEvent::MouseButtonRelease;
+        auto* me = mouse ? static_cast<QMouseEvent*>(event) : nullptr;
         if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
             dragging_ = true;
             dragStartGlobal_ = me->globalPosition().toPoint();

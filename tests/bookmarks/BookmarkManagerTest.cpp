@@ -248,7 +248,7 @@ TEST_F(BookmarkManagerTest, ManageStepsAsATable)
              EXPECT_EQ(Rows(f), (QStringList{"one", "two", "three"}));
              f.close();
          },
-         {"one", "two", "three"}, 1, false, {"Failed Loading Bookmark"}},
+         {"one", "two", "three"}, 1, false, {"Failed Loading Bookmark: not an ordinary file (a FIFO)"}},
         {"loading a folder",
          [&dir](BokMrkFrm& f, FileDialogs& d, ScriptedResponder& r) {
              d.next = dir.filePath(q("folder.SvBok"));
@@ -256,7 +256,7 @@ TEST_F(BookmarkManagerTest, ManageStepsAsATable)
              Click(f, q("LoadBtn"));
              f.close();
          },
-         {"one", "two", "three"}, 1, false, {"Failed Loading Bookmark"}},
+         {"one", "two", "three"}, 1, false, {"Failed Loading Bookmark: not an ordinary file (a folder)"}},
         {"loading a device",
          [](BokMrkFrm& f, FileDialogs& d, ScriptedResponder& r) {
              d.next = q("/dev/zero");
@@ -264,7 +264,7 @@ TEST_F(BookmarkManagerTest, ManageStepsAsATable)
              Click(f, q("LoadBtn"));
              f.close();
          },
-         {"one", "two", "three"}, 1, false, {"Failed Loading Bookmark"}},
+         {"one", "two", "three"}, 1, false, {"Failed Loading Bookmark: not an ordinary file (a character device)"}},
         {"the file dialogs cancelled",
          [](BokMrkFrm& f, FileDialogs& d, ScriptedResponder&) {
              Click(f, q("SaveBtn"));

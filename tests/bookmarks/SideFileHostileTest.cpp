@@ -47,7 +47,7 @@ const QString FailedBox = QStringLiteral("Sonvera Wave Editor: Failed Loading Bo
 
 TEST_F(SideFileTest, HostileFilesAreRefusedQuicklyInLittleMemory)
 {
-    enum Kind { Bytes, Fifo, Folder, Sparse };
+    enum Kind { Bytes, Fifo, Folder, LinkTo, Sparse }; // LinkTo: bytes name the target
     const struct {
         const char* what;
         const char* name;
@@ -70,9 +70,14 @@ TEST_F(SideFileTest, HostileFilesAreRefusedQuicklyInLittleMemory)
         {"values past U", "vals.SvBok", Bytes, V1Head() + Ints({10, 1}) + OneMark(), {DoesNotFitBox, FailedBox}},
         {"no Data=", "nodata.SvBok", Bytes, "SvBok\r\nFile Version=1\r\nDat=" + OneMark(),
          {"Error Loading Bookmark File: Filed to find Data", FailedBox}},
-        {"FIFO side file", "fifo.SvBok", Fifo, {}, {FailedBox}},
-        {"FIFO bok file", "fifo.bok", Fifo, {}, {"Load Bookmark Error: *", FailedBox}},
-        {"folder", "folder.SvBok", Folder, {}, {FailedBox}},
+        {"FIFO side file", "fifo.SvBok", Fifo, {}, {FailedBox + ": not an ordinary file (a FIFO)"}},
+        {"FIFO bok file", "fifo.bok", Fifo, {},
+         {"Load Bookmark Error: not an ordinary file (a FIFO)", FailedBox + ": not an ordinary file (a FIFO)"}},
+        {"folder", "folder.SvBok", Folder, {}, {FailedBox + ": not an ordinary file (a folder)"}},
+        {"link to a device", "dev.SvBok", LinkTo, "/dev/null", {FailedBox + ": not an ordinary file (a character device)"}},
+        {"link to a FIFO", "lfifo.SvBok", LinkTo, "fifo.SvBok", {FailedBox + ": not an ordinary file (a FIFO)"}},
+        {"bok link to a folder", "lfolder.bok", LinkTo, "folder.SvBok",
+         {"Load Bookmark Error: not an ordinary file (a folder)", FailedBox + ": not an ordinary file (a folder)"}},
         {"2 GiB sparse file", "sparse.SvBok", Sparse, V1Head() + Ints({0x7fffffff, 5}) + OneMark(),
          {DoesNotFitBox, FailedBox}},
     };
@@ -90,6 +95,11 @@ TEST_F(SideFileTest, HostileFilesAreRefusedQuicklyInLittleMemory)
         case Folder:
             ASSERT_TRUE(QDir().mkpath(path));
             break;
+        case LinkTo: {
+            const QString target = QString::fromLatin1(c.bytes);
+            ASSERT_TRUE(QFile::link(target.startsWith('/') ? target : Path(target), path));
+            break;
+        }
         case Sparse: {
             ASSERT_TRUE(WriteBytes(path, c.bytes));
             ASSERT_EQ(::truncate(name.constData(), int64_t(2) << 30), 0);

@@ -8,6 +8,7 @@
 #include "editing/PasteOperations.h"
 #include "program/ShutDown.h"
 #include "storage/BlockListDesc.h"
+#include "storage/ProgressFrm.h"
 
 #include "../support/BlockLists.h"
 #include "../support/TempStore.h"
@@ -328,6 +329,66 @@ TEST_F(PrivateClipboardTest, ADifferentRateIsAskedAboutEveryTime)
     boxes.answer(vbYes);
     EXPECT_TRUE(ClipboardPasteWave(l, r, 1, 44100, 16));
     EXPECT_EQ(ListSamples(*l), DocSamples(Doc(slot)));
+}
+
+// Notes, for every box, whether a progress window was on the screen beside it.
+class ProgressWatchingResponder : public ScriptedResponder {
+public:
+    int msgBox(const QString& text, int style, const QString& title) override
+    {
+        bool shown = false;
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            shown = shown || (w->objectName() == q("ProgressFrm") && w->isVisible());
+        progressBeside.push_back(shown);
+        return ScriptedResponder::msgBox(text, style, title);
+    }
+    std::vector<bool> progressBeside;
+};
+
+TEST_F(PrivateClipboardTest, NoProgressWindowStaysBesideARefusedPaste)
+{
+    ProgressView* previousView = progress::SetView(ProgressFrm::Instance());
+    const int32_t slot = openSynth(q("doc.wav"), 22050, 1, 16, 400);
+    const Samples before = DocSamples(Doc(slot));
+    ForeignInstance other;
+    const struct {
+        const char* what;
+        std::function<void()> place;
+        std::vector<int> answers; // one per box
+        const char* lastBox;      // the refusal, part of its text
+    } cases[] = {
+        {"a bad record", [] { SetClipText(q("just some text")); }, {vbOK}, "No Waveform found"},
+        {"a short clip file",
+         [&] {
+             other.Place(Ramp(100), {});
+             WriteAllBytes(other.path("InfoLeft.dat"), QByteArray(2, '\0'));
+         },
+         {vbOK}, "is too short"},
+        {"another rate declined", [&] { other.Place(Ramp(100), {}, 16, 44100); }, {vbNo, vbOK}, "No Waveform found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.place();
+        ProgressWatchingResponder boxes;
+        for (const int a : c.answers)
+            boxes.answer(a);
+        PasteIntoActiveAt(1, 1, 1);
+        ASSERT_EQ(boxes.shown().size(), c.answers.size()) << boxes.texts().toStdString();
+        EXPECT_TRUE(boxes.shown().back().text.contains(QLatin1String(c.lastBox))) << boxes.texts().toStdString();
+        EXPECT_EQ(boxes.progressBeside, std::vector<bool>(c.answers.size(), false));
+        EXPECT_FALSE(ProgressFrm::Instance()->isVisible());
+        EXPECT_EQ(DocSamples(Doc(slot)), before);
+    }
+
+    // The question is asked without it too; a yes pastes.
+    other.Place(Ramp(100), {}, 16, 44100);
+    ProgressWatchingResponder boxes;
+    boxes.answer(vbYes);
+    PasteIntoActiveAt(2, 1, 1);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.progressBeside, std::vector<bool>{false});
+    EXPECT_EQ(Channel(slot, 1, 1, 100), Ramp(100));
+    progress::SetView(previousView);
 }
 
 TEST_F(PrivateClipboardTest, BitDepthIsConvertedToTheTargetsAndTheClipKeepsItsOwn)

@@ -1029,10 +1029,15 @@ public:
                 Samples a = randomSamples(rnd(1, 30));
                 Samples b = rnd(0, 3) ? a : randomSamples(rnd(1, 30));
                 const int how = rnd(0, 5);
-                if (how <= 1 && minLen > 0) {
+                // Within a group the channels may differ in length; a piece of the
+                // document is copied from both, so it lies within the shorter.
+                int32_t docLen = int32_t(model[0].size());
+                if (stereo())
+                    docLen = std::min<int32_t>(docLen, int32_t(model[1].size()));
+                if (how <= 1 && docLen > 0) {
                     // Paste a piece of the document itself.
-                    const int from = rnd(1, minLen);
-                    const int to = rnd(from, minLen);
+                    const int from = rnd(1, docLen);
+                    const int to = rnd(from, docLen);
                     std::unique_ptr<BlockCarrBuffClass> l, r;
                     doc.d.WaveCollectData(from, to, stereo() ? 0 : 1, l, r);
                     a.assign(model[0].begin() + (from - 1), model[0].begin() + to);
