@@ -104,9 +104,10 @@ bool RemoveIfStale(int rootFd, const char* name)
             && std::time(nullptr) - st.st_mtime >= LocklessFolderMinAgeSeconds;
     // The lock stays held through the deletion, so no one else takes the folder meanwhile.
     bool removed = false;
-    if (stale && OnlyOwnPlainFiles(fd, EntriesAt(fd))) {
+    const std::vector<std::string> entries = stale ? EntriesAt(fd) : std::vector<std::string>{};
+    if (stale && OnlyOwnPlainFiles(fd, entries)) {
         // A save it was killed in left its new file beside the target.
-        ReplaceLeftoversRemove(fd);
+        ReplaceLeftoversRemove(fd, entries);
         removed = RemoveFolderAt(rootFd, name);
     }
     if (lock >= 0)

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,26 +146,6 @@ void LeftoverRemove(const Note& note)
     ::close(dfd);
 }
 
-std::vector<std::string> NoteNamesAt(int folderFd)
-{
-    std::vector<std::string> names;
-    const int own = ::dup(folderFd);
-    if (own < 0)
-        return names;
-    DIR* d = ::fdopendir(own);
-    if (!d) {
-        ::close(own);
-        return names;
-    }
-    ::rewinddir(d);
-    while (const dirent* e = ::readdir(d)) {
-        if (IsNoteName(e->d_name))
-            names.emplace_back(e->d_name);
-    }
-    ::closedir(d);
-    return names;
-}
-
 } // namespace
 
 QByteArray ReplaceTempPrefix(const QString& absoluteTarget)
@@ -204,9 +183,11 @@ QByteArray ReplaceNoteWrite(const QByteArray& folder, const QByteArray& target, 
     return path;
 }
 
-void ReplaceLeftoversRemove(int folderFd)
+void ReplaceLeftoversRemove(int folderFd, const std::vector<std::string>& names)
 {
-    for (const std::string& name : NoteNamesAt(folderFd)) {
+    for (const std::string& name : names) {
+        if (!IsNoteName(name))
+            continue;
         Note note;
         if (NoteRead(folderFd, name.c_str(), &note) && IsOurTempBeside(note))
             LeftoverRemove(note);

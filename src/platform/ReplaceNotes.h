@@ -8,6 +8,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+#include <vector>
+
 namespace sys {
 
 // "/folder/.name." for the absolute path of a target: a new file's name is this and
@@ -25,7 +28,8 @@ QByteArray ReplaceNoteWrite(const QByteArray& folder, const QByteArray& target, 
 // that no longer runs: each only while it is still the file noted (same device and
 // inode), a plain file of this user and not a link, with a name ReplaceTempPrefix
 // gives beside its target. A note that is malformed, too long or names anything else
-// is passed over. The notes themselves stay, for the folder's removal.
-void ReplaceLeftoversRemove(int folderFd);
+// is passed over. The notes themselves stay, for the folder's removal. names: the
+// folder's entries; those that are not notes are passed over.
+void ReplaceLeftoversRemove(int folderFd, const std::vector<std::string>& names);
 
 } // namespace sys
