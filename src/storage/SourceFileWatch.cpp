@@ -53,7 +53,7 @@ QString SourceFileWatch::ChangeText(const QString& file, SourceChange change)
          + effect + QStringLiteral("\n\nYour edits are kept. Save the document to keep them.");
 }
 
-void SourceFileWatch::watch(const QString& file)
+void SourceFileWatch::watchOnly(const QStringList& files)
 {
     if (!QCoreApplication::instance())
         return;
@@ -62,8 +62,14 @@ void SourceFileWatch::watch(const QString& file)
         QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, context_.get(),
                          [this](const QString&) { CheckSoon(); });
     }
-    if (!watcher_->files().contains(file))
-        watcher_->addPath(file);
+    // Files no document reads any more are let go, so watches do not pile up.
+    const QStringList now = watcher_->files();
+    for (const QString& f : now)
+        if (!files.contains(f))
+            watcher_->removePath(f);
+    for (const QString& f : files)
+        if (!now.contains(f))
+            watcher_->addPath(f);
 }
 
 void SourceFileWatch::CheckSoon()
@@ -84,6 +90,7 @@ void SourceFileWatch::Check()
         return;
     checking_ = true;
     QStringList tell;
+    QStringList watched;
     for (int32_t e = 1; e <= store_.OrgFileCount(); ++e) {
         const OrgFileRecord& o = store_.OrgFile(e);
         // Decoded files in the work folder are ours: no one else writes them.
@@ -91,12 +98,13 @@ void SourceFileWatch::Check()
             continue;
         const SourceChange change = store_.OrgFileChange(e);
         if (change != SourceChange::Removed && change != SourceChange::Replaced)
-            watch(o.Name);
+            watched.push_back(o.Name);
         if (change == SourceChange::None)
             continue;
         if (told_.insert({o.Identity.Dev, o.Identity.Ino, o.Name, int(change)}).second)
             tell.push_back(ChangeText(o.Name, change));
     }
+    watchOnly(watched);
     for (const QString& text : tell)
         MsgBox(text, vbOKOnly | vbExclamation, ChangeTitle());
     checking_ = false;

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -41,7 +42,8 @@ public:
     static QString ChangeTitle();
 
 private:
-    void watch(const QString& file);
+    // Watches exactly these files.
+    void watchOnly(const QStringList& files);
 
     WaveBlockMod& store_;
     std::unique_ptr<QObject> context_; // queued checks die with the watch
