@@ -4,6 +4,7 @@
 //
 //   build-fuzz/bin/block_list_desc_fuzz -dict=fuzz/block_list_desc.dict -max_len=4096
 
+#include "FuzzCheck.h"
 #include "platform/Dialogs.h"
 #include "storage/BlockListDesc.h"
 
@@ -16,16 +17,8 @@
 
 namespace {
 
-// The decoder must never show a box.
-class NoDialogs : public DialogResponder {
-public:
-    int msgBox(const QString& text, int, const QString&) override
-    {
-        std::fprintf(stderr, "message box: %s\n", text.toLocal8Bit().constData());
-        __builtin_trap();
-    }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { __builtin_trap(); }
-};
+using fuzzcheck::Check;
+using fuzzcheck::NoDialogs;
 
 struct Stores {
     QTemporaryDir editorDir;
@@ -54,13 +47,6 @@ int InUse(const WaveBlockMod& s)
     return n;
 }
 
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        __builtin_trap();
-    }
-}
 
 void Release(WaveBlockMod& s, const std::vector<int32_t>& blocks)
 {

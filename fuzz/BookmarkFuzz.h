@@ -4,6 +4,7 @@
 // version 1 file saved and read again.
 
 #include "bookmarks/OpenSaveBookClass.h"
+#include "FuzzCheck.h"
 #include "platform/Dialogs.h"
 
 #include <QByteArray>
@@ -15,29 +16,9 @@
 
 namespace fuzzbookmark {
 
-inline void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        __builtin_trap();
-    }
-}
+using fuzzcheck::Check;
+using fuzzcheck::CountingDialogs;
 
-// Answers every box with OK and counts them.
-class CountingDialogs : public DialogResponder {
-public:
-    int msgBox(const QString&, int style, const QString&) override
-    {
-        ++boxes;
-        return MsgBoxDefaultAnswer(style);
-    }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override
-    {
-        ++boxes;
-        return std::nullopt;
-    }
-    int64_t boxes = 0;
-};
 
 inline bool Same(const BookmarkSet& a, const BookmarkSet& b)
 {

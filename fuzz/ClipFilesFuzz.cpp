@@ -9,6 +9,7 @@
 //
 //   build-fuzz/bin/clip_files_fuzz -dict=fuzz/block_list_desc.dict -max_len=4096
 
+#include "FuzzCheck.h"
 #include "editing/ClipFiles.h"
 #include "editing/ClipboardRecord.h"
 
@@ -28,24 +29,8 @@
 
 namespace {
 
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        __builtin_trap();
-    }
-}
-
-// Reading clip files never shows a box: the paste shows the fault it is given.
-class NoDialogs : public DialogResponder {
-public:
-    int msgBox(const QString& text, int, const QString&) override
-    {
-        std::fprintf(stderr, "message box: %s\n", text.toLocal8Bit().constData());
-        __builtin_trap();
-    }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { __builtin_trap(); }
-};
+using fuzzcheck::Check;
+using fuzzcheck::NoDialogs;
 
 struct Frame {
     QTemporaryDir workDir; // this editor's

@@ -4,6 +4,7 @@
 //
 //   build-fuzz/bin/clipboard_record_fuzz -dict=fuzz/clipboard.dict -max_len=4096
 
+#include "FuzzCheck.h"
 #include "editing/ClipboardRecord.h"
 
 #include <cstdint>
@@ -11,13 +12,7 @@
 
 namespace {
 
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        __builtin_trap();
-    }
-}
+using fuzzcheck::Check;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // consistent and give everything back when the document is dropped.
 
 #include "formats/OpenSaveClass.h"
+#include "FuzzCheck.h"
 #include "platform/Dialogs.h"
 #include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
@@ -19,29 +20,9 @@
 
 namespace fuzzreader {
 
-inline void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        __builtin_trap();
-    }
-}
+using fuzzcheck::Check;
+using fuzzcheck::CountingDialogs;
 
-// Answers every box with its default button and counts them.
-class CountingDialogs : public DialogResponder {
-public:
-    int msgBox(const QString&, int style, const QString&) override
-    {
-        ++boxes;
-        return MsgBoxDefaultAnswer(style);
-    }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override
-    {
-        ++boxes;
-        return std::nullopt;
-    }
-    int64_t boxes = 0;
-};
 
 struct Frame {
     QTemporaryDir workDir;  // the store's: it may delete files there
