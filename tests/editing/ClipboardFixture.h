@@ -16,6 +16,7 @@
 #include "storage/STD1.h"
 #include "storage/WaveBlockMod.h"
 
+#include "../support/DocumentGlobals.h"
 #include "../support/RawFiles.h"
 #include "../support/ScriptedResponder.h"
 
@@ -90,17 +91,9 @@ class ClipboardTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MonksReset();
-        DefaultSampleRate = 22050;
-        DefaultBits = 16;
-        DefaultChannels = 1;
+        DocumentGlobalsReset(files.path(), work.path());
         ShowNewUserGuide = false;
         UndoOptionON = true;
-        LastWaveDir = files.path();
-        AppTmpDir = work.path();
-        TempRootDir = QFileInfo(AppTmpDir).path();
-        WaveBlockMod::Default().SetWorkDir(AppTmpDir);
-        WaveBlockMod::Default().SetMemorySizeToUse(64 << 20);
         WaveBlockMod::Default().SetBlockSizeOverride(TestBlockSize);
         SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
         SetEditingHost(&ProgramEditingHost::Instance());

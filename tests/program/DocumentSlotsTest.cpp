@@ -29,6 +29,7 @@
 #include "storage/STD1.h"
 #include "storage/WaveBlockMod.h"
 
+#include "../support/DocumentGlobals.h"
 #include "../support/LongPaths.h"
 #include "../support/RawFiles.h"
 #include "../support/ScriptedResponder.h"
@@ -137,15 +138,7 @@ class ShellAppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MonksReset();
-        DefaultSampleRate = 22050;
-        DefaultBits = 16;
-        DefaultChannels = 1;
-        LastWaveDir = files.path();
-        AppTmpDir = work.path();
-        TempRootDir = QFileInfo(AppTmpDir).path();
-        WaveBlockMod::Default().SetWorkDir(AppTmpDir);
-        WaveBlockMod::Default().SetMemorySizeToUse(64 << 20);
+        DocumentGlobalsReset(files.path(), work.path());
         ClearRecentFiles();
         window = std::make_unique<MotherFrm>();
         window->Load();

@@ -13,6 +13,7 @@
 #include "storage/STD1.h"
 #include "storage/WaveBlockMod.h"
 
+#include "../support/DocumentGlobals.h"
 #include "../support/ScriptedResponder.h"
 
 #include <QAction>
@@ -41,15 +42,7 @@ class DocumentWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MonksReset();
-        DefaultSampleRate = 22050;
-        DefaultBits = 16;
-        DefaultChannels = 1;
-        LastWaveDir = files.path();
-        AppTmpDir = work.path();
-        TempRootDir = QFileInfo(AppTmpDir).path();
-        WaveBlockMod::Default().SetWorkDir(AppTmpDir);
-        WaveBlockMod::Default().SetMemorySizeToUse(64 << 20);
+        DocumentGlobalsReset(files.path(), work.path());
         window = std::make_unique<MotherFrm>();
         window->PlacementScreen = [] { return QRect(0, 0, 1600, 1200); };
         window->Load();

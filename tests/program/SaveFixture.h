@@ -26,6 +26,7 @@
 #include "storage/STD1.h"
 #include "storage/WaveBlockMod.h"
 
+#include "../support/DocumentGlobals.h"
 #include "../support/ModalDialogs.h"
 #include "../support/RawFiles.h"
 #include "../support/ScriptedResponder.h"
@@ -161,19 +162,11 @@ class SaveCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MonksReset();
-        DefaultSampleRate = 22050;
-        DefaultBits = 16;
-        DefaultChannels = 1;
+        DocumentGlobalsReset(files.path(), work.path());
         ShowNewUserGuide = false;
         TempoFor = 1.0;
         AuEncodingChoice = 0;
-        LastWaveDir = files.path();
         LastSaveDir = files.path();
-        AppTmpDir = work.path();
-        TempRootDir = QFileInfo(AppTmpDir).path();
-        WaveBlockMod::Default().SetWorkDir(AppTmpDir);
-        WaveBlockMod::Default().SetMemorySizeToUse(64 << 20);
         SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
         for (int n = 1; n <= 5; ++n)
             SettingWrite(q("LastFiles"), QString::number(n), QString());
