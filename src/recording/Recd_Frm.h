@@ -4,58 +4,37 @@
 // on Done inserts the recording into the active document as one undo step
 // "Record". Shown while the main window is hidden; only one exists.
 //
-// Both paths open a SoundIn device: path 1 offers only the 16-bit formats, path 2
-// opens any format the document has.
+// The window keeps the meters, the layout, the keys and its lifecycle, and owns
+// one collaborator per other concern, reached through its operations:
+//   CaptureSourcePanel    Source frame; the two capture paths (CapturePath)
+//   RecorderOptions       Advanced options frame and the settings
+//   RecordingPanel        Capture frame, showing the RecorderStateMachine
+//   RecorderDone          the insert point, the bottom bar, Done and Cancel
+//   RecordingTake         the recording's marks and its insertion
 
 #include "recording/CaptureEngine.h"
 #include "recording/RecordSettings.h"
+#include "recording/RecorderControls.h"
+#include "recording/RecorderStateMachine.h"
+#include "recording/RecordingTake.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class BlockCarrBuffClass;
+class CaptureSourcePanel;
 class MotherFrm;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QSlider;
-class QTimer;
+class RecorderDone;
+class RecorderOptions;
+class RecordingPanel;
 class SoundIn;
 
-// One vertical level meter: a bar rising from the bottom in the colour of the
-// chunk's state.
-class LevelMeterPic : public QWidget {
-    Q_OBJECT
-public:
-    explicit LevelMeterPic(QWidget* parent = nullptr);
-    void Clear();
-    // barTop: pixels from the top; colour a BGR value.
-    void DrawBar(double barTop, uint32_t colour);
-    void SetBackColor(uint32_t colour);
-    double BarTop() const { return barTop_; }
-    bool HasBar() const { return hasBar_; }
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-
-private:
-    double barTop_ = 0;
-    uint32_t colour_ = 0;
-    bool hasBar_ = false;
-};
-
-class Recd_Frm : public QWidget, public CaptureHost {
+class Recd_Frm : public QWidget, public RecorderControls {
     Q_OBJECT
 public:
     // Loads the window: settings, controls, layout. main comes back on close.
@@ -69,11 +48,10 @@ public:
     void InitilizeDriver(int32_t& which);
 
     // Capture state changes (also made by the capture processing).
-    void RecordStart() override;
-    void RecordStop() override;
-    void RecordPause() override;
-    void RecordContinue() override;
-    void CaptureMessage(const QString& text) override;
+    void RecordStart();
+    void RecordStop();
+    void RecordPause();
+    void RecordContinue();
 
     // Ends capture on the open path (Done, a change of device, unloading).
     void CaptureHalt();
@@ -88,27 +66,13 @@ public:
     CaptureEngine& Engine() { return engine_; }
     SoundIn& Sound() { return *sound_; }
     RecordSettings& Settings() { return settings_; }
+    RecordingTake& Take() { return take_; }
+    RecorderDone& Done() { return *done_; }
 
     // Stand-ins for tests: the capture devices (default: SDL's), and the sound
     // system probe (default: the DirectX version check).
     std::function<QStringList()> CaptureDevices;
     std::function<int32_t()> DirectXMinorVersion;
-
-    int32_t CaptureKind = 0; // 0 none, 1 path 1, 2 path 2
-    bool Dx7Available = false;
-    int32_t PendingDriver = 0;
-    QStringList DxDeviceIds;
-    QStringList FormatKeys{QStringLiteral("")};
-    QStringList FormatNames{QStringLiteral("Supported formats:")};
-    int32_t FormatCount = 0;
-
-    int32_t InsertPos = 0;
-    int32_t InsertChn = 0;
-    int32_t DocSlot = 0;
-    std::vector<int64_t> SilenceMarkPos;
-    std::vector<float> SilenceMarkSecs;
-    int64_t SilenceMarkSamples = 0;
-    std::vector<int64_t> HotMarkFrom, HotMarkTo;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -116,80 +80,33 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void buildControls();
-    void loadSettings();
+    void buildMeters();
     void layoutControls();
-    void silenceThresholdPointerDraw();
-    void clearMeters();
-    void setRightMeterBack();
-    void setFormatLabel(const QString& text, uint32_t colour);
-    void setStatus(const QString& text);
-    void setRecordingControls(bool recording);
-
-    bool DxCaptureDevicesList();
-    bool DxCaptureBufferCreate();
-    void DxCaptureFormatsList();
-    void DxCaptureStart();
-    void DxCaptureStop();
-    bool WaveInDevicesList();
-    void WaveInFormatsList();
-    bool WaveInDeviceOpen();
-    void WaveInBuffersStart();
-    void WaveInCaptureStop();
-    void CaptureDeviceChange(int32_t which);
-    void DeviceChangeTimerTick();
-    void formatsList(bool only16Bit);
-    // Lists DxDeviceIds and selects device div (1-based; out of range: the first).
-    void deviceListFill(int32_t& div);
-    QString deviceName(int32_t div) const;
-    void noDeviceFound();
-
-    void timeBoxValidate(int index);
-    void reserveUpdate();
-    bool doneInsert();
     void unload();
 
+    // In the order they are made: each refers only to those before it, or keeps a
+    // reference for later use.
     QPointer<MotherFrm> main_;
     std::unique_ptr<SoundIn> sound_;
-    CaptureEngine engine_;
     RecordSettings settings_;
-    std::unique_ptr<BlockCarrBuffClass> recordedL_, recordedR_;
+    RecordingTake take_;
+    std::unique_ptr<RecordingPanel> recording_;
+    RecorderStateMachine states_;
+    CaptureEngine engine_;
+    std::unique_ptr<CaptureSourcePanel> source_;
+    std::unique_ptr<RecorderOptions> options_;
+    std::unique_ptr<RecorderDone> done_;
     bool unloaded_ = false;
     bool resendingKey_ = false;
 
 public:
-    // The controls, by their names.
-    std::array<QRadioButton*, 3> Dx7OrApiOpn{};
-    QComboBox* DxDivLstCmb = nullptr;
-    QPushButton* ShowFmtBtn = nullptr;
-    std::array<QPushButton*, 3> RecSrcBtn{};
-    QLabel* Fmt_Lbl = nullptr;
-    QLabel* FmtSup_Lbl = nullptr;
-    QTimer* DeviceChangeTimer = nullptr;
-    LevelMeterPic* RecShowLPic = nullptr;
-    LevelMeterPic* RecShowRPic = nullptr;
-    std::array<QLabel*, 3> LabelLR{};
-    QLabel* SilenArrowImg = nullptr;
-    QGroupBox* SrcFrame = nullptr;
-    QGroupBox* AdvFrame = nullptr;
-    QGroupBox* CaptureFrame = nullptr;
-    QWidget* DoneBtnFrame = nullptr;
-    QCheckBox* StartRecAtChk = nullptr;
-    QCheckBox* StopAftRecChk = nullptr;
-    QCheckBox* StopIfSilenChk = nullptr;
-    QCheckBox* PauseIfSilenChk = nullptr;
-    QCheckBox* ContnIfNoSilenChk = nullptr;
-    // 0 StartRecAtTxt, 1 StopAftRecTxt, 2 StopIfSilenTxt, 3 PauseIfSilenTxt
-    std::array<QLineEdit*, 4> TimeTxt{};
-    QSlider* SilenthresSlider = nullptr;
-    QPushButton* MoreOpnsBtn = nullptr;
-    std::array<QLabel*, 2> Dur_Lbl{};
-    QLabel* InsertLbl = nullptr;
-    QLabel* Rec_Stat_Lbl = nullptr;
-    std::array<QPushButton*, 3> Start_Btn{};
-    QPushButton* Done_Btn = nullptr;
-    QPushButton* Cancel_Btn = nullptr;
-    QPushButton* HelpBtn = nullptr;
+    // What tests read, held by the collaborators.
+    const int32_t& CaptureKind; // 0 none, 1 path 1, 2 path 2
+    const int32_t& InsertPos;
+    const int32_t& InsertChn;
+    const std::vector<int64_t>& SilenceMarkPos;
+    const std::vector<int64_t>& HotMarkFrom;
+    const std::vector<int64_t>& HotMarkTo;
 };
 
 // main's recorder; with create, a new one when none exists.
