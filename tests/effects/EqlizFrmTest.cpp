@@ -26,6 +26,10 @@ namespace {
 
 class EqlizFrmTest : public ClipboardTest {
 protected:
+    // The engine the windows fill, as the command owns one.
+    BandEngine engine;
+    EqGainsRecord& EqGains = engine.Gains;
+
     void SetUp() override
     {
         ClipboardTest::SetUp();
@@ -56,7 +60,7 @@ protected:
     {
         if (stored)
             Store(mode, stored);
-        auto f = std::make_unique<EqlizFrm>(window.get(), window.get());
+        auto f = std::make_unique<EqlizFrm>(engine, window.get(), window.get());
         f->SetWorkingMode(mode);
         return f;
     }
