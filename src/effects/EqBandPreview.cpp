@@ -2,7 +2,7 @@
 
 #include "audio_io/PlayControlState.h"
 #include "effects/BandEngine.h"
-#include "effects/EffectRunner.h"
+#include "editing/RangeCommand.h"
 #include "play_control/PlayControl.h"
 #include "platform/WaitCursor.h"
 #include "storage/FileMemoClass.h"

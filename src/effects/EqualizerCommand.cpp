@@ -1,11 +1,9 @@
 #include "effects/EqualizerCommand.h"
 
+#include "editing/RangeCommand.h"
 #include "effects/BandEngine.h"
-#include "effects/EffectRunner.h"
 #include "effects/EqlizFrm.h"
 #include "shell/MotherFrm.h"
-#include "storage/DiskSpace.h"
-#include "storage/FileMemoClass.h"
 
 void Equalize_Mnu_Click(int16_t Index, MotherFrm* main)
 {
@@ -17,25 +15,26 @@ void Equalize_Mnu_Click(int16_t Index, MotherFrm* main)
         EffectRange r;
         if (!EffectRangeChoose(cmd.Doc(), 2, name, r))
             return false;
-        FileMemoClass& memo = cmd.Memo();
-        const int64_t perChannel = 2 * int64_t(r.SelTo - r.SelFrom);
-        const int64_t bytes = (EffectLeftWorked(r.WorkChn) ? perChannel : 0)
-                              + (EffectRightWorked(memo, r.WorkChn) ? perChannel : 0);
-        if (!DiskSpaceCheck(bytes, memo.Store()))
-            return false;
         BandEngine engine;
-        {
-            EqlizFrm frm(engine, main, main);
-            frm.SetWorkingMode(Index);
-            frm.exec();
-        }
-        if (engine.Gains.Count == 0)
-            return false;
-        cmd.Busy();
-        const int32_t rate = memo.WavFmtFreq, bits = memo.WavFmtBits;
-        return EffectReplaceRange(cmd.Doc(), r, {name, 0, ProgressColorProcess},
-                                  [&](const BlockCarrBuffClass& source, float share) {
-                                      return engine.Equalize(source, rate, bits, share);
-                                  });
+        RangeRequest request;
+        request.undoName = name;
+        // Asked before the window, for one sample less than the range: the space the
+        // command has always asked for.
+        request.diskEstimate = [](const RangeCollected& got) { return RangeDiskBytes(got, got.range->Length() - 1); };
+        request.ask = [&] {
+            {
+                EqlizFrm frm(engine, main, main);
+                frm.SetWorkingMode(Index);
+                frm.exec();
+            }
+            if (engine.Gains.Count == 0)
+                return false;
+            cmd.Busy();
+            return true;
+        };
+        request.engine = [&engine](const RangeChannel& in) {
+            return engine.Equalize(*in.source, in.rate, in.bits, in.share);
+        };
+        return EffectReplaceRange(cmd.Doc(), r, request);
     });
 }
