@@ -54,7 +54,7 @@ double EqPicture::ColumnWidth(int32_t count) const { return double(Image.width()
 
 int32_t EqPicture::ColumnLeft(int32_t band, int32_t count) const { return RoundI(ColumnWidth(count) * (band - 1)); }
 
-// Rounded from the rounded left edge, so neighbouring columns may overlap by a pixel.
+// Rounded from the rounded left edge, so a column may end a pixel off its neighbour's start.
 int32_t EqPicture::ColumnRight(int32_t band, int32_t count) const
 {
     return RoundI(ColumnLeft(band, count) + ColumnWidth(count));

@@ -16,7 +16,7 @@
 #include "effects/EqPicture.h"
 #include "effects/EqPointerHints.h"
 #include "effects/EqlizControls.h"
-#include "effects/EqualizerCommand.h"
+#include "effects/EqualizerCommand.h" // the menu reaches the command through this header
 
 #include <QDialog>
 
