@@ -8,9 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 
-EqGainsRecord EqGains;
-BandEdgeRecord BandEdges;
-
 namespace band {
 
 float Gain(int32_t step)
@@ -181,21 +178,21 @@ std::unique_ptr<BlockCarrBuffClass> SilentList(WaveBlockMod& store, int32_t n)
 
 } // namespace
 
-void BandLevelsAnalyse(const std::vector<int16_t>& samples, int32_t bandCount, int32_t rate, int32_t /*bits*/,
-                       std::vector<int32_t>& levels)
+void BandEngine::LevelsAnalyse(const std::vector<int16_t>& samples, int32_t bandCount, int32_t rate,
+                               int32_t /*bits*/, std::vector<int32_t>& levels)
 {
-    if (BandEdges.Count != bandCount) {
-        BandEdges.Edges = band::Edges(bandCount);
-        BandEdges.Count = int32_t(BandEdges.Edges.size()) == bandCount ? bandCount : 0;
+    if (Edges.Count != bandCount) {
+        Edges.Edges = band::Edges(bandCount);
+        Edges.Count = int32_t(Edges.Edges.size()) == bandCount ? bandCount : 0;
     }
     levels.assign(size_t(std::max(bandCount, 0)), 0);
     const int64_t n = int64_t(samples.size());
-    if (n == 0 || BandEdges.Count != bandCount)
+    if (n == 0 || Edges.Count != bandCount)
         return;
     std::vector<int32_t> low(samples.begin(), samples.end());
     std::vector<int32_t> next;
     for (int32_t i = bandCount; i >= 1; --i) {
-        const int32_t w = band::HalfWidth(rate, BandEdges.Edges[size_t(i - 1)]);
+        const int32_t w = band::HalfWidth(rate, Edges.Edges[size_t(i - 1)]);
         if (w < 1)
             continue;
         if (w >= n) {
@@ -221,6 +218,20 @@ void BandLevelsAnalyse(const std::vector<int16_t>& samples, int32_t bandCount, i
         levels[size_t(i - 1)] = int32_t(std::nearbyint(double(sum) / double(e - c + 1)));
         low.swap(next);
     }
+}
+
+void BandLevelsAnalyse(const std::vector<int16_t>& samples, int32_t bandCount, int32_t rate, int32_t bits,
+                       std::vector<int32_t>& levels)
+{
+    BandEngine().LevelsAnalyse(samples, bandCount, rate, bits, levels);
+}
+
+std::unique_ptr<BlockCarrBuffClass> BandEngine::Equalize(const BlockCarrBuffClass& source, int32_t rate, int32_t bits,
+                                                         float share) const
+{
+    std::unique_ptr<BlockCarrBuffClass> result;
+    EqualizeBands(source, rate, bits, Gains, result, share);
+    return result;
 }
 
 void EqualizeBands(const BlockCarrBuffClass& source, int32_t rate, int32_t bits, const EqGainsRecord& gains,

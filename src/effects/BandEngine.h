@@ -16,15 +16,12 @@ struct EqGainsRecord {
     std::vector<int32_t> Bands; // Bands[0] is band 1
     int32_t Count = 0;
 };
-extern EqGainsRecord EqGains;
 
 // Lower band edges in Hz, lowest band first.
 struct BandEdgeRecord {
     std::vector<int32_t> Edges; // Edges[0] is band 1
     int32_t Count = 0;
 };
-// The edges BandLevelsAnalyse used last.
-extern BandEdgeRecord BandEdges;
 
 namespace band {
 // G(g) = 1.03^g - 1.03^-50, held in single precision.
@@ -37,7 +34,23 @@ int32_t HalfWidth(int32_t rate, int32_t edge);
 inline bool Skipped(int32_t w, int64_t n) { return w <= 0 || w >= n; }
 } // namespace band
 
-// levels gets one mean absolute value per band (levels[0] is band 1); bits has no effect.
+// One user's tables: the gains an equaliser run applies and the edges the level
+// analysis keeps while the band count stays. Each command that runs the engine owns
+// one, so two documents can run it at once.
+class BandEngine {
+public:
+    EqGainsRecord Gains;
+    BandEdgeRecord Edges; // the edges LevelsAnalyse used last
+
+    // levels gets one mean absolute value per band (levels[0] is band 1); bits has no effect.
+    void LevelsAnalyse(const std::vector<int16_t>& samples, int32_t bandCount, int32_t rate, int32_t bits,
+                       std::vector<int32_t>& levels);
+    // EqualizeBands with Gains.
+    std::unique_ptr<BlockCarrBuffClass> Equalize(const BlockCarrBuffClass& source, int32_t rate, int32_t bits,
+                                                 float share) const;
+};
+
+// LevelsAnalyse on tables of its own, for callers that keep none between calls.
 void BandLevelsAnalyse(const std::vector<int16_t>& samples, int32_t bandCount, int32_t rate, int32_t bits,
                        std::vector<int32_t>& levels);
 

@@ -529,12 +529,12 @@ void Generate_Noise_Mnu_Click()
                 return false;
             progress::Show(ProgressColorProcess);
             List walk = NoiseWalk(r.Length(), memo.WavFmtBits, 0.15f, memo.Store());
-            EqGains.Bands.clear();
+            EqGainsRecord gains;
             for (int i = 1; i <= 8; ++i)
-                EqGains.Bands.push_back(int32_t(RoundHalfEven(double(8 - i + 1) / 8.0 * 100.0 - 50.0)));
-            EqGains.Count = 8;
+                gains.Bands.push_back(int32_t(RoundHalfEven(double(8 - i + 1) / 8.0 * 100.0 - 50.0)));
+            gains.Count = 8;
             List noise;
-            EqualizeBands(*walk, memo.WavFmtFreq, memo.WavFmtBits, EqGains, noise, 0.85f);
+            EqualizeBands(*walk, memo.WavFmtFreq, memo.WavFmtBits, gains, noise, 0.85f);
             walk.reset();
             List l = Empty(memo), rr = Empty(memo);
             if (left)

@@ -124,14 +124,20 @@ TEST_F(BandModel, LevelsMatchModelAndRebuildEdges)
         int rate, n, bands;
     } cases[] = {{44100, 1102, 10}, {44100, 1102, 5}, {8000, 512, 10}, {96000, 4096, 10}, {44100, 6, 5}};
     std::vector<int32_t> levels(3, 999);
+    // One engine through every case, so its edges must follow the count.
+    BandEngine engine;
     for (const auto& c : cases) {
         const std::vector<int16_t> x = TestSignal(c.n, c.rate, 16, 21);
         WriteRaw(path("in.raw"), x);
         const QString want = RunModel({QStringLiteral("levels"), path("in.raw"), QString::number(c.rate),
                                        QString::number(c.bands)})
                                  .trimmed();
-        BandLevelsAnalyse(x, c.bands, c.rate, 16, levels);
-        EXPECT_EQ(BandEdges.Count, c.bands);
+        engine.LevelsAnalyse(x, c.bands, c.rate, 16, levels);
+        EXPECT_EQ(engine.Edges.Count, c.bands);
+        // A caller keeping no tables gets the same levels.
+        std::vector<int32_t> fresh;
+        BandLevelsAnalyse(x, c.bands, c.rate, 16, fresh);
+        EXPECT_EQ(fresh, levels);
         QStringList got;
         for (int32_t v : levels)
             got << QString::number(v);

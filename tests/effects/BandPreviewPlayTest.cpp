@@ -60,7 +60,8 @@ TEST_F(BandPreviewPlayTest, BandClickPlaysTheSplitBandOfTheFirstTwoSeconds)
         const std::vector<int16_t> want = ExpectedBand(Doc(slot), c.from, previewTo, c.workChn, 8, c.band);
         ASSERT_GT(want.size(), 1000u);
 
-        EqlizFrm frm;
+        BandEngine engine;
+        EqlizFrm frm(engine);
         frm.SetWorkingMode(0);
         ASSERT_TRUE(frm.PreviewCollected);
         const std::vector<int16_t> played = Played([&] { frm.BandPreviewPlay(c.band); });

@@ -26,6 +26,10 @@ namespace {
 
 class EqlizFrmTest : public ClipboardTest {
 protected:
+    // The engine the windows fill, as the command owns one.
+    BandEngine engine;
+    EqGainsRecord& EqGains = engine.Gains;
+
     void SetUp() override
     {
         ClipboardTest::SetUp();
@@ -56,7 +60,7 @@ protected:
     {
         if (stored)
             Store(mode, stored);
-        auto f = std::make_unique<EqlizFrm>(window.get(), window.get());
+        auto f = std::make_unique<EqlizFrm>(engine, window.get(), window.get());
         f->SetWorkingMode(mode);
         return f;
     }
@@ -179,6 +183,25 @@ TEST_F(EqlizFrmTest, OkWritesTheModesListAndCancelWritesNothing)
         }
         EXPECT_EQ(Stored(c.mode), q(c.written));
     }
+}
+
+TEST_F(EqlizFrmTest, TwoWindowsOpenAtOnceFillOnlyTheirOwnEngines)
+{
+    BandEngine other;
+    other.Gains = {{1, 2}, 2};
+    auto eq = Window(0, "3,10,20,30");
+    auto bp = std::make_unique<EqlizFrm>(other, window.get(), window.get());
+    bp->SetWorkingMode(1);
+    eq->show();
+    bp->show();
+    eq->OK_Btn->click();
+    EXPECT_EQ(engine.Gains.Bands, (std::vector<int32_t>{10, 20, 30}));
+    EXPECT_EQ(other.Gains.Bands, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(other.Gains.Count, 2);
+    bp->Cancel_Btn->click();
+    EXPECT_EQ(other.Gains.Count, 0);
+    EXPECT_EQ(engine.Gains.Count, 3);
+    EXPECT_EQ(&eq->Gains(), &engine.Gains);
 }
 
 TEST_F(EqlizFrmTest, PopUpMenuSetsTheCurves)

@@ -63,12 +63,19 @@ protected:
         InstallEffectCommands(*window);
     }
 
-    // The menu item, with the window answered by OK or Cancel.
+    // The menu item, with the window answered by OK or Cancel; EqGains gets what the
+    // window handed the command's engine.
     void Run(int index, bool ok)
     {
-        WhenShown([ok](EqlizFrm& f) { (ok ? f.OK_Btn : f.Cancel_Btn)->click(); });
+        EqGains = {{}, 99};
+        WhenShown([this, ok](EqlizFrm& f) {
+            (ok ? f.OK_Btn : f.Cancel_Btn)->click();
+            EqGains = f.Gains();
+        });
         window->MenuAction(q("Equalize_Mnu(%1)").arg(index))->trigger();
     }
+
+    EqGainsRecord EqGains;
 
     Samples Model(const Samples& x, int rate, int bits, const std::vector<int32_t>& gains)
     {

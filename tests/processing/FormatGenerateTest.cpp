@@ -3,6 +3,7 @@
 // each, and the refusals that change nothing.
 
 #include "../editing/ClipboardFixture.h"
+#include "../support/BlockLists.h"
 #include "../support/ModalDialogs.h"
 
 #include "editing/EditCommands.h"
@@ -11,6 +12,7 @@
 #include "effects/EntFrqFrm.h"
 #include "platform/ProgramRandom.h"
 #include "processing/FormatCommands.h"
+#include "processing/FormatConvert.h"
 #include "processing/FormatDialogs.h"
 #include "storage/Progress.h"
 
@@ -520,7 +522,14 @@ TEST_F(FormatGenerateTest, NoiseAndSilenceOverTheRange)
     const Samples now = DocSamples(Doc(slot), 2001, 18000);
     EXPECT_EQ(Channel(now, 2, 0), Channel(now, 2, 1));
     EXPECT_NE(*std::max_element(now.begin(), now.end()), 0);
-    EXPECT_EQ(EqGains.Bands, (std::vector<int32_t>{50, 38, 25, 12, 0, -12, -25, -38}));
+    {
+        // The seeded walk through the band engine with eight bands falling from +50.
+        program_random::Seed(7);
+        auto walk = NoiseWalk(16000, 16, 0.15f, Doc(slot).Store());
+        std::unique_ptr<BlockCarrBuffClass> want;
+        EqualizeBands(*walk, 22050, 16, EqGainsRecord{{50, 38, 25, 12, 0, -12, -25, -38}, 8}, want, 0.85f);
+        EXPECT_EQ(Channel(now, 2, 0), ListSamples(*want));
+    }
     EXPECT_EQ(Doc(slot).UndoNameNewest(), q("Noise"));
 
     Select(slot, 2001, 18000, 1);
