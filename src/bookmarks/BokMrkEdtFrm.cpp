@@ -11,7 +11,6 @@
 #include "storage/FileMemoClass.h"
 #include "storage/Numbers.h"
 
-#include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
@@ -62,7 +61,7 @@ QString TimeText(int32_t pos, double rate) { return QString::number(double(pos) 
 } // namespace
 
 BokMrkEdtFrm::BokMrkEdtFrm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : EntryDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("BokMrkEdtFrm"));
     setWindowTitle(QStringLiteral(" Edit Bookmark"));
@@ -160,8 +159,8 @@ BokMrkEdtFrm::BokMrkEdtFrm(QWidget* parent)
           "each bookmark."})
         help->addWidget(label(QString::fromUtf8(text)));
 
-    const OkCancelRow row = MakeOkCancelRow(this, QStringLiteral("Ok"), &BokMrkEdtFrm::OkBtn_Click,
-                                            &BokMrkEdtFrm::CancelBtn_Click);
+    const OkCancelRow row = MakeOkCancelRow<BokMrkEdtFrm>(this, QStringLiteral("Ok"), &BokMrkEdtFrm::hideAfterOk,
+                                                          &BokMrkEdtFrm::hideAfterCancel);
 
     auto* left = new QVBoxLayout;
     left->addLayout(fields);
@@ -294,20 +293,3 @@ void BokMrkEdtFrm::ColorBtn_Click()
     }
 }
 
-void BokMrkEdtFrm::OkBtn_Click()
-{
-    OkClicked = true;
-    hide();
-}
-
-void BokMrkEdtFrm::CancelBtn_Click()
-{
-    OkClicked = false;
-    hide();
-}
-
-void BokMrkEdtFrm::closeEvent(QCloseEvent* event)
-{
-    OkClicked = false;
-    QDialog::closeEvent(event);
-}

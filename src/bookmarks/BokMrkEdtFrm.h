@@ -2,7 +2,7 @@
 // The window of the bookmark add and edit dialog. BookmarkEditDialog fills it,
 // shows it and reads it back; positions come from the active document.
 
-#include <QDialog>
+#include "platform/EntryDialog.h"
 
 #include <array>
 #include <cstdint>
@@ -15,12 +15,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
-class BokMrkEdtFrm : public QDialog {
+class BokMrkEdtFrm : public EntryDialog {
     Q_OBJECT
 public:
     explicit BokMrkEdtFrm(QWidget* parent = nullptr);
 
-    bool OkClicked = false;
     int32_t PositionFrom = 0;
     int32_t PositionTo = 0;
     // The positions given by the caller or last typed; "Enter Value" brings them back.
@@ -49,15 +48,10 @@ public:
     static inline std::function<std::optional<int32_t>(QWidget* parent, const QString& title, int32_t initial)>
         ChooseColor;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void SrcOption_Click(int index);
     void PositionTyped(int box);
     void ColorBtn_Click();
-    void OkBtn_Click();
-    void CancelBtn_Click();
 
     int32_t color_ = 0;
     bool updating_ = false;

@@ -77,7 +77,7 @@ QString Seconds(double samples, int32_t rate)
 } // namespace
 
 BokMrkFrm::BokMrkFrm(QWidget* parent, int32_t slot)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : EntryDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , slot_(slot != 0 ? slot : ActiveMonkNo)
 {
     setObjectName(QStringLiteral("BokMrkFrm"));
@@ -203,14 +203,8 @@ BokMrkFrm::BokMrkFrm(QWidget* parent, int32_t slot)
     auto* choose = new QHBoxLayout(buttonsFrame_[1]);
     button(buttonsFrame_[1], choose, "Help", ControlName("HelpBtn", 1), [] { HelpShowTopic(HelpTopicBookmarks); });
     choose->addStretch(1);
-    button(buttonsFrame_[1], choose, "OK", QStringLiteral("OKBtn"), [this] {
-        OkClicked = true;
-        accept();
-    });
-    button(buttonsFrame_[1], choose, "Cancel", QStringLiteral("CancelBtn"), [this] {
-        OkClicked = false;
-        reject();
-    });
+    button(buttonsFrame_[1], choose, "OK", QStringLiteral("OKBtn"), &BokMrkFrm::accept);
+    button(buttonsFrame_[1], choose, "Cancel", QStringLiteral("CancelBtn"), &BokMrkFrm::reject);
 
     connect(bookMarkLst_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { BookMarkLst_Click(bookMarkLst_->row(item)); });
@@ -222,7 +216,6 @@ BokMrkFrm::BokMrkFrm(QWidget* parent, int32_t slot)
         if (DowhatMode != 2)
             return;
         bookMarkLst_->setCurrentItem(item);
-        OkClicked = true;
         accept();
     });
     connect(nameTxt_, &QLineEdit::textChanged, this, &BokMrkFrm::NameTxt_Change);

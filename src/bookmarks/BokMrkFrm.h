@@ -1,9 +1,9 @@
 #pragma once
 // The bookmark window: manage (1) a document's bookmarks, or choose (2) one of them.
 
+#include "platform/EntryDialog.h"
 #include "storage/BookmarkRec.h"
 
-#include <QDialog>
 #include <QString>
 
 #include <cstdint>
@@ -14,14 +14,12 @@ class QListWidget;
 class QPlainTextEdit;
 class QWidget;
 
-class BokMrkFrm : public QDialog {
+class BokMrkFrm : public EntryDialog {
     Q_OBJECT
 public:
     // Works on slot's bookmarks (the active document's when 0).
     explicit BokMrkFrm(QWidget* parent = nullptr, int32_t slot = 0);
 
-    // Choose mode's OK.
-    bool OkClicked = false;
     // 1 manage, 2 choose; set before FillUpForm.
     int16_t DowhatMode = 0;
 

@@ -7,7 +7,7 @@
 #include "platform/Dialogs.h"
 #include "shell/GuideMessages.h"
 
-#include <QCloseEvent>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,7 +29,7 @@ const char* const PartFilter =
 } // namespace
 
 BokMrkSavFrm::BokMrkSavFrm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : EntryDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("BokMrkSavFrm"));
     setWindowTitle(QStringLiteral(" Save bookmarked parts"));
@@ -96,14 +96,8 @@ BokMrkSavFrm::BokMrkSavFrm(QWidget* parent)
     top->addLayout(buttons);
 
     connect(browse, &QPushButton::clicked, this, &BokMrkSavFrm::BrowseBtn_Click);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        OkClicked = true;
-        accept();
-    });
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        OkClicked = false;
-        reject();
-    });
+    connect(ok, &QPushButton::clicked, this, &BokMrkSavFrm::accept);
+    connect(cancel, &QPushButton::clicked, this, &BokMrkSavFrm::reject);
     resize(480, 420);
     setFixedSize(size());
 }
@@ -184,10 +178,4 @@ bool BokMrkSavFrm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)
         StatusGuideShow(QString());
     return QDialog::eventFilter(watched, event);
-}
-
-void BokMrkSavFrm::closeEvent(QCloseEvent* event)
-{
-    OkClicked = false;
-    QDialog::closeEvent(event);
 }

@@ -3,7 +3,7 @@
 // save, each to a file of its own, and the file name prefix (folder included) the
 // bookmark names are added to.
 
-#include <QDialog>
+#include "platform/EntryDialog.h"
 #include <QString>
 
 #include <cstdint>
@@ -12,13 +12,10 @@
 class QLineEdit;
 class QListWidget;
 
-class BokMrkSavFrm : public QDialog {
+class BokMrkSavFrm : public EntryDialog {
     Q_OBJECT
 public:
     explicit BokMrkSavFrm(QWidget* parent = nullptr);
-
-    // True when the dialog was closed with OK.
-    bool OkClicked = false;
 
     // Fills the list and the prefix from the active document.
     void UpdateForm();
@@ -41,7 +38,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BrowseBtn_Click();

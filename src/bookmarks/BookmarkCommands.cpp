@@ -274,20 +274,14 @@ void BookmarkPlayTimeKey(int32_t slot, int32_t character, int64_t pos, QWidget* 
 void InstallBookmarkCommands(MotherFrm& main)
 {
     Main() = &main;
-    auto wire = [&main](const QString& name, auto handler) {
-        QAction* a = main.MenuAction(name);
-        a->setEnabled(true);
-        QObject::connect(a, &QAction::triggered, &main, handler);
-    };
     for (int16_t i = 0; i <= 3; ++i)
-        wire(ControlName("Bookmark_Add_Mnu", i), [i] { BookmarkAdd(i); });
-    wire(ControlName("Bookmark_Delete_Mnu", 0), [] { Bookmark_Delete_Mnu_Click(0); });
-    wire(QStringLiteral("Bookmark_Show_Mnu"), [] { Bookmark_Show_Mnu_Click(); });
-    QObject::connect(main.MenuAction(QStringLiteral("Bookmark_ShowRem_Mnu")), &QAction::triggered, &main,
-                     [] { Bookmark_ShowRem_Mnu_Click(); });
+        WireCommand(main, ControlName("Bookmark_Add_Mnu", i), [i] { BookmarkAdd(i); });
+    WireCommand(main, ControlName("Bookmark_Delete_Mnu", 0), [] { Bookmark_Delete_Mnu_Click(0); });
+    WireCommand(main, QStringLiteral("Bookmark_Show_Mnu"), [] { Bookmark_Show_Mnu_Click(); });
+    WireCommand(main, QStringLiteral("Bookmark_ShowRem_Mnu"), [] { Bookmark_ShowRem_Mnu_Click(); });
     main.MenuAction(QStringLiteral("Bookmark_Show_Mnu"))->setChecked(BmVisible);
     main.MenuAction(QStringLiteral("Bookmark_ShowRem_Mnu"))->setEnabled(BmVisible);
     main.MenuAction(QStringLiteral("Bookmark_ShowRem_Mnu"))->setChecked(BmRemarkVis);
     for (int16_t i = 1; i <= 10; ++i)
-        wire(ControlName("BookmrkHeightPopMnu", i), [i] { BookmrkHeightPopMnu_Click(i); });
+        WireCommand(main, ControlName("BookmrkHeightPopMnu", i), [i] { BookmrkHeightPopMnu_Click(i); });
 }

@@ -109,13 +109,8 @@ void Bookmark_DeleteOne_Click()
 void InstallBookmarkManager(MotherFrm& main)
 {
     Owner() = &main;
-    auto wire = [&main](const QString& name, auto handler) {
-        QAction* a = main.MenuAction(name);
-        a->setEnabled(true);
-        QObject::connect(a, &QAction::triggered, &main, handler);
-    };
-    wire(QStringLiteral("Bookmark_Manage_Mnu"), [] { BookmarkManage(); });
-    wire(QStringLiteral("Bookmark_Goto_Mnu"), [] { Bookmark_Goto_Mnu_Click(); });
-    wire(ControlName("Bookmark_Delete_Mnu", 1), [] { Bookmark_DeleteOne_Click(); });
+    WireCommand(main, QStringLiteral("Bookmark_Manage_Mnu"), [] { BookmarkManage(); });
+    WireCommand(main, QStringLiteral("Bookmark_Goto_Mnu"), [] { Bookmark_Goto_Mnu_Click(); });
+    WireCommand(main, ControlName("Bookmark_Delete_Mnu", 1), [] { Bookmark_DeleteOne_Click(); });
     SetBookmarkChooser(&Chooser());
 }

@@ -216,20 +216,15 @@ void UndoOperation(int16_t Index)
 void InstallEditingCommands(MotherFrm& main)
 {
     Main() = &main;
-    auto wire = [&main](const QString& name, auto handler) {
-        QAction* a = main.MenuAction(name);
-        a->setEnabled(true);
-        QObject::connect(a, &QAction::triggered, &main, handler);
-    };
-    wire(QStringLiteral("Edit_Copy_Mnu"), [] { Edit_Copy_Mnu_Click(); });
-    wire(QStringLiteral("Edit_Cut_Mnu"), [] { Edit_Cut_Mnu_Click(); });
-    wire(QStringLiteral("Edit_Delete_Mnu"), [] { Edit_Delete_Mnu_Click(); });
-    wire(QStringLiteral("Edit_Trim_Mnu"), [] { Edit_Trim_Mnu_Click(); });
-    wire(QStringLiteral("Edit_CopyFile_Mnu"), [] { Edit_CopyFile_Mnu_Click(); });
-    wire(QStringLiteral("Edit_PasteNew_Mnu"), [] { Edit_PasteNew_Mnu_Click(); });
+    WireCommand(main, QStringLiteral("Edit_Copy_Mnu"), [] { Edit_Copy_Mnu_Click(); });
+    WireCommand(main, QStringLiteral("Edit_Cut_Mnu"), [] { Edit_Cut_Mnu_Click(); });
+    WireCommand(main, QStringLiteral("Edit_Delete_Mnu"), [] { Edit_Delete_Mnu_Click(); });
+    WireCommand(main, QStringLiteral("Edit_Trim_Mnu"), [] { Edit_Trim_Mnu_Click(); });
+    WireCommand(main, QStringLiteral("Edit_CopyFile_Mnu"), [] { Edit_CopyFile_Mnu_Click(); });
+    WireCommand(main, QStringLiteral("Edit_PasteNew_Mnu"), [] { Edit_PasteNew_Mnu_Click(); });
     for (int16_t i = 1; i <= 6; ++i)
-        wire(ControlName("Edit_Paste_Mnu", i), [i] { Edit_Paste_Mnu_Click(i); });
-    wire(ControlName("Undo_Mnu", 3), [] { UndoOperation(3); });
+        WireCommand(main, ControlName("Edit_Paste_Mnu", i), [i] { Edit_Paste_Mnu_Click(i); });
+    WireCommand(main, ControlName("Undo_Mnu", 3), [] { UndoOperation(3); });
     // Undo and Clear follow the active document's undo stack (SetUndoMenu).
     for (int16_t i = 1; i <= 2; ++i)
         QObject::connect(main.MenuAction(ControlName("Undo_Mnu", i)), &QAction::triggered, &main,

@@ -28,8 +28,8 @@ int32_t StoredIndex(const QString& key, int32_t last)
 } // namespace
 
 LapFrm::LapFrm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
+    : EntryDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                              | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("LapFrm"));
     setWindowTitle(QStringLiteral(" Lap (Cut and overlap)"));
@@ -112,23 +112,11 @@ void LapFrm::settingsWrite()
     SettingWrite(Section, QStringLiteral("TransOpn"), QString::number(TransitionStyle()));
 }
 
-void LapFrm::accept()
-{
-    OkClicked = true;
-    QDialog::accept();
-}
-
-void LapFrm::reject()
-{
-    OkClicked = false;
-    QDialog::reject();
-}
-
 // Every way out (OK, Cancel, Esc, the close box) passes here.
 void LapFrm::done(int r)
 {
     settingsWrite();
-    QDialog::done(r);
+    EntryDialog::done(r);
 }
 
 void LapFrm::mouseMoveEvent(QMouseEvent* e)

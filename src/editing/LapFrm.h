@@ -6,19 +6,16 @@
 // OK and Cancel (Enter and Esc, the close box) only hide the dialog; the caller
 // reads OkClicked and the two choices.
 
-#include <QDialog>
+#include "platform/EntryDialog.h"
 
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
 
-class LapFrm : public QDialog {
+class LapFrm : public EntryDialog {
     Q_OBJECT
 public:
     explicit LapFrm(QWidget* parent = nullptr);
-
-    // True after OK, false after Cancel.
-    bool OkClicked = false;
 
     // 0 both parts, 1 the first part, 2 the second part.
     QRadioButton* SelcOpn[3] = {};
@@ -32,8 +29,6 @@ public:
     int32_t SelectionType() const;
     int32_t TransitionStyle() const;
 
-    void accept() override;
-    void reject() override;
     void done(int r) override;
 
 protected:

@@ -61,7 +61,7 @@ SelConfFrm* SelConfFrm::Instance(QWidget* owner)
 SelConfFrm* SelConfFrm::Existing() { return TheDialog(); }
 
 SelConfFrm::SelConfFrm(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : EntryDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("SelConfFrm"));
     // Modal to the main window only: the help it opens stays usable.
@@ -143,8 +143,8 @@ SelConfFrm::SelConfFrm(QWidget* owner)
     top->addLayout(row);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(ok, &QPushButton::clicked, this, &SelConfFrm::OkBtn_Click);
-    connect(cancel, &QPushButton::clicked, this, &SelConfFrm::CancelBtn_Click);
+    connect(ok, &QPushButton::clicked, this, &SelConfFrm::accept);
+    connect(cancel, &QPushButton::clicked, this, &SelConfFrm::reject);
 }
 
 int SelConfFrm::FrameFor(int32_t need, int32_t kind)
@@ -183,20 +183,6 @@ void SelConfFrm::UpdateForm()
     const int shown = FrameFor(SelectNeed, SelectAvailable);
     for (int f = 0; f < FrameCount; ++f)
         frames_[size_t(f)]->setVisible(f == shown);
-}
-
-void SelConfFrm::OkBtn_Click()
-{
-    OkClicked = true;
-    done(Accepted);
-}
-
-void SelConfFrm::CancelBtn_Click() { reject(); }
-
-void SelConfFrm::reject()
-{
-    OkClicked = false;
-    QDialog::reject();
 }
 
 void SelConfFrm::HowToSelLbl_Click() { HelpShowTopic(HelpTopicHowToSelect); }

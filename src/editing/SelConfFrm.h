@@ -4,7 +4,8 @@
 // first use and only hidden by OK and Cancel, so each frame keeps the option last
 // chosen in it for the rest of the run.
 
-#include <QDialog>
+#include "platform/EntryDialog.h"
+
 #include <QHash>
 #include <QString>
 
@@ -15,7 +16,7 @@
 class QLabel;
 class QRadioButton;
 
-class SelConfFrm : public QDialog {
+class SelConfFrm : public EntryDialog {
     Q_OBJECT
 public:
     // The one dialog, made on first use; owner becomes its parent (it is centred on it).
@@ -27,7 +28,6 @@ public:
 
     int32_t SelectNeed = 0;      // the command's need, 1..3
     int32_t SelectAvailable = 0; // the selection kind, 0..2
-    bool OkClicked = false;
 
     // Sets NeedLbl and AvailLbl (a value outside their lists leaves a label as it
     // was) and shows the one frame that fits need and kind, or none.
@@ -38,16 +38,11 @@ public:
     // The option that decides in a frame: the first one switched on, else the last.
     int ChosenOption(int frame) const;
 
-    // Escape and Cancel alike: OkClicked false, the dialog hidden.
-    void reject() override;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit SelConfFrm(QWidget* owner);
-    void OkBtn_Click();
-    void CancelBtn_Click();
     void HowToSelLbl_Click();
 
     QLabel* needLbl_ = nullptr;

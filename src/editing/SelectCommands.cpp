@@ -150,22 +150,17 @@ void BookmarkSelect()
 
 void InstallSelectCommands(MotherFrm& main)
 {
-    auto wire = [&main](const QString& name, auto handler) {
-        QAction* a = main.MenuAction(name);
-        a->setEnabled(true);
-        QObject::connect(a, &QAction::triggered, &main, handler);
-    };
-    wire(QStringLiteral("SelectReset_Mnu"), [] { SelectReset(); });
+    WireCommand(main, QStringLiteral("SelectReset_Mnu"), [] { SelectReset(); });
     static constexpr int32_t modes[] = {MouseSelect, MouseSelectStart, MouseSelectEnd};
     for (int i = 0; i <= 2; ++i)
-        wire(ControlName("SelectMouse_Mnu", i), [i] { SetMouseMode(modes[i]); });
-    wire(QStringLiteral("SelectPrev_Mnu"), [] { SelectPrevious(); });
-    wire(QStringLiteral("SelectAll_Mnu"), [] { SelectAll(); });
-    wire(QStringLiteral("SelectView_Mnu"), [] { SelectView(); });
-    wire(QStringLiteral("SelectPlay_Mnu"), [] { SelectPlay(); });
-    wire(QStringLiteral("SelectBookmark_Mnu"), [] { BookmarkSelect(); });
+        WireCommand(main, ControlName("SelectMouse_Mnu", i), [i] { SetMouseMode(modes[i]); });
+    WireCommand(main, QStringLiteral("SelectPrev_Mnu"), [] { SelectPrevious(); });
+    WireCommand(main, QStringLiteral("SelectAll_Mnu"), [] { SelectAll(); });
+    WireCommand(main, QStringLiteral("SelectView_Mnu"), [] { SelectView(); });
+    WireCommand(main, QStringLiteral("SelectPlay_Mnu"), [] { SelectPlay(); });
+    WireCommand(main, QStringLiteral("SelectBookmark_Mnu"), [] { BookmarkSelect(); });
     QAction* both = main.MenuAction(QStringLiteral("SelectBoth_Mnu"));
-    wire(QStringLiteral("SelectBoth_Mnu"), [both] { SelectBoth(both); });
-    wire(QStringLiteral("SelectOther_Mnu"), [] { SelectOther(); });
+    WireCommand(main, QStringLiteral("SelectBoth_Mnu"), [both] { SelectBoth(both); });
+    WireCommand(main, QStringLiteral("SelectOther_Mnu"), [] { SelectOther(); });
     main.MenuAction(QStringLiteral("QTBoxMnu"))->setEnabled(false);
 }

@@ -48,23 +48,17 @@ void ShowFrequencyGraph(QAction* item)
 
 void InstallViewCommands(MotherFrm& main)
 {
-    auto wire = [&main](const QString& name, auto handler) {
-        QAction* a = main.MenuAction(name);
-        a->setEnabled(true);
-        QObject::connect(a, &QAction::triggered, &main, handler);
-        return a;
-    };
     for (int16_t i = 0; i <= 3; ++i)
-        wire(ControlName("Zoom_Mnu", i), [i] { Zoom(i); });
-    wire(QStringLiteral("ViewPrev_Mnu"), [] { ViewPrevious(); });
-    wire(QStringLiteral("View1to1_Mnu"), [] { View_Zoom(3); });
-    wire(QStringLiteral("ViewAll_Mnu"), [] { View_Zoom(4); });
-    wire(QStringLiteral("ViewSelection_Mnu"), [] { View_Zoom(5); });
+        WireCommand(main, ControlName("Zoom_Mnu", i), [i] { Zoom(i); });
+    WireCommand(main, QStringLiteral("ViewPrev_Mnu"), [] { ViewPrevious(); });
+    WireCommand(main, QStringLiteral("View1to1_Mnu"), [] { View_Zoom(3); });
+    WireCommand(main, QStringLiteral("ViewAll_Mnu"), [] { View_Zoom(4); });
+    WireCommand(main, QStringLiteral("ViewSelection_Mnu"), [] { View_Zoom(5); });
     // View Bookmark is the Bookmark menu's Go to, and is live exactly when that is.
     QAction* go = main.MenuAction(QStringLiteral("Bookmark_Goto_Mnu"));
-    QAction* view = wire(QStringLiteral("ViewBookmark_Mnu"), [go] { go->trigger(); });
+    QAction* view = WireCommand(main, QStringLiteral("ViewBookmark_Mnu"), [go] { go->trigger(); });
     view->setEnabled(go->isEnabled());
     QObject::connect(go, &QAction::enabledChanged, view, &QAction::setEnabled);
     QAction* freq = main.MenuAction(QStringLiteral("View_FreqScale_Mnu"));
-    wire(QStringLiteral("View_FreqScale_Mnu"), [freq] { ShowFrequencyGraph(freq); });
+    WireCommand(main, QStringLiteral("View_FreqScale_Mnu"), [freq] { ShowFrequencyGraph(freq); });
 }

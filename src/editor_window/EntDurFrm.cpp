@@ -53,7 +53,7 @@ float SignedTimeTextToSeconds(const QString& text)
 } // namespace
 
 EntDurFrm::EntDurFrm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : EntryDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("EntDurFrm"));
     setWindowTitle(QStringLiteral(" Change Size"));
@@ -122,18 +122,6 @@ EntDurFrm::EntDurFrm(QWidget* parent)
     connect(EnterSmpTxt, &QLineEdit::textChanged, this, &EntDurFrm::EnterSmpTxt_Change);
     connect(OkBtn, &QPushButton::clicked, this, &EntDurFrm::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &EntDurFrm::reject);
-}
-
-void EntDurFrm::accept()
-{
-    OkClicked = true;
-    QDialog::accept();
-}
-
-void EntDurFrm::reject()
-{
-    OkClicked = false;
-    QDialog::reject();
 }
 
 void EntDurFrm::showEvent(QShowEvent* e)

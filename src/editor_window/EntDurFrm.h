@@ -9,19 +9,17 @@
 // OK and Cancel (Enter and Esc) only hide the dialog. On opening the duration box
 // has the focus with its text selected; Tab goes on to the samples box.
 
-#include <QDialog>
+#include "platform/EntryDialog.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class EntDurFrm : public QDialog {
+class EntDurFrm : public EntryDialog {
     Q_OBJECT
 public:
     explicit EntDurFrm(QWidget* parent = nullptr);
 
-    // True after OK, false after Cancel.
-    bool OkClicked = false;
     // While set, an edit of EnterDurTxt does not rewrite EnterSmpTxt.
     bool WaiteForUpdateDur = false;
     // While set, an edit of EnterSmpTxt does not rewrite EnterDurTxt.
@@ -35,9 +33,6 @@ public:
     QLabel* RefSizeLbl = nullptr;
     QPushButton* OkBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
-
-    void accept() override;
-    void reject() override;
 
 protected:
     void showEvent(QShowEvent* e) override;

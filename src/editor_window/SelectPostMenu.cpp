@@ -21,7 +21,7 @@ WaveEditor_Frm* ActiveWindow()
 
 void InstallSelectPostMenu(MotherFrm& main)
 {
-    QAction* play = main.MenuAction(QStringLiteral("SelectPostPlayMnu"));
+    QAction* play = InstallCommand(main, QStringLiteral("SelectPostPlayMnu"));
     play->setEnabled(MainHost().PlaysAudio());
     // The play side has no signal of its own: its state is read as the menu opens.
     QObject::connect(main.SubMenu(QStringLiteral("SelectPostMotherMnu")), &QMenu::aboutToShow, play,
@@ -32,15 +32,14 @@ void InstallSelectPostMenu(MotherFrm& main)
     });
 
     for (int i = 0; i <= 2; ++i) {
-        QAction* enter = main.MenuAction(ControlName("SelectPostEnterMnu", i));
-        enter->setEnabled(true);
+        QAction* enter = InstallCommand(main, ControlName("SelectPostEnterMnu", i));
         QObject::connect(enter, &QAction::triggered, enter, [i] {
             if (WaveEditor_Frm* frm = ActiveWindow())
                 frm->EnterSelectRange(i);
         });
     }
 
-    QAction* addBookmark = main.MenuAction(QStringLiteral("SelectPostAddBmMnu"));
+    QAction* addBookmark = InstallCommand(main, QStringLiteral("SelectPostAddBmMnu"));
     QAction* addSelection = main.MenuAction(ControlName("Bookmark_Add_Mnu", 0));
     addBookmark->setEnabled(addSelection->isEnabled());
     QObject::connect(addSelection, &QAction::enabledChanged, addBookmark, &QAction::setEnabled);
@@ -49,7 +48,6 @@ void InstallSelectPostMenu(MotherFrm& main)
             addSelection->trigger();
     });
 
-    QAction* help = main.MenuAction(QStringLiteral("SelectPostHelpMnu"));
-    help->setEnabled(true);
+    QAction* help = InstallCommand(main, QStringLiteral("SelectPostHelpMnu"));
     QObject::connect(help, &QAction::triggered, help, [] { HelpShowTopic(HelpTopicHowToSelect); });
 }

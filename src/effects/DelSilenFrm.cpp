@@ -45,7 +45,7 @@ double N(const QLineEdit* box) { return Val(box->text()); }
 
 } // namespace
 
-DelSilenFrm::DelSilenFrm(QWidget* parent) : QDialog(parent)
+DelSilenFrm::DelSilenFrm(QWidget* parent) : EntryDialog(parent)
 {
     setObjectName(QStringLiteral("DelSilenFrm"));
     setWindowTitle(QStringLiteral(" Delete Silence / Low volume"));
@@ -223,21 +223,9 @@ bool DelSilenFrm::eventFilter(QObject* watched, QEvent* e)
     return QDialog::eventFilter(watched, e);
 }
 
-void DelSilenFrm::accept()
-{
-    OkClicked = true;
-    QDialog::accept();
-}
-
-void DelSilenFrm::reject()
-{
-    OkClicked = false;
-    QDialog::reject();
-}
-
 void DelSilenFrm::done(int r)
 {
     if (OkClicked)
         settingsWrite();
-    QDialog::done(r);
+    EntryDialog::done(r);
 }

@@ -4,19 +4,18 @@
 // dialog closes after OK. Red labels flag bad values while typing; leaving a box
 // with a bad value shows a box and keeps the focus there.
 
-#include <QDialog>
+#include "platform/EntryDialog.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-class DelSilenFrm : public QDialog {
+class DelSilenFrm : public EntryDialog {
     Q_OBJECT
 public:
     explicit DelSilenFrm(QWidget* parent = nullptr);
 
-    bool OkClicked = false;
     int32_t SilenDelStyl = 1; // 1 fixed duration, 2 percentage
 
     QLineEdit* VolTxt = nullptr;
@@ -36,8 +35,6 @@ public:
     QPushButton* OkBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
-    void accept() override;
-    void reject() override;
     void done(int r) override;
 
 protected:

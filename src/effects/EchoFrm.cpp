@@ -77,7 +77,7 @@ QString FieldText(const EchoRecord& p, int index)
 } // namespace
 
 EchoFrm::EchoFrm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : EntryDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("EchoFrm"));
     setWindowTitle(QStringLiteral("Enter Echo Parameters:"));
@@ -169,14 +169,7 @@ void EchoFrm::accept()
     // it; the others were validated when left, so validating them again changes nothing.
     for (int i = 1; i <= 6; ++i)
         Validate(i);
-    OkClicked = true;
-    QDialog::accept();
-}
-
-void EchoFrm::reject()
-{
-    OkClicked = false;
-    QDialog::reject();
+    EntryDialog::accept();
 }
 
 bool EchoFrm::eventFilter(QObject* watched, QEvent* e)

@@ -5,17 +5,16 @@
 // the dialog; the caller reads OkClicked and calls Unload, which stores the six
 // texts after OK.
 
-#include <QDialog>
+#include "platform/EntryDialog.h"
 
 class QLineEdit;
 class QPushButton;
 
-class EchoFrm : public QDialog {
+class EchoFrm : public EntryDialog {
     Q_OBJECT
 public:
     explicit EchoFrm(QWidget* parent = nullptr);
 
-    bool OkClicked = false;
     // Boxes 1..6 in the order of EchoRecord's fields; [0] is unused.
     QLineEdit* EcoTxt[7] = {};
     QPushButton* OkBtn = nullptr;
@@ -29,7 +28,6 @@ public:
     void Validate(int index);
 
     void accept() override;
-    void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

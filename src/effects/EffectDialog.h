@@ -1,19 +1,13 @@
 #pragma once
-// The base of the effects' entry dialogs: OK and Cancel only close the dialog and
-// leave OkClicked for the caller to read; a pointer move over a watched child clears
+// The base of the effects' entry dialogs: a pointer move over a watched child clears
 // the main window's hint.
 
-#include <QDialog>
+#include "platform/EntryDialog.h"
 
-class EffectDialog : public QDialog {
+class EffectDialog : public EntryDialog {
     Q_OBJECT
 public:
-    using QDialog::QDialog;
-
-    bool OkClicked = false;
-
-    void accept() override;
-    void reject() override;
+    using EntryDialog::EntryDialog;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

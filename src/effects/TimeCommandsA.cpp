@@ -306,16 +306,8 @@ void DeleteSilence_Mnu_Click()
 
 void InstallTimeCommandsA(MotherFrm& main)
 {
-    auto wire = [&main](const QString& name, std::function<void()> run) {
-        QAction* a = main.MenuAction(name);
-        if (!a)
-            return;
-        MotherFrm::MarkCommandInstalled(a);
-        a->setEnabled(true);
-        QObject::connect(a, &QAction::triggered, &main, run);
-    };
-    wire(QStringLiteral("Modulate_Mnu"), [] { Modulate_Mnu_Click(); });
+    WireCommand(main, QStringLiteral("Modulate_Mnu"), [] { Modulate_Mnu_Click(); });
     for (int16_t i = 0; i <= 1; ++i)
-        wire(ControlName("Stretch_Mnu", i), [i] { Stretch_Mnu_Click(i); });
-    wire(QStringLiteral("DeleteSilence_Mnu"), [] { DeleteSilence_Mnu_Click(); });
+        WireCommand(main, ControlName("Stretch_Mnu", i), [i] { Stretch_Mnu_Click(i); });
+    WireCommand(main, QStringLiteral("DeleteSilence_Mnu"), [] { DeleteSilence_Mnu_Click(); });
 }

@@ -60,8 +60,8 @@ QString RateCaption(int32_t hz)
 } // namespace
 
 LoadRawFrm::LoadRawFrm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : EntryDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                              | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("LoadRawFrm"));
     setWindowTitle(QStringLiteral(" Choose format for loading a Raw/Snd/Binary file"));
@@ -168,22 +168,13 @@ LoadRawFrm* LoadRawFrm::Loaded() { return Kept().form.data(); }
 
 void LoadRawFrm::closeEvent(QCloseEvent* event)
 {
-    OkClicked = false;
     unloaded_ = true;
-    QDialog::closeEvent(event);
+    EntryDialog::closeEvent(event);
 }
 
-void LoadRawFrm::OkBtnClick()
-{
-    OkClicked = true;
-    hide();
-}
+void LoadRawFrm::OkBtnClick() { hideAfterOk(); }
 
-void LoadRawFrm::CancelBtnClick()
-{
-    OkClicked = false;
-    hide();
-}
+void LoadRawFrm::CancelBtnClick() { hideAfterCancel(); }
 
 void LoadRawFrm::FmtFreqOthBtnClick()
 {

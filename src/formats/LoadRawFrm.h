@@ -3,8 +3,7 @@
 // sampling rate, channels, bits per sample and bytes to skip at the start.
 
 #include "formats/OpenSaveClass.h"
-
-#include <QDialog>
+#include "platform/EntryDialog.h"
 
 #include <cstdint>
 
@@ -12,12 +11,11 @@ class QComboBox;
 class QPushButton;
 class QRadioButton;
 
-class LoadRawFrm : public QDialog, public RawFormatAsker {
+class LoadRawFrm : public EntryDialog, public RawFormatAsker {
     Q_OBJECT
 public:
     explicit LoadRawFrm(QWidget* parent = nullptr);
 
-    bool OkClicked = false;       // closed with OK
     int32_t OtherFreqEntered = 0; // the rate typed for the other-rate choice; 0 until one is typed
 
     // Runs the dialog modally with the normal arrow pointer and reads the choices.

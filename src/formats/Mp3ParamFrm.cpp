@@ -38,8 +38,8 @@ QLabel* NamedLabel(QWidget* parent, const QString& name, const QString& text)
 } // namespace
 
 Mp3ParamFrm::Mp3ParamFrm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : EntryDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                              | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Mp3ParamFrm"));
     setWindowTitle(QStringLiteral(" Select Mp3 Compressing Parameters"));
@@ -143,14 +143,6 @@ void Mp3ParamFrm::StereoModeCmbClick(int index)
     CurrentStereoMode = index;
 }
 
-void Mp3ParamFrm::OkBtnClick()
-{
-    OkClicked = true;
-    hide();
-}
+void Mp3ParamFrm::OkBtnClick() { hideAfterOk(); }
 
-void Mp3ParamFrm::CancelBtnClick()
-{
-    OkClicked = false;
-    hide();
-}
+void Mp3ParamFrm::CancelBtnClick() { hideAfterCancel(); }

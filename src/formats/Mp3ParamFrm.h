@@ -3,8 +3,7 @@
 // the document's sampling rate) and the stereo mode.
 
 #include "formats/OpenSaveClass.h"
-
-#include <QDialog>
+#include "platform/EntryDialog.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,7 +12,7 @@ class QComboBox;
 class QLabel;
 class QSlider;
 
-class Mp3ParamFrm : public QDialog, public Mp3ParamsAsker {
+class Mp3ParamFrm : public EntryDialog, public Mp3ParamsAsker {
     Q_OBJECT
 public:
     explicit Mp3ParamFrm(QWidget* parent = nullptr);
@@ -21,7 +20,6 @@ public:
     int32_t CurrentBitRate = 128;  // kbit/s, in and out
     int32_t CurrentFreq = 44100;   // Hz, in: picks the list
     int32_t CurrentStereoMode = 0; // 0..4, in and out
-    bool OkClicked = false;
 
     // Shows the dialog modally with the normal arrow pointer.
     bool AskMp3Params(int32_t freq, int32_t& bitRate, int32_t& stereoMode) override;

@@ -37,8 +37,8 @@ public:
 } // namespace
 
 WmaParamFrm::WmaParamFrm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : EntryDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                              | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("WmaParamFrm"));
     setWindowTitle(QStringLiteral(" Select Wma Compressing Parameters"));
@@ -130,12 +130,7 @@ void WmaParamFrm::OkBtnClick()
     // With nothing to choose from (a format the encoder lacks) the rate stays as given.
     if (QListWidgetItem* item = bitRateList_->currentItem())
         CurrentBitRate = item->data(Qt::UserRole).toInt();
-    OkClicked = true;
-    hide();
+    hideAfterOk();
 }
 
-void WmaParamFrm::CancelBtnClick()
-{
-    OkClicked = false;
-    hide();
-}
+void WmaParamFrm::CancelBtnClick() { hideAfterCancel(); }

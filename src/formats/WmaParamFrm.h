@@ -3,15 +3,14 @@
 // supports for the document's sampling rate and channel count.
 
 #include "formats/OpenSaveClass.h"
-
-#include <QDialog>
+#include "platform/EntryDialog.h"
 
 #include <cstdint>
 
 class QLabel;
 class QListWidget;
 
-class WmaParamFrm : public QDialog, public WmaParamsAsker {
+class WmaParamFrm : public EntryDialog, public WmaParamsAsker {
     Q_OBJECT
 public:
     explicit WmaParamFrm(QWidget* parent = nullptr);
@@ -19,7 +18,6 @@ public:
     int32_t CurrentBitRate = 0; // bit/s, in and out
     int32_t CurrentFreq = 0;    // Hz, in
     int32_t CurrentChannel = 0; // 1 or 2, in
-    bool OkClicked = false;
 
     // Fills the labels and the list from the three inputs; called before showing.
     void InitilizeForm();

@@ -555,13 +555,10 @@ void Generate_Noise_Mnu_Click()
 
 void InstallFormatGenerateCommands(MotherFrm& main)
 {
+    // The format items' handlers also take their action and whether it was checked before the click.
     auto wire = [&main](const QString& name, auto handler) {
         QAction* a = main.MenuAction(name);
-        if (!a)
-            return;
-        MotherFrm::MarkCommandInstalled(a);
-        a->setEnabled(true);
-        QObject::connect(a, &QAction::triggered, &main, [a, handler](bool checked) {
+        WireCommand(main, name, [a, handler](bool checked) {
             // A click has already toggled a checkable item; the checks follow the
             // document again afterwards, whatever the command did.
             handler(a, a->isCheckable() && !checked);

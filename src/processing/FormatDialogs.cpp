@@ -44,8 +44,8 @@ QComboBox* List(QWidget* parent, const char* name, const QStringList& items)
 } // namespace
 
 ChnMixFrm::ChnMixFrm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
+    : EntryDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                              | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("ChnMixFrm"));
     setWindowTitle(QStringLiteral(" Channel Mix"));
@@ -92,22 +92,12 @@ ChnMixFrm::ChnMixFrm(QWidget* parent)
     setFixedSize(344, 164);
 }
 
-void ChnMixFrm::accept()
-{
-    OkClicked = true;
-    hide();
-    setResult(Accepted);
-}
+void ChnMixFrm::accept() { hideAfterOk(); }
 
-void ChnMixFrm::reject()
-{
-    OkClicked = false;
-    hide();
-    setResult(Rejected);
-}
+void ChnMixFrm::reject() { hideAfterCancel(); }
 
 CompMonoFrm::CompMonoFrm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    : EntryDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("CompMonoFrm"));
     setWindowTitle(QStringLiteral("Convert to Mono"));
@@ -147,19 +137,9 @@ int CompMonoFrm::Choice() const
     return 0;
 }
 
-void CompMonoFrm::accept()
-{
-    OkClicked = true;
-    hide();
-    setResult(Accepted);
-}
+void CompMonoFrm::accept() { hideAfterOk(); }
 
-void CompMonoFrm::reject()
-{
-    OkClicked = false;
-    hide();
-    setResult(Rejected);
-}
+void CompMonoFrm::reject() { hideAfterCancel(); }
 
 bool CompMonoFrm::eventFilter(QObject* watched, QEvent* e)
 {

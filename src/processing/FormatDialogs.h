@@ -2,18 +2,17 @@
 // The Channel Mix dialog and the Convert to Mono dialog. Both only collect a
 // choice: OK and Cancel (and the close box, Esc) set OkClicked and hide.
 
-#include <QDialog>
+#include "platform/EntryDialog.h"
 
 class QComboBox;
 class QPushButton;
 class QRadioButton;
 
-class ChnMixFrm : public QDialog {
+class ChnMixFrm : public EntryDialog {
     Q_OBJECT
 public:
     explicit ChnMixFrm(QWidget* parent = nullptr);
 
-    bool OkClicked = false;
     QComboBox* LeftSrcCmb = nullptr;
     QComboBox* RightSrcCmb = nullptr;
     QComboBox* LeftDescCmb = nullptr;
@@ -25,12 +24,11 @@ public:
     void reject() override;
 };
 
-class CompMonoFrm : public QDialog {
+class CompMonoFrm : public EntryDialog {
     Q_OBJECT
 public:
     explicit CompMonoFrm(QWidget* parent = nullptr);
 
-    bool OkClicked = false;
     QRadioButton* MonoOpn[3] = {};
     QPushButton* OkBtn = nullptr;
     QPushButton* CancelBtn = nullptr;

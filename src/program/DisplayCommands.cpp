@@ -33,27 +33,22 @@ DisplayCommands::DisplayCommands(MotherFrm& window)
     , window_(window)
 {
     setObjectName(QStringLiteral("DisplayCommands"));
-    for (int16_t i = 0; i <= 1; ++i) {
-        QAction* a = window.MenuAction(ControlName("DisplayToggleMnu", i));
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, [this, i] { DisplayToggleMnu_Click(i); });
-    }
-    QAction* enter = window.MenuAction(QStringLiteral("DisplayEnterValMnu"));
-    enter->setEnabled(true);
-    connect(enter, &QAction::triggered, this, &DisplayCommands::DisplayEnterValMnu_Click);
-    for (int16_t i = 0; i <= 2; ++i) {
-        QAction* a = window.MenuAction(ControlName("HeightDisplayToggleMnu", i));
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, [this, i] { HeightDisplayToggleMnu_Click(i); });
-    }
+    // Connected to this object, which the handlers use.
+    for (int16_t i = 0; i <= 1; ++i)
+        connect(InstallCommand(window, ControlName("DisplayToggleMnu", i)), &QAction::triggered, this,
+                [this, i] { DisplayToggleMnu_Click(i); });
+    connect(InstallCommand(window, QStringLiteral("DisplayEnterValMnu")), &QAction::triggered, this,
+            &DisplayCommands::DisplayEnterValMnu_Click);
+    for (int16_t i = 0; i <= 2; ++i)
+        connect(InstallCommand(window, ControlName("HeightDisplayToggleMnu", i)), &QAction::triggered, this,
+                [this, i] { HeightDisplayToggleMnu_Click(i); });
     for (int16_t i = 1; i <= 2; ++i) {
-        QAction* a = window.MenuAction(ControlName("Draw_Mnu", i));
+        QAction* a = InstallCommand(window, ControlName("Draw_Mnu", i));
         a->setEnabled(i == 1);
         connect(a, &QAction::triggered, this, [this, i] { Draw_Mnu_Click(i); });
     }
-    QAction* pan = window.MenuAction(QStringLiteral("Pan_Mnu"));
-    pan->setEnabled(true);
-    connect(pan, &QAction::triggered, this, &DisplayCommands::Pan_Mnu_Click);
+    connect(InstallCommand(window, QStringLiteral("Pan_Mnu")), &QAction::triggered, this,
+            &DisplayCommands::Pan_Mnu_Click);
 
     for (int i = 1; i <= 4; ++i)
         if (QLabel* l = window.findChild<QLabel*>(ControlName("DisplayPosLbl", i)))

@@ -80,11 +80,8 @@ FileCommands::FileCommands(MotherFrm& window)
         {"Open_Mnu", &FileCommands::Open_Mnu_Click},
         {"Close_Mnu", &FileCommands::Close_Mnu_Click},
     };
-    for (const auto& c : commands) {
-        QAction* a = window.MenuAction(QLatin1String(c.name));
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, c.run);
-    }
+    for (const auto& c : commands)
+        connect(InstallCommand(window, QLatin1String(c.name)), &QAction::triggered, this, c.run);
     // Exit is wired by the window itself: it closes the window, which runs shut-down.
     window.MenuAction(QStringLiteral("Exit_Mnu"))->setEnabled(true);
 

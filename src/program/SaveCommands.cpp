@@ -401,11 +401,8 @@ void InstallSaveCommands(MotherFrm* main)
         {"Save_Bookmark_Mnu", [] { Save_Bookmark_Mnu_Click(); }},
         {"ExportWma_Mnu", [] { ExportWma_Mnu_Click(); }},
     };
-    for (const auto& c : commands) {
-        QAction* a = main->MenuAction(QLatin1String(c.name));
-        a->setEnabled(true);
-        QObject::connect(a, &QAction::triggered, main, c.run);
-    }
+    for (const auto& c : commands)
+        WireCommand(*main, QLatin1String(c.name), c.run);
 
     SetEditorWindowHost(&ProgramEditorHost::Instance());
     BokMrkSavFrm::ShowSaveDialog = [](QWidget* parent, int32_t flags, const QString& initDir, const QString& filter,

@@ -50,7 +50,7 @@ public:
 } // namespace
 
 RecdOpnFrm::RecdOpnFrm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : EntryDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("RecdOpnFrm"));
     setWindowTitle(QStringLiteral(" Advanced Recording Options:"));
@@ -86,9 +86,6 @@ RecdOpnFrm::RecdOpnFrm(QWidget* parent)
             nChk->setEnabled(bChk->isChecked());
         });
 
-    // Cancel, Esc and the close box all end in reject.
-    connect(this, &QDialog::accepted, this, [this] { OkClicked = true; });
-    connect(this, &QDialog::rejected, this, [this] { OkClicked = false; });
     QDialog* self = this;
     const OkCancelRow row = MakeOkCancelRow(self, QStringLiteral("OK"), &QDialog::accept, &QDialog::reject);
     auto* top = new QVBoxLayout(this);

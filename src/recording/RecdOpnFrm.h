@@ -2,7 +2,7 @@
 // " Advanced Recording Options:", the recorder's More Options dialog: the silence
 // hot keys 1 to 5 with their seconds, and the bookmark hot keys B and N.
 
-#include <QDialog>
+#include "platform/EntryDialog.h"
 
 #include <array>
 
@@ -10,12 +10,10 @@ class QCheckBox;
 class QLineEdit;
 struct RecordSettings;
 
-class RecdOpnFrm : public QDialog {
+class RecdOpnFrm : public EntryDialog {
     Q_OBJECT
 public:
     explicit RecdOpnFrm(QWidget* parent = nullptr);
-
-    bool OkClicked = false;
 
     // k = 1..5; i = 1 (B) or 2 (N).
     QCheckBox* InstSilenChk(int k) const;

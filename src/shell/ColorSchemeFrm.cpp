@@ -146,8 +146,8 @@ ColorSchemeFrm* ColorSchemeFrm::Instance()
 }
 
 ColorSchemeFrm::ColorSchemeFrm()
-    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : EntryDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                               | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("ColorSchemeFrm"));
     setWindowTitle(QStringLiteral(" Color Scheme (choose one to use)"));
@@ -247,13 +247,7 @@ void ColorSchemeFrm::showEvent(QShowEvent* event)
 void ColorSchemeFrm::closeEvent(QCloseEvent* event)
 {
     discarded_ = true;
-    QDialog::closeEvent(event);
-}
-
-void ColorSchemeFrm::reject()
-{
-    OkClicked = false;
-    QDialog::reject();
+    EntryDialog::closeEvent(event);
 }
 
 bool ColorSchemeFrm::eventFilter(QObject* watched, QEvent* event)
@@ -314,8 +308,4 @@ void ColorSchemeFrm::SchemePicClick(int scheme)
     chooseLbl_->setGeometry(schemePic_[size_t(scheme)]->geometry().adjusted(-kFrame, -kFrame, kFrame, kFrame));
 }
 
-void ColorSchemeFrm::OkBtnClick()
-{
-    OkClicked = true;
-    hide();
-}
+void ColorSchemeFrm::OkBtnClick() { hideAfterOk(); }

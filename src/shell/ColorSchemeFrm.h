@@ -4,9 +4,9 @@
 // One chooser stays loaded (hidden) between showings and keeps its previews and
 // choice; closing it with the window's close button counts as Cancel and discards it.
 
+#include "platform/EntryDialog.h"
 #include "shell/ObjColors.h"
 
-#include <QDialog>
 #include <QImage>
 
 #include <array>
@@ -16,7 +16,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
-class ColorSchemeFrm : public QDialog {
+class ColorSchemeFrm : public EntryDialog {
     Q_OBJECT
 public:
     inline static constexpr int SchemeCount = 9;
@@ -24,8 +24,6 @@ public:
     // The loaded chooser; creates one when none is loaded.
     static ColorSchemeFrm* Instance();
 
-    // Set by OK, cleared by Cancel; the caller clears it before showing.
-    bool OkClicked = false;
     // Set by the caller before showing: true selects first-run mode (no Cancel).
     bool FirstTime = false;
 
@@ -38,9 +36,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-public slots:
-    void reject() override;
 
 private:
     ColorSchemeFrm();

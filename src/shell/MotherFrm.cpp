@@ -21,6 +21,7 @@
 #include <QScreen>
 
 #include <exception>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -93,6 +94,16 @@ void MotherFrm::MarkCommandInstalled(QAction* item)
 }
 
 bool MotherFrm::CommandInstalled(const QAction* item) { return item && item->property("commandInstalled").toBool(); }
+
+QAction* InstallCommand(MotherFrm& main, const QString& name)
+{
+    QAction* a = main.MenuAction(name);
+    if (!a)
+        throw std::logic_error("no menu action " + name.toStdString() + " to wire a command to");
+    MotherFrm::MarkCommandInstalled(a);
+    a->setEnabled(true);
+    return a;
+}
 
 QMenu* MotherFrm::SubMenu(const QString& name) const { return menus_.value(name); }
 

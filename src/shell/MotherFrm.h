@@ -6,12 +6,14 @@
 // button, and remembers its placement in the settings file.
 //
 // Controls and menu actions carry their names as objectName ("FileBtnPic(3)",
-// "Save_Mnu(1)"). Commands whose subsystem is not built yet are present and
-// disabled, in the menu and on their button.
+// "Save_Mnu(1)"). Items but the window's own Exit and About start disabled, in the
+// menu and on their button; each command's installer enables the items it wires at
+// start-up. Quick Transcript is the one item no command is wired to: it stays disabled.
 
 #include "shell/GuideMessages.h"
 #include "storage/UndoUi.h"
 
+#include <QAction>
 #include <QHash>
 #include <QMainWindow>
 #include <QRect>
@@ -19,10 +21,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class ButtonPictureEngine;
 class PictureButton;
-class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -41,8 +43,9 @@ public:
     // Controls by name; nullptr when there is none.
     PictureButton* Button(const QString& arrayName, int index) const;
     QAction* MenuAction(const QString& name) const;
-    // A command's installer marks its item; the menu state enables only marked items,
-    // so a command not built yet never shows as an item that does nothing.
+    // A command's installer marks its items (InstallCommand does). The document's menu
+    // states enable Interchange and Channel Mix only once marked, so an item never
+    // shows enabled before its command is there to run.
     static void MarkCommandInstalled(QAction* item);
     static bool CommandInstalled(const QAction* item);
     QMenu* SubMenu(const QString& name) const;
@@ -77,7 +80,7 @@ public:
     // The play-speed gear (0.5, 1, 2 or 3) the play side multiplies the tempos by.
     float PlayGear = 1;
 
-    // Help > About; wired to the About box once it exists.
+    // Help > About.
     void ShowAboutBox();
 
     // StatusLineView
@@ -147,3 +150,18 @@ private:
     bool loaded_ = false;
     int lockFd_ = -1;
 };
+
+// Menu action name, enabled and marked installed, for its command to be connected to.
+// Throws std::logic_error naming an action the menus lack: a misspelt name is a
+// programming error, and start-up fails on it instead of leaving a dead item.
+QAction* InstallCommand(MotherFrm& main, const QString& name);
+
+// A command's menu wiring: handler runs on each trigger (it may take the checked
+// flag). Returns the action.
+template <class Handler>
+QAction* WireCommand(MotherFrm& main, const QString& name, Handler handler)
+{
+    QAction* a = InstallCommand(main, name);
+    QObject::connect(a, &QAction::triggered, &main, std::move(handler));
+    return a;
+}

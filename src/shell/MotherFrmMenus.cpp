@@ -251,8 +251,8 @@ void MotherFrm::BuildMenus()
     }
     FollowSubmenuStates();
 
-    connect(MenuAction(QStringLiteral("Exit_Mnu")), &QAction::triggered, this, &QWidget::close);
-    connect(MenuAction(QStringLiteral("About_Menu")), &QAction::triggered, this, &MotherFrm::ShowAboutBox);
+    WireCommand(*this, QStringLiteral("Exit_Mnu"), [this] { close(); });
+    WireCommand(*this, QStringLiteral("About_Menu"), [this] { ShowAboutBox(); });
 }
 
 // A submenu (not a top-level menu) is enabled while any of its items is.

@@ -132,22 +132,15 @@ void MnuWebsiteClick(int16_t index)
 
 void InstallToolsHelpCommands(MotherFrm* main)
 {
-    auto wire = [main](const QString& name, const std::function<void()>& handler) {
-        QAction* a = main->MenuAction(name);
-        if (!a)
-            return;
-        QObject::connect(a, &QAction::triggered, main, [handler] { handler(); });
-        a->setEnabled(true);
-    };
     if (MainHost().HasTempoWindow())
-        wire(QStringLiteral("SoundTmpoMnu"), SoundTmpoMnuClick);
-    wire(QStringLiteral("SoundVolMnu"), SoundVolMnuClick);
+        WireCommand(*main, QStringLiteral("SoundTmpoMnu"), SoundTmpoMnuClick);
+    WireCommand(*main, QStringLiteral("SoundVolMnu"), SoundVolMnuClick);
     if (MainHost().HasRecorder())
-        wire(QStringLiteral("Record_Mnu"), [main] { RecordMnuClick(main); });
-    wire(QStringLiteral("MnuCDRipper"), MnuCDRipperClick);
-    wire(QStringLiteral("Options_Mnu"), [main] { OptionsMnuClick(main); });
+        WireCommand(*main, QStringLiteral("Record_Mnu"), [main] { RecordMnuClick(main); });
+    WireCommand(*main, QStringLiteral("MnuCDRipper"), MnuCDRipperClick);
+    WireCommand(*main, QStringLiteral("Options_Mnu"), [main] { OptionsMnuClick(main); });
     for (int16_t i = 0; i < 4; ++i)
-        wire(ControlName("Help_Mnu", i), [i] { HelpMnuClick(i); });
+        WireCommand(*main, ControlName("Help_Mnu", i), [i] { HelpMnuClick(i); });
     for (int16_t i : {0, 1, 3})
-        wire(ControlName("MnuWebsite", i), [i] { MnuWebsiteClick(i); });
+        WireCommand(*main, ControlName("MnuWebsite", i), [i] { MnuWebsiteClick(i); });
 }

@@ -47,6 +47,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTime>
@@ -1198,6 +1199,21 @@ TEST_F(MainStepsTest, StartsFreshAndEndsCleanly)
     // The selection pop-up's items that need nothing still to come are wired.
     for (const char* item : {"SelectPostEnterMnu(0)", "SelectPostEnterMnu(2)", "SelectPostHelpMnu"})
         EXPECT_TRUE(window->MenuAction(QLatin1String(item))->isEnabled()) << item;
+    // Every menu item has its command installed but Quick Transcript, which does
+    // nothing, and the recent-file entries, which the File menu runs by their index.
+    // Undo, Clear Undo and Lap are still connected by the editing layer without the mark.
+    const QSet<QString> unmarked = {QStringLiteral("QTBoxMnu"), QStringLiteral("Undo_Mnu(1)"),
+                                    QStringLiteral("Undo_Mnu(2)"), QStringLiteral("Edit_Lap_Mnu")};
+    int items = 0;
+    for (QAction* a : window->findChildren<QAction*>()) {
+        const QString name = a->objectName();
+        if (name.isEmpty() || a->isSeparator() || a->menu() || window->MenuAction(name) != a
+            || name.startsWith(QLatin1String("FileLastFilesMnu")))
+            continue;
+        ++items;
+        EXPECT_EQ(MotherFrm::CommandInstalled(a), !unmarked.contains(name)) << name.toStdString();
+    }
+    EXPECT_GT(items, 100);
 
     std::optional<int> endedWith;
     SetProcessEnd([&](int code) { endedWith = code; });

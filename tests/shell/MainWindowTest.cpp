@@ -36,6 +36,8 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -391,6 +393,56 @@ TEST_F(MainWindow, OnlyCommandsThatExistAreEnabled)
     EXPECT_TRUE(Act(*w, "Volume_Mnu")->isEnabled());
     Act(*w, "Volume_Change_Mnu(13)")->setEnabled(true);
     EXPECT_TRUE(Act(*w, "Volume_ChangeMother_Mnu")->isEnabled());
+}
+
+TEST_F(MainWindow, AWiredCommandIsEnabledInstalledAndRunsOnEachTrigger)
+{
+    auto w = Make();
+    QAction* all = Act(*w, "SelectAll_Mnu");
+    ASSERT_FALSE(all->isEnabled());
+    ASSERT_FALSE(MotherFrm::CommandInstalled(all));
+    int runs = 0;
+    EXPECT_EQ(WireCommand(*w, QStringLiteral("SelectAll_Mnu"), [&] { ++runs; }), all);
+    EXPECT_TRUE(all->isEnabled());
+    EXPECT_TRUE(MotherFrm::CommandInstalled(all));
+    EXPECT_EQ(runs, 0) << "wiring runs nothing";
+    all->trigger();
+    all->trigger();
+    EXPECT_EQ(runs, 2);
+
+    // A handler of a checkable item may take the state the click left.
+    QAction* show = Act(*w, "Bookmark_Show_Mnu");
+    ASSERT_TRUE(show->isCheckable());
+    show->setChecked(false);
+    QList<bool> seen;
+    WireCommand(*w, QStringLiteral("Bookmark_Show_Mnu"), [&](bool checked) { seen << checked; });
+    show->trigger();
+    show->trigger();
+    EXPECT_EQ(seen, (QList<bool>{true, false}));
+}
+
+TEST_F(MainWindow, WiringAnItemTheMenusLackFailsNamingIt)
+{
+    auto w = Make();
+    auto installed = [&] {
+        QStringList names;
+        for (QAction* a : w->findChildren<QAction*>())
+            if (MotherFrm::CommandInstalled(a))
+                names << a->objectName();
+        return names;
+    };
+    const QStringList before = installed();
+    EXPECT_EQ(before, (QStringList{QStringLiteral("Exit_Mnu"), QStringLiteral("About_Menu")}))
+        << "the window wires only its own two items";
+    bool ran = false;
+    try {
+        WireCommand(*w, QStringLiteral("Select_All_Mnu"), [&] { ran = true; });
+        ADD_FAILURE() << "no error for an unknown item";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Select_All_Mnu"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(installed(), before);
 }
 
 TEST_F(MainWindow, ButtonsOfDisabledCommandsAreDisabledWithTheirGreyLook)
