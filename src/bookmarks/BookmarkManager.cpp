@@ -2,6 +2,7 @@
 
 #include "bookmarks/BokMrkFrm.h"
 #include "document/MonkRecord.h"
+#include "editing/EditingServices.h"
 #include "editing/SelectCommands.h"
 #include "editor_window/CommandScope.h"
 #include "editor_window/WaveEditor_Frm.h"
@@ -117,5 +118,5 @@ void InstallBookmarkManager(MotherFrm& main)
     wire(QStringLiteral("Bookmark_Manage_Mnu"), [] { BookmarkManage(); });
     wire(QStringLiteral("Bookmark_Goto_Mnu"), [] { Bookmark_Goto_Mnu_Click(); });
     wire(ControlName("Bookmark_Delete_Mnu", 1), [] { Bookmark_DeleteOne_Click(); });
-    SetBookmarkChooser(&Chooser());
+    editing::Services().bookmarkChooser = &Chooser();
 }

@@ -4,10 +4,12 @@
 #include "editor_window/WaveEditor_Frm.h"
 #include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
+#include "storage/StorageServices.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -15,8 +17,8 @@ namespace {
 // engines report far more often than anyone can see. Show and hide pass at once.
 class ThrottledProgress : public ProgressView {
 public:
-    ThrottledProgress() : next_(progress::SetView(this)) { clock_.start(); }
-    ~ThrottledProgress() override { progress::SetView(next_); }
+    ThrottledProgress() : next_(std::exchange(storage::Services().progress, this)) { clock_.start(); }
+    ~ThrottledProgress() override { storage::Services().progress = next_; }
     ThrottledProgress(const ThrottledProgress&) = delete;
     ThrottledProgress& operator=(const ThrottledProgress&) = delete;
 

@@ -3,6 +3,8 @@
 // bar, the undo group, the disk check, and an engine that throws.
 
 #include "../editing/ClipboardFixture.h"
+#include "platform/ServicesOverride.h"
+#include "storage/StorageServices.h"
 
 #include "effects/EffectRunner.h"
 #include "storage/BlockListReader.h"
@@ -93,19 +95,19 @@ TEST_F(EffectRunnerTest, ADeclinedDiskCheckOrAThrowingEngineChangesNothing)
     Select(slot, 1, 3000, 0);
     {
         // No room and no dialog to ask: the command ends before the engine runs.
-        SetDiskFreeSpaceProvider([] { return int64_t(0); });
+        ServicesOverride noRoom(storage::Services());
+        noRoom->diskFreeSpace = [] { return int64_t(0); };
         ScriptedResponder none;
         EXPECT_FALSE(Negate());
         EXPECT_TRUE(bases.empty());
-        SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
     }
     {
         // Without a disk check the same command goes on.
-        SetDiskFreeSpaceProvider([] { return int64_t(0); });
+        ServicesOverride noRoom(storage::Services());
+        noRoom->diskFreeSpace = [] { return int64_t(0); };
         ScriptedResponder none;
         EXPECT_TRUE(Negate(0));
         Doc(slot).Undo();
-        SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
     }
     {
         ScriptedResponder boxes;
