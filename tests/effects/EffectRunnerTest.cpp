@@ -123,4 +123,41 @@ TEST_F(EffectRunnerTest, ADeclinedDiskCheckOrAThrowingEngineChangesNothing)
     EXPECT_FALSE(progress::Visible());
 }
 
+// Counts the bar's redraws.
+struct RedrawCount : ProgressView {
+    int sets = 0;
+    void ShowProgress(uint32_t) override {}
+    void SetProgress(float) override { ++sets; }
+    void HideProgress() override {}
+};
+
+TEST_F(EffectRunnerTest, RedrawsAreThinnedOnlyWhileTheCommandRuns)
+{
+    const int32_t slot = openSynth(q("doc.wav"), 22050, 1, 16, 3000);
+    Select(slot, 1, 3000, 0);
+    RedrawCount view;
+    ServicesOverride services(storage::Services());
+    services->progress = &view;
+    ProgressView* during = nullptr;
+    ScriptedResponder none;
+    EXPECT_TRUE(EffectCommandRun(q("Steps Error"), 0, [&](CommandScope&) {
+        during = storage::Services().progress;
+        progress::Show(ProgressColorProcess);
+        for (int i = 1; i <= 100; ++i)
+            progress::Set(float(i) / 100);
+        progress::Hide();
+        return true;
+    }));
+    EXPECT_NE(during, &view) << "the throttle stands in front of the view";
+    EXPECT_NE(during, nullptr);
+    EXPECT_GE(view.sets, 1) << "the zero of Show passes";
+    EXPECT_LT(view.sets, 50);
+    EXPECT_EQ(storage::Services().progress, &view);
+
+    view.sets = 0;
+    progress::Set(0.5f);
+    progress::Set(0.6f);
+    EXPECT_EQ(view.sets, 2) << "outside a command every redraw passes";
+}
+
 } // namespace
