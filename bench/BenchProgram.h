@@ -4,6 +4,8 @@
 #pragma once
 
 #include "BenchSupport.h"
+#include "editing/EditingServices.h"
+#include "program/ProgramServices.h"
 
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
@@ -53,8 +55,8 @@ inline void closeProgram(int32_t slot)
     Monks[size_t(slot)].FileMemo->DataChanged = false;
     DocumentWindowClose(slot);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SetEditingHost(nullptr);
-    SetMainWindow(nullptr);
+    editing::Services().host = nullptr;
+    program::Services().mainWindow = nullptr;
 }
 
 } // namespace bench

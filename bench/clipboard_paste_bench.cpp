@@ -14,6 +14,8 @@
 // under $TMPDIR (else /tmp), all deleted at exit.
 
 #include "BenchSupport.h"
+#include "platform/PlatformServices.h"
+#include "storage/StorageServices.h"
 
 #include "document/Monks.h"
 #include "editing/ClipFiles.h"
@@ -186,7 +188,7 @@ int run()
     TempRootDir = root;
     WaveBlockMod::Default().SetWorkDir(AppTmpDir);
     WaveBlockMod::Default().SetMemorySizeToUse(MemorySizeFor(sys::PhysicalMemoryBytes()));
-    SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
+    storage::Services().diskFreeSpace = [] { return int64_t(1) << 50; };
     std::printf("under %s; budget %.0f MiB, block size %d samples; medians of %d runs\n\n", qPrintable(root),
                 double(WaveBlockMod::Default().MemorySizeToUse()) / 1048576.0, WaveBlockMod::Default().BlockSize(),
                 runs);
@@ -210,7 +212,7 @@ int main(int argc, char** argv)
     bench::preferOffscreen();
     QApplication app(argc, argv);
     Answers answers;
-    SetDialogResponder(&answers);
+    platform::Services().dialogs = &answers;
     try {
         const int code = run();
         bench::removeScratch();

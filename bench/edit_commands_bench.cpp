@@ -19,6 +19,9 @@
 
 #include "BenchProgram.h"
 #include "BenchSupport.h"
+#include "editing/EditingServices.h"
+#include "platform/PlatformServices.h"
+#include "program/ProgramServices.h"
 
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
@@ -364,9 +367,9 @@ void runBench()
 
     MotherFrm main;
     mainWindow = &main;
-    SetMainWindow(&main);
+    program::Services().mainWindow = &main;
     main.Load();
-    SetEditingHost(&ProgramEditingHost::Instance());
+    editing::Services().host = &ProgramEditingHost::Instance();
     InstallEditingCommands(main);
     main.resize(PictureWidth + 400, 900);
     main.show();
@@ -404,8 +407,8 @@ void runBench()
     DocumentWindowClose(slot);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ClipboardReleaseOwn();
-    SetEditingHost(nullptr);
-    SetMainWindow(nullptr);
+    editing::Services().host = nullptr;
+    program::Services().mainWindow = nullptr;
 }
 
 } // namespace
@@ -418,8 +421,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Answers a;
     answers = &a;
-    SetDialogResponder(&a);
+    platform::Services().dialogs = &a;
     const int rc = bench::runReported("edit_commands_bench", runBench);
-    SetDialogResponder(nullptr);
+    platform::Services().dialogs = nullptr;
     return rc;
 }

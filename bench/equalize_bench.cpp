@@ -11,6 +11,9 @@
 
 #include "BenchProgram.h"
 #include "BenchSupport.h"
+#include "editing/EditingServices.h"
+#include "platform/PlatformServices.h"
+#include "program/ProgramServices.h"
 
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
@@ -86,9 +89,9 @@ void runBench()
     bench::soxSynthStereo(path("src/in.wav"), 3600, {"sine", "300", "sine", "2500", "vol", "0.4"});
 
     MotherFrm main;
-    SetMainWindow(&main);
+    program::Services().mainWindow = &main;
     main.Load();
-    SetEditingHost(&ProgramEditingHost::Instance());
+    editing::Services().host = &ProgramEditingHost::Instance();
     InstallEffectCommands(main);
     main.show();
     const int32_t slot = bench::openActive(QStringLiteral("in.wav"));
@@ -145,8 +148,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Answers a;
     answers = &a;
-    SetDialogResponder(&a);
+    platform::Services().dialogs = &a;
     const int rc = bench::runReported("equalize_bench", runBench);
-    SetDialogResponder(nullptr);
+    platform::Services().dialogs = nullptr;
     return rc;
 }

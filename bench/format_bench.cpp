@@ -14,6 +14,9 @@
 
 #include "BenchProgram.h"
 #include "BenchSupport.h"
+#include "editing/EditingServices.h"
+#include "platform/PlatformServices.h"
+#include "program/ProgramServices.h"
 
 #include "editing/EditCommands.h"
 #include "editor_window/EntDurFrm.h"
@@ -244,9 +247,9 @@ void runChild(const std::string& name, const QString& wav)
     bench::setUpProgram("format_bench_child", budget > 0 ? budget : bench::editorBudget());
     MotherFrm main;
     mainWindow = &main;
-    SetMainWindow(&main);
+    program::Services().mainWindow = &main;
     main.Load();
-    SetEditingHost(&ProgramEditingHost::Instance());
+    editing::Services().host = &ProgramEditingHost::Instance();
     InstallProcessingCommands(main);
     main.show();
     const QFileInfo fi(wav);
@@ -265,7 +268,7 @@ void runChild(const std::string& name, const QString& wav)
     const QString work = bench::scratchPath(QStringLiteral("work"));
 
     YesAnswers answers;
-    SetDialogResponder(&answers);
+    platform::Services().dialogs = &answers;
     const int32_t undoBefore = doc.UndoCount();
     const int64_t folder0 = folderBytes(work);
     resetPeak();
@@ -276,7 +279,7 @@ void runChild(const std::string& name, const QString& wav)
     const bench::IoCounters io1 = bench::readIo();
     const int64_t hwm = statusKB("VmHWM:");
     const int64_t folder1 = folderBytes(work);
-    SetDialogResponder(nullptr);
+    platform::Services().dialogs = nullptr;
     if (doc.UndoCount() == undoBefore)
         throw std::runtime_error("made no undo step: " + answers.shown.join(QStringLiteral(" | ")).toStdString());
     if (c->undoName && doc.UndoNameNewest() != QString::fromLatin1(c->undoName))

@@ -10,6 +10,7 @@
 // under $TMPDIR (else /tmp) for the WAVs, deleted at exit.
 
 #include "BenchSupport.h"
+#include "editor_window/EditorWindowServices.h"
 
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
@@ -112,7 +113,7 @@ void runBench()
                             false);
 
     TempRootDir = scratchPath(QStringLiteral("work"));
-    SetEditorWindowHost(&ProgramEditorHost::Instance());
+    editor_window::Services().host = &ProgramEditorHost::Instance();
     MotherFrm mother; // holds the meter
     mother.PlacementScreen = [] { return QRect(0, 0, 2200, 1000); };
     mother.Engine()->ScreenRect = [] { return QRect(0, 0, 2200, 1000); };
@@ -172,7 +173,7 @@ void runBench()
         MonksReset();
         store.TmpFilesDeleteAll();
     }
-    SetEditorWindowHost(nullptr);
+    editor_window::Services().host = nullptr;
     QFile::remove(hour);
     QFile::remove(fast);
 }

@@ -12,6 +12,9 @@
 
 #include "BenchProgram.h"
 #include "BenchSupport.h"
+#include "editing/EditingServices.h"
+#include "platform/PlatformServices.h"
+#include "program/ProgramServices.h"
 
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
@@ -76,9 +79,9 @@ void runBench()
     bench::soxSynthStereo(path("src/in.wav"), 600, {"sawtooth", "3", "sine", "440"});
 
     MotherFrm main;
-    SetMainWindow(&main);
+    program::Services().mainWindow = &main;
     main.Load();
-    SetEditingHost(&ProgramEditingHost::Instance());
+    editing::Services().host = &ProgramEditingHost::Instance();
     InstallLapCommand(main);
     main.show();
     const int32_t slot = bench::openActive(QStringLiteral("in.wav"));
@@ -133,8 +136,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Answers a;
     answers = &a;
-    SetDialogResponder(&a);
+    platform::Services().dialogs = &a;
     const int rc = bench::runReported("lap_bench", runBench);
-    SetDialogResponder(nullptr);
+    platform::Services().dialogs = nullptr;
     return rc;
 }

@@ -16,6 +16,8 @@
 
 #include "BenchSupport.h"
 #include "BenchWindow.h"
+#include "audio_io/AudioIoServices.h"
+#include "platform/ServicesOverride.h"
 
 #include "audio_io/DsPlayClass.h"
 #include "audio_io/PlayControlState.h"
@@ -56,10 +58,9 @@ int64_t budget = 0; // 0: the editor's
 QString q(const char* s) { return QString::fromUtf8(s); }
 
 struct OneWindow : ActiveWindowSource {
-    OneWindow() { previous = SetActiveWindowSource(this); }
-    ~OneWindow() override { SetActiveWindowSource(previous); }
+    OneWindow() { services->activeWindow = this; }
     int32_t ActiveDocumentWindowId() override { return 4242; }
-    ActiveWindowSource* previous = nullptr;
+    ServicesOverride<AudioIoServices> services{audio_io::Services()};
 };
 
 double msOf(const std::function<void()>& f) { return 1000 * bench::wallSeconds(f); }

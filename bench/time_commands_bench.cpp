@@ -13,6 +13,9 @@
 // preads it made. Needs about 2.5 GB free under $TMPDIR (else /tmp), deleted at exit.
 
 #include "BenchSupport.h"
+#include "editing/EditingServices.h"
+#include "platform/PlatformServices.h"
+#include "program/ProgramServices.h"
 
 #include "effects/DelSilenFrm.h"
 #include "effects/EchoFrm.h"
@@ -152,7 +155,7 @@ QString script(const std::string& name)
 int child(const std::string& name, const QString& wav, const QString& work)
 {
     Answers answers;
-    SetDialogResponder(&answers);
+    platform::Services().dialogs = &answers;
     AppTmpDir = work;
     TempRootDir = work;
     WaveBlockMod::Default().SetWorkDir(AppTmpDir);
@@ -161,9 +164,9 @@ int child(const std::string& name, const QString& wav, const QString& work)
     ShowNewUserGuide = false;
 
     MotherFrm main;
-    SetMainWindow(&main);
+    program::Services().mainWindow = &main;
     main.Load();
-    SetEditingHost(&ProgramEditingHost::Instance());
+    editing::Services().host = &ProgramEditingHost::Instance();
     InstallEditingCommands(main);
     InstallTimeCommandsA(main);
     InstallTimeCommandsB(main);
@@ -228,9 +231,9 @@ int child(const std::string& name, const QString& wav, const QString& work)
     doc.DataChanged = false;
     DocumentWindowClose(slot);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SetEditingHost(nullptr);
-    SetMainWindow(nullptr);
-    SetDialogResponder(nullptr);
+    editing::Services().host = nullptr;
+    program::Services().mainWindow = nullptr;
+    platform::Services().dialogs = nullptr;
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "FuzzCheck.h"
 #include "platform/Dialogs.h"
+#include "platform/PlatformServices.h"
 #include "storage/BlockListDesc.h"
 
 #include <QTemporaryDir>
@@ -35,7 +36,7 @@ struct Stores {
         // Small, so that copies push blocks out to temporary files.
         editor.SetMemorySizeToUse(64 * 1024);
         server.SetMemorySizeToUse(64 * 1024);
-        SetDialogResponder(&dialogs);
+        platform::Services().dialogs = &dialogs;
     }
 };
 

@@ -3,9 +3,11 @@
 // file, a reader loads it, and whatever it read must come back unchanged from a
 // version 1 file saved and read again.
 
+#include "bookmarks/BookmarksServices.h"
 #include "bookmarks/OpenSaveBookClass.h"
 #include "FuzzCheck.h"
 #include "platform/Dialogs.h"
+#include "platform/PlatformServices.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -43,9 +45,9 @@ struct Frame {
     {
         if (!dir.isValid())
             __builtin_trap();
-        SetDialogResponder(&dialogs);
+        platform::Services().dialogs = &dialogs;
         // Old files draw colours and heights: fixed, so a reload can be compared.
-        OpenSaveBookClass::Random = [] { return 0.37; };
+        bookmarks::Services().random = [] { return 0.37; };
     }
 
     QString Write(const char* name, const QByteArray& bytes)

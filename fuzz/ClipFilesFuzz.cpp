@@ -12,6 +12,8 @@
 #include "FuzzCheck.h"
 #include "editing/ClipFiles.h"
 #include "editing/ClipboardRecord.h"
+#include "platform/PlatformServices.h"
+#include "storage/StorageServices.h"
 
 #include "platform/Dialogs.h"
 #include "storage/BlockCarrBuffClass.h"
@@ -46,8 +48,8 @@ struct Frame {
         other.SetWorkDir(clipDir.path());
         // Small, so that copies push blocks out to temporary files.
         store.SetMemorySizeToUse(64 * 1024);
-        SetDialogResponder(&dialogs);
-        SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
+        platform::Services().dialogs = &dialogs;
+        storage::Services().diskFreeSpace = [] { return int64_t(1) << 50; };
     }
     int InUse() const
     {

@@ -6,8 +6,10 @@
 #include "formats/OpenSaveClass.h"
 #include "FuzzCheck.h"
 #include "platform/Dialogs.h"
+#include "platform/PlatformServices.h"
 #include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
+#include "storage/StorageServices.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -39,8 +41,8 @@ struct Frame {
         // Small, so that a load cuts many blocks and pushes some out to block files.
         store.SetMemorySizeToUse(64 * 1024);
         store.SetBlockSizeOverride(2048);
-        SetDialogResponder(&dialogs);
-        SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
+        platform::Services().dialogs = &dialogs;
+        storage::Services().diskFreeSpace = [] { return int64_t(1) << 50; };
         input = inputDir.filePath(QStringLiteral("input"));
     }
 

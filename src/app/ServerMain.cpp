@@ -4,6 +4,7 @@
 // one editor that connects.
 
 #include "platform/Dialogs.h"
+#include "platform/PlatformServices.h"
 #include "platform/ServerLinkHost.h"
 #include "playback_server/PlayDllClass.h"
 #include "playback_server/PlayDllService.h"
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
 
     PlayDllClass play(*handshake);
     ForwardToPeer responder(play);
-    SetDialogResponder(&responder);
+    platform::Services().dialogs = &responder;
     PlayDllService service(play, [&host] { host.QuitAfter(ReleaseExitMs, 0); });
     host.SetObject(QStringLiteral("/PlayDllClass"), &service);
     if (!host.Listen(dir, WaitMs, &why))
@@ -77,6 +78,6 @@ int main(int argc, char** argv)
 
     const int code = app.exec();
     play.Release();
-    SetDialogResponder(nullptr);
+    platform::Services().dialogs = nullptr;
     return code;
 }

@@ -1,29 +1,21 @@
 #include "audio_io/PlayViews.h"
 
-#include <utility>
-
-namespace {
-PlayStatusView* g_status = nullptr;
-PlayButtonsView* g_buttons = nullptr;
-ActiveWindowSource* g_windows = nullptr;
-} // namespace
-
-PlayStatusView* SetPlayStatusView(PlayStatusView* view) { return std::exchange(g_status, view); }
-
-PlayButtonsView* SetPlayButtonsView(PlayButtonsView* view) { return std::exchange(g_buttons, view); }
-
-ActiveWindowSource* SetActiveWindowSource(ActiveWindowSource* source) { return std::exchange(g_windows, source); }
+#include "audio_io/AudioIoServices.h"
 
 void ShowPlayStatus(const QString& text)
 {
-    if (g_status)
-        g_status->SetPlayStatus(text);
+    if (PlayStatusView* view = audio_io::Services().playStatus)
+        view->SetPlayStatus(text);
 }
 
 void DisablePauseButton()
 {
-    if (g_buttons)
-        g_buttons->DisablePauseButton();
+    if (PlayButtonsView* view = audio_io::Services().playButtons)
+        view->DisablePauseButton();
 }
 
-int32_t ActiveDocumentWindowId() { return g_windows ? g_windows->ActiveDocumentWindowId() : 0; }
+int32_t ActiveDocumentWindowId()
+{
+    ActiveWindowSource* source = audio_io::Services().activeWindow;
+    return source ? source->ActiveDocumentWindowId() : 0;
+}

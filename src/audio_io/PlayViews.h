@@ -1,8 +1,8 @@
 #pragma once
 // What the play side needs of the main window, as small interfaces the window
-// implements and installs. With none installed the play side still works: a
-// status text is dropped, the button call does nothing and no document window
-// exists.
+// implements and start-up puts in AudioIoServices. With none there the play side
+// still works: a status text is dropped, the button call does nothing and no
+// document window exists.
 
 #include <QString>
 
@@ -29,11 +29,6 @@ public:
     // window exists.
     virtual int32_t ActiveDocumentWindowId() = 0;
 };
-
-// Each installs its view and returns the one installed before.
-PlayStatusView* SetPlayStatusView(PlayStatusView* view);
-PlayButtonsView* SetPlayButtonsView(PlayButtonsView* view);
-ActiveWindowSource* SetActiveWindowSource(ActiveWindowSource* source);
 
 void ShowPlayStatus(const QString& text);
 void DisablePauseButton();

@@ -1,5 +1,6 @@
 #include "bookmarks/BokMrkEdtFrm.h"
 
+#include "bookmarks/BookmarksServices.h"
 #include "document/Monks.h"
 #include "platform/ControlName.h"
 #include "platform/Dialogs.h"
@@ -278,8 +279,8 @@ void BokMrkEdtFrm::ColorBtn_Click()
     const QString title = QStringLiteral("Select Color for Bookmark");
     try {
         std::optional<int32_t> chosen;
-        if (ChooseColor) {
-            chosen = ChooseColor(this, title, color_);
+        if (const auto& chooseColor = bookmarks::Services().chooseColor) {
+            chosen = chooseColor(this, title, color_);
         } else {
             const QColor c = QColorDialog::getColor(ColorFromRgbValue(color_), this, title,
                                                     QColorDialog::DontUseNativeDialog);

@@ -43,11 +43,6 @@ public:
     int32_t ButtonColor() const { return color_; }
     void SetButtonColor(int32_t color);
 
-    // The colour chooser: the title, the initial colour; the chosen colour, or no
-    // value when the user cancelled. Tests set it; unset, a QColorDialog shows.
-    static inline std::function<std::optional<int32_t>(QWidget* parent, const QString& title, int32_t initial)>
-        ChooseColor;
-
 private:
     void SrcOption_Click(int index);
     void PositionTyped(int box);

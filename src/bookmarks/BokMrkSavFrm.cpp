@@ -1,5 +1,6 @@
 #include "bookmarks/BokMrkSavFrm.h"
 
+#include "bookmarks/BookmarksServices.h"
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
 #include "formats/OpenSaveClass.h"
@@ -158,12 +159,13 @@ void BokMrkSavFrm::SelectBtn_Click(int index)
 
 void BokMrkSavFrm::BrowseBtn_Click()
 {
-    if (!ShowSaveDialog)
+    const auto& showSaveDialog = bookmarks::Services().showSaveDialog;
+    if (!showSaveDialog)
         return;
     try {
         QString fileName = prefixTxt_->text();
         int32_t filterIndex = 1;
-        if (!ShowSaveDialog(this, HideReadOnlyFlag | PathMustExistFlag, LastWaveDir, QLatin1String(PartFilter),
+        if (!showSaveDialog(this, HideReadOnlyFlag | PathMustExistFlag, LastWaveDir, QLatin1String(PartFilter),
                             QStringLiteral("wav"), QStringLiteral("Select a wave file name as a prefix name to save"),
                             fileName, filterIndex))
             return;

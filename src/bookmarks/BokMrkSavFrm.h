@@ -28,14 +28,6 @@ public:
     // the six-entry audio filter; an extension of another kind stays in front.
     static QString NameForFilter(const QString& name, int32_t filterIndex);
 
-    // The main window's file dialog, shown as a save dialog with these settings.
-    // fileName is the proposed name and, after true, the chosen full path;
-    // filterIndex the entry left chosen. False when the user cancelled.
-    static inline std::function<bool(QWidget* parent, int32_t flags, const QString& initDir, const QString& filter,
-                                      const QString& defaultExt, const QString& title, QString& fileName,
-                                      int32_t& filterIndex)>
-        ShowSaveDialog;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -2,6 +2,7 @@
 
 #include "bookmarks/BokMrkFrm.h"
 #include "document/MonkRecord.h"
+#include "editing/EditingServices.h"
 #include "editing/SelectCommands.h"
 #include "editor_window/CommandScope.h"
 #include "editor_window/WaveEditor_Frm.h"
@@ -112,5 +113,5 @@ void InstallBookmarkManager(MotherFrm& main)
     WireCommand(main, QStringLiteral("Bookmark_Manage_Mnu"), [] { BookmarkManage(); });
     WireCommand(main, QStringLiteral("Bookmark_Goto_Mnu"), [] { Bookmark_Goto_Mnu_Click(); });
     WireCommand(main, ControlName("Bookmark_Delete_Mnu", 1), [] { Bookmark_DeleteOne_Click(); });
-    SetBookmarkChooser(&Chooser());
+    editing::Services().bookmarkChooser = &Chooser();
 }

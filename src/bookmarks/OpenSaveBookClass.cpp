@@ -1,5 +1,6 @@
 #include "bookmarks/OpenSaveBookClass.h"
 
+#include "bookmarks/BookmarksServices.h"
 #include "document/Monks.h"
 #include "platform/Dialogs.h"
 #include "platform/Fd.h"
@@ -156,8 +157,8 @@ QString deleteIfExists(const QString& path)
 
 double drawRandom()
 {
-    if (OpenSaveBookClass::Random)
-        return OpenSaveBookClass::Random();
+    if (const auto& random = bookmarks::Services().random)
+        return random();
     return program_random::Next();
 }
 
@@ -478,8 +479,8 @@ void OpenSaveBookClass::LoadTimeLine(const QString& File1, int32_t MnkNo)
                                            + QStringLiteral(" are out of limit or invalid.\r\n")
                                      : QStringLiteral(".");
     int answer = 1;
-    if (rec.Bookmarks.Count >= 1 && ChooseMerge)
-        answer = ChooseMerge(QStringLiteral("Currently ") + QString::number(rec.Bookmarks.Count)
+    if (const auto& chooseMerge = bookmarks::Services().chooseMerge; rec.Bookmarks.Count >= 1 && chooseMerge)
+        answer = chooseMerge(QStringLiteral("Currently ") + QString::number(rec.Bookmarks.Count)
                              + QStringLiteral(" bookmarks exists. ") + QString::number(loaded.Count)
                              + QStringLiteral(" new  bookmarks being loaded\r\n") + note);
     if (answer == 1) {

@@ -25,7 +25,7 @@ public:
     // has been told, and the old file (if any) is still there.
     static bool SaveTimeLine(const QString& FileName1, int32_t MnkNo);
     // Reads File1 and adds its bookmarks to slot MnkNo's set, or replaces the set,
-    // asking through ChooseMerge when the set already has bookmarks.
+    // asking through BookmarksServices::chooseMerge when the set already has bookmarks.
     static void LoadTimeLine(const QString& File1, int32_t MnkNo);
 
     // Writes a version 1 side file through a temporary file beside target renamed
@@ -61,12 +61,4 @@ public:
     // same table for both. Draws are uniform in [0, 1).
     static int32_t OldBookmarkColor(double draw);
     static int32_t OldBookmarkHeight(double draw);
-
-    // Stands in for the program-wide generator when set (tests).
-    static inline std::function<double()> Random;
-
-    // The choice between adding the loaded bookmarks and replacing the list, with the
-    // choice window's message: 0 cancel, 1 add, 2 replace. Unset, the loaded ones are
-    // added.
-    static inline std::function<int(const QString& message)> ChooseMerge;
 };

@@ -1,10 +1,10 @@
 #include "editing/EditingHost.h"
 
-namespace {
-EditingHost g_none;
-EditingHost* g_host = nullptr;
-} // namespace
+#include "editing/EditingServices.h"
 
-EditingHost& EditHost() { return g_host ? *g_host : g_none; }
-
-void SetEditingHost(EditingHost* host) { g_host = host; }
+EditingHost& EditHost()
+{
+    static EditingHost none;
+    EditingHost* host = editing::Services().host;
+    return host ? *host : none;
+}

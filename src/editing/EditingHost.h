@@ -1,7 +1,7 @@
 #pragma once
 // What the edit commands need of the program above them: a new document window
-// and the main window's file dialog. The program installs one host at start-up;
-// with none installed nothing is made and the dialog counts as cancelled.
+// and the main window's file dialog. Start-up puts one host in EditingServices;
+// with none there nothing is made and the dialog counts as cancelled.
 
 #include <QString>
 
@@ -36,7 +36,5 @@ public:
     virtual bool ChooseSaveFile(const FileChoice& choice, QString& path) { return (void)choice, (void)path, false; }
 };
 
-// The installed host; a do-nothing one while none is installed.
+// EditingServices' host; a do-nothing one while none is there.
 EditingHost& EditHost();
-// host: kept, not owned; nullptr uninstalls.
-void SetEditingHost(EditingHost* host);

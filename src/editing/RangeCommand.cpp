@@ -3,10 +3,12 @@
 #include "editing/SelectionStep.h"
 #include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
+#include "storage/StorageServices.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -16,8 +18,8 @@ using List = std::unique_ptr<BlockCarrBuffClass>;
 // engines report far more often than anyone can see. Show and hide pass at once.
 class ThrottledProgress : public ProgressView {
 public:
-    ThrottledProgress() : next_(progress::SetView(this)) { clock_.start(); }
-    ~ThrottledProgress() override { progress::SetView(next_); }
+    ThrottledProgress() : next_(std::exchange(storage::Services().progress, this)) { clock_.start(); }
+    ~ThrottledProgress() override { storage::Services().progress = next_; }
     ThrottledProgress(const ThrottledProgress&) = delete;
     ThrottledProgress& operator=(const ThrottledProgress&) = delete;
 

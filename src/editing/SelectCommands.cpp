@@ -1,6 +1,7 @@
 #include "editing/SelectCommands.h"
 
 #include "document/MonkRecord.h"
+#include "editing/EditingServices.h"
 #include "editor_window/CommandScope.h"
 #include "editor_window/MouseModes.h"
 #include "editor_window/WaveEditor_Frm.h"
@@ -13,12 +14,6 @@
 #include <QRandomGenerator>
 
 namespace {
-
-BookmarkChooser*& Chooser()
-{
-    static BookmarkChooser* chooser = nullptr;
-    return chooser;
-}
 
 void OfferTip(double chance, const char* tip)
 {
@@ -119,24 +114,18 @@ void SelectOther()
 
 } // namespace
 
-BookmarkChooser* SetBookmarkChooser(BookmarkChooser* chooser)
-{
-    BookmarkChooser* previous = Chooser();
-    Chooser() = chooser;
-    return previous;
-}
-
 void BookmarkSelect()
 {
     const ActiveDoc doc = ActiveDocument();
     if (!doc.window)
         return;
     const BookmarkSet& marks = doc.rec->Bookmarks;
-    if (marks.Count == 0 || !Chooser()) {
+    BookmarkChooser* chooser = editing::Services().bookmarkChooser;
+    if (marks.Count == 0 || !chooser) {
         MsgBox(QStringLiteral("No bookmark exists"), vbOKOnly, QStringLiteral("Select bookmark failed"));
         return;
     }
-    const int32_t n = Chooser()->ChooseBookmark(doc.slot) + 1;
+    const int32_t n = chooser->ChooseBookmark(doc.slot) + 1;
     // The chooser is modal: the document may have lost bookmarks meanwhile.
     if (n < 1 || n > marks.Count)
         return;

@@ -19,10 +19,8 @@ public:
     // after Cancel or an OK with nothing chosen.
     virtual int32_t ChooseBookmark(int32_t slot) = 0;
 };
-// chooser: kept, not owned; nullptr uninstalls. Returns the one installed before.
-BookmarkChooser* SetBookmarkChooser(BookmarkChooser* chooser);
 
 // Selects a bookmark's range (a point bookmark: its point) on the active document,
-// chosen by the user; "No bookmark exists" when it has none or no chooser is
-// installed. Leaves the mouse modes.
+// chosen by the user; "No bookmark exists" when it has none or EditingServices
+// holds no chooser. Leaves the mouse modes.
 void BookmarkSelect();

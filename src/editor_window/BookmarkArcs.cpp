@@ -4,6 +4,7 @@
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
 #include "editor_window/EditorWindowHost.h"
+#include "editor_window/EditorWindowServices.h"
 #include "editor_window/PicturePane.h"
 #include "editor_window/WaveEditor_Frm.h"
 #include "editor_window/WaveViewGeometry.h"
@@ -489,7 +490,8 @@ void BookmarkArcs::RunCommand(int i)
     }
     case ColorBtn: {
         int32_t color = bm.Color;
-        const bool chosen = ChooseColor ? ChooseColor(color) : DialogColor(color);
+        const auto& choose = editor_window::Services().chooseArcColor;
+        const bool chosen = choose ? choose(color) : DialogColor(color);
         if (chosen && cur <= int32_t(set.Items.size())) {
             set.Item(cur).Color = color;
             set.Changed = true;

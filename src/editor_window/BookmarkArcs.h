@@ -58,11 +58,6 @@ public:
     // DrawBookmarks calls in this window, counted up to 40; never reset.
     int32_t BmHintCount = 0;
 
-    // The colour chooser of the Change color button: gets the bookmark's colour
-    // (0x00BBGGRR), true with the chosen one in it, false when cancelled. The
-    // default is the colour dialog "Select Color for Bookmark".
-    static inline std::function<bool(int32_t& color)> ChooseColor;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 

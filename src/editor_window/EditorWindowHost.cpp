@@ -1,10 +1,10 @@
 #include "editor_window/EditorWindowHost.h"
 
-namespace {
-EditorWindowHost g_none;
-EditorWindowHost* g_host = nullptr;
-} // namespace
+#include "editor_window/EditorWindowServices.h"
 
-EditorWindowHost& EditorHost() { return g_host ? *g_host : g_none; }
-
-void SetEditorWindowHost(EditorWindowHost* host) { g_host = host; }
+EditorWindowHost& EditorHost()
+{
+    static EditorWindowHost none;
+    EditorWindowHost* host = editor_window::Services().host;
+    return host ? *host : none;
+}

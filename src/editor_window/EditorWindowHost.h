@@ -1,7 +1,7 @@
 #pragma once
 // What a document window hands to the program above it: opening, saving, play
-// control and the recent-files menu. The program installs one host at start-up;
-// with none installed (or a method not overridden) nothing is done, and where a
+// control and the recent-files menu. Start-up puts one host in EditorWindowServices;
+// with none there (or a method not overridden) nothing is done, and where a
 // window waits for an answer that counts as "not done".
 
 #include "storage/BookmarkRec.h"
@@ -68,7 +68,5 @@ public:
     }
 };
 
-// The installed host; a do-nothing one while none is installed.
+// EditorWindowServices' host; a do-nothing one while none is there.
 EditorWindowHost& EditorHost();
-// host: kept, not owned; nullptr uninstalls.
-void SetEditorWindowHost(EditorWindowHost* host);

@@ -1,5 +1,6 @@
 #include "formats/EncChoseAppFrm.h"
 
+#include "formats/FormatsServices.h"
 #include "platform/PlainLabel.h"
 
 #include "platform/Dialogs.h"
@@ -139,7 +140,7 @@ void EncChoseAppFrm::ChooseEncoderApp(int32_t whichEncoder)
 void EncChoseAppFrm::Install()
 {
     static NewDialogChooser chooser;
-    SetEncoderAppChooser(&chooser);
+    formats::Services().encoderApp = &chooser;
 }
 
 bool EncChoseAppFrm::eventFilter(QObject* watched, QEvent* event)
@@ -204,6 +205,6 @@ void EncChoseAppFrm::CancelBtnClick() { reject(); }
 void EncChoseAppFrm::HelpBtnClick()
 {
     emit HelpRequested();
-    if (HelpHook)
-        HelpHook();
+    if (const auto& help = formats::Services().encoderHelp)
+        help();
 }

@@ -27,9 +27,8 @@ public:
     void ChooseEncoderApp(int32_t whichEncoder) override;
 
     // Makes the encoders ask through a new dialog each time.
+    // The Help button opens FormatsServices::encoderHelp: the help window lives above formats.
     static void Install();
-    // Opens the dialog's help topic (set by the program; the help window lives above formats).
-    static inline std::function<void()> HelpHook;
 
 signals:
     // The Help button or the link was clicked: the dialog's help topic.

@@ -3,6 +3,7 @@
 // never become an option or a command. Its output goes to a file beside the target
 // that replaces the target only when the program succeeded.
 
+#include "formats/FormatsServices.h"
 #include "formats/OpenSaveClass.h"
 
 #include "platform/Dialogs.h"
@@ -23,19 +24,6 @@
 
 namespace {
 
-EncoderAppChooser* g_chooser = nullptr;
-Mp3ParamsAsker* g_mp3Asker = nullptr;
-WmaParamsAsker* g_wmaAsker = nullptr;
-ClipboardTextTarget* g_clipboard = nullptr;
-
-template <class T>
-T* Exchange(T*& slot, T* value)
-{
-    T* old = slot;
-    slot = value;
-    return old;
-}
-
 struct EncoderKey {
     const char* section;
     const char* key;
@@ -49,15 +37,6 @@ EncoderKey KeyOf(int32_t whichEncoder)
 bool Usable(const QString& path) { return !path.trimmed().isEmpty() && FileExists(path); }
 
 } // namespace
-
-EncoderAppChooser* SetEncoderAppChooser(EncoderAppChooser* chooser) { return Exchange(g_chooser, chooser); }
-EncoderAppChooser* CurrentEncoderAppChooser() { return g_chooser; }
-Mp3ParamsAsker* SetMp3ParamsAsker(Mp3ParamsAsker* asker) { return Exchange(g_mp3Asker, asker); }
-Mp3ParamsAsker* CurrentMp3ParamsAsker() { return g_mp3Asker; }
-WmaParamsAsker* SetWmaParamsAsker(WmaParamsAsker* asker) { return Exchange(g_wmaAsker, asker); }
-WmaParamsAsker* CurrentWmaParamsAsker() { return g_wmaAsker; }
-ClipboardTextTarget* SetClipboardTextTarget(ClipboardTextTarget* target) { return Exchange(g_clipboard, target); }
-ClipboardTextTarget* CurrentClipboardTextTarget() { return g_clipboard; }
 
 QString EncoderExeSettingRead(int32_t whichEncoder)
 {
@@ -109,7 +88,7 @@ QString OpenSaveClass::EncoderExeNameGet(int32_t whichEncoder)
         if (!installed.isEmpty())
             return installed;
     }
-    if (EncoderAppChooser* chooser = CurrentEncoderAppChooser())
+    if (EncoderAppChooser* chooser = formats::Services().encoderApp)
         chooser->ChooseEncoderApp(whichEncoder);
     path = EncoderExeSettingRead(whichEncoder);
     if (Usable(path))

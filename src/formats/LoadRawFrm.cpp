@@ -1,5 +1,6 @@
 #include "formats/LoadRawFrm.h"
 
+#include "formats/FormatsServices.h"
 #include "platform/ControlName.h"
 #include "platform/OkCancelRow.h"
 #include "platform/PlainLabel.h"
@@ -162,7 +163,7 @@ bool LoadRawFrm::AskRawFormat(RawFormat& format)
     return true;
 }
 
-void LoadRawFrm::Install() { SetRawFormatAsker(&Kept()); }
+void LoadRawFrm::Install() { formats::Services().rawFormat = &Kept(); }
 
 LoadRawFrm* LoadRawFrm::Loaded() { return Kept().form.data(); }
 

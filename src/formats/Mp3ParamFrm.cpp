@@ -1,5 +1,6 @@
 #include "formats/Mp3ParamFrm.h"
 
+#include "formats/FormatsServices.h"
 #include "platform/OkCancelRow.h"
 
 #include <QApplication>
@@ -103,7 +104,7 @@ bool Mp3ParamFrm::AskMp3Params(int32_t freq, int32_t& bitRate, int32_t& stereoMo
 void Mp3ParamFrm::Install()
 {
     static NewDialogAsker asker;
-    SetMp3ParamsAsker(&asker);
+    formats::Services().mp3Params = &asker;
 }
 
 void Mp3ParamFrm::showEvent(QShowEvent* event)

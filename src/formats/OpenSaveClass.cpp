@@ -2,19 +2,6 @@
 
 int32_t AuEncodingChoice = 0;
 
-namespace {
-RawFormatAsker* g_rawAsker = nullptr;
-}
-
-RawFormatAsker* SetRawFormatAsker(RawFormatAsker* asker)
-{
-    RawFormatAsker* old = g_rawAsker;
-    g_rawAsker = asker;
-    return old;
-}
-
-RawFormatAsker* CurrentRawFormatAsker() { return g_rawAsker; }
-
 OpenSaveClass::OpenSaveClass(WaveBlockMod& store)
     : BlockSize(BlockSizeFor(store.MemorySizeToUse(), BlockSizeFloor))
     , store_(&store)

@@ -43,8 +43,6 @@ public:
     // Shows the format dialog; false when the user cancels. format holds the choices.
     virtual bool AskRawFormat(RawFormat& format) = 0;
 };
-RawFormatAsker* SetRawFormatAsker(RawFormatAsker* asker);
-RawFormatAsker* CurrentRawFormatAsker();
 
 // Outside encoder programs: 1 the MP3 encoder and decoder (lame), 2 the WMA encoder
 // (the wmaenc wrapper beside the editor).
@@ -82,8 +80,6 @@ public:
     // the caller reads again.
     virtual void ChooseEncoderApp(int32_t whichEncoder) = 0;
 };
-EncoderAppChooser* SetEncoderAppChooser(EncoderAppChooser* chooser);
-EncoderAppChooser* CurrentEncoderAppChooser();
 
 class Mp3ParamsAsker {
 public:
@@ -92,8 +88,6 @@ public:
     // and stereoMode (0..4); false when cancelled, else both hold the choice.
     virtual bool AskMp3Params(int32_t freq, int32_t& bitRate, int32_t& stereoMode) = 0;
 };
-Mp3ParamsAsker* SetMp3ParamsAsker(Mp3ParamsAsker* asker);
-Mp3ParamsAsker* CurrentMp3ParamsAsker();
 
 class WmaParamsAsker {
 public:
@@ -102,8 +96,6 @@ public:
     // false when cancelled, else bitRate holds the choice.
     virtual bool AskWmaParams(int32_t freq, int32_t channels, int32_t& bitRate) = 0;
 };
-WmaParamsAsker* SetWmaParamsAsker(WmaParamsAsker* asker);
-WmaParamsAsker* CurrentWmaParamsAsker();
 
 // The system clipboard's text, which the engine may replace but never links.
 class ClipboardTextTarget {
@@ -111,8 +103,6 @@ public:
     virtual ~ClipboardTextTarget() = default;
     virtual void SetClipboardText(const QString& text) = 0;
 };
-ClipboardTextTarget* SetClipboardTextTarget(ClipboardTextTarget* target);
-ClipboardTextTarget* CurrentClipboardTextTarget();
 
 class OpenSaveClass {
 public:

@@ -1,6 +1,7 @@
 // MP3 through the outside encoder: opening decodes to a WAV in the work folder that
 // the WAV reader then reads in place; saving writes a temporary WAV and encodes it.
 
+#include "formats/FormatsServices.h"
 #include "formats/OpenSaveClass.h"
 
 #include "document/Monks.h"
@@ -62,7 +63,7 @@ bool OpenSaveClass::Mp3ParamsAsk(int32_t freq, bool blnUsePrevPrm, int32_t& bitR
     if (blnUsePrevPrm && std::find(list.begin(), list.end(), bitRate) != list.end())
         return true;
 
-    Mp3ParamsAsker* asker = CurrentMp3ParamsAsker();
+    Mp3ParamsAsker* asker = formats::Services().mp3Params;
     int32_t rate = bitRate;
     int32_t mode = stereoMode;
     if (!asker || !asker->AskMp3Params(freq, rate, mode))

@@ -2,6 +2,7 @@
 // reset, so a refused file leaves the document as it was; every number read from a
 // file is bounded by the file's size before it sizes a loop or an allocation.
 
+#include "formats/FormatsServices.h"
 #include "formats/OpenSaveClass.h"
 
 #include "formats/CodecLstFrm.h"
@@ -621,7 +622,7 @@ bool LoadRaw(OpenSaveClass& os, FileMemoClass& doc, const QString& fileName1, Lo
     if (length <= 7)
         return load.Refuse(QStringLiteral("File size is too small to load"), ErrorLoadingTitle(fileName1));
 
-    RawFormatAsker* asker = CurrentRawFormatAsker();
+    RawFormatAsker* asker = formats::Services().rawFormat;
     if (!asker)
         return load.Fail();
     RawFormat f;

@@ -1,6 +1,7 @@
 // WMA export through the outside encoder: the document goes out as a temporary WAV
 // and the encoder writes the WMA file at the bit rate the user picks.
 
+#include "formats/FormatsServices.h"
 #include "formats/OpenSaveClass.h"
 
 #include "document/ProgramSettings.h"
@@ -37,7 +38,7 @@ std::vector<int32_t> WmaBitRateList(int32_t freq, int32_t channels)
 
 bool OpenSaveClass::WmaParamsAsk(int32_t freq, int32_t channels, int32_t& bitRate)
 {
-    WmaParamsAsker* asker = CurrentWmaParamsAsker();
+    WmaParamsAsker* asker = formats::Services().wmaParams;
     int32_t rate = settings::WmaBitRate();
     if (!asker || !asker->AskWmaParams(freq, channels, rate))
         return false;
@@ -67,7 +68,7 @@ bool OpenSaveClass::FileWriteWma(FileMemoClass& filMemOb, const QString& fileNam
         // Shown to the user only: the program is run with an argument list.
         const QString commandLine = Quoted(QFileInfo(exe).absoluteFilePath()) + QStringLiteral(" -input ")
             + Quoted(tmpWav) + QStringLiteral(" -output ") + Quoted(target) + QStringLiteral(" -a_setting ") + setting;
-        if (ClipboardTextTarget* clipboard = CurrentClipboardTextTarget())
+        if (ClipboardTextTarget* clipboard = formats::Services().clipboardText)
             clipboard->SetClipboardText(commandLine);
 
         const bool ok = EncodeToTarget(

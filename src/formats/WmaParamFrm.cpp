@@ -1,5 +1,6 @@
 #include "formats/WmaParamFrm.h"
 
+#include "formats/FormatsServices.h"
 #include "platform/OkCancelRow.h"
 #include "platform/PlainLabel.h"
 
@@ -121,8 +122,8 @@ void WmaParamFrm::Install()
 {
     static NewDialogAsker asker;
     static SystemClipboard clipboard;
-    SetWmaParamsAsker(&asker);
-    SetClipboardTextTarget(&clipboard);
+    formats::Services().wmaParams = &asker;
+    formats::Services().clipboardText = &clipboard;
 }
 
 void WmaParamFrm::OkBtnClick()

@@ -1,24 +1,15 @@
 #include "platform/Dialogs.h"
 
+#include "platform/PlatformServices.h"
+
 #include <cstdio>
 
 namespace {
-DialogResponder* g_responder = nullptr;
-
 QString resolvedTitle(const QString& title)
 {
     return title.isEmpty() ? QString::fromLatin1(ProgramTitle) : title;
 }
 } // namespace
-
-DialogResponder* SetDialogResponder(DialogResponder* responder)
-{
-    DialogResponder* previous = g_responder;
-    g_responder = responder;
-    return previous;
-}
-
-DialogResponder* CurrentDialogResponder() { return g_responder; }
 
 QList<int> MsgBoxButtons(int style)
 {
@@ -44,8 +35,8 @@ int MsgBoxDefaultAnswer(int style)
 int MsgBox(const QString& text, int style, const QString& title)
 {
     const QString t = resolvedTitle(title);
-    if (g_responder)
-        return g_responder->msgBox(text, style, t);
+    if (DialogResponder* responder = platform::Services().dialogs)
+        return responder->msgBox(text, style, t);
     std::fprintf(stderr, "[%s] %s\n", t.toLocal8Bit().constData(), text.toLocal8Bit().constData());
     return MsgBoxDefaultAnswer(style);
 }
@@ -53,8 +44,8 @@ int MsgBox(const QString& text, int style, const QString& title)
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText)
 {
     const QString t = resolvedTitle(title);
-    if (g_responder)
-        return g_responder->inputBox(prompt, t, defaultText).value_or(QString());
+    if (DialogResponder* responder = platform::Services().dialogs)
+        return responder->inputBox(prompt, t, defaultText).value_or(QString());
     std::fprintf(stderr, "[%s] %s\n", t.toLocal8Bit().constData(), prompt.toLocal8Bit().constData());
     return defaultText;
 }

@@ -2,7 +2,7 @@
 // Message and input boxes with the classic button sets and answers.
 // Texts are shown as plain text only: file and bookmark names are outside input.
 // Engines call these without knowing whether a window system exists; the editor
-// installs the widget responder at start-up and tests install a scripted one.
+// installs the widget responder at start-up and tests swap in a scripted one.
 
 #include <QList>
 #include <QString>
@@ -49,12 +49,8 @@ public:
                                             const QString& defaultText) = 0;
 };
 
-// Installs the responder every later MsgBox/InputBox goes to; returns the previous one.
-// With none installed, boxes are written to standard error and answered with the
-// default button (InputBox: its default text).
-DialogResponder* SetDialogResponder(DialogResponder* responder);
-DialogResponder* CurrentDialogResponder();
-
+// Boxes go to platform::Services().dialogs; with none there they are written to
+// standard error and answered with the default button (InputBox: its default text).
 int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QString());
 // Returns "" when cancelled, as the classic input box does.
 QString InputBox(const QString& prompt, const QString& title = QString(),

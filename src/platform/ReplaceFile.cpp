@@ -1,5 +1,6 @@
 #include "platform/ReplaceFile.h"
 
+#include "platform/PlatformServices.h"
 #include "platform/ReplaceNotes.h"
 #include "platform/System.h"
 
@@ -18,12 +19,10 @@
 namespace {
 
 QByteArray noteFolder;
-void (*stepHook)(ReplaceFile::Step) = nullptr;
-
 void stepTaken(ReplaceFile::Step step)
 {
-    if (stepHook)
-        stepHook(step);
+    if (const auto& hook = platform::Services().replaceFileStep)
+        hook(step);
 }
 
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
@@ -43,7 +42,6 @@ void syncFolderOf(const QByteArray& path)
 
 void ReplaceFile::SetNoteFolder(const QString& folder) { noteFolder = QFile::encodeName(folder); }
 
-void ReplaceFile::SetStepHook(void (*hook)(Step)) { stepHook = hook; }
 
 void ReplaceFile::Note()
 {

@@ -22,10 +22,8 @@ public:
 
     // Where a save may be cut short: before a write or copy, before the flush,
     // before the rename, and after the rename while the note is still there.
+    // A test may end a save at one: see PlatformServices::replaceFileStep.
     enum class Step { Write, Flush, Rename, Renamed };
-    // For tests, to end a save at a step: called on the thread taking it. nullptr
-    // (the default) for none.
-    static void SetStepHook(void (*hook)(Step));
 
     ReplaceFile() = default;
     ~ReplaceFile() { Discard(); }

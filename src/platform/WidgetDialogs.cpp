@@ -1,5 +1,7 @@
 #include "platform/WidgetDialogs.h"
 
+#include "platform/PlatformServices.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
@@ -72,5 +74,5 @@ std::optional<QString> WidgetDialogResponder::inputBox(const QString& prompt, co
 void InstallWidgetDialogs()
 {
     static WidgetDialogResponder responder;
-    SetDialogResponder(&responder);
+    platform::Services().dialogs = &responder;
 }

@@ -1,5 +1,7 @@
 #include "program/CommonDialog.h"
 
+#include "program/ProgramServices.h"
+
 #include <QFileDialog>
 #include <QStringList>
 
@@ -17,8 +19,8 @@ QStringList CommonDialog::QtFilters() const
 
 bool CommonDialog::ShowOpen(QWidget* parent)
 {
-    if (AnswerForTest)
-        return AnswerForTest(*this);
+    if (const auto& answer = program::Services().answerDialog)
+        return answer(*this);
 
     const QStringList filters = QtFilters();
     QFileDialog dialog(parent, DialogTitle, InitDir);

@@ -34,10 +34,6 @@ public:
 
     // The filter in the dialog's own form, one entry per item.
     QStringList QtFilters() const;
-
-    // Tests answer the dialog through this instead of showing it: set FileName (and
-    // FilterIndex when wanted) and return true, or return false for Cancel.
-    static inline std::function<bool(CommonDialog& dialog)> AnswerForTest;
 };
 
 // The main window's dialog, shared by the file commands.

@@ -8,6 +8,7 @@
 #include "formats/OpenSaveClass.h"
 #include "platform/Dialogs.h"
 #include "platform/WaitCursor.h"
+#include "program/ProgramServices.h"
 #include "shell/MotherFrm.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/FileMemoClass.h"
@@ -22,10 +23,6 @@
 #include <algorithm>
 
 namespace {
-
-// Held as a QObject: while the window's children are deleted it is no longer a
-// MotherFrm, and a QPointer<MotherFrm> would cast it regardless.
-QPointer<QObject> g_mainWindow;
 
 const char* const NewFileName = "New.wav";
 
@@ -102,9 +99,7 @@ QMdiSubWindow* SubWindowOf(const WaveEditor_Frm* frm)
 
 } // namespace
 
-MotherFrm* MainWindow() { return qobject_cast<MotherFrm*>(g_mainWindow.data()); }
-
-void SetMainWindow(MotherFrm* window) { g_mainWindow = window; }
+MotherFrm* MainWindow() { return qobject_cast<MotherFrm*>(program::Services().mainWindow.data()); }
 
 void DocumentCaptionSet(int32_t slot)
 {

@@ -10,9 +10,9 @@
 
 class MotherFrm;
 
-// The main window whose document area takes the document windows.
+// The main window whose document area takes the document windows
+// (ProgramServices::mainWindow).
 MotherFrm* MainWindow();
-void SetMainWindow(MotherFrm* window);
 
 // Makes slot MnkNo an untitled document; MnkNo 0 takes the lowest free slot (or a
 // new one) with a new store and window. A rate, bits or channels of 0 take the

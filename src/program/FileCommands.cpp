@@ -4,11 +4,13 @@
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
 #include "editor_window/CommandScope.h"
+#include "editor_window/EditorWindowServices.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/Dialogs.h"
 #include "program/CommonDialog.h"
 #include "program/DocumentSlots.h"
 #include "program/ProgramEditorHost.h"
+#include "program/ProgramServices.h"
 #include "program/RecentFiles.h"
 #include "program/ShutDown.h"
 #include "shell/MotherFrm.h"
@@ -70,7 +72,7 @@ FileCommands::FileCommands(MotherFrm& window)
     , window_(window)
 {
     setObjectName(QStringLiteral("FileCommands"));
-    SetMainWindow(&window);
+    program::Services().mainWindow = &window;
 
     const struct {
         const char* name;
@@ -94,16 +96,16 @@ FileCommands::FileCommands(MotherFrm& window)
     window.setAcceptDrops(true);
     window.installEventFilter(this);
 
-    SetEditorWindowHost(&ProgramEditorHost::Instance());
+    editor_window::Services().host = &ProgramEditorHost::Instance();
 
     LastFilesUpdate(QString());
 }
 
 FileCommands::~FileCommands()
 {
-    SetEditorWindowHost(nullptr);
+    editor_window::Services().host = nullptr;
     if (MainWindow() == &window_)
-        SetMainWindow(nullptr);
+        program::Services().mainWindow = nullptr;
 }
 
 FileCommands* FileCommands::Of(const MotherFrm& window)

@@ -3,10 +3,12 @@
 #include "bookmarks/BokMrkChosFrm.h"
 #include "bookmarks/BookmarkEditDialog.h"
 #include "bookmarks/BookmarkCommands.h"
+#include "bookmarks/BookmarksServices.h"
 #include "bookmarks/OpenSaveBookClass.h"
 #include "document/Monks.h"
 #include "play_control/PlayControl.h"
 #include "audio_io/PlayControlState.h"
+#include "program/ProgramServices.h"
 
 #include "effects/BandEngine.h"
 #include "program/DocumentSlots.h"
@@ -76,8 +78,8 @@ void ProgramEditorHost::PlayTimeBookmarkKey(int32_t slot, int32_t character, int
 
 void InstallBookmarkSideFiles(QWidget* window)
 {
-    SaveCommandHooks::SaveTimeLine = &OpenSaveBookClass::SaveTimeLine;
-    OpenSaveBookClass::ChooseMerge = [parent = QPointer<QWidget>(window)](const QString& message) {
+    program::Services().saveTimeLine = &OpenSaveBookClass::SaveTimeLine;
+    bookmarks::Services().chooseMerge = [parent = QPointer<QWidget>(window)](const QString& message) {
         return BokMrkChosFrm::Choose(message, parent.data());
     };
 }

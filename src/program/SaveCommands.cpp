@@ -2,17 +2,20 @@
 
 #include "audio_io/DsPlayClass.h"
 #include "bookmarks/BokMrkSavFrm.h"
+#include "bookmarks/BookmarksServices.h"
 #include "document/BookmarkSideFile.h"
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
 #include "editing/SelectionStep.h"
 #include "editor_window/CommandScope.h"
+#include "editor_window/EditorWindowServices.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/Dialogs.h"
 #include "platform/WaitCursor.h"
 #include "program/CommonDialog.h"
 #include "program/DocumentSlots.h"
 #include "program/ProgramEditorHost.h"
+#include "program/ProgramServices.h"
 #include "program/RecentFiles.h"
 #include "shell/GuideMessages.h"
 #include "shell/MotherFrm.h"
@@ -93,8 +96,8 @@ QString CountText(int32_t count)
 
 bool CommonDialogShowSave(CommonDialog& d, QWidget* parent)
 {
-    if (CommonDialog::AnswerForTest)
-        return CommonDialog::AnswerForTest(d);
+    if (const auto& answer = program::Services().answerDialog)
+        return answer(d);
 
     const QStringList filters = d.QtFilters();
     QFileDialog dialog(parent, d.DialogTitle, d.InitDir);
@@ -206,8 +209,8 @@ bool SaveLocal(int32_t& SavInd, int32_t MnkNo)
         rec.NeverWritten = false;
         DocumentCaptionSet(MnkNo);
         bool sideFileDone = true;
-        if (SaveCommandHooks::SaveTimeLine) {
-            sideFileDone = SaveCommandHooks::SaveTimeLine(BookmarkSideFileName(path), MnkNo);
+        if (const auto& saveTimeLine = program::Services().saveTimeLine) {
+            sideFileDone = saveTimeLine(BookmarkSideFileName(path), MnkNo);
             if (sideFileDone)
                 rec.Bookmarks.Changed = false;
         }
@@ -404,8 +407,8 @@ void InstallSaveCommands(MotherFrm* main)
     for (const auto& c : commands)
         WireCommand(*main, QLatin1String(c.name), c.run);
 
-    SetEditorWindowHost(&ProgramEditorHost::Instance());
-    BokMrkSavFrm::ShowSaveDialog = [](QWidget* parent, int32_t flags, const QString& initDir, const QString& filter,
+    editor_window::Services().host = &ProgramEditorHost::Instance();
+    bookmarks::Services().showSaveDialog = [](QWidget* parent, int32_t flags, const QString& initDir, const QString& filter,
                                       const QString& defaultExt, const QString& title, QString& fileName,
                                       int32_t& filterIndex) {
         CommonDialog& d = CommonDialog1();

@@ -32,7 +32,7 @@ void ExportWma_Mnu_Click();
 inline constexpr int32_t OverwritePromptFlag = 0x2;
 inline constexpr int32_t PathMustExistFlag = 0x800;
 
-// Shows the dialog as a save dialog (CommonDialog::AnswerForTest answers it when
+// Shows the dialog as a save dialog (ProgramServices::answerDialog answers it when
 // set). False when the user cancelled.
 bool CommonDialogShowSave(CommonDialog& dialog, QWidget* parent);
 
@@ -45,9 +45,3 @@ QString SaveAsNameByFilter(const QString& name, int32_t filterIndex);
 // become "_".
 QString BookmarkNameForPath(const QString& name);
 
-// Services of other subsystems that arrive later; unset, they are left out.
-struct SaveCommandHooks {
-    // Writes the slot's bookmark side file (or removes an old one when it has no
-    // bookmarks). False when that failed; the user has been told.
-    static inline std::function<bool(const QString& sideFile, int32_t slot)> SaveTimeLine;
-};

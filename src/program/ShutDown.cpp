@@ -1,5 +1,6 @@
 #include "program/ShutDown.h"
 
+#include "program/ProgramServices.h"
 #include "shell/MainWindowHost.h"
 
 #include "audio_io/DsPlayClass.h"
@@ -39,13 +40,12 @@ constexpr int SignalReleaseMs = 1000;
 QString g_madeFolder;
 int g_lockFd = -1;
 
-std::function<void(int)>& ProcessEnd()
+void ProcessEnd(int code)
 {
-    static std::function<void(int)> end = [](int code) {
-        std::fflush(nullptr);
-        ::_exit(code);
-    };
-    return end;
+    if (const auto& end = program::Services().processEnd)
+        return end(code);
+    std::fflush(nullptr);
+    ::_exit(code);
 }
 
 } // namespace
@@ -54,14 +54,6 @@ void WorkFolderMadeNote(const QString& dir, int lockFd)
 {
     g_madeFolder = dir;
     g_lockFd = lockFd;
-}
-
-void SetProcessEnd(std::function<void(int)> end)
-{
-    ProcessEnd() = end ? std::move(end) : [](int code) {
-        std::fflush(nullptr);
-        ::_exit(code);
-    };
 }
 
 void WorkFolderDelete()
@@ -162,6 +154,6 @@ bool MotherFrmQueryUnload(MotherFrm& window)
     WorkFolderDelete();
     HelpFileClear();
     QApplication::restoreOverrideCursor();
-    ProcessEnd()(ShutDownExitCode);
+    ProcessEnd(ShutDownExitCode);
     return true;
 }

@@ -5,8 +5,6 @@
 
 #include <QString>
 
-#include <functional>
-
 class MotherFrm;
 
 // The exit code of a normal end, and of a start-up that ended before the main
@@ -35,6 +33,6 @@ void WorkFolderMadeNote(const QString& dir, int lockFd = -1);
 // status exit() was given.
 [[noreturn]] void ExitShutDown(int status);
 
-// How the process ends: by default at once, with the code. Tests record it instead
-// (the handler then returns true with the program torn down).
-void SetProcessEnd(std::function<void(int code)> end);
+// The process ends through ProgramServices::processEnd: by default at once, with
+// the code. Tests record it instead (the handler then returns true with the program
+// torn down).

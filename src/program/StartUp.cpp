@@ -4,6 +4,7 @@
 #include "program/ProgramEditingHost.h"
 #include "program/ProgramMainHost.h"
 
+#include "audio_io/AudioIoServices.h"
 #include "audio_io/PlayControlState.h"
 #include "audio_io/PlayViews.h"
 #include "audio_io/SoundDriverSwitch.h"
@@ -13,6 +14,7 @@
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
 #include "editing/EditCommands.h"
+#include "editing/EditingServices.h"
 #include "editing/LapCommand.h"
 #include "editing/SelectCommands.h"
 #include "editing/ViewCommands.h"
@@ -22,6 +24,7 @@
 #include "effects/TimeCommandsA.h"
 #include "effects/TimeCommandsB.h"
 #include "formats/EncChoseAppFrm.h"
+#include "formats/FormatsServices.h"
 #include "formats/LoadRawFrm.h"
 #include "formats/Mp3ParamFrm.h"
 #include "formats/OpenSaveClass.h"
@@ -38,9 +41,10 @@
 #include "program/DisplayCommands.h"
 #include "program/DocumentSlots.h"
 #include "program/EditorApplication.h"
-#include "program/ProgramEditorHost.h"
 #include "program/FileCommands.h"
 #include "program/FirstPaintTrace.h"
+#include "program/ProgramEditorHost.h"
+#include "program/ProgramServices.h"
 #include "program/RecentFiles.h"
 #include "program/SaveCommands.h"
 #include "program/ShutDown.h"
@@ -51,6 +55,7 @@
 #include "shell/MotherFrm.h"
 #include "shell/ObjColors.h"
 #include "shell/OptionsFrm.h"
+#include "shell/ShellServices.h"
 #include "shell/ToolsHelpCommands.h"
 #include "storage/ChkDskSpcFrm.h"
 #include "storage/DiskSpace.h"
@@ -58,6 +63,7 @@
 #include "storage/Numbers.h"
 #include "storage/ProgressFrm.h"
 #include "storage/STD1.h"
+#include "storage/StorageServices.h"
 #include "storage/UndoClearFrm.h"
 #include "storage/WaveBlockMod.h"
 
@@ -294,9 +300,9 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         DsPlay = std::make_unique<DsPlayClass>(options.server);
 
         // Before the window loads: its play buttons ask the host whether there is a play side.
-        SetMainWindowHost(&ProgramMainHost::Instance());
+        shell::Services().mainHost = &ProgramMainHost::Instance();
         window = new MotherFrm;
-        SetMainWindow(window);
+        program::Services().mainWindow = window.data();
         window->Load();
         new FileCommands(*window);
         // After the file commands: saving replaces their "not available" close hook.
@@ -305,7 +311,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         InstallDisplayCommands(window);
         InstallSelectPostMenu(*window);
         PlayCursorInstall(window);
-        SetEditingHost(&ProgramEditingHost::Instance());
+        editing::Services().host = &ProgramEditingHost::Instance();
         InstallToolsHelpCommands(window);
         InstallEditingCommands(*window);
         InstallSelectCommands(*window);
@@ -318,8 +324,8 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         InstallTimeCommandsB(*window);
         InstallBookmarkCommands(*window);
         PlayViews().Attach(window);
-        SetPlayStatusView(&PlayViews());
-        SetActiveWindowSource(&PlayViews());
+        audio_io::Services().playStatus = &PlayViews();
+        audio_io::Services().activeWindow = &PlayViews();
         window->show();
         FileCommands::Of(*window)->New_Mnu_Click();
         StartupDone = true;
@@ -374,13 +380,13 @@ int Main(int argc, char** argv)
     UndoClearFrm::Install();
     LoadRawFrm::Install();
     EncChoseAppFrm::Install();
-    EncChoseAppFrm::HelpHook = [] { HelpShowTopic(HelpTopicEncoders); };
+    formats::Services().encoderHelp = [] { HelpShowTopic(HelpTopicEncoders); };
     Mp3ParamFrm::Install();
     WmaParamFrm::Install();
-    SetDiskSpaceClearUndoAction([] {
+    storage::Services().clearUndo = [] {
         if (MonkInUse(ActiveMonkNo) && Monks[size_t(ActiveMonkNo)].FileMemo)
             Monks[size_t(ActiveMonkNo)].FileMemo->UndoClearFiles_UserAssisted();
-    });
+    };
 
     QStringList args;
     for (int i = 1; i < argc; ++i)

@@ -1,6 +1,7 @@
 #include "shell/GuideMessages.h"
 
 #include "document/SettingsGlobals.h"
+#include "shell/ShellServices.h"
 #include "shell/UserGuideFrm.h"
 #include "storage/STD1.h"
 
@@ -11,8 +12,6 @@
 
 namespace {
 
-StatusLineView* g_statusView = nullptr;
-QPointer<QMdiArea> g_area;
 QPointer<UserGuideFrm> g_window;
 
 // The open guide window; loads one when create is set and none is open.
@@ -21,11 +20,12 @@ UserGuideFrm* guideWindow(bool create)
     if (g_window && g_window->Unloaded())
         g_window = nullptr;
     if (!g_window && create) {
-        g_window = new UserGuideFrm(g_area ? g_area->viewport() : nullptr);
-        if (g_area) {
+        QMdiArea* area = shell::Services().guideArea;
+        g_window = new UserGuideFrm(area ? area->viewport() : nullptr);
+        if (area) {
             // A document window raised on activation would cover the guide.
             UserGuideFrm* w = g_window;
-            QObject::connect(g_area, &QMdiArea::subWindowActivated, w,
+            QObject::connect(area, &QMdiArea::subWindowActivated, w,
                              [w] { QTimer::singleShot(0, w, [w] { w->raise(); }); });
         }
     }
@@ -34,17 +34,10 @@ UserGuideFrm* guideWindow(bool create)
 
 } // namespace
 
-StatusLineView* SetStatusLineView(StatusLineView* view)
-{
-    StatusLineView* previous = g_statusView;
-    g_statusView = view;
-    return previous;
-}
-
 void StatusGuideShow(const QString& text)
 {
-    if (g_statusView)
-        g_statusView->SetStatusGuideText(text);
+    if (StatusLineView* view = shell::Services().statusLine)
+        view->SetStatusGuideText(text);
 }
 
 void UserGuideShow(const QString& text, QString& key, bool force)
@@ -69,8 +62,6 @@ void UserGuideShow(const QString& text, const QString& key, bool force)
     QString chosen = key;
     UserGuideShow(text, chosen, force);
 }
-
-void SetUserGuideArea(QMdiArea* area) { g_area = area; }
 
 void UserGuideClose()
 {

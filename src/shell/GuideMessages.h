@@ -4,15 +4,13 @@
 
 #include <QString>
 
-class QMdiArea;
-
-// Where status hints go: the main window's status-line label.
+// Where status hints go: the main window's status-line label, which sits in
+// ShellServices::statusLine.
 class StatusLineView {
 public:
     virtual ~StatusLineView() = default;
     virtual void SetStatusGuideText(const QString& text) = 0;
 };
-StatusLineView* SetStatusLineView(StatusLineView* view);
 
 // Sets the status-line hint; an empty text clears it.
 void StatusGuideShow(const QString& text);
@@ -23,8 +21,7 @@ void StatusGuideShow(const QString& text);
 void UserGuideShow(const QString& text, QString& key, bool force = false);
 void UserGuideShow(const QString& text, const QString& key = QString(), bool force = false);
 
-// The main window's MDI area, inside which the guide window lives (set at load).
-void SetUserGuideArea(QMdiArea* area);
+// The guide window lives inside ShellServices::guideArea (set at the main window's load).
 // Closes the guide window when it is open and guides are on (shut-down), saving its
 // position. With guides off it does nothing: closing would switch them back on.
 void UserGuideClose();

@@ -1,10 +1,10 @@
 #include "shell/MainWindowHost.h"
 
-namespace {
-MainWindowHost g_none;
-MainWindowHost* g_host = nullptr;
-} // namespace
+#include "shell/ShellServices.h"
 
-MainWindowHost& MainHost() { return g_host ? *g_host : g_none; }
-
-void SetMainWindowHost(MainWindowHost* host) { g_host = host; }
+MainWindowHost& MainHost()
+{
+    static MainWindowHost none;
+    MainWindowHost* host = shell::Services().mainHost;
+    return host ? *host : none;
+}

@@ -1,8 +1,8 @@
 #pragma once
 // What the main window and its dialogs hand to the layers above the shell: play
 // control, the sound driver, the tempo and recorder windows and the document
-// windows. The program installs one host at start-up; with none installed (or a
-// method not overridden) a command is left disabled or does nothing.
+// windows. Start-up puts one host in ShellServices; with none there (or a method
+// not overridden) a command is left disabled or does nothing.
 
 #include <cstdint>
 
@@ -42,7 +42,5 @@ public:
     virtual void WavePicturesTextColor(int32_t slot) { (void)slot; }
 };
 
-// The installed host; a do-nothing one while none is installed.
+// ShellServices' host; a do-nothing one while none is there.
 MainWindowHost& MainHost();
-// host: kept, not owned; nullptr uninstalls.
-void SetMainWindowHost(MainWindowHost* host);

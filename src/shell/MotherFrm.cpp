@@ -12,7 +12,9 @@
 #include "shell/MainWindowHost.h"
 #include "shell/ObjColors.h"
 #include "shell/PictureButton.h"
+#include "shell/ShellServices.h"
 #include "storage/ProgressFrm.h"
+#include "storage/StorageServices.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -43,13 +45,11 @@ MotherFrm::MotherFrm(QWidget* parent) : QMainWindow(parent), engine_(new ButtonP
 MotherFrm::~MotherFrm()
 {
     if (loaded_) {
-        StatusLineView* view = SetStatusLineView(nullptr);
-        if (view != this)
-            SetStatusLineView(view);
-        UndoMenuTarget* target = SetUndoMenuTarget(nullptr);
-        if (target != this)
-            SetUndoMenuTarget(target);
-        SetUserGuideArea(nullptr);
+        if (shell::Services().statusLine == this)
+            shell::Services().statusLine = nullptr;
+        if (storage::Services().undoMenu == this)
+            storage::Services().undoMenu = nullptr;
+        shell::Services().guideArea = nullptr;
     }
     if (lockFd_ >= 0)
         ::close(lockFd_);
@@ -73,9 +73,9 @@ void MotherFrm::Load()
     SetObjectColors();
     SyncButtonsWithCommands();
 
-    SetStatusLineView(this);
-    SetUndoMenuTarget(this);
-    SetUserGuideArea(mdiArea_);
+    shell::Services().statusLine = this;
+    storage::Services().undoMenu = this;
+    shell::Services().guideArea = mdiArea_;
     ProgressFrm::Instance()->SetMainWindow(this);
     loaded_ = true;
 }

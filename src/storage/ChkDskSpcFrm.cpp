@@ -1,6 +1,7 @@
 #include "storage/ChkDskSpcFrm.h"
 
 #include "platform/Dialogs.h"
+#include "storage/StorageServices.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -166,7 +167,7 @@ QString ChkDskSpcFrm::FigureText(int64_t bytes)
 void ChkDskSpcFrm::Install()
 {
     static PerCheckDialog dialog;
-    SetDiskSpaceDialog(&dialog);
+    storage::Services().diskSpaceDialog = &dialog;
 }
 
 void ChkDskSpcFrm::ChkTimer1Timer()

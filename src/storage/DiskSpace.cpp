@@ -2,13 +2,8 @@
 
 #include "platform/Dialogs.h"
 #include "storage/STD1.h"
+#include "storage/StorageServices.h"
 #include "storage/WaveBlockMod.h"
-
-namespace {
-std::function<int64_t()> g_provider;
-DiskSpaceDialog* g_dialog = nullptr;
-std::function<void()> g_clearUndo;
-} // namespace
 
 int64_t DiskSpaceToMoveAll(const WaveBlockMod& store)
 {
@@ -21,23 +16,16 @@ int64_t DiskSpaceToMoveAll(const WaveBlockMod& store)
     return sum;
 }
 
-int64_t DiskFreeSpaceNow() { return g_provider ? g_provider() : TempDiskFreeSpace(); }
-
-void SetDiskFreeSpaceProvider(std::function<int64_t()> provider) { g_provider = std::move(provider); }
-
-DiskSpaceDialog* SetDiskSpaceDialog(DiskSpaceDialog* dialog)
+int64_t DiskFreeSpaceNow()
 {
-    DiskSpaceDialog* old = g_dialog;
-    g_dialog = dialog;
-    return old;
+    const auto& provider = storage::Services().diskFreeSpace;
+    return provider ? provider() : TempDiskFreeSpace();
 }
-
-void SetDiskSpaceClearUndoAction(std::function<void()> action) { g_clearUndo = std::move(action); }
 
 void DiskSpaceClearUndo()
 {
-    if (g_clearUndo)
-        g_clearUndo();
+    if (const auto& clear = storage::Services().clearUndo)
+        clear();
 }
 
 bool DiskSpaceCheck(int64_t operationBytes, const WaveBlockMod& store)
@@ -47,7 +35,8 @@ bool DiskSpaceCheck(int64_t operationBytes, const WaveBlockMod& store)
     const int64_t available = DiskFreeSpaceNow();
     if (available > need)
         return true;
-    return g_dialog && g_dialog->AskToContinue(toMove, operationBytes, need, available);
+    DiskSpaceDialog* dialog = storage::Services().diskSpaceDialog;
+    return dialog && dialog->AskToContinue(toMove, operationBytes, need, available);
 }
 
 bool DiskSpaceCheck(int64_t operationBytes) { return DiskSpaceCheck(operationBytes, WaveBlockMod::Default()); }

@@ -3,7 +3,6 @@
 // for everything the block store may still have to move to temporary files.
 
 #include <cstdint>
-#include <functional>
 
 class WaveBlockMod;
 
@@ -11,9 +10,9 @@ class WaveBlockMod;
 // to move to a temporary file: 2 per sample.
 int64_t DiskSpaceToMoveAll(const WaveBlockMod& store);
 
-// Free bytes of the temporary root's drive; a test can replace the source.
+// Free bytes of the temporary root's drive, or of StorageServices::diskFreeSpace
+// when set (tests).
 int64_t DiskFreeSpaceNow();
-void SetDiskFreeSpaceProvider(std::function<int64_t()> provider); // empty restores the real one
 
 // Shown when the space is short. Returns true when the user chose to go on. The
 // figures are bytes: to move blocks, the operation's own, their total, free now.
@@ -22,11 +21,9 @@ public:
     virtual ~DiskSpaceDialog() = default;
     virtual bool AskToContinue(int64_t toMove, int64_t operation, int64_t total, int64_t available) = 0;
 };
-DiskSpaceDialog* SetDiskSpaceDialog(DiskSpaceDialog* dialog);
 
 // What the dialog's "Clear undo backup data" button runs (the active document's
-// user-assisted clearing); set by the program shell.
-void SetDiskSpaceClearUndoAction(std::function<void()> action);
+// user-assisted clearing, StorageServices::clearUndo); nothing when unset.
 void DiskSpaceClearUndo();
 
 // True to go on. Enough room answers at once; otherwise the dialog asks (without a

@@ -2,6 +2,7 @@
 // releasing old groups and the Undo menu item.
 
 #include "storage/FileMemoClass.h"
+#include "storage/StorageServices.h"
 
 #include "platform/Dialogs.h"
 #include "storage/FileMemoClassParts.h"
@@ -84,7 +85,7 @@ void FileMemoClass::undoOne(UndoRecord& rec)
         WavFmtBits = rec.PosStart;
         WavFmtChannel = rec.WorkChn;
         WavFmtFreq = rec.Length;
-        if (UndoMenuTarget* t = CurrentUndoMenuTarget(); t && t->ActiveDocument() == ThisMonkNo)
+        if (UndoMenuTarget* t = storage::Services().undoMenu; t && t->ActiveDocument() == ThisMonkNo)
             t->FormatRestored(ThisMonkNo);
         break;
     case UndoBookmarks:
@@ -216,7 +217,7 @@ void FileMemoClass::UndoInfoReleaseUpto(int32_t upToNo)
 
 void FileMemoClass::UndoClearFiles_UserAssisted()
 {
-    UndoClearDialog* dialog = CurrentUndoClearDialog();
+    UndoClearDialog* dialog = storage::Services().undoClear;
     bool first = true;
     while (first || HasUndoData()) {
         first = false;
@@ -248,7 +249,7 @@ void FileMemoClass::UndoClearFiles_UserAssisted()
 
 void FileMemoClass::UndoInfoUpdateMenu()
 {
-    UndoMenuTarget* t = CurrentUndoMenuTarget();
+    UndoMenuTarget* t = storage::Services().undoMenu;
     if (!t || t->ActiveDocument() != ThisMonkNo)
         return;
     if (!UndoOptionON)

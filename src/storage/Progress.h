@@ -1,7 +1,7 @@
 #pragma once
 // The one progress indicator of the editor. Long operations run on the user-interface
 // thread: they show it, report a fraction 0..1 and hide it. The engine only talks to
-// this interface; the progress window installs itself as the view.
+// this interface; the progress window puts itself in StorageServices::progress.
 
 #include <cstdint>
 
@@ -21,8 +21,6 @@ public:
 };
 
 namespace progress {
-// Installs the view; returns the previous one. Without a view nothing is shown.
-ProgressView* SetView(ProgressView* view);
 // Shows the indicator with the colour and the fraction 0.
 void Show(uint32_t barColor);
 void Set(float v);

@@ -1,6 +1,7 @@
 #include "storage/ProgressFrm.h"
 
 #include "storage/Numbers.h"
+#include "storage/StorageServices.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -63,7 +64,7 @@ ProgressFrm* ProgressFrm::Instance()
 ProgressFrm* ProgressFrm::Install()
 {
     ProgressFrm* w = Instance();
-    progress::SetView(w);
+    storage::Services().progress = w;
     return w;
 }
 
@@ -82,9 +83,8 @@ ProgressFrm::ProgressFrm()
 
 ProgressFrm::~ProgressFrm()
 {
-    ProgressView* view = progress::SetView(nullptr);
-    if (view != this)
-        progress::SetView(view);
+    if (storage::Services().progress == this)
+        storage::Services().progress = nullptr;
     if (g_instance == this)
         g_instance = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ControlName.h"
 #include "platform/Dialogs.h"
+#include "storage/StorageServices.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -80,7 +81,7 @@ int32_t UndoClearFrm::Ask(const QList<UndoClearItem>& items, int32_t* selected)
 void UndoClearFrm::Install()
 {
     static PerAskDialog dialog;
-    SetUndoClearDialog(&dialog);
+    storage::Services().undoClear = &dialog;
 }
 
 void UndoClearFrm::ClearBtnClick(int32_t index)

@@ -1,7 +1,8 @@
 #pragma once
 // What the undo stack needs of the windows: the Undo menu item and button of the
 // main window, and the dialog in which the user picks undo data to release. The
-// windows implement these; the engine never includes a widget.
+// windows implement these and sit in StorageServices; the engine never includes a
+// widget.
 
 #include <QList>
 #include <QString>
@@ -17,8 +18,6 @@ public:
     // An undo put an old format back on document monkNo: refit menus and status panel.
     virtual void FormatRestored(int32_t monkNo) { (void)monkNo; }
 };
-UndoMenuTarget* SetUndoMenuTarget(UndoMenuTarget* target);
-UndoMenuTarget* CurrentUndoMenuTarget();
 
 struct UndoClearItem {
     QString name;   // the group's name
@@ -32,5 +31,3 @@ public:
     // the selected item (its index in items goes to *selected), 3 clear all.
     virtual int32_t Ask(const QList<UndoClearItem>& items, int32_t* selected) = 0;
 };
-UndoClearDialog* SetUndoClearDialog(UndoClearDialog* dialog);
-UndoClearDialog* CurrentUndoClearDialog();

@@ -4,6 +4,8 @@
 
 #include "ServerFixture.h"
 #include "../support/ScriptedResponder.h"
+#include "audio_io/AudioIoServices.h"
+#include "platform/ServicesOverride.h"
 
 #include "audio_io/SoundDriverSwitch.h"
 
@@ -130,9 +132,11 @@ TEST_F(DsPlayClassTest, OnlyExactS2IsAStatusEverythingElseAMessageBox)
 TEST_F(DsPlayClassTest, StatusWithoutAViewInstalledIsDropped)
 {
     DsPlayClass& ds = StartDsPlay();
-    PlayStatusView* const previous = SetPlayStatusView(nullptr);
-    ds.MsgBoxOb(QStringLiteral("S2"), QStringLiteral("Playing"));
-    SetPlayStatusView(previous);
+    {
+        ServicesOverride services(audio_io::Services());
+        services->playStatus = nullptr;
+        ds.MsgBoxOb(QStringLiteral("S2"), QStringLiteral("Playing"));
+    }
     EXPECT_TRUE(views.statuses.isEmpty());
 }
 

@@ -4,9 +4,11 @@
 // 0700 work folder shared by the server and a block store of its own, and the
 // main window's views played by recorders.
 
+#include "audio_io/AudioIoServices.h"
 #include "audio_io/DsPlayClass.h"
 #include "audio_io/PlayControlState.h"
 #include "audio_io/PlayViews.h"
+#include "platform/ServicesOverride.h"
 
 #include "platform/System.h"
 #include "storage/STD1.h"
@@ -67,19 +69,14 @@ struct RecordingViews : PlayStatusView, PlayButtonsView, ActiveWindowSource {
 
     RecordingViews()
     {
-        SetPlayStatusView(this);
-        SetPlayButtonsView(this);
-        SetActiveWindowSource(this);
-    }
-    ~RecordingViews() override
-    {
-        SetPlayStatusView(nullptr);
-        SetPlayButtonsView(nullptr);
-        SetActiveWindowSource(nullptr);
+        services->playStatus = this;
+        services->playButtons = this;
+        services->activeWindow = this;
     }
     void SetPlayStatus(const QString& text) override { statuses.append(text); }
     void DisablePauseButton() override { ++pauseDisabled; }
     int32_t ActiveDocumentWindowId() override { return windowId; }
+    ServicesOverride<AudioIoServices> services{audio_io::Services()};
 };
 
 // Work folders, block store, views and play globals, set up and put back.

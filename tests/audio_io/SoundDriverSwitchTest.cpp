@@ -3,6 +3,8 @@
 
 #include "ServerFixture.h"
 #include "../support/ScriptedResponder.h"
+#include "audio_io/AudioIoServices.h"
+#include "platform/ServicesOverride.h"
 
 #include "audio_io/SoundDriverSwitch.h"
 
@@ -110,13 +112,14 @@ TEST_F(SoundDriverSwitchTest, FailuresShowTheBoxWithTheirTitle)
         SoundDriverSwitch(-1);
         ASSERT_TRUE(DriverOn());
         views.windowId = c.windowId;
-        ActiveWindowSource* const previous = c.installSource ? nullptr : SetActiveWindowSource(nullptr);
+        std::optional<ServicesOverride<AudioIoServices>> noWindow;
+        if (!c.installSource)
+            noWindow.emplace(audio_io::Services()), (*noWindow)->activeWindow = nullptr;
 
         ScriptedResponder boxes;
         boxes.answer(vbOK);
         SoundDriverSwitch(-1);
-        if (!c.installSource)
-            SetActiveWindowSource(previous);
+        noWindow.reset();
         views.windowId = 4242;
 
         EXPECT_EQ(SoundDriverState, c.state);

@@ -3,8 +3,11 @@
 
 #include "bookmarks/BokMrkEdtFrm.h"
 #include "bookmarks/BookmarkEditDialog.h"
+#include "bookmarks/BookmarksServices.h"
 #include "platform/ControlName.h"
+#include "platform/ServicesOverride.h"
 #include "shell/GuideMessages.h"
+#include "shell/ShellServices.h"
 
 #include "../editor_window/EditorFixture.h"
 #include "../support/ModalDialogs.h"
@@ -40,6 +43,7 @@ void Type(QLineEdit* box, const char* text)
 
 class BookmarkEditDialogTest : public EditorTest {
 protected:
+    ServicesOverride<BookmarksServices> bookmarksServices{bookmarks::Services()};
     void SetUp() override
     {
         EditorTest::SetUp();
@@ -48,11 +52,10 @@ protected:
         ActiveMonkNo = slot;
         Rec(slot).ViewFrom = 1001;
         Rec(slot).ViewLen = 1000;
-        BokMrkEdtFrm::ChooseColor = nullptr;
+        bookmarksServices->chooseColor = nullptr;
     }
     void TearDown() override
     {
-        BokMrkEdtFrm::ChooseColor = nullptr;
         ActiveMonkNo = 0;
         EditorTest::TearDown();
     }
@@ -401,7 +404,7 @@ TEST_F(BookmarkEditDialogTest, ColourChooserSetsTheButtonColour)
             boxes.answer(vbOK);
         QString title;
         int32_t initial = -1;
-        BokMrkEdtFrm::ChooseColor = [&](QWidget*, const QString& t, int32_t init) -> std::optional<int32_t> {
+        bookmarksServices->chooseColor = [&](QWidget*, const QString& t, int32_t init) -> std::optional<int32_t> {
             title = t;
             initial = init;
             if (c.answer == Fails)
@@ -432,7 +435,8 @@ struct StatusLine : StatusLineView {
 TEST_F(BookmarkEditDialogTest, PointerOnACaptionOrHelpTextClearsTheStatusHint)
 {
     StatusLine line;
-    StatusLineView* previous = SetStatusLineView(&line);
+    ServicesOverride services(shell::Services());
+    services->statusLine = &line;
     BookmarkRec rec = Range(100, 200);
     Run(0, rec, [](BokMrkEdtFrm* d) {
         for (int i : {0, 12}) {
@@ -444,7 +448,6 @@ TEST_F(BookmarkEditDialogTest, PointerOnACaptionOrHelpTextClearsTheStatusHint)
         EXPECT_EQ(d->findChild<QLabel*>(ControlName("Label1", 13)), nullptr);
         Cancel(d);
     });
-    SetStatusLineView(previous);
     EXPECT_EQ(line.shown, (QStringList{QString(), QString()}));
 }
 

@@ -3,10 +3,13 @@
 
 #include "bookmarks/BokMrkFrm.h"
 #include "bookmarks/BookmarkManager.h"
+#include "bookmarks/BookmarksServices.h"
 #include "bookmarks/OpenSaveBookClass.h"
 #include "editing/EditingHost.h"
+#include "editing/EditingServices.h"
 #include "editing/SelectCommands.h"
 #include "platform/ControlName.h"
+#include "platform/ServicesOverride.h"
 #include "shell/HelpFrm.h"
 #include "shell/MotherFrm.h"
 
@@ -89,8 +92,7 @@ void ClickRow(const BokMrkFrm& f, int row)
 // Answers the main window's file dialogs with a path, or cancels them.
 class FileDialogs : public EditingHost {
 public:
-    FileDialogs() { SetEditingHost(this); }
-    ~FileDialogs() override { SetEditingHost(nullptr); }
+    FileDialogs() { services_->host = this; }
     bool ChooseFile(const FileChoice& choice, QString& path) override { return Answer(choice, path); }
     bool ChooseSaveFile(const FileChoice& choice, QString& path) override { return Answer(choice, path); }
     std::optional<QString> next;
@@ -105,6 +107,7 @@ private:
         path = *next;
         return true;
     }
+    ServicesOverride<EditingServices> services_{editing::Services()};
 };
 
 // Counts view notes and full redraws; keeps the real behaviour.
@@ -124,15 +127,13 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        OpenSaveBookClass::ChooseMerge = nullptr;
+        bookmarksServices->chooseMerge = nullptr;
         main = std::make_unique<MotherFrm>();
         main->Load();
         InstallBookmarkManager(*main);
     }
     void TearDown() override
     {
-        SetBookmarkChooser(nullptr);
-        OpenSaveBookClass::ChooseMerge = nullptr;
         EditorTest::TearDown();
         main.reset();
     }
@@ -157,6 +158,8 @@ protected:
         a->trigger();
     }
 
+    ServicesOverride<EditingServices> editingServices{editing::Services()};
+    ServicesOverride<BookmarksServices> bookmarksServices{bookmarks::Services()};
     std::unique_ptr<MotherFrm> main;
     CountingFrm* frm = nullptr;
     QObject context;
@@ -288,7 +291,7 @@ TEST_F(BookmarkManagerTest, ManageStepsAsATable)
         SCOPED_TRACE(c.what);
         const int32_t slot = Active({Mark("one", 100, 100), Mark("two", 200, 250), Mark("three", 300, 300)});
         FileDialogs dialogs;
-        OpenSaveBookClass::ChooseMerge = [](const QString& m) {
+        bookmarksServices->chooseMerge = [](const QString& m) {
             ADD_FAILURE() << "no merge question expected: " << m.toStdString();
             return 0;
         };
@@ -410,7 +413,7 @@ TEST_F(BookmarkManagerTest, LoadAsksToMergeAndCancelUndoesTheLoad)
         SCOPED_TRACE(c.what);
         const int32_t slot = Active({Mark("own", 1, 2)});
         QStringList asked;
-        OpenSaveBookClass::ChooseMerge = [&](const QString& m) {
+        bookmarksServices->chooseMerge = [&](const QString& m) {
             asked << m;
             return c.answer;
         };

@@ -1,7 +1,10 @@
 // Opening an audio file finds its bookmarks: the side file, else the old ".bok".
 #include "SideFileFixture.h"
+#include "bookmarks/BookmarksServices.h"
+#include "platform/ServicesOverride.h"
 #include "program/DocumentSlots.h"
 #include "program/ProgramEditorHost.h"
+#include "program/ProgramServices.h"
 #include "program/SaveCommands.h"
 
 namespace {
@@ -66,12 +69,12 @@ TEST_F(SideFileTest, ClosingWithChangedBookmarksWritesTheSideFile)
 
 TEST(SideFileInstallTest, SavesWriteSideFilesOnceInstalled)
 {
-    SaveCommandHooks::SaveTimeLine = nullptr;
+    ServicesOverride programServices(program::Services());
+    ServicesOverride bookmarkServices(bookmarks::Services());
+    programServices->saveTimeLine = nullptr;
     InstallBookmarkSideFiles(nullptr);
-    EXPECT_TRUE(bool(SaveCommandHooks::SaveTimeLine));
-    EXPECT_TRUE(bool(OpenSaveBookClass::ChooseMerge));
-    SaveCommandHooks::SaveTimeLine = nullptr;
-    OpenSaveBookClass::ChooseMerge = nullptr;
+    EXPECT_TRUE(bool(programServices->saveTimeLine));
+    EXPECT_TRUE(bool(bookmarkServices->chooseMerge));
 }
 
 } // namespace

@@ -133,7 +133,7 @@ TEST_F(SideFileTest, OldBokFileDrawsColoursAndHeightsFromTheTable)
     ASSERT_TRUE(py.Write(QJsonObject{{"bok", true}, {"title", "Old title"}, {"marks", MarksJson(marks)}},
                          Path("old.bok")));
     std::deque<double> draws = {0.0, 0.09, 0.1, 0.11, 0.3, 0.5, 0.7, 0.99};
-    OpenSaveBookClass::Random = [&draws] {
+    bookmarksServices->random = [&draws] {
         const double d = draws.front();
         draws.pop_front();
         return d;
@@ -197,7 +197,7 @@ TEST_F(SideFileTest, MergeAsksWhenTheListHasBookmarks)
         Set().Current = 2;
         Set().Changed = true;
         QStringList messages;
-        OpenSaveBookClass::ChooseMerge = [&](const QString& m) {
+        bookmarksServices->chooseMerge = [&](const QString& m) {
             messages.append(m);
             return c.answer;
         };
@@ -222,7 +222,7 @@ TEST_F(SideFileTest, MergeAsksWhenTheListHasBookmarks)
     ASSERT_TRUE(py.Write(QJsonObject{{"version", "1"}, {"marks", MarksJson({file[0]})}}, Path("ok.SvBok")));
     Set() = SetOf(own);
     QString message;
-    OpenSaveBookClass::ChooseMerge = [&](const QString& m) { return message = m, 1; };
+    bookmarksServices->chooseMerge = [&](const QString& m) { return message = m, 1; };
     OpenSaveBookClass::LoadTimeLine(Path("ok.SvBok"), slot);
     EXPECT_EQ(message, QStringLiteral("Currently 2 bookmarks exists. 1 new  bookmarks being loaded\r\n."));
 }

@@ -3,6 +3,8 @@
 
 #include "bookmarks/BokMrkFrm.h"
 #include "document/Monks.h"
+#include "editing/EditingServices.h"
+#include "platform/ServicesOverride.h"
 #include "program/ProgramEditingHost.h"
 #include "storage/FileMemoClass.h"
 
@@ -35,7 +37,8 @@ TEST(SideFileDialogTest, LoadListsBookmarkFilesWhateverTheirLetterCase)
     Monks[size_t(slot)].FileName = QStringLiteral("song.wav");
     Monks[size_t(slot)].FilePath = dir.filePath(QStringLiteral("song.wav"));
     ActiveMonkNo = slot;
-    SetEditingHost(&ProgramEditingHost::Instance());
+    ServicesOverride services(editing::Services());
+    services->host = &ProgramEditingHost::Instance();
 
     QStringList listed;
     QString title;
@@ -65,7 +68,6 @@ TEST(SideFileDialogTest, LoadListsBookmarkFilesWhateverTheirLetterCase)
         f.FillUpForm();
         f.findChild<QPushButton*>(QStringLiteral("LoadBtn"))->click();
     }
-    SetEditingHost(nullptr);
     MonksReset();
 
     listed.sort();

@@ -2,7 +2,10 @@
 // What the side-file tests share: a document slot of 1000 samples, a box log, and
 // the reference script.
 
+#include "bookmarks/BookmarksServices.h"
 #include "bookmarks/OpenSaveBookClass.h"
+#include "platform/PlatformServices.h"
+#include "platform/ServicesOverride.h"
 
 #include "SvBokReference.h"
 #include "document/Monks.h"
@@ -19,8 +22,7 @@
 
 // Records every box and answers OK, so a case can state the boxes it expects as a list.
 struct BoxLog : DialogResponder {
-    BoxLog() { previous = SetDialogResponder(this); }
-    ~BoxLog() override { SetDialogResponder(previous); }
+    BoxLog() { services->dialogs = this; }
     int msgBox(const QString& text, int, const QString& title) override
     {
         boxes.append(title + QStringLiteral(": ") + text);
@@ -28,7 +30,7 @@ struct BoxLog : DialogResponder {
     }
     std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
     QStringList boxes;
-    DialogResponder* previous = nullptr;
+    ServicesOverride<PlatformServices> services{platform::Services()};
 };
 
 inline BookmarkRec Mark(const QString& name, const QString& remark, int32_t from, int32_t to, int32_t color = 0x123456,
@@ -116,18 +118,14 @@ protected:
         r.SlotFree = false;
         r.FileMemo = std::make_shared<FileMemoClass>();
         r.FileMemo->WavWaveINos = 1000;
-        OpenSaveBookClass::ChooseMerge = nullptr;
-        OpenSaveBookClass::Random = nullptr;
+        bookmarksServices->chooseMerge = nullptr;
+        bookmarksServices->random = nullptr;
     }
-    void TearDown() override
-    {
-        OpenSaveBookClass::ChooseMerge = nullptr;
-        OpenSaveBookClass::Random = nullptr;
-        MonksReset();
-    }
+    void TearDown() override { MonksReset(); }
     BookmarkSet& Set() { return Monks[size_t(slot)].Bookmarks; }
     QString Path(const QString& name) const { return dir.filePath(name); }
 
+    ServicesOverride<BookmarksServices> bookmarksServices{bookmarks::Services()};
     QTemporaryDir dir;
     SvBokReference py;
     int32_t slot = 0;

@@ -110,7 +110,7 @@ TEST_F(SideFileTest, HostileFilesAreRefusedQuicklyInLittleMemory)
         const BookmarkSet before = Set();
         const int rc = RunInChild([&]() -> int {
             ::alarm(30); // a hang ends the child instead of the test run
-            OpenSaveBookClass::ChooseMerge = [](const QString&) { return 2; };
+            bookmarksServices->chooseMerge = [](const QString&) { return 2; };
             BoxLog log;
             const int64_t rss = ResidentKiB();
             OpenSaveBookClass::LoadTimeLine(path, slot);

@@ -6,14 +6,18 @@
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
 #include "editing/EditingHost.h"
+#include "editing/EditingServices.h"
 #include "editing/PrivateClipboard.h"
 #include "formats/OpenSaveClass.h"
+#include "platform/ServicesOverride.h"
 #include "program/DocumentSlots.h"
 #include "program/ProgramEditingHost.h"
+#include "program/ProgramServices.h"
 #include "shell/MotherFrm.h"
 #include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
 #include "storage/STD1.h"
+#include "storage/StorageServices.h"
 #include "storage/WaveBlockMod.h"
 
 #include "../support/DocumentGlobals.h"
@@ -95,14 +99,14 @@ protected:
         ShowNewUserGuide = false;
         UndoOptionON = true;
         WaveBlockMod::Default().SetBlockSizeOverride(TestBlockSize);
-        SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
-        SetEditingHost(&ProgramEditingHost::Instance());
+        storageServices->diskFreeSpace = [] { return int64_t(1) << 50; };
+        editingServices->host = &ProgramEditingHost::Instance();
         ClipboardReleaseOwn();
         QGuiApplication::clipboard()->clear();
 
         window = std::make_unique<MotherFrm>();
         window->Load();
-        SetMainWindow(window.get());
+        programServices->mainWindow = window.get();
         window->show();
     }
 
@@ -118,9 +122,6 @@ protected:
         MonksReset();
         ClipboardReleaseOwn();
         QGuiApplication::clipboard()->clear();
-        SetEditingHost(nullptr);
-        SetDiskFreeSpaceProvider({});
-        SetMainWindow(nullptr);
         window.reset();
         WaveBlockMod::Default().SetBlockSizeOverride(0);
         const std::string left = WaveBlockMod::Default().CheckConsistency();
@@ -188,6 +189,9 @@ protected:
         return ClipboardCopyWave(workChn, d.WavFmtBits, d.WavFmtFreq, l.get(), r.get());
     }
 
+    ServicesOverride<StorageServices> storageServices{storage::Services()};
+    ServicesOverride<EditingServices> editingServices{editing::Services()};
+    ServicesOverride<ProgramServices> programServices{program::Services()};
     QTemporaryDir files;
     QTemporaryDir work;
     std::unique_ptr<MotherFrm> window;

@@ -3,6 +3,8 @@
 // compared with what sox and lame make of the same files; refused files.
 
 #include "ClipboardFixture.h"
+#include "formats/FormatsServices.h"
+#include "platform/ServicesOverride.h"
 
 #include "editing/CopiedFrm.h"
 #include "editing/PasteCommands.h"
@@ -94,18 +96,17 @@ protected:
     void SetUp() override
     {
         ClipboardTest::SetUp();
-        SetEditingHost(&host);
-        previousRaw = SetRawFormatAsker(&raw);
+        editingServices->host = &host;
+        formatsServices->rawFormat = &raw;
         SettingWrite(q("Mp3"), q("ExeName"), q("/usr/bin/lame"));
     }
     void TearDown() override
     {
-        SetRawFormatAsker(previousRaw);
         ClipboardTest::TearDown();
     }
     ChoosingHost host;
     FixedRaw raw;
-    RawFormatAsker* previousRaw = nullptr;
+    ServicesOverride<FormatsServices> formatsServices{formats::Services()};
 };
 
 TEST_F(CopyFileTest, AWavFileIsCopiedInItsOwnFormatAndReadInPlace)

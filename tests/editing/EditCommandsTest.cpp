@@ -8,10 +8,13 @@
 #include "formats/OpenSaveClass.h"
 #include "platform/ControlName.h"
 #include "platform/Dialogs.h"
+#include "platform/PlatformServices.h"
+#include "platform/ServicesOverride.h"
 #include "shell/MotherFrm.h"
 #include "shell/PictureButton.h"
 #include "storage/DiskSpace.h"
 #include "storage/STD1.h"
+#include "storage/StorageServices.h"
 #include "storage/UndoUi.h"
 
 #include "../editor_window/EditorFixture.h"
@@ -59,10 +62,9 @@ class LoggingResponder : public DialogResponder {
 public:
     explicit LoggingResponder(QStringList& log)
         : log_(log)
-        , previous_(SetDialogResponder(this))
     {
+        services_->dialogs = this;
     }
-    ~LoggingResponder() override { SetDialogResponder(previous_); }
     int msgBox(const QString& text, int style, const QString& title) override
     {
         log_ << title + q(": ") + text;
@@ -72,7 +74,7 @@ public:
 
 private:
     QStringList& log_;
-    DialogResponder* previous_;
+    ServicesOverride<PlatformServices> services_{platform::Services()};
 };
 
 // The undo-clearing dialog: notes the names offered and clears all.
@@ -80,10 +82,9 @@ class ClearAll : public UndoClearDialog {
 public:
     explicit ClearAll(QStringList& log)
         : log_(log)
-        , previous_(SetUndoClearDialog(this))
     {
+        services_->undoClear = this;
     }
-    ~ClearAll() override { SetUndoClearDialog(previous_); }
     int32_t Ask(const QList<UndoClearItem>& items, int32_t*) override
     {
         QStringList names;
@@ -95,7 +96,7 @@ public:
 
 private:
     QStringList& log_;
-    UndoClearDialog* previous_;
+    ServicesOverride<StorageServices> services_{storage::Services()};
 };
 
 struct Decline : DiskSpaceDialog {
@@ -114,7 +115,7 @@ protected:
         savedTmpDir_ = AppTmpDir;
         UndoOptionON = true;
         ShowNewUserGuide = false;
-        SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
+        storageServices->diskFreeSpace = [] { return int64_t(1) << 50; };
         main = std::make_unique<MotherFrm>();
         main->Load();
         InstallEditingCommands(*main);
@@ -129,7 +130,6 @@ protected:
         main.reset();
         UndoOptionON = savedUndo_;
         ShowNewUserGuide = savedGuide_;
-        SetDiskFreeSpaceProvider({});
     }
 
     QString file(const QString& name) const { return files.filePath(name); }
@@ -220,6 +220,7 @@ protected:
     }
 
     QTemporaryDir files;
+    ServicesOverride<StorageServices> storageServices{storage::Services()};
     std::unique_ptr<MotherFrm> main;
 
 private:
@@ -424,8 +425,9 @@ TEST_F(EditCommandsTest, CopyAndCutChangeNothingWhenTheClipboardRefuses)
     const Samples left = channel(d, 1), right = channel(d, 2);
     // The clip's disk check is declined, so the copy fails.
     Decline decline;
-    DiskSpaceDialog* previous = SetDiskSpaceDialog(&decline);
-    SetDiskFreeSpaceProvider([] { return int64_t(0); });
+    ServicesOverride services(storage::Services());
+    services->diskSpaceDialog = &decline;
+    services->diskFreeSpace = [] { return int64_t(0); };
 
     QStringList log;
     {
@@ -434,7 +436,6 @@ TEST_F(EditCommandsTest, CopyAndCutChangeNothingWhenTheClipboardRefuses)
         Menu("Edit_Cut_Mnu");
         Menu("Edit_Copy_Mnu");
     }
-    SetDiskSpaceDialog(previous);
     EXPECT_EQ(log, (QStringList{q("Sonvera Wave Editor: Copying failed,\r\nDeleting not done."),
                                 q("Sonvera Wave Editor: Copying failed")}));
     EXPECT_EQ(channel(d, 1), left);

@@ -4,6 +4,8 @@
 // settings; and a store that fails on the insert.
 
 #include "ClipboardFixture.h"
+#include "platform/ServicesOverride.h"
+#include "storage/StorageServices.h"
 
 #include "editing/LapCommand.h"
 #include "editing/LapFrm.h"
@@ -281,12 +283,11 @@ public:
         , gone_(std::move(gone))
         , dir_(store.WorkDir())
         , budget_(store.MemorySizeToUse())
-        , previous_(progress::SetView(this))
     {
+        services_->progress = this;
     }
     ~StoreFailsAfterLoops() override
     {
-        progress::SetView(previous_);
         Restore();
     }
     void Restore()
@@ -309,7 +310,7 @@ private:
     QString gone_;
     QString dir_;
     int64_t budget_;
-    ProgressView* previous_;
+    ServicesOverride<StorageServices> services_{storage::Services()};
 };
 
 TEST_F(LapCommandTest, AStoreFailingOnTheInsertLeavesTheDocumentWhole)
@@ -362,14 +363,13 @@ TEST_F(LapCommandTest, ARefusedDiskCheckEndsQuietlyWithNothingChanged)
         const int32_t slot = openSynth(q("doc") + S(c.channels) + S(c.workChn) + q(".wav"), 11025, c.channels, 16, 3000);
         Select(slot, 1, 2000, c.workChn);
         const Samples before = DocSamples(Doc(slot));
-        SetDiskFreeSpaceProvider([] { return int64_t(0); });
         Decline disk;
-        DiskSpaceDialog* previous = SetDiskSpaceDialog(&disk);
+        ServicesOverride services(storage::Services());
+        services->diskSpaceDialog = &disk;
+        services->diskFreeSpace = [] { return int64_t(0); };
         ScriptedResponder none;
         ChooseAndOk(0, 0);
         Edit_Lap_Mnu_Click();
-        SetDiskSpaceDialog(previous);
-        SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
         EXPECT_EQ(disk.operation, c.bytes);
         EXPECT_TRUE(none.shown().empty());
         EXPECT_EQ(DocSamples(Doc(slot)), before);

@@ -5,6 +5,8 @@
 // window and Paste New File.
 
 #include "ClipboardFixture.h"
+#include "platform/ServicesOverride.h"
+#include "storage/StorageServices.h"
 
 #include "editing/PasteBlend.h"
 #include "editing/PasteCommands.h"
@@ -226,15 +228,14 @@ TEST_F(PasteCommandsTest, MixModulateAndCrossFadeEqualThePythonReference)
 // Records what the progress window is asked to do.
 class ProgressLog : public ProgressView {
 public:
-    ProgressLog() { previous_ = progress::SetView(this); }
-    ~ProgressLog() override { progress::SetView(previous_); }
+    ProgressLog() { services->progress = this; }
     void ShowProgress(uint32_t barColor) override { events.push_back("show " + std::to_string(barColor)); }
     void SetProgress(float v) override { events.push_back("set " + std::to_string(int(v * 100 + 0.5f))); }
     void HideProgress() override { events.push_back("hide"); }
     std::vector<std::string> events;
 
 private:
-    ProgressView* previous_ = nullptr;
+    ServicesOverride<StorageServices> services{storage::Services()};
 };
 
 // Declines, noting whether the progress window was up when it was asked.
@@ -255,14 +256,15 @@ TEST_F(PasteCommandsTest, ADeclinedDiskCheckPastesNothingAndModulateShowsTheProg
     ASSERT_TRUE(CopyRange(clipSlot, 1, 300, 1));
     const int32_t slot = openSynth(q("doc.wav"), 22050, 1, 16, 1000);
     const Samples before = DocSamples(Doc(slot));
-    SetDiskFreeSpaceProvider([] { return int64_t(0); });
+    ServicesOverride noRoom(storage::Services());
+    noRoom->diskFreeSpace = [] { return int64_t(0); };
     for (int16_t index : {4, 5, 6}) {
         SCOPED_TRACE(index);
         DecliningDisk disk;
-        DiskSpaceDialog* previous = SetDiskSpaceDialog(&disk);
+        ServicesOverride services(storage::Services());
+        services->diskSpaceDialog = &disk;
         ScriptedResponder none;
         PasteIntoActiveAt(index, 100, 1);
-        SetDiskSpaceDialog(previous);
         EXPECT_EQ(disk.asked, 1);
         EXPECT_EQ(disk.progressShown, index == 5);
         EXPECT_EQ(DocSamples(Doc(slot)), before);

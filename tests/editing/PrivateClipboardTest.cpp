@@ -4,6 +4,8 @@
 // rate question, the bit-depth conversion and the release at exit.
 
 #include "ClipboardFixture.h"
+#include "platform/ServicesOverride.h"
+#include "storage/StorageServices.h"
 
 #include "editing/PasteOperations.h"
 #include "program/ShutDown.h"
@@ -347,7 +349,8 @@ public:
 
 TEST_F(PrivateClipboardTest, NoProgressWindowStaysBesideARefusedPaste)
 {
-    ProgressView* previousView = progress::SetView(ProgressFrm::Instance());
+    ServicesOverride services(storage::Services());
+    services->progress = ProgressFrm::Instance();
     const int32_t slot = openSynth(q("doc.wav"), 22050, 1, 16, 400);
     const Samples before = DocSamples(Doc(slot));
     ForeignInstance other;
@@ -388,7 +391,6 @@ TEST_F(PrivateClipboardTest, NoProgressWindowStaysBesideARefusedPaste)
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.progressBeside, std::vector<bool>{false});
     EXPECT_EQ(Channel(slot, 1, 1, 100), Ramp(100));
-    progress::SetView(previousView);
 }
 
 TEST_F(PrivateClipboardTest, BitDepthIsConvertedToTheTargetsAndTheClipKeepsItsOwn)
@@ -455,10 +457,11 @@ TEST_F(PrivateClipboardTest, AFailedCopyLeavesThePreviousClipWhole)
 
     {
         SCOPED_TRACE("disk space declined");
-        SetDiskFreeSpaceProvider([] { return int64_t(0); });
+        ServicesOverride noRoom(storage::Services());
+        noRoom->diskFreeSpace = [] { return int64_t(0); };
         ScriptedResponder none;
         EXPECT_FALSE(ClipboardCopyWave(0, 16, 22050, l.get(), r.get()));
-        SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
+        noRoom->diskFreeSpace = [] { return int64_t(1) << 50; };
         unchanged();
     }
     const QString workDir = AppTmpDir;
@@ -530,9 +533,8 @@ TEST_F(PrivateClipboardTest, TheProgramsEndReleasesItsOwnClip)
     const int32_t slot = openSynth(q("tone.wav"), 22050, 1, 16, 300);
     ASSERT_TRUE(CopyRange(slot, 1, 300, 1));
     ASSERT_FALSE(ClipText().isEmpty());
-    SetProcessEnd([](int) {});
+    programServices->processEnd = [](int) {};
     EXPECT_TRUE(MotherFrmQueryUnload(*window));
-    SetProcessEnd(nullptr);
     EXPECT_EQ(ClipText(), QString());
 }
 

@@ -1,11 +1,13 @@
 // The Select and View menus through the main window's actions, and the zoom steps
 // they share with the keys, on documents with their windows.
 
+#include "editing/EditingServices.h"
 #include "editing/SelectCommands.h"
 #include "editing/ViewCommands.h"
 #include "editor_window/MouseModes.h"
 #include "editor_window/ViewZoom.h"
 #include "platform/ControlName.h"
+#include "platform/ServicesOverride.h"
 #include "shell/MotherFrm.h"
 #include "shell/PictureButton.h"
 
@@ -48,10 +50,9 @@ class FakeChooser : public BookmarkChooser {
 public:
     explicit FakeChooser(int32_t answer)
         : answer_(answer)
-        , previous_(SetBookmarkChooser(this))
     {
+        services_->bookmarkChooser = this;
     }
-    ~FakeChooser() override { SetBookmarkChooser(previous_); }
     int32_t ChooseBookmark(int32_t slot) override
     {
         asked.push_back(slot);
@@ -61,7 +62,7 @@ public:
 
 private:
     int32_t answer_;
-    BookmarkChooser* previous_;
+    ServicesOverride<EditingServices> services_{editing::Services()};
 };
 
 class SelectViewTest : public EditorTest {

@@ -4,8 +4,10 @@
 #include "editing/SelConfFrm.h"
 #include "editing/SelectionStep.h"
 #include "platform/ControlName.h"
+#include "platform/ServicesOverride.h"
 #include "shell/GuideMessages.h"
 #include "shell/HelpFrm.h"
+#include "shell/ShellServices.h"
 #include "storage/STD1.h"
 
 #include "../editor_window/EditorFixture.h"
@@ -275,7 +277,8 @@ TEST_F(SelectionStepTest, DialogHintsAndHowToSelectHelp)
     const int32_t slot = Doc1(1);
     Rec(slot).SelFrom = 0;
     StatusLine status;
-    StatusLineView* previous = SetStatusLineView(&status);
+    ServicesOverride services(shell::Services());
+    services->statusLine = &status;
     QStringList hints;
     int32_t from = 0, to = 0, workChn = 0;
     Answering([&] { SelectionForOperation(from, to, workChn, 2, q("Copy")); }, -1, false, [&](SelConfFrm* d) {
@@ -289,7 +292,6 @@ TEST_F(SelectionStepTest, DialogHintsAndHowToSelectHelp)
         auto* link = d->findChild<QWidget*>(q("HowToSelLbl"));
         QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
     });
-    SetStatusLineView(previous);
     EXPECT_EQ(hints, (QStringList{q("Choose select option"), q("Click for help about selecting methods."), QString()}));
     ASSERT_NE(HelpFrm::Loaded(), nullptr);
     EXPECT_TRUE(HelpFrm::Loaded()->isVisible());

@@ -3,7 +3,9 @@
 
 #include "audio_io/PlayControlState.h"
 #include "editor_window/BookmarkArcs.h"
+#include "editor_window/EditorWindowServices.h"
 #include "platform/ControlName.h"
+#include "platform/ServicesOverride.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/MotherFrm.h"
 #include "shell/PictureButton.h"
@@ -83,12 +85,13 @@ std::pair<int, int> ColumnsOf(const QImage& img, int y0, int y1, QRgb c)
 
 class BookmarkArcsTest : public EditorTest {
 protected:
+    ServicesOverride<EditorWindowServices> editorWindowServices{editor_window::Services()};
     void SetUp() override
     {
         EditorTest::SetUp();
         MainHooks::Clear();
         EditorHooks::EditBookmark = nullptr;
-        BookmarkArcs::ChooseColor = nullptr;
+        editorWindowServices->chooseArcColor = nullptr;
         BmVisible = true;
         BmRemarkVis = false;
     }
@@ -96,7 +99,6 @@ protected:
     {
         MainHooks::Clear();
         EditorHooks::EditBookmark = nullptr;
-        BookmarkArcs::ChooseColor = nullptr;
         EditorTest::TearDown();
     }
 
@@ -554,7 +556,7 @@ TEST_F(BookmarkToolbarTest, ColorChoiceChangesOnlyOnOk)
     for (bool ok : {false, true}) {
         WaveEditor_Frm* frm = Open(Marks());
         int32_t offered = -1;
-        BookmarkArcs::ChooseColor = [&](int32_t& color) {
+        editorWindowServices->chooseArcColor = [&](int32_t& color) {
             offered = color;
             color = Green;
             return ok;

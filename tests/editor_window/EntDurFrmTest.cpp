@@ -2,7 +2,9 @@
 // rate, the guard flags, overflows, and its keys.
 
 #include "editor_window/EntDurFrm.h"
+#include "platform/ServicesOverride.h"
 #include "shell/GuideMessages.h"
+#include "shell/ShellServices.h"
 
 #include "../support/ModalDialogs.h"
 #include "../support/ScriptedResponder.h"
@@ -172,7 +174,8 @@ TEST_F(EntDurFrmTest, PointerClearsTheHintButOverTheReferenceHeading)
         QStringList texts;
         void SetStatusGuideText(const QString& text) override { texts << text; }
     } line;
-    StatusLineView* previous = SetStatusLineView(&line);
+    ServicesOverride services(shell::Services());
+    services->statusLine = &line;
     EntDurFrm& d = Dialog(1000);
     for (const char* name : {"EnterDurTxt", "PromptLbl", "Label1(3)", "OkBtn", "RefSizeLbl"}) {
         SCOPED_TRACE(name);
@@ -187,7 +190,6 @@ TEST_F(EntDurFrmTest, PointerClearsTheHintButOverTheReferenceHeading)
         EXPECT_EQ(line.texts.isEmpty(), keeps);
         EXPECT_TRUE(line.texts.join(QString()).isEmpty());
     }
-    SetStatusLineView(previous);
 }
 
 TEST_F(EntDurFrmTest, ControlsCarryTheirNames)

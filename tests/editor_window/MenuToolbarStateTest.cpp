@@ -1,10 +1,12 @@
 // The main window's menus and buttons fitted to a document window's document, the
 // draw-button timer and the window's channel toolbar.
 
+#include "platform/ServicesOverride.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/GuideMessages.h"
 #include "shell/MotherFrm.h"
 #include "shell/PictureButton.h"
+#include "shell/ShellServices.h"
 
 #include "../support/ScriptedMainHost.h"
 #include "EditorFixture.h"
@@ -25,13 +27,12 @@ namespace {
 
 class StatusLine : public StatusLineView {
 public:
-    StatusLine() { previous_ = SetStatusLineView(this); }
-    ~StatusLine() override { SetStatusLineView(previous_); }
+    StatusLine() { services->statusLine = this; }
     void SetStatusGuideText(const QString& text) override { texts << text; }
     QStringList texts;
 
 private:
-    StatusLineView* previous_ = nullptr;
+    ServicesOverride<ShellServices> services{shell::Services()};
 };
 
 // Counts the full redraws through one of the operations every redraw calls.

@@ -3,7 +3,9 @@
 // events so they pass the window's event filter, at the pixel of a given sample.
 
 #include "editor_window/MouseModes.h"
+#include "platform/ServicesOverride.h"
 #include "shell/GuideMessages.h"
+#include "shell/ShellServices.h"
 #include "shell/UserGuideFrm.h"
 
 #include "EditorFixture.h"
@@ -31,13 +33,12 @@ public:
 // Status-line hints, as the main window would show them.
 class RecordedStatusLine : public StatusLineView {
 public:
-    RecordedStatusLine() { previous_ = SetStatusLineView(this); }
-    ~RecordedStatusLine() override { SetStatusLineView(previous_); }
+    RecordedStatusLine() { services->statusLine = this; }
     void SetStatusGuideText(const QString& text) override { texts.push_back(text); }
     std::vector<QString> texts;
 
 private:
-    StatusLineView* previous_ = nullptr;
+    ServicesOverride<ShellServices> services{shell::Services()};
 };
 
 class MouseTest : public EditorTest {

@@ -2,9 +2,11 @@
 // during a drag, and what its labels do under the pointer.
 
 #include "editor_window/StatusPanel.h"
+#include "platform/ServicesOverride.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/GuideMessages.h"
 #include "shell/MotherFrm.h"
+#include "shell/ShellServices.h"
 #include "shell/UserGuideFrm.h"
 
 #include "EditorFixture.h"
@@ -43,13 +45,12 @@ QStringList Values(QWidget* frm)
 
 class StatusLine : public StatusLineView {
 public:
-    StatusLine() { previous_ = SetStatusLineView(this); }
-    ~StatusLine() override { SetStatusLineView(previous_); }
+    StatusLine() { services->statusLine = this; }
     void SetStatusGuideText(const QString& text) override { texts << text; }
     QStringList texts;
 
 private:
-    StatusLineView* previous_ = nullptr;
+    ServicesOverride<ShellServices> services{shell::Services()};
 };
 
 // Records the typed entries the labels ask for.

@@ -1,6 +1,8 @@
 #include "effects/BandEngine.h"
+#include "platform/ServicesOverride.h"
 #include "storage/BlockListWriter.h"
 #include "storage/Progress.h"
+#include "storage/StorageServices.h"
 
 #include "../support/BlockLists.h"
 #include "../support/TempStore.h"
@@ -158,7 +160,8 @@ TEST(BandStreaming, LongChannelUnderSmallBudgetKeepsNothingBehind)
 {
     TempStore t(8192, 256 * 1024); // a few blocks' worth of memory
     ProgressLog log;
-    ProgressView* before = progress::SetView(&log);
+    ServicesOverride services(storage::Services());
+    services->progress = &log;
     progress::Set(0.0f);
     const int n = 1500000;
     auto count = [&] {
@@ -190,7 +193,6 @@ TEST(BandStreaming, LongChannelUnderSmallBudgetKeepsNothingBehind)
     EXPECT_TRUE(std::is_sorted(log.values.begin(), log.values.end()));
     EXPECT_GT(log.values.size(), 5u);
     EXPECT_FLOAT_EQ(log.values.back(), 0.5f);
-    progress::SetView(before);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // bar, the undo group, the disk check, and an engine that throws.
 
 #include "../editing/ClipboardFixture.h"
+#include "platform/ServicesOverride.h"
+#include "storage/StorageServices.h"
 
 #include "editing/RangeCommand.h"
 #include "storage/BlockListReader.h"
@@ -93,19 +95,19 @@ TEST_F(EffectRunnerTest, ADeclinedDiskCheckOrAThrowingEngineChangesNothing)
     Select(slot, 1, 3000, 0);
     {
         // No room and no dialog to ask: the command ends before the engine runs.
-        SetDiskFreeSpaceProvider([] { return int64_t(0); });
+        ServicesOverride noRoom(storage::Services());
+        noRoom->diskFreeSpace = [] { return int64_t(0); };
         ScriptedResponder none;
         EXPECT_FALSE(Negate());
         EXPECT_TRUE(bases.empty());
-        SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
     }
     {
         // Without a disk check the same command goes on.
-        SetDiskFreeSpaceProvider([] { return int64_t(0); });
+        ServicesOverride noRoom(storage::Services());
+        noRoom->diskFreeSpace = [] { return int64_t(0); };
         ScriptedResponder none;
         EXPECT_TRUE(Negate(0));
         Doc(slot).Undo();
-        SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
     }
     {
         ScriptedResponder boxes;
@@ -119,6 +121,43 @@ TEST_F(EffectRunnerTest, ADeclinedDiskCheckOrAThrowingEngineChangesNothing)
     EXPECT_FALSE(Doc(slot).HasUndoData());
     EXPECT_EQ(WaveBlockMod::Default().BlockCount(), blocks);
     EXPECT_FALSE(progress::Visible());
+}
+
+// Counts the bar's redraws.
+struct RedrawCount : ProgressView {
+    int sets = 0;
+    void ShowProgress(uint32_t) override {}
+    void SetProgress(float) override { ++sets; }
+    void HideProgress() override {}
+};
+
+TEST_F(EffectRunnerTest, RedrawsAreThinnedOnlyWhileTheCommandRuns)
+{
+    const int32_t slot = openSynth(q("doc.wav"), 22050, 1, 16, 3000);
+    Select(slot, 1, 3000, 0);
+    RedrawCount view;
+    ServicesOverride services(storage::Services());
+    services->progress = &view;
+    ProgressView* during = nullptr;
+    ScriptedResponder none;
+    EXPECT_TRUE(EffectCommandRun(q("Steps Error"), 0, [&](CommandScope&) {
+        during = storage::Services().progress;
+        progress::Show(ProgressColorProcess);
+        for (int i = 1; i <= 100; ++i)
+            progress::Set(float(i) / 100);
+        progress::Hide();
+        return true;
+    }));
+    EXPECT_NE(during, &view) << "the throttle stands in front of the view";
+    EXPECT_NE(during, nullptr);
+    EXPECT_GE(view.sets, 1) << "the zero of Show passes";
+    EXPECT_LT(view.sets, 50);
+    EXPECT_EQ(storage::Services().progress, &view);
+
+    view.sets = 0;
+    progress::Set(0.5f);
+    progress::Set(0.6f);
+    EXPECT_EQ(view.sets, 2) << "outside a command every redraw passes";
 }
 
 } // namespace

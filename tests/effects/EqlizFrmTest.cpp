@@ -3,6 +3,8 @@
 // mouse rules on both pictures, and the preview it collects from the selection.
 
 #include "../editing/ClipboardFixture.h"
+#include "platform/ServicesOverride.h"
+#include "shell/ShellServices.h"
 
 #include "audio_io/PlayControlState.h"
 #include "effects/BandEngine.h"
@@ -383,10 +385,9 @@ TEST_F(EqlizFrmTest, PreviewTakesAtMostTheFirstTwoSecondsOfTheSelection)
 }
 
 struct StatusSpy : StatusLineView {
-    StatusSpy() { previous = SetStatusLineView(this); }
-    ~StatusSpy() override { SetStatusLineView(previous); }
+    StatusSpy() { services->statusLine = this; }
     void SetStatusGuideText(const QString& text) override { last = text; }
-    StatusLineView* previous = nullptr;
+    ServicesOverride<ShellServices> services{shell::Services()};
     QString last = q("untouched");
 };
 

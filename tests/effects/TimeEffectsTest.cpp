@@ -1,8 +1,10 @@
 #include "effects/DynamicLevel.h"
 #include "effects/Echo.h"
 #include "effects/Reverb.h"
+#include "platform/ServicesOverride.h"
 #include "storage/BlockListWriter.h"
 #include "storage/Progress.h"
+#include "storage/StorageServices.h"
 
 #include "../support/BlockLists.h"
 #include "../support/TempStore.h"
@@ -186,7 +188,8 @@ TEST(TimeFxStreaming, EqualisedEchoAndReverbUnderSmallBudgetKeepNothingBehind)
 {
     TempStore t(8192, 256 * 1024);
     ProgressLog log;
-    ProgressView* before = progress::SetView(&log);
+    ServicesOverride services(storage::Services());
+    services->progress = &log;
     progress::Set(0.25f);
     const int n = 600000;
     {
@@ -216,7 +219,6 @@ TEST(TimeFxStreaming, EqualisedEchoAndReverbUnderSmallBudgetKeepNothingBehind)
     for (size_t i = 1; i < moved.size(); ++i)
         EXPECT_GE(moved[i], moved[i - 1] - 1e-6f) << "step " << i;
     EXPECT_FLOAT_EQ(log.values.back(), 1.0f);
-    progress::SetView(before);
 }
 
 // ------------------------------------------------------------------ reverb

@@ -1,6 +1,8 @@
 #include "formats/CodecLstFrm.h"
 #include "formats/OpenSaveAcmClass.h"
 #include "formats/OpenSaveClass.h"
+#include "platform/ServicesOverride.h"
+#include "storage/StorageServices.h"
 
 #include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
@@ -181,8 +183,7 @@ int BlocksInUse(const WaveBlockMod& s)
 // Every progress call, in order.
 class ProgressLog : public ProgressView {
 public:
-    ProgressLog() { previous_ = progress::SetView(this); }
-    ~ProgressLog() override { progress::SetView(previous_); }
+    ProgressLog() { services->progress = this; }
     void ShowProgress(uint32_t color) override { shows.push_back(color); }
     void SetProgress(float v) override { values.push_back(v); }
     void HideProgress() override { ++hides; }
@@ -192,24 +193,24 @@ public:
     int hides = 0;
 
 private:
-    ProgressView* previous_;
+    ServicesOverride<StorageServices> services{storage::Services()};
 };
 
 // ---------------------------------------------------------------- fixture
 
 class CompressedWav : public ::testing::Test {
 protected:
+    ServicesOverride<StorageServices> storageServices{storage::Services()};
     void SetUp() override
     {
         ASSERT_TRUE(files.isValid());
         savedTmpDir = AppTmpDir;
         AppTmpDir = t.dir.path();
-        SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
+        storageServices->diskFreeSpace = [] { return int64_t(1) << 50; };
     }
     void TearDown() override
     {
         progress::Hide();
-        SetDiskFreeSpaceProvider({});
         AppTmpDir = savedTmpDir;
         EXPECT_EQ(doc.CheckConsistency(), std::string());
         EXPECT_EQ(t.store.CheckConsistency(true), std::string());

@@ -2,8 +2,11 @@
 // dialogs, and the installed askers driving the real encoders.
 
 #include "formats/EncChoseAppFrm.h"
+#include "formats/FormatsServices.h"
 #include "formats/Mp3ParamFrm.h"
 #include "formats/WmaParamFrm.h"
+#include "platform/ServicesOverride.h"
+#include "storage/StorageServices.h"
 
 #include "formats/OpenSaveClass.h"
 #include "platform/System.h"
@@ -467,12 +470,12 @@ TEST_F(Dialogs, WmaDialogGivesTheChosenEntryOrNothingOnCancel)
 
 class InstalledDialogs : public Dialogs {
 protected:
+    ServicesOverride<StorageServices> storageServices{storage::Services()};
+    ServicesOverride<FormatsServices> formatsServices{formats::Services()};
     void SetUp() override
     {
         Dialogs::SetUp();
-        SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
-        previous = {CurrentEncoderAppChooser(), CurrentMp3ParamsAsker(), CurrentWmaParamsAsker(),
-                    CurrentClipboardTextTarget()};
+        storageServices->diskFreeSpace = [] { return int64_t(1) << 50; };
         EncChoseAppFrm::Install();
         Mp3ParamFrm::Install();
         WmaParamFrm::Install();
@@ -480,14 +483,6 @@ protected:
         ASSERT_TRUE(RunTool(q("sox"), {q("-D"), q("-R"), q("-r"), q("44100"), q("-c"), q("2"), q("-n"), q("-b"),
                                        q("16"), wav, q("synth"), q("0.5"), q("sine"), q("440")}));
         ASSERT_TRUE(OpenSaveClass(ts.store).FileLoadWave(doc, wav));
-    }
-    void TearDown() override
-    {
-        SetEncoderAppChooser(std::get<0>(previous));
-        SetMp3ParamsAsker(std::get<1>(previous));
-        SetWmaParamsAsker(std::get<2>(previous));
-        SetClipboardTextTarget(std::get<3>(previous));
-        SetDiskFreeSpaceProvider({});
     }
     QString Probed(const QString& path, const char* what)
     {
@@ -500,7 +495,6 @@ protected:
 
     TempStore ts;
     FileMemoClass doc{ts.store};
-    std::tuple<EncoderAppChooser*, Mp3ParamsAsker*, WmaParamsAsker*, ClipboardTextTarget*> previous;
 };
 
 TEST_F(InstalledDialogs, FirstMp3SaveAsksForTheProgramOnlyWhenLameIsNotInstalled)

@@ -2,7 +2,10 @@
 // wrapper), the program finder, the temporary WAV names and the process runner.
 // The dialogs are replaced by fakes behind the engine's asker interfaces.
 
+#include "formats/FormatsServices.h"
 #include "formats/OpenSaveClass.h"
+#include "platform/ServicesOverride.h"
+#include "storage/StorageServices.h"
 
 #include "document/Monks.h"
 #include "platform/Process.h"
@@ -161,14 +164,16 @@ struct FakeClipboard : ClipboardTextTarget {
 // with the encoders found where the settings say.
 class Encoders : public ::testing::Test {
 protected:
+    ServicesOverride<StorageServices> storageServices{storage::Services()};
+    ServicesOverride<FormatsServices> formatsServices{formats::Services()};
     void SetUp() override
     {
         ASSERT_TRUE(user.isValid());
-        SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
-        previousChooser = SetEncoderAppChooser(&chooser);
-        previousMp3 = SetMp3ParamsAsker(&mp3Asker);
-        previousWma = SetWmaParamsAsker(&wmaAsker);
-        previousClipboard = SetClipboardTextTarget(&clipboard);
+        storageServices->diskFreeSpace = [] { return int64_t(1) << 50; };
+        formatsServices->encoderApp = &chooser;
+        formatsServices->mp3Params = &mp3Asker;
+        formatsServices->wmaParams = &wmaAsker;
+        formatsServices->clipboardText = &clipboard;
         QFile::remove(ProgramIniPath());
         SettingWrite(q("Mp3"), q("ExeName"), Lame);
         SettingWrite(q("Mp3"), q("BitRate"), q("128"));
@@ -176,14 +181,6 @@ protected:
         SettingWrite(q("Wma"), q("WM8EUTILExe"), Wrapper());
         SettingWrite(q("Wma"), q("BitRate"), q("128000"));
         doc.AttachSlot(&slot);
-    }
-    void TearDown() override
-    {
-        SetDiskFreeSpaceProvider({});
-        SetEncoderAppChooser(previousChooser);
-        SetMp3ParamsAsker(previousMp3);
-        SetWmaParamsAsker(previousWma);
-        SetClipboardTextTarget(previousClipboard);
     }
 
     QString userPath(const QString& name) const { return user.filePath(name); }
@@ -213,12 +210,6 @@ protected:
     FakeMp3Asker mp3Asker;
     FakeWmaAsker wmaAsker;
     FakeClipboard clipboard;
-
-private:
-    EncoderAppChooser* previousChooser = nullptr;
-    Mp3ParamsAsker* previousMp3 = nullptr;
-    WmaParamsAsker* previousWma = nullptr;
-    ClipboardTextTarget* previousClipboard = nullptr;
 };
 
 // The current folder for the length of a test, put back after.

@@ -3,6 +3,8 @@
 // same samples, and no read of the source from user space.
 
 #include "formats/OpenSaveClass.h"
+#include "platform/PlatformServices.h"
+#include "platform/ServicesOverride.h"
 
 #include "platform/Dialogs.h"
 
@@ -171,7 +173,8 @@ bool install(const Refusal& r)
 struct BoxCount : DialogResponder {
     int count = 0;
     QString text;
-    BoxCount() { SetDialogResponder(this); }
+    BoxCount() { services->dialogs = this; }
+    ServicesOverride<PlatformServices> services{platform::Services()};
     int msgBox(const QString& t, int style, const QString&) override
     {
         ++count;

@@ -3,6 +3,8 @@
 // load nothing and never touch the source file.
 
 #include "formats/OpenSaveClass.h"
+#include "platform/ServicesOverride.h"
+#include "storage/StorageServices.h"
 
 #include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
@@ -61,8 +63,8 @@ enum class SaveTo { NewFile, NewFileAfterRelease, TheSource };
 
 // The machine's free space is not what this test is about.
 struct PlentyOfSpace {
-    PlentyOfSpace() { SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; }); }
-    ~PlentyOfSpace() { SetDiskFreeSpaceProvider({}); }
+    PlentyOfSpace() { services->diskFreeSpace = [] { return int64_t(1) << 50; }; }
+    ServicesOverride<StorageServices> services{storage::Services()};
 };
 
 TEST(InPlaceEdits, SavedEditsMatchTheSameEditsMadeBySox)

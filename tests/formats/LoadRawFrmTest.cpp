@@ -1,4 +1,7 @@
+#include "formats/FormatsServices.h"
 #include "formats/LoadRawFrm.h"
+#include "platform/ServicesOverride.h"
+#include "storage/StorageServices.h"
 
 #include "formats/OpenSaveClass.h"
 #include "storage/DiskSpace.h"
@@ -54,18 +57,10 @@ void PrintTo(const Choices& c, std::ostream* os)
 // The asker the program installs, put back as it was after each test.
 class InstalledDialog : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        previous = CurrentRawFormatAsker();
-        LoadRawFrm::Install();
-    }
-    void TearDown() override
-    {
-        delete LoadRawFrm::Loaded();
-        SetRawFormatAsker(previous);
-    }
-    bool Ask(RawFormat& f) { return CurrentRawFormatAsker()->AskRawFormat(f); }
-    RawFormatAsker* previous = nullptr;
+    void SetUp() override { LoadRawFrm::Install(); }
+    void TearDown() override { delete LoadRawFrm::Loaded(); }
+    bool Ask(RawFormat& f) { return formats::Services().rawFormat->AskRawFormat(f); }
+    ServicesOverride<FormatsServices> services{formats::Services()};
     QObject context;
 };
 
@@ -246,7 +241,8 @@ TEST_F(InstalledDialog, TheSecondRawLoadOffersTheChoicesOfTheFirst)
     QTemporaryDir files;
     TempStore t;
     FileMemoClass doc(t.store);
-    SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
+    ServicesOverride services(storage::Services());
+    services->diskFreeSpace = [] { return int64_t(1) << 50; };
     const QString p = files.filePath(QStringLiteral("x.snd"));
     ASSERT_TRUE(WriteAllBytes(p, QByteArray::fromHex("000102030405060708090a0b0c")));
 
@@ -279,7 +275,6 @@ TEST_F(InstalledDialog, TheSecondRawLoadOffersTheChoicesOfTheFirst)
     ASSERT_TRUE(OpenSaveClass(t.store).FileLoadRaw(doc, p));
     EXPECT_EQ(doc.WavFmtFreq, 48000);
     EXPECT_EQ(doc.LenL(), 10);
-    SetDiskFreeSpaceProvider({});
 }
 
 } // namespace

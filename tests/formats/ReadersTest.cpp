@@ -1,4 +1,7 @@
+#include "formats/FormatsServices.h"
 #include "formats/OpenSaveClass.h"
+#include "platform/ServicesOverride.h"
+#include "storage/StorageServices.h"
 
 #include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
@@ -120,17 +123,17 @@ QString Loading(const QString& path) { return QStringLiteral("Error Loading ") +
 
 class Readers : public ::testing::Test {
 protected:
+    ServicesOverride<StorageServices> storageServices{storage::Services()};
     static constexpr int32_t Block = 1000;
 
     void SetUp() override
     {
         ASSERT_TRUE(files.isValid());
-        SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
+        storageServices->diskFreeSpace = [] { return int64_t(1) << 50; };
         AuEncodingChoice = 9;
     }
     void TearDown() override
     {
-        SetDiskFreeSpaceProvider({});
         EXPECT_EQ(doc.CheckConsistency(), std::string());
         EXPECT_EQ(t.store.CheckConsistency(true), std::string());
     }
@@ -500,7 +503,8 @@ TEST(WavReader, FilesOfTwoGigabytesAndMoreLoadTheirFirstTwoGigabytes)
         QTemporaryDir files;
         TempStore t;
         FileMemoClass doc(t.store);
-        SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
+        ServicesOverride services(storage::Services());
+        services->diskFreeSpace = [] { return int64_t(1) << 50; };
         const int bpf = c.bits / 8 * c.channels;
         const int64_t lastFrame = 44 + int64_t(c.frames - 1) * bpf;
         {
@@ -532,7 +536,6 @@ TEST(WavReader, FilesOfTwoGigabytesAndMoreLoadTheirFirstTwoGigabytes)
         }
         EXPECT_EQ(t.store.MemoryUsed(), 0);
         EXPECT_EQ(doc.CheckConsistency(), std::string());
-        SetDiskFreeSpaceProvider({});
     }
 }
 
@@ -700,8 +703,7 @@ TEST_F(Readers, RefusedAuFilesShowTheirMessagesAndLeaveTheDocumentAsItWas)
 // ---------------------------------------------------------------- RAW
 
 struct FakeAsker : RawFormatAsker {
-    FakeAsker() { previous = SetRawFormatAsker(this); }
-    ~FakeAsker() override { SetRawFormatAsker(previous); }
+    FakeAsker() { services->rawFormat = this; }
     bool AskRawFormat(RawFormat& f) override
     {
         ++asked;
@@ -712,7 +714,7 @@ struct FakeAsker : RawFormatAsker {
     }
     std::optional<RawFormat> answer;
     int asked = 0;
-    RawFormatAsker* previous;
+    ServicesOverride<FormatsServices> services{formats::Services()};
 };
 
 TEST_F(Readers, RawFilesLoadWithEveryOffsetAndLayout)
@@ -791,7 +793,7 @@ TEST_F(Readers, LowDiskSpaceIsToldAndTheLoadGoesOn)
                             {QStringLiteral("100s"), QStringLiteral("sine"), QStringLiteral("100")});
     const QString au = Sox(QStringLiteral("d.au"), 8000, 1, {QStringLiteral("-e"), QStringLiteral("mu-law")},
                            {QStringLiteral("100s"), QStringLiteral("sine"), QStringLiteral("100")});
-    SetDiskFreeSpaceProvider([] { return int64_t(0); });
+    storageServices->diskFreeSpace = [] { return int64_t(0); };
     const std::vector<Box> low{{Program, QStringLiteral("Free disk space for this is low.")}};
     EXPECT_TRUE(WithBoxes(low, [&] { return LoadWave(wav); }));
     EXPECT_EQ(doc.LenL(), 100);
@@ -808,7 +810,8 @@ TEST(ReaderTrap, AStorageFailureIsShownUnderTheReadersTitle)
     TempStore t(64, 256);
     t.store.SetWorkDir(files.filePath(QStringLiteral("gone")));
     FileMemoClass doc(t.store);
-    SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
+    ServicesOverride services(storage::Services());
+    services->diskFreeSpace = [] { return int64_t(1) << 50; };
     FakeAsker asker;
     asker.answer = RawFormat{8000, 1, 16, 0};
     const QString au = files.filePath(QStringLiteral("t.au"));
@@ -835,7 +838,6 @@ TEST(ReaderTrap, AStorageFailureIsShownUnderTheReadersTitle)
         EXPECT_EQ(BlocksInUse(t.store), 0) << "the blocks made before the failure are released";
         EXPECT_EQ(doc.CheckConsistency(), std::string());
     }
-    SetDiskFreeSpaceProvider({});
 }
 
 TEST(AudioFileExt, KnowsTheFiveExtensions)

@@ -1,4 +1,7 @@
 #include "formats/OpenSaveClass.h"
+#include "platform/PlatformServices.h"
+#include "platform/ServicesOverride.h"
+#include "storage/StorageServices.h"
 
 #include "storage/Progress.h"
 
@@ -220,7 +223,8 @@ QStringList allFiles(const QString& dir)
 struct BoxRecorder : DialogResponder {
     int count = 0;
     QString title, text;
-    BoxRecorder() { SetDialogResponder(this); }
+    BoxRecorder() { services->dialogs = this; }
+    ServicesOverride<PlatformServices> services{platform::Services()};
     int msgBox(const QString& t, int style, const QString& ti) override
     {
         ++count;
@@ -1038,9 +1042,8 @@ struct ProgressLog : ProgressView {
     std::vector<uint32_t> shows;
     std::vector<float> sets;
     int hides = 0;
-    ProgressView* previous;
-    ProgressLog() { previous = progress::SetView(this); }
-    ~ProgressLog() override { progress::SetView(previous); }
+    ServicesOverride<StorageServices> services{storage::Services()};
+    ProgressLog() { services->progress = this; }
     void ShowProgress(uint32_t c) override { shows.push_back(c); }
     void SetProgress(float v) override { sets.push_back(v); }
     void HideProgress() override { ++hides; }

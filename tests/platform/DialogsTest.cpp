@@ -1,4 +1,6 @@
 #include "platform/Dialogs.h"
+#include "platform/PlatformServices.h"
+#include "platform/ServicesOverride.h"
 #include "platform/WidgetDialogs.h"
 
 #include "../support/ScriptedResponder.h"
@@ -71,7 +73,8 @@ void answerModal(const QString& buttonText, QString* seenText, Qt::TextFormat* s
 TEST(Dialogs, WidgetBoxesShowPlainTextAndReturnTheClickedAnswer)
 {
     WidgetDialogResponder widgets;
-    DialogResponder* previous = SetDialogResponder(&widgets);
+    ServicesOverride services(platform::Services());
+    services->dialogs = &widgets;
     const QString name = QStringLiteral("<b>bold</b> & <i>x</i>.wav");
     QString seen;
     Qt::TextFormat format = Qt::AutoText;
@@ -88,7 +91,6 @@ TEST(Dialogs, WidgetBoxesShowPlainTextAndReturnTheClickedAnswer)
 
     answerModal(QStringLiteral("Cancel"), &seen, &format);
     EXPECT_EQ(InputBox(QStringLiteral("p"), QStringLiteral("Input"), QStringLiteral("d")), QString());
-    SetDialogResponder(previous);
 }
 
 } // namespace

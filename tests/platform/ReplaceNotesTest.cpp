@@ -2,6 +2,7 @@
 // start's clean-up of the killed instance's work folder deletes that file, by the
 // note the save kept, and nothing else.
 
+#include "platform/PlatformServices.h"
 #include "platform/PrivateFolders.h"
 #include "platform/ReplaceFile.h"
 #include "platform/System.h"
@@ -119,7 +120,7 @@ int SaveInInstance(const QString& work, const std::function<void(ReplaceFile&)>&
         if (::mkdir(Path(work).constData(), 0700) != 0 || sys::WorkFolderLock(work) < 0)
             return 3;
         ReplaceFile::SetNoteFolder(work);
-        ReplaceFile::SetStepHook(KillAtStep);
+        platform::Services().replaceFileStep = KillAtStep;
         writesSeen = 0;
         ReplaceFile f;
         save(f);

@@ -3,11 +3,13 @@
 // server of this build on SDL's disk driver: what the device received, silence
 // stripped, beside what sox makes of the same file.
 
+#include "audio_io/AudioIoServices.h"
 #include "audio_io/DsPlayClass.h"
 #include "audio_io/PlayViews.h"
 #include "audio_io/PlayControlState.h"
 #include "audio_io/SoundDriverSwitch.h"
 #include "platform/Dialogs.h"
+#include "platform/ServicesOverride.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/MotherFrm.h"
 #include "shell/PictureButton.h"
@@ -33,10 +35,9 @@ inline QString q(const char* s) { return QString::fromUtf8(s); }
 
 // The sound driver asks for a document window to attach to.
 struct OneWindow : ActiveWindowSource {
-    OneWindow() { previous = SetActiveWindowSource(this); }
-    ~OneWindow() override { SetActiveWindowSource(previous); }
+    OneWindow() { services->activeWindow = this; }
     int32_t ActiveDocumentWindowId() override { return 4242; }
-    ActiveWindowSource* previous = nullptr;
+    ServicesOverride<AudioIoServices> services{audio_io::Services()};
 };
 
 class PlayServerTest : public EditorTest {

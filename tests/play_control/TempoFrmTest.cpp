@@ -3,6 +3,9 @@
 // real playback server on SDL's disk driver.
 
 #include "PlayServerTest.h"
+#include "platform/ServicesOverride.h"
+#include "program/ProgramServices.h"
+#include "shell/ShellServices.h"
 
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
@@ -33,6 +36,7 @@ using namespace playtest;
 
 class TempoFrmTest : public PlayServerTest {
 protected:
+    ServicesOverride<ProgramServices> programServices_{program::Services()};
     void SetUp() override
     {
         PlayServerTest::SetUp();
@@ -44,12 +48,11 @@ protected:
         main_.Engine()->ScreenRect = [] { return QRect(0, 0, 1280, 800); };
         main_.Load();
         main_.show();
-        SetMainWindow(&main_);
+        programServices_->mainWindow = &main_;
         SetPosition(q("-1,-1"));
     }
     void TearDown() override
     {
-        SetMainWindow(nullptr);
         TempoFor = savedFor_;
         TempoRev = savedRev_;
         PlayServerTest::TearDown();
@@ -328,17 +331,17 @@ double FrequencyOver(const std::vector<double>& c, size_t from, size_t to, doubl
 // Tests with the real server use the program's hosts, as the editor does.
 class TempoServerTest : public TempoFrmTest {
 protected:
+    ServicesOverride<ShellServices> shellServices_{shell::Services()};
     void SetUp() override
     {
         TempoFrmTest::SetUp();
-        SetMainWindowHost(&ProgramMainHost::Instance());
+        shellServices_->mainHost = &ProgramMainHost::Instance();
         // Slower than real time: on a loaded machine a faster device outran the
         // server's filling at 150 % and the tail came out short and high.
         pace_ = QByteArray("40");
     }
     void TearDown() override
     {
-        SetMainWindowHost(nullptr);
         main_.PlayGear = 1;
         TempoFrmTest::TearDown();
     }

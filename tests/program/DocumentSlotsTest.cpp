@@ -1,20 +1,28 @@
 // The program shell's document slots and file commands, start-up's steps and
 // shut-down, each against the real main window and document windows.
 
+#include "audio_io/AudioIoServices.h"
 #include "audio_io/DsPlayClass.h"
 #include "audio_io/PlayControlState.h"
 #include "audio_io/SoundDriverSwitch.h"
+#include "bookmarks/BookmarksServices.h"
 #include "document/Monks.h"
 #include "document/ProgramSettings.h"
 #include "document/SettingsGlobals.h"
+#include "editing/EditingServices.h"
+#include "editor_window/EditorWindowServices.h"
 #include "editor_window/WaveEditor_Frm.h"
+#include "formats/FormatsServices.h"
 #include "formats/OpenSaveClass.h"
+#include "platform/PlatformServices.h"
+#include "platform/ServicesOverride.h"
 #include "platform/Twips.h"
 #include "play_control/TempoFrm.h"
 #include "program/CommonDialog.h"
 #include "program/DocumentSlots.h"
 #include "program/FileCommands.h"
 #include "program/ProgramMainHost.h"
+#include "program/ProgramServices.h"
 #include "program/RecentFiles.h"
 #include "program/ShutDown.h"
 #include "program/StartUp.h"
@@ -22,11 +30,13 @@
 #include "shell/MotherFrm.h"
 #include "shell/ObjColors.h"
 #include "shell/PictureButton.h"
+#include "shell/ShellServices.h"
 #include "shell/ToolsHelpCommands.h"
 #include "shell/ToolbarTables.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/FileMemoClass.h"
 #include "storage/STD1.h"
+#include "storage/StorageServices.h"
 #include "storage/WaveBlockMod.h"
 
 #include "../support/DocumentGlobals.h"
@@ -74,8 +84,7 @@ const QString CR = QStringLiteral("\r\n");
 // Answers every box with its default button and records it.
 class RecordingResponder : public DialogResponder {
 public:
-    RecordingResponder() { previous_ = SetDialogResponder(this); }
-    ~RecordingResponder() override { SetDialogResponder(previous_); }
+    RecordingResponder() { services->dialogs = this; }
     int msgBox(const QString& text, int style, const QString& title) override
     {
         texts.append(title + QStringLiteral(": ") + text);
@@ -85,7 +94,7 @@ public:
     QStringList texts;
 
 private:
-    DialogResponder* previous_ = nullptr;
+    ServicesOverride<PlatformServices> services{platform::Services()};
 };
 
 class FixedRawFormat : public RawFormatAsker {
@@ -137,6 +146,7 @@ void CloseAllDocuments()
 // format and a folder of audio files; the file dialog is answered from a queue.
 class ShellAppTest : public ::testing::Test {
 protected:
+    ServicesOverride<ProgramServices> programServices{program::Services()};
     void SetUp() override
     {
         DocumentGlobalsReset(files.path(), work.path());
@@ -145,7 +155,7 @@ protected:
         window->Load();
         commands = new FileCommands(*window);
         window->show();
-        CommonDialog::AnswerForTest = [this](CommonDialog& d) {
+        programServices->answerDialog = [this](CommonDialog& d) {
             asked.push_back(d);
             if (answers.empty())
                 return false;
@@ -161,7 +171,7 @@ protected:
     void TearDown() override
     {
         CloseAllDocuments();
-        CommonDialog::AnswerForTest = nullptr;
+        programServices->answerDialog = nullptr;
         window.reset();
     }
 
@@ -440,7 +450,7 @@ TEST_F(ShellAppTest, OpenTakesANewSlotUnlessTheUntitledDocumentIsTheOnlyOne)
 
 TEST_F(ShellAppTest, TheFilterChosenLastIsOfferedNext)
 {
-    CommonDialog::AnswerForTest = [&](CommonDialog& d) {
+    programServices->answerDialog = [&](CommonDialog& d) {
         asked.push_back(d);
         d.FilterIndex = 3;
         return false;
@@ -516,7 +526,8 @@ TEST_F(ShellAppTest, NamesDifferingOnlyInCaseOpenSideBySide)
 TEST_F(ShellAppTest, EveryReaderIsReachedByItsExtension)
 {
     FixedRawFormat rawFormat;
-    RawFormatAsker* previous = SetRawFormatAsker(&rawFormat);
+    ServicesOverride services(formats::Services());
+    services->rawFormat = &rawFormat;
     const QString au = file(QStringLiteral("clip.AU"));
     ASSERT_TRUE(RunTool(QStringLiteral("sox"), {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"),
                                                  QStringLiteral("8000"), QStringLiteral("-c"), QStringLiteral("1"),
@@ -540,7 +551,6 @@ TEST_F(ShellAppTest, EveryReaderIsReachedByItsExtension)
         EXPECT_EQ(Monks[size_t(slot)].FileMemo->WavFmtFreq, c.rate);
         EXPECT_EQ(Monks[size_t(slot)].FileMemo->WavWaveINos, c.length);
     }
-    SetRawFormatAsker(previous);
 }
 
 TEST_F(ShellAppTest, AFailedLoadLeavesAnUntitledDocumentAndStillEntersTheRecentList)
@@ -710,9 +720,9 @@ TEST_F(ShellAppTest, ClosingAChangedDocumentAsksAndOnlyNoLetsItGo)
         ScriptedResponder boxes;
         boxes.answer(vbYes);
         int dialogs = 0;
-        CommonDialog::AnswerForTest = [&](CommonDialog&) { return ++dialogs, false; };
+        programServices->answerDialog = [&](CommonDialog&) { return ++dialogs, false; };
         commands->Close_Mnu_Click();
-        CommonDialog::AnswerForTest = nullptr;
+        programServices->answerDialog = nullptr;
         EXPECT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(dialogs, 1);
     }
@@ -802,15 +812,11 @@ protected:
     void SetUp() override
     {
         ShellAppTest::SetUp();
-        SetProcessEnd([this](int code) { endedWith = code; });
+        programServices->processEnd = [this](int code) { endedWith = code; };
         WorkFolderMadeNote(AppTmpDir);
         SettingWrite(QStringLiteral("Setting"), QStringLiteral("TempoFor"), QStringLiteral("untouched"));
     }
-    void TearDown() override
-    {
-        SetProcessEnd(nullptr);
-        ShellAppTest::TearDown();
-    }
+    void TearDown() override { ShellAppTest::TearDown(); }
     std::optional<int> endedWith;
 };
 
@@ -875,8 +881,9 @@ TEST_F(ShutDownTest, TheEndWritesSettingsAndRemovesOnlyItsOwnFiles)
 // closes it, which stores its place.
 TEST_F(ShutDownTest, TheEndClosesTheTempoWindow)
 {
-    SetMainWindowHost(&ProgramMainHost::Instance());
-    SetMainWindow(window.get());
+    ServicesOverride shellServices(shell::Services());
+    shellServices->mainHost = &ProgramMainHost::Instance();
+    programServices->mainWindow = window.get();
     InstallToolsHelpCommands(window.get());
     QAction* command = window->MenuAction(QStringLiteral("SoundTmpoMnu"));
     ASSERT_TRUE(command);
@@ -891,8 +898,6 @@ TEST_F(ShutDownTest, TheEndClosesTheTempoWindow)
     EXPECT_FALSE(TempoFrmShown);
     EXPECT_EQ(SettingRead(QStringLiteral("TempoWindow"), QStringLiteral("Position"), QString()),
               QStringLiteral("%1,%2").arg(TwipsX(*window, 15)).arg(TwipsY(*window, 30)));
-    SetMainWindow(nullptr);
-    SetMainWindowHost(nullptr);
 }
 
 TEST_F(ShutDownTest, ExitEndsTheProgramAndRemovesAnEmptyWorkFolder)
@@ -1109,6 +1114,16 @@ TEST_F(CommandLine, AnythingElseIsToldAndLeavesTheUntitledDocument)
 // All of start-up in a fresh settings, data and temporary folder, then the end.
 class MainStepsTest : public ::testing::Test {
 protected:
+    // Start-up fills every layer's services; each test's are put back after it.
+    ServicesOverride<PlatformServices> platformServices{platform::Services()};
+    ServicesOverride<StorageServices> storageServices{storage::Services()};
+    ServicesOverride<FormatsServices> formatsServices{formats::Services()};
+    ServicesOverride<AudioIoServices> audioIoServices{audio_io::Services()};
+    ServicesOverride<ShellServices> shellServices{shell::Services()};
+    ServicesOverride<EditorWindowServices> editorWindowServices{editor_window::Services()};
+    ServicesOverride<EditingServices> editingServices{editing::Services()};
+    ServicesOverride<BookmarksServices> bookmarksServices{bookmarks::Services()};
+    ServicesOverride<ProgramServices> programServices{program::Services()};
     void SetUp() override
     {
         ASSERT_TRUE(QDir(fresh.path()).mkpath(QStringLiteral("config")));
@@ -1216,10 +1231,9 @@ TEST_F(MainStepsTest, StartsFreshAndEndsCleanly)
     EXPECT_GT(items, 100);
 
     std::optional<int> endedWith;
-    SetProcessEnd([&](int code) { endedWith = code; });
+    programServices->processEnd = [&](int code) { endedWith = code; };
     const QString workFolder = AppTmpDir;
     EXPECT_TRUE(window->close());
-    SetProcessEnd(nullptr);
     EXPECT_EQ(endedWith, std::optional<int>(1));
     EXPECT_FALSE(DsPlay);
     EXPECT_FALSE(QFileInfo::exists(workFolder));
@@ -1286,10 +1300,9 @@ TEST_F(MainStepsTest, ALongTemporaryRootStillPlays)
     played.erase(std::remove(played.begin(), played.end(), int16_t(0)), played.end());
     EXPECT_EQ(played, expected);
 
-    SetProcessEnd([](int) {});
+    programServices->processEnd = [](int) {};
     const QString workFolder = AppTmpDir;
     EXPECT_TRUE(window->close());
-    SetProcessEnd(nullptr);
     EXPECT_FALSE(DsPlay);
     EXPECT_FALSE(QFileInfo::exists(workFolder));
     window.reset();
@@ -1332,9 +1345,8 @@ TEST_F(MainStepsTest, StartsWithDefaultsWhenTheSettingsFileIsADevice)
 
     RecordingResponder laterBoxes;
     std::optional<int> endedWith;
-    SetProcessEnd([&](int code) { endedWith = code; });
+    programServices->processEnd = [&](int code) { endedWith = code; };
     EXPECT_TRUE(window->close());
-    SetProcessEnd(nullptr);
     EXPECT_EQ(endedWith, std::optional<int>(1));
     EXPECT_TRUE(laterBoxes.texts.isEmpty()) << laterBoxes.texts.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(QFile::symLinkTarget(ini), QStringLiteral("/dev/zero")) << "the settings written at the end replaced it";

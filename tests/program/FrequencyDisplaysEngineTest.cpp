@@ -2,6 +2,8 @@
 // engine does the analysis: sines of known frequency and level.
 
 #include "../editor_window/EditorFixture.h"
+#include "editor_window/EditorWindowServices.h"
+#include "platform/ServicesOverride.h"
 
 #include "editor_window/FrequencyDisplays.h"
 #include "program/ProgramEditorHost.h"
@@ -16,10 +18,11 @@ namespace {
 
 class FreqEngine : public EditorTest {
 protected:
+    ServicesOverride<EditorWindowServices> editorWindowServices{editor_window::Services()};
     void SetUp() override
     {
         EditorTest::SetUp();
-        SetEditorWindowHost(&ProgramEditorHost::Instance());
+        editorWindowServices->host = &ProgramEditorHost::Instance();
         mother_ = std::make_unique<MotherFrm>();
         mother_->PlacementScreen = [] { return QRect(0, 0, 1280, 800); };
         mother_->Engine()->ScreenRect = [] { return QRect(0, 0, 1280, 800); };
@@ -30,7 +33,6 @@ protected:
     {
         EditorTest::TearDown();
         mother_.reset();
-        SetEditorWindowHost(nullptr);
     }
 
     static Samples Sine(double hz, double amplitude, int32_t n, int32_t rate = 44100)

@@ -3,6 +3,8 @@
 // writers; what was written is read back by sox, lame and ffprobe.
 
 #include "SaveFixture.h"
+#include "platform/PlatformServices.h"
+#include "program/ProgramServices.h"
 
 #include "bookmarks/BokMrkEdtFrm.h"
 #include "bookmarks/BookmarkCommands.h"
@@ -278,8 +280,8 @@ int SaveInChildUnderSizeLimit(int32_t slot, const QString& target, rlim_t limit)
             int msgBox(const QString&, int, const QString&) override { return ++count, vbOK; }
             std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return {}; }
         } boxes;
-        SetDialogResponder(&boxes);
-        CommonDialog::AnswerForTest = [target](CommonDialog& d) {
+        platform::Services().dialogs = &boxes;
+        program::Services().answerDialog = [target](CommonDialog& d) {
             d.FileName = target;
             d.FilterIndex = 1;
             return true;
@@ -337,7 +339,7 @@ TEST_F(SaveCommandsTest, SideFileWriterGetsTheSideFileNameOfTheSavedPath)
 {
     const int32_t slot = openTone(q("tone.wav"));
     std::vector<QString> sideFiles;
-    SaveCommandHooks::SaveTimeLine = [&](const QString& side, int32_t s) {
+    programServices->saveTimeLine = [&](const QString& side, int32_t s) {
         EXPECT_EQ(s, slot);
         sideFiles.push_back(side);
         return true;

@@ -5,17 +5,22 @@
 
 
 #include "bookmarks/BokMrkSavFrm.h"
+#include "bookmarks/BookmarksServices.h"
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
 #include "editing/SelConfFrm.h"
 #include "editor_window/EditorWindowHost.h"
+#include "editor_window/EditorWindowServices.h"
 #include "editor_window/StatusPanel.h"
 #include "editor_window/WaveEditor_Frm.h"
+#include "formats/FormatsServices.h"
 #include "formats/OpenSaveClass.h"
+#include "platform/ServicesOverride.h"
 #include "platform/System.h"
 #include "program/CommonDialog.h"
 #include "program/DisplayCommands.h"
 #include "program/DocumentSlots.h"
+#include "program/ProgramServices.h"
 #include "program/RecentFiles.h"
 #include "program/SaveCommands.h"
 #include "program/StartUp.h"
@@ -24,6 +29,7 @@
 #include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
 #include "storage/STD1.h"
+#include "storage/StorageServices.h"
 #include "storage/WaveBlockMod.h"
 
 #include "../support/DocumentGlobals.h"
@@ -160,6 +166,12 @@ struct Answer {
 // a folder of files; the file dialog is answered from a queue (none left: Cancel).
 class SaveCommandsTest : public ::testing::Test {
 protected:
+    // Installing the save commands fills the editor window's and bookmarks' services too.
+    ServicesOverride<StorageServices> storageServices{storage::Services()};
+    ServicesOverride<FormatsServices> formatsServices{formats::Services()};
+    ServicesOverride<EditorWindowServices> editorWindowServices{editor_window::Services()};
+    ServicesOverride<BookmarksServices> bookmarksServices{bookmarks::Services()};
+    ServicesOverride<ProgramServices> programServices{program::Services()};
     void SetUp() override
     {
         DocumentGlobalsReset(files.path(), work.path());
@@ -167,23 +179,23 @@ protected:
         TempoFor = 1.0;
         AuEncodingChoice = 0;
         LastSaveDir = files.path();
-        SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
+        storageServices->diskFreeSpace = [] { return int64_t(1) << 50; };
         for (int n = 1; n <= 5; ++n)
             SettingWrite(q("LastFiles"), QString::number(n), QString());
         SettingWrite(q("Mp3"), q("ExeName"), q("/usr/bin/lame"));
         SettingWrite(q("Wma"), q("WM8EUTILExe"), sys::ProgramDir() + q("/wmaenc"));
-        previousMp3 = SetMp3ParamsAsker(&mp3);
-        previousWma = SetWmaParamsAsker(&wma);
-        previousClipboard = SetClipboardTextTarget(&clipboard);
+        formatsServices->mp3Params = &mp3;
+        formatsServices->wmaParams = &wma;
+        formatsServices->clipboardText = &clipboard;
 
         window = std::make_unique<MotherFrm>();
         window->Load();
-        SetMainWindow(window.get());
+        programServices->mainWindow = window.get();
         InstallSaveCommands(window.get());
         InstallDisplayCommands(window.get());
         window->show();
         CommonDialog1().FilterIndex = 1;
-        CommonDialog::AnswerForTest = [this](CommonDialog& d) {
+        programServices->answerDialog = [this](CommonDialog& d) {
             asked.push_back(d);
             if (answers.empty())
                 return false;
@@ -205,16 +217,8 @@ protected:
         }
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         MonksReset();
-        CommonDialog::AnswerForTest = nullptr;
-        SaveCommandHooks::SaveTimeLine = nullptr;
-        SetMp3ParamsAsker(previousMp3);
-        SetWmaParamsAsker(previousWma);
-        SetClipboardTextTarget(previousClipboard);
-        SetDiskFreeSpaceProvider({});
-        SetMainWindow(nullptr);
+        programServices->answerDialog = nullptr;
         window.reset();
-        SetEditorWindowHost(nullptr);
-        BokMrkSavFrm::ShowSaveDialog = nullptr;
     }
 
     QString file(const QString& name) const { return files.filePath(name); }
@@ -250,9 +254,6 @@ protected:
     FixedMp3 mp3;
     FixedWma wma;
     NoClipboard clipboard;
-    Mp3ParamsAsker* previousMp3 = nullptr;
-    WmaParamsAsker* previousWma = nullptr;
-    ClipboardTextTarget* previousClipboard = nullptr;
 };
 
 

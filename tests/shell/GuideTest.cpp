@@ -1,6 +1,8 @@
 #include "document/SettingsGlobals.h"
+#include "platform/ServicesOverride.h"
 #include "platform/System.h"
 #include "shell/GuideMessages.h"
+#include "shell/ShellServices.h"
 #include "shell/UserGuideFrm.h"
 #include "storage/STD1.h"
 
@@ -44,6 +46,7 @@ QString generalKey(const char* key)
 
 class Guide : public ::testing::Test {
 protected:
+    ServicesOverride<ShellServices> shellServices{shell::Services()};
     void SetUp() override
     {
         QFile::remove(ProgramIniPath());
@@ -53,13 +56,11 @@ protected:
         area.resize(800, 600);
         area.show();
         QCoreApplication::processEvents();
-        SetUserGuideArea(&area);
-        previousView = SetStatusLineView(&status);
+        shellServices->guideArea = &area;
+        shellServices->statusLine = &status;
     }
     void TearDown() override
     {
-        SetStatusLineView(previousView);
-        SetUserGuideArea(nullptr);
         // The area takes any guide window still loaded with it.
         QFile::remove(ProgramIniPath());
         QFile::remove(guideIni());
@@ -113,7 +114,6 @@ protected:
 
     QMdiArea area;
     RecordingStatusLine status;
-    StatusLineView* previousView = nullptr;
 };
 
 TEST_F(Guide, StatusGuideShowGoesToTheInstalledStatusLine)
@@ -121,7 +121,7 @@ TEST_F(Guide, StatusGuideShowGoesToTheInstalledStatusLine)
     StatusGuideShow(QStringLiteral("hint"));
     StatusGuideShow(QString());
     EXPECT_EQ(status.texts, (QStringList{QStringLiteral("hint"), QString()}));
-    SetStatusLineView(nullptr);
+    shellServices->statusLine = nullptr;
     StatusGuideShow(QStringLiteral("nowhere")); // nothing installed: nothing happens
     EXPECT_EQ(status.texts.size(), 2);
 }

@@ -12,6 +12,7 @@
 #include "shell/ToolbarTables.h"
 #include "storage/FileMemoClass.h"
 #include "storage/STD1.h"
+#include "storage/StorageServices.h"
 #include "storage/UndoUi.h"
 
 #include "../support/ScriptedMainHost.h"
@@ -375,7 +376,7 @@ TEST_F(MainWindow, LoadSetsCaptionAndMenuStates)
     EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("PlayStatusLbl"))->text(), QStringLiteral("Play Status"));
     EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("TopFramePic"))->height(), 54);
     EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("BottomFramePic"))->height(), 54);
-    EXPECT_EQ(CurrentUndoMenuTarget(), w.get());
+    EXPECT_EQ(storage::Services().undoMenu, w.get());
 }
 
 TEST_F(MainWindow, OnlyCommandsThatExistAreEnabled)

@@ -1,6 +1,7 @@
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
 #include "platform/Dialogs.h"
+#include "platform/ServicesOverride.h"
 #include "platform/System.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/ColorSchemeFrm.h"
@@ -10,6 +11,7 @@
 #include "shell/ObjColors.h"
 #include "shell/OptionsFrm.h"
 #include "shell/PictureButton.h"
+#include "shell/ShellServices.h"
 #include "shell/ToolsHelpCommands.h"
 #include "shell/UserGuideFrm.h"
 #include "storage/STD1.h"
@@ -138,6 +140,7 @@ void TwoDocumentsAroundAFreeSlot()
 
 class OptionsHelp : public ::testing::Test {
 protected:
+    ServicesOverride<ShellServices> shellServices{shell::Services()};
     void SetUp() override
     {
         ASSERT_TRUE(runtimeDir.isValid());
@@ -149,12 +152,11 @@ protected:
         MonksReset();
         ResetHooks();
         main = MakeMain();
-        previousView = SetStatusLineView(&status);
+        shellServices->statusLine = &status;
     }
 
     void TearDown() override
     {
-        SetStatusLineView(previousView);
         if (HelpFrm* h = HelpFrm::Loaded())
             h->hide();
         main.reset();
@@ -214,7 +216,6 @@ protected:
     QTemporaryDir scratch;
     std::unique_ptr<MotherFrm> main;
     RecordingStatusLine status;
-    StatusLineView* previousView = nullptr;
 };
 
 // ---------------------------------------------------------------- Options dialog

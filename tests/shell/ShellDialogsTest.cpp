@@ -1,7 +1,9 @@
+#include "platform/ServicesOverride.h"
 #include "shell/About_Frm.h"
 #include "shell/CheckDx7Frm.h"
 #include "shell/DirectXCheck.h"
 #include "shell/GuideMessages.h"
+#include "shell/ShellServices.h"
 #include "storage/STD1.h"
 
 #include "../support/PlatformWording.h"
@@ -235,10 +237,9 @@ TEST_F(SoundCheck, NoticeDialogWordsWhatTheProbeFound)
 
 class AboutBox : public ::testing::Test {
 protected:
-    void SetUp() override { previous = SetStatusLineView(&status); }
-    void TearDown() override { SetStatusLineView(previous); }
+    void SetUp() override { shellServices->statusLine = &status; }
+    ServicesOverride<ShellServices> shellServices{shell::Services()};
     RecordingStatusLine status;
-    StatusLineView* previous = nullptr;
 };
 
 TEST_F(AboutBox, ShowsTitleAndVersionAndNoAddresses)

@@ -1,4 +1,6 @@
+#include "platform/ServicesOverride.h"
 #include "storage/FileMemoClass.h"
+#include "storage/StorageServices.h"
 
 #include "storage/BlockListReader.h"
 #include "storage/Progress.h"
@@ -35,8 +37,7 @@ struct FakeMenu : UndoMenuTarget {
     bool enabled = false;
     int calls = 0;
     int formats = 0;
-    FakeMenu() { previous = SetUndoMenuTarget(this); }
-    ~FakeMenu() override { SetUndoMenuTarget(previous); }
+    FakeMenu() { services->undoMenu = this; }
     int32_t ActiveDocument() const override { return active; }
     void SetUndoMenu(const QString& c, bool e) override
     {
@@ -45,7 +46,7 @@ struct FakeMenu : UndoMenuTarget {
         ++calls;
     }
     void FormatRestored(int32_t) override { ++formats; }
-    UndoMenuTarget* previous;
+    ServicesOverride<StorageServices> services{storage::Services()};
 };
 
 struct Doc {
@@ -746,8 +747,7 @@ TEST(Undo, MenuFollowsTheActiveDocumentOnly)
 struct ScriptedClear : UndoClearDialog {
     std::vector<std::pair<int32_t, int32_t>> answers; // button, selected index
     std::vector<QStringList> shown;
-    ScriptedClear() { previous = SetUndoClearDialog(this); }
-    ~ScriptedClear() override { SetUndoClearDialog(previous); }
+    ScriptedClear() { services->undoClear = this; }
     int32_t Ask(const QList<UndoClearItem>& items, int32_t* selected) override
     {
         QStringList names;
@@ -761,7 +761,7 @@ struct ScriptedClear : UndoClearDialog {
         *selected = a.second;
         return a.first;
     }
-    UndoClearDialog* previous;
+    ServicesOverride<StorageServices> services{storage::Services()};
 };
 
 TEST(Undo, ClearingReleasesTheOldestGroups)

@@ -1,3 +1,4 @@
+#include "platform/PlatformServices.h"
 #include "storage/IniFile.h"
 
 #include "platform/Dialogs.h"
@@ -271,7 +272,7 @@ std::optional<Outcome> ReadThriceWriteOnce(const QString& path)
         // (running out of memory on a device).
         try {
             BoxRecorder boxes;
-            SetDialogResponder(&boxes);
+            platform::Services().dialogs = &boxes;
             Outcome o;
             for (int i = 0; i < 3; ++i)
                 o.value = IniGet(path, QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("DEF"));

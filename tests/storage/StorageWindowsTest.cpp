@@ -1,8 +1,10 @@
+#include "platform/ServicesOverride.h"
 #include "storage/ChkDskSpcFrm.h"
 #include "storage/DiskSpace.h"
 #include "storage/Numbers.h"
 #include "storage/Progress.h"
 #include "storage/ProgressFrm.h"
+#include "storage/StorageServices.h"
 #include "storage/UndoClearFrm.h"
 #include "storage/UndoUi.h"
 #include "storage/WaveBlockMod.h"
@@ -42,6 +44,7 @@ void Click(QWidget* w, const char* button) { QTest::mouseClick(Child<QPushButton
 
 class ProgressWindow : public ::testing::Test {
 protected:
+    ServicesOverride<StorageServices> storageServices{storage::Services()};
     void SetUp() override { frm = ProgressFrm::Install(); }
     void TearDown() override
     {
@@ -238,19 +241,14 @@ TEST(DiskSpaceFigures, MegabytesWithTwoDecimalsWhateverTheLocale)
 
 class DiskSpaceWindow : public ::testing::Test {
 protected:
+    ServicesOverride<StorageServices> storageServices{storage::Services()};
     void SetUp() override
     {
         ChkDskSpcFrm::Install();
-        SetDiskFreeSpaceProvider([this] { return free; });
+        storageServices->diskFreeSpace = [this] { return free; };
         // Two silence blocks that would need 1 MB of temporary files between them.
         store.BlockCreate(int32_t(MB / 4), BlkSilence);
         store.BlockCreate(int32_t(MB / 4), BlkSilence);
-    }
-    void TearDown() override
-    {
-        SetDiskFreeSpaceProvider({});
-        SetDiskSpaceClearUndoAction({});
-        SetDiskSpaceDialog(nullptr);
     }
 
     // A check for a 2 MB operation: 1 MB to move, 3 MB in all.
@@ -420,11 +418,11 @@ TEST_F(DiskSpaceWindow, ClearingUndoDataRunsWithTheTimerStoppedAndTheNextTickSho
     int cleared = 0;
     bool timerRan = true;
     QTimer* timer = nullptr;
-    SetDiskSpaceClearUndoAction([&] {
+    storageServices->clearUndo = [&] {
         ++cleared;
         timerRan = timer->isActive();
         free += 2 * MB;
-    });
+    };
     OnModal<ChkDskSpcFrm>(&context, [&](ChkDskSpcFrm* d) {
         timer = d->findChild<QTimer*>(QStringLiteral("ChkTimer1"));
         d->ChkTimer1Timer();
@@ -475,7 +473,7 @@ TEST_F(DiskSpaceWindow, EachCheckStartsUnableToContinue)
 TEST_F(DiskSpaceWindow, TheSameDialogAskedAgainStartsOver)
 {
     ChkDskSpcFrm dialog;
-    SetDiskSpaceDialog(&dialog);
+    storageServices->diskSpaceDialog = &dialog;
     free = 3 * MB;
     OnModal<ChkDskSpcFrm>(&context, [&](ChkDskSpcFrm* d) {
         free = 9 * MB;
@@ -550,10 +548,10 @@ TEST_F(DiskSpaceWindow, EnoughOnlyWhenFreeExceedsTheNeed)
 
 class UndoClearWindow : public ::testing::Test {
 protected:
+    ServicesOverride<StorageServices> storageServices{storage::Services()};
     void SetUp() override { UndoClearFrm::Install(); }
-    void TearDown() override { SetUndoClearDialog(nullptr); }
 
-    int32_t Ask(int32_t* selected) { return CurrentUndoClearDialog()->Ask(items, selected); }
+    int32_t Ask(int32_t* selected) { return storage::Services().undoClear->Ask(items, selected); }
 
     static void SelectRow(QWidget* d, int row)
     {

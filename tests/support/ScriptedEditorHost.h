@@ -3,6 +3,8 @@
 // name in EditorHooks when one is set, else to the do-nothing default.
 
 #include "editor_window/EditorWindowHost.h"
+#include "editor_window/EditorWindowServices.h"
+#include "platform/ServicesOverride.h"
 
 #include <functional>
 
@@ -25,8 +27,7 @@ struct EditorHooks {
 
 class ScriptedEditorHost final : public EditorWindowHost {
 public:
-    ScriptedEditorHost() { SetEditorWindowHost(this); }
-    ~ScriptedEditorHost() override { SetEditorWindowHost(nullptr); }
+    ScriptedEditorHost() { services_->host = this; }
 
     void OpenDroppedFile(const QString& path, int32_t& effect) override
     {
@@ -75,4 +76,7 @@ public:
     {
         return EditorHooks::EditBookmark && EditorHooks::EditBookmark(slot, rec);
     }
+
+private:
+    ServicesOverride<EditorWindowServices> services_{editor_window::Services()};
 };

@@ -3,7 +3,9 @@
 // in MainHooks when one is set, else to the do-nothing default. A window or command
 // counts as present while its functions are set, as the program's host would have it.
 
+#include "platform/ServicesOverride.h"
 #include "shell/MainWindowHost.h"
+#include "shell/ShellServices.h"
 
 #include <functional>
 
@@ -43,13 +45,9 @@ public:
     ScriptedMainHost()
     {
         MainHooks::Clear();
-        SetMainWindowHost(this);
+        services_->mainHost = this;
     }
-    ~ScriptedMainHost() override
-    {
-        SetMainWindowHost(nullptr);
-        MainHooks::Clear();
-    }
+    ~ScriptedMainHost() override { MainHooks::Clear(); }
 
     bool PlaysAudio() const override { return bool(MainHooks::PlayControl); }
     void PlayControl(int32_t code, int32_t pos) override { call(MainHooks::PlayControl, code, pos); }
@@ -71,6 +69,8 @@ public:
     void WavePicturesTextColor(int32_t slot) override { call(MainHooks::WavePicturesTextColor, slot); }
 
 private:
+    ServicesOverride<ShellServices> services_{shell::Services()};
+
     template <class F, class... A>
     static void call(const F& f, A... a)
     {

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-ScriptedResponder::ScriptedResponder() { previous_ = SetDialogResponder(this); }
+ScriptedResponder::ScriptedResponder() { services_->dialogs = this; }
 
 ScriptedResponder::~ScriptedResponder()
 {
-    SetDialogResponder(previous_);
     EXPECT_TRUE(answers_.empty()) << answers_.size() << " queued dialog answers were not used";
 }
 

@@ -3,6 +3,8 @@
 // A box the test did not queue an answer for fails the test.
 
 #include "platform/Dialogs.h"
+#include "platform/PlatformServices.h"
+#include "platform/ServicesOverride.h"
 #include "QtPrinters.h"
 
 #include <QString>
@@ -42,5 +44,5 @@ private:
     };
     std::deque<Answer> answers_;
     std::vector<Shown> shown_;
-    DialogResponder* previous_ = nullptr;
+    ServicesOverride<PlatformServices> services_{platform::Services()};
 };

@@ -2,6 +2,7 @@
 // data and temporary folders, and any dialog no test expected fails that test.
 
 #include "ScriptedResponder.h"
+#include "platform/PlatformServices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
     std::unique_ptr<QCoreApplication> app;
     SvTestMakeApp(argc, argv, app);
     UnexpectedDialogs guard;
-    SetDialogResponder(&guard);
+    platform::Services().dialogs = &guard;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

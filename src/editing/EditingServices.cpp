@@ -1,0 +1,9 @@
+#include "editing/EditingServices.h"
+
+namespace editing {
+EditingServices& Services()
+{
+    static EditingServices services;
+    return services;
+}
+} // namespace editing

@@ -1,0 +1,9 @@
+#include "platform/PlatformServices.h"
+
+namespace platform {
+PlatformServices& Services()
+{
+    static PlatformServices services;
+    return services;
+}
+} // namespace platform

@@ -1,0 +1,9 @@
+#include "program/ProgramServices.h"
+
+namespace program {
+ProgramServices& Services()
+{
+    static ProgramServices services;
+    return services;
+}
+} // namespace program
