@@ -1,4 +1,4 @@
-#include "effects/TimeCommandsA.h"
+#include "effects/StretchCommand.h"
 
 #include "effects/DelSilenFrm.h"
 #include "editing/RangeCommand.h"

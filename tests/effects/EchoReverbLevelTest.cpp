@@ -12,7 +12,7 @@
 #include "effects/EchoFrm.h"
 #include "effects/Reverb.h"
 #include "effects/ReverbFrm.h"
-#include "effects/TimeCommandsB.h"
+#include "effects/EchoCommand.h"
 #include "processing/ProcessingCommands.h"
 #include "platform/ProgramRandom.h"
 #include "shell/PictureButton.h"
@@ -79,7 +79,7 @@ Samples Clamped(const Samples& dry, const Samples& wet, size_t n, int bits)
     return out;
 }
 
-class TimeCommandsBTest : public ClipboardTest {
+class EchoReverbLevelTest : public ClipboardTest {
 protected:
     void SetUp() override
     {
@@ -145,7 +145,7 @@ protected:
 void ClickOk(QDialog& d) { d.findChild<QPushButton*>(q("OkBtn"))->click(); }
 void ClickCancel(QDialog& d) { d.findChild<QPushButton*>(q("CancelBtn"))->click(); }
 
-TEST_F(TimeCommandsBTest, EchoMixesTheModelsEchoesIntoTheAudioAndGrowsAtTheEnd)
+TEST_F(EchoReverbLevelTest, EchoMixesTheModelsEchoesIntoTheAudioAndGrowsAtTheEnd)
 {
     const struct {
         const char* what;
@@ -224,7 +224,7 @@ TEST_F(TimeCommandsBTest, EchoMixesTheModelsEchoesIntoTheAudioAndGrowsAtTheEnd)
     }
 }
 
-TEST_F(TimeCommandsBTest, EchoDialogLoadsValidatesAndStoresOnlyAfterOk)
+TEST_F(EchoReverbLevelTest, EchoDialogLoadsValidatesAndStoresOnlyAfterOk)
 {
     const int32_t slot = openSynth(q("dlg.wav"), 22050, 1, 16, 3000);
     const struct {
@@ -293,7 +293,7 @@ TEST_F(TimeCommandsBTest, EchoDialogLoadsValidatesAndStoresOnlyAfterOk)
     EXPECT_EQ(Doc(slot).UndoNameNewest(), q("Echo"));
 }
 
-TEST_F(TimeCommandsBTest, ReverbFollowsTheModelWithTheSameTaps)
+TEST_F(EchoReverbLevelTest, ReverbFollowsTheModelWithTheSameTaps)
 {
     const struct {
         const char* what;
@@ -351,7 +351,7 @@ TEST_F(TimeCommandsBTest, ReverbFollowsTheModelWithTheSameTaps)
     }
 }
 
-TEST_F(TimeCommandsBTest, AnImpulseThroughReverbGivesOneTapInEachSlot)
+TEST_F(EchoReverbLevelTest, AnImpulseThroughReverbGivesOneTapInEachSlot)
 {
     // 0.3 s at 30 % and 44.1 kHz: 735-sample slots, 18 taps, the last with gain 0.
     Sox({q("-D"), q("-R"), q("-r"), q("44100"), q("-c"), q("1"), q("-n"), q("-b"), q("16"), file(q("imp.wav")),
@@ -396,7 +396,7 @@ TEST_F(TimeCommandsBTest, AnImpulseThroughReverbGivesOneTapInEachSlot)
     EXPECT_EQ(perSlot[18], 0); // sin(0) x 0.1
 }
 
-TEST_F(TimeCommandsBTest, ReverbRefusalsShowTheirBoxesAndChangeNothing)
+TEST_F(EchoReverbLevelTest, ReverbRefusalsShowTheirBoxesAndChangeNothing)
 {
     const int32_t slot = openSynth(q("refuse.wav"), 22050, 1, 16, 4000);
     const Samples before = DocSamples(Doc(slot));
@@ -461,7 +461,7 @@ TEST_F(TimeCommandsBTest, ReverbRefusalsShowTheirBoxesAndChangeNothing)
     EXPECT_FALSE(progress::Visible());
 }
 
-TEST_F(TimeCommandsBTest, ReverbDialogShowsStoredValuesOrItsFallbacks)
+TEST_F(EchoReverbLevelTest, ReverbDialogShowsStoredValuesOrItsFallbacks)
 {
     const struct {
         const char* stored;
@@ -480,7 +480,7 @@ TEST_F(TimeCommandsBTest, ReverbDialogShowsStoredValuesOrItsFallbacks)
     }
 }
 
-TEST_F(TimeCommandsBTest, DynamicCompressFollowsTheModelAndStoresOnlyAcceptedValues)
+TEST_F(EchoReverbLevelTest, DynamicCompressFollowsTheModelAndStoresOnlyAcceptedValues)
 {
     const struct {
         const char* what;
@@ -532,7 +532,7 @@ TEST_F(TimeCommandsBTest, DynamicCompressFollowsTheModelAndStoresOnlyAcceptedVal
     }
 }
 
-TEST_F(TimeCommandsBTest, DynamicCompressRefusesEachBadValueAndShowsTheDialogAgain)
+TEST_F(EchoReverbLevelTest, DynamicCompressRefusesEachBadValueAndShowsTheDialogAgain)
 {
     const int32_t slot = openSynth(q("dynbad.wav"), 22050, 1, 16, 3000);
     const Samples before = DocSamples(Doc(slot));
@@ -578,7 +578,7 @@ TEST_F(TimeCommandsBTest, DynamicCompressRefusesEachBadValueAndShowsTheDialogAga
     }
 }
 
-TEST_F(TimeCommandsBTest, DynamicDialogShowsStoredValuesOrItsFallbacks)
+TEST_F(EchoReverbLevelTest, DynamicDialogShowsStoredValuesOrItsFallbacks)
 {
     const struct {
         const char *stored, *d, *t, *c;
@@ -598,7 +598,7 @@ TEST_F(TimeCommandsBTest, DynamicDialogShowsStoredValuesOrItsFallbacks)
 
 // The block store runs out of room half-way: the command's box, the document and
 // the store as before.
-TEST_F(TimeCommandsBTest, AStoreFailureMidWayLeavesTheDocumentAndStoreAsBefore)
+TEST_F(EchoReverbLevelTest, AStoreFailureMidWayLeavesTheDocumentAndStoreAsBefore)
 {
     const struct {
         const char* menu;
@@ -644,7 +644,7 @@ TEST_F(TimeCommandsBTest, AStoreFailureMidWayLeavesTheDocumentAndStoreAsBefore)
     }
 }
 
-TEST_F(TimeCommandsBTest, MenuItemsAndToolbarButtonsAreInstalledAndEnabled)
+TEST_F(EchoReverbLevelTest, MenuItemsAndToolbarButtonsAreInstalledAndEnabled)
 {
     const char* names[] = {"Echo_Mnu", "Reverb_Mnu"};
     for (int i = 0; i < 2; ++i) {

@@ -1,4 +1,4 @@
-#include "effects/TimeCommandsB.h"
+#include "effects/EchoCommand.h"
 
 #include "effects/DynCompFrm.h"
 #include "effects/DynamicLevel.h"
