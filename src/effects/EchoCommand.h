@@ -1,20 +1,10 @@
 #pragma once
-// Effects > Echo and Effects > Reverb, and the dynamic compress/expand run that the
-// Volume menu calls, each on the active document's selection as one undo step.
+// Effects > Echo on the active document's selection as one undo step: the echoes
+// mixed over the range and what follows it.
 
-#include <functional>
-
-class MotherFrm;
+struct EchoRecord;
 
 void Echo_Mnu_Click();
-void Reverb_Mnu_Click();
 
-// Shows the dynamic level dialog until its values pass or it is cancelled, then
-// levels the selection's worked channels ("Dynamic Compress/Expand").
-void DynamicCompressRun();
-
-// Mixes the clock into the program's generator before the reverb draws its taps;
-// tests put a fixed seed in its place.
-extern std::function<void()> ReverbReseed;
-
-void InstallTimeCommandsB(MotherFrm& main);
+// The values the echo dialog last took, for the program run.
+EchoRecord& EchoRemembered();

@@ -1,2 +1,2 @@
 #pragma once
-#include "effects/EchoCommand.h"
+#include "effects/DynamicLevelCommand.h"

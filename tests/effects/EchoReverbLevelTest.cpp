@@ -12,7 +12,9 @@
 #include "effects/EchoFrm.h"
 #include "effects/Reverb.h"
 #include "effects/ReverbFrm.h"
+#include "effects/DynamicLevelCommand.h"
 #include "effects/EchoCommand.h"
+#include "effects/EffectCommands.h"
 #include "processing/ProcessingCommands.h"
 #include "platform/ProgramRandom.h"
 #include "shell/PictureButton.h"
@@ -84,15 +86,8 @@ protected:
     void SetUp() override
     {
         ClipboardTest::SetUp();
-        InstallTimeCommandsB(*window);
+        InstallTimeCommandsB(*window, {}); // the tests seed the generator themselves
         InstallProcessingCommands(*window);
-        savedReseed = ReverbReseed;
-        ReverbReseed = {}; // the tests seed the generator themselves
-    }
-    void TearDown() override
-    {
-        ReverbReseed = savedReseed;
-        ClipboardTest::TearDown();
     }
 
     static void Select(int32_t slot, int32_t from, int32_t to, int32_t workChn)
@@ -138,8 +133,6 @@ protected:
         EXPECT_FALSE(Doc(slot).HasUndoData());
         EXPECT_EQ(Bytes(Save(slot, name)), Bytes(before));
     }
-
-    std::function<void()> savedReseed;
 };
 
 void ClickOk(QDialog& d) { d.findChild<QPushButton*>(q("OkBtn"))->click(); }
@@ -240,15 +233,17 @@ TEST_F(EchoReverbLevelTest, EchoDialogLoadsValidatesAndStoresOnlyAfterOk)
     for (const auto& c : loads) {
         SCOPED_TRACE(c.stored);
         SettingWrite(q("Effects"), q("Echo"), q(c.stored));
-        EchoFrm d;
+        EchoRecord params;
+        EchoFrm d(params);
         for (int i = 1; i <= 6; ++i)
             EXPECT_EQ(d.EcoTxt[i]->text(), q(c.shown[i - 1])) << i;
     }
 
-    // Leaving a box: in range goes into EchoParams, out of range shows the value again.
+    // Leaving a box: in range goes into the record, out of range shows the value again.
     SettingWrite(q("Effects"), q("Echo"), q("0.08,0.06,5,80,10,100"));
     {
-        EchoFrm d;
+        EchoRecord params;
+        EchoFrm d(params);
         const struct {
             int box;
             const char* typed;
@@ -260,9 +255,9 @@ TEST_F(EchoReverbLevelTest, EchoDialogLoadsValidatesAndStoresOnlyAfterOk)
             d.Validate(e.box);
             EXPECT_EQ(d.EcoTxt[e.box]->text(), q(e.after)) << e.box << " " << e.typed;
         }
-        EXPECT_EQ(EchoParams.Repeats, 12);
-        EXPECT_FLOAT_EQ(EchoParams.NextDelay, 0.2f);
-        EXPECT_EQ(EchoParams.HiFi, 100);
+        EXPECT_EQ(params.Repeats, 12);
+        EXPECT_FLOAT_EQ(params.NextDelay, 0.2f);
+        EXPECT_EQ(params.HiFi, 100);
     }
 
     // Cancel stores nothing and changes nothing; OK stores the trimmed texts.
@@ -289,7 +284,7 @@ TEST_F(EchoReverbLevelTest, EchoDialogLoadsValidatesAndStoresOnlyAfterOk)
         Menu("Echo_Mnu");
     }
     EXPECT_EQ(Key("Echo"), q(".08,.06,2,80,10,100"));
-    EXPECT_EQ(EchoParams.Repeats, 2);
+    EXPECT_EQ(EchoRemembered().Repeats, 2);
     EXPECT_EQ(Doc(slot).UndoNameNewest(), q("Echo"));
 }
 
