@@ -1,5 +1,6 @@
 #include "effects/Modulate.h"
 
+#include "effects/TimeEffectsCommon.h"
 #include "storage/BlockListReader.h"
 #include "storage/BlockListWriter.h"
 #include "storage/Numbers.h"
@@ -11,9 +12,8 @@ namespace modulate {
 
 int16_t Sample(int16_t x, int16_t c, int32_t bits)
 {
-    const double top = bits == 8 ? 127 : 32767;
     const double v = RoundHalfEven(double(c) / double(CarrierPeak) * double(x));
-    return int16_t(std::min(v, top));
+    return int16_t(std::min<double>(v, effects::SampleLimits(bits).hi));
 }
 
 } // namespace modulate
