@@ -131,6 +131,9 @@ struct RangeRequest {
     float prepareShare = 0;
     // A second source the command already holds (a clip); used when prepare is empty.
     const BlockCarrBuffClass* second = nullptr;
+    // The right channel's own second source (a stereo clip's right list); null:
+    // the right channel gets `second` too.
+    const BlockCarrBuffClass* secondRight = nullptr;
     // One engine per worked channel, left then right, each on an equal share of
     // what is left of the bar...
     RangeChannelEngine engine;

@@ -17,6 +17,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace {
@@ -338,6 +339,50 @@ TEST_F(RangeCommandTest, EachShapeOnEachChannelChoiceGivesTheModelOrChangesNothi
                 }
                 EXPECT_EQ(boxes.pending(), 0u);
             }
+}
+
+// What each channel's engine reads: its own range, the other worked channel's, and
+// the command's second source, per channel when it gives the right one its own.
+TEST_F(RangeCommandTest, EachChannelEngineReadsItsOwnSourcesOnly)
+{
+    const int32_t slot = openSynth(q("doc.wav"), 22050, 2, 16, 3000);
+    const Samples left = Channel(slot, 1, 101, 600), right = Channel(slot, 2, 101, 600);
+    const Samples a = Ramp(500, 1), b = Ramp(500, 1000);
+    const auto clipLeft = ListOf(WaveBlockMod::Default(), a, 300);
+    const auto clipRight = ListOf(WaveBlockMod::Default(), b, 300);
+    const struct {
+        const char* what;
+        int32_t workChn;
+        bool ownRight;
+        std::vector<std::array<Samples, 3>> want; // per call: source, other, second
+    } cases[] = {
+        {"both, one clip list", 0, false, {{left, right, a}, {right, left, a}}},
+        {"both, a list per channel", 0, true, {{left, right, a}, {right, left, b}}},
+        {"right only, a list per channel", 2, true, {{right, {}, b}}},
+        {"left only", 1, true, {{left, {}, a}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Select(slot, 101, 600, c.workChn);
+        std::vector<std::array<Samples, 3>> got;
+        ScriptedResponder none;
+        ASSERT_TRUE(EffectCommandRun(q("Shape Error"), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+            EffectRange r;
+            if (!EffectRangeChoose(cmd.Doc(), 2, q("Shape"), r))
+                return false;
+            RangeRequest request;
+            request.undoName = q("Shape");
+            request.second = clipLeft.get();
+            request.secondRight = c.ownRight ? clipRight.get() : nullptr;
+            request.engine = [&](const RangeChannel& in) {
+                got.push_back({Read(*in.source), in.other ? Read(*in.other) : Samples(), Read(*in.second)});
+                return ListOf(in.source->Store(), Read(*in.source), 500);
+            };
+            return EffectReplaceRange(cmd.Doc(), r, request);
+        }));
+        EXPECT_EQ(got, c.want);
+        Doc(slot).Undo();
+    }
 }
 
 } // namespace
