@@ -1,8 +1,8 @@
 #include "effects/ModulateCommand.h"
 
 #include "editing/RangeCommand.h"
-#include "effects/EntFrqFrm.h"
 #include "effects/EffectEntries.h"
+#include "effects/EntFrqFrm.h"
 #include "effects/Modulate.h"
 #include "effects/SineSweep.h"
 #include "storage/FileMemoClass.h"
