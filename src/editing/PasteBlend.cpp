@@ -16,8 +16,6 @@ constexpr int32_t Chunk = 100000;
 
 } // namespace
 
-int32_t PasteBlendLimit(int32_t bits) { return RoundToInt32(std::pow(256.0, bits / 8) / 2 - 1); }
-
 int16_t PasteBlendSample(PasteBlendKind kind, int32_t c, int32_t t, int32_t i, int32_t n, int32_t F)
 {
     double v = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The sample work of the pastes that combine the clip with the document: Mix,
-// Modulate and Cross Fade. Each result is limited to -F..F, F being 127 for 8-bit
-// and 32767 for 16-bit documents, so -128 and -32768 never come out.
+// Modulate and Cross Fade. Each result is limited to -F..F, F being the depth's
+// SampleHighest, so -128 and -32768 never come out.
 
 #include "storage/BlockCarrBuffClass.h"
 
@@ -9,9 +9,6 @@
 #include <memory>
 
 enum class PasteBlendKind { Mix, Modulate, CrossFade };
-
-// The largest value of a document of that many bits: 127 or 32767.
-int32_t PasteBlendLimit(int32_t bits);
 
 // Clip sample c over target sample t at position i (1-based) of the n combined:
 // Mix c + t; Modulate |(0.95 / F) c| t; Cross Fade w c + (1 - w) t with w = i / n in

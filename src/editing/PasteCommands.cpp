@@ -23,6 +23,7 @@
 #include "storage/FileMemoClass.h"
 #include "storage/Numbers.h"
 #include "storage/Progress.h"
+#include "storage/SampleLimits.h"
 
 #include <QApplication>
 
@@ -151,7 +152,7 @@ bool Blend(FileMemoClass& memo, int16_t index, int32_t P, int32_t workChn, const
     const int32_t end = int32_t(std::min<int64_t>(int64_t(P) + L - 1, memo.WavWaveINos));
     List t1, t2;
     memo.WaveCollectData(P, end, workChn, t1, t2);
-    const int32_t F = PasteBlendLimit(memo.WavFmtBits);
+    const int32_t F = SampleHighest(memo.WavFmtBits);
     const int64_t bytes = (left ? 4 * int64_t(t1->WaveINos) : 0) + (right ? 4 * int64_t(t2->WaveINos) : 0);
     if (index == PasteModulate)
         progress::Show(ProgressColorProcess);

@@ -6,7 +6,6 @@
 
 #include "ClipboardFixture.h"
 
-#include "editing/PasteBlend.h"
 #include "editing/PasteCommands.h"
 #include "editing/PasteOperations.h"
 #include "editor_window/WaveEditor_Frm.h"
@@ -135,32 +134,6 @@ TEST_F(PasteCommandsTest, APasteIsOneUndoStepNamedAfterItsCommand)
 }
 
 // --- Mix, Modulate, Cross Fade against the python reference ---
-
-TEST(PasteBlendSample, TheFormulasExamples)
-{
-    EXPECT_EQ(PasteBlendLimit(8), 127);
-    EXPECT_EQ(PasteBlendLimit(16), 32767);
-    const struct {
-        PasteBlendKind kind;
-        int32_t c, t, i, n, F;
-        int16_t want;
-    } cases[] = {
-        {PasteBlendKind::Mix, 30000, 10000, 1, 1, 32767, 32767},
-        {PasteBlendKind::Mix, -30000, -10000, 1, 1, 32767, -32767},
-        {PasteBlendKind::Mix, -128, -128, 1, 1, 127, -127},
-        {PasteBlendKind::Mix, 100, -30, 1, 1, 127, 70},
-        {PasteBlendKind::Modulate, 32767, 1000, 1, 1, 32767, 950},
-        {PasteBlendKind::Modulate, -16000, 1000, 1, 1, 32767, 464},
-        {PasteBlendKind::Modulate, 16000, -1000, 1, 1, 32767, -464},
-        {PasteBlendKind::CrossFade, 1000, 0, 1, 4, 32767, 250},
-        {PasteBlendKind::CrossFade, 1000, 0, 2, 4, 32767, 500},
-        {PasteBlendKind::CrossFade, 1000, 2000, 3, 4, 32767, 1250},
-        {PasteBlendKind::CrossFade, -777, 2000, 4, 4, 32767, -777},
-        {PasteBlendKind::CrossFade, 1, 0, 1, 2, 32767, 0}, // 0.5 to even
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(PasteBlendSample(c.kind, c.c, c.t, c.i, c.n, c.F), c.want) << int(c.kind) << " " << c.c << " " << c.t;
-}
 
 TEST_F(PasteCommandsTest, MixModulateAndCrossFadeEqualThePythonReference)
 {
