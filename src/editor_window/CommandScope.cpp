@@ -1,5 +1,7 @@
 #include "editor_window/CommandScope.h"
 
+#include "editor_window/WaveEditor_Frm.h"
+
 #include "document/Monks.h"
 #include "platform/Dialogs.h"
 #include "platform/WaitCursor.h"
@@ -7,6 +9,8 @@
 #include "storage/Progress.h"
 #include "storage/SourceFileWatch.h"
 #include "storage/UndoGroup.h"
+
+#include <QApplication>
 
 ActiveDoc DocumentIn(int32_t slot)
 {
@@ -19,6 +23,18 @@ ActiveDoc DocumentIn(int32_t slot)
 }
 
 ActiveDoc ActiveDocument() { return DocumentIn(ActiveMonkNo); }
+
+void RedrawDocument(int32_t slot)
+{
+    if (WaveEditor_Frm* frm = DocumentIn(slot).window)
+        frm->Refresh_Wave_View();
+}
+
+QWidget* CommandScope::DialogOwner() const
+{
+    WaveEditor_Frm* frm = DocumentIn(doc_.slot).window;
+    return frm ? frm->window() : QApplication::activeWindow();
+}
 
 CommandScope::CommandScope(QString errorTitle, int flags, int32_t slot)
     : title_(std::move(errorTitle))

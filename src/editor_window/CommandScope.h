@@ -17,6 +17,7 @@
 #include <utility>
 
 class FileMemoClass;
+class QWidget;
 class UndoGroup;
 class WaveEditor_Frm;
 class WaitCursor;
@@ -37,6 +38,10 @@ ActiveDoc ActiveDocument();
 // The same for a given slot.
 ActiveDoc DocumentIn(int32_t slot);
 
+// Redraws the slot's window when it still has one: a command's dialogs and boxes
+// may have seen the window closed, so a cached pointer is never used.
+void RedrawDocument(int32_t slot);
+
 class CommandScope {
 public:
     enum Flag : int {
@@ -55,6 +60,11 @@ public:
     const ActiveDoc& Doc() const { return doc_; }
     MonkRecord& Rec() const { return *doc_.rec; }
     FileMemoClass& Memo() const { return *doc_.memo; }
+
+    // The document's window redrawn, if it is still open.
+    void Redraw() const { RedrawDocument(doc_.slot); }
+    // The owner of the command's dialogs: the document's window, else the active one.
+    QWidget* DialogOwner() const;
 
     // The wait pointer from now until the scope ends (or a failure is shown).
     void Busy();

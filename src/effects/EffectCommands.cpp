@@ -1,6 +1,6 @@
 #include "effects/EffectCommands.h"
 
-#include "effects/EffectRunner.h"
+#include "editing/RangeCommand.h"
 #include "effects/EqlizFrm.h"
 #include "effects/FFTKelmoMod.h"
 #include "platform/ControlName.h"

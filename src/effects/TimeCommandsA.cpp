@@ -1,7 +1,7 @@
 #include "effects/TimeCommandsA.h"
 
 #include "effects/DelSilenFrm.h"
-#include "effects/EffectRunner.h"
+#include "editing/RangeCommand.h"
 #include "effects/EntFrqFrm.h"
 #include "effects/EntStrchFrm.h"
 #include "effects/Resample.h"
@@ -34,17 +34,6 @@ namespace {
 using List = std::unique_ptr<BlockCarrBuffClass>;
 constexpr int64_t MaxSamples = std::numeric_limits<int32_t>::max();
 constexpr int32_t Chunk = 65536;
-
-QWidget* DialogOwner(const ActiveDoc& doc)
-{
-    return doc.window ? doc.window->window() : QApplication::activeWindow();
-}
-
-void Redraw(const ActiveDoc& doc)
-{
-    if (WaveEditor_Frm* frm = DocumentIn(doc.slot).window)
-        frm->Refresh_Wave_View();
-}
 
 // out(k) = carrier(k) / 15000 x(k); only one past the top can leave the range.
 List ModulateChannel(const BlockCarrBuffClass& source, const BlockCarrBuffClass& carrier, int32_t bits, float base,
@@ -97,7 +86,7 @@ void Modulate_Mnu_Click()
         // Loaded on first use and only hidden afterwards: it keeps its texts.
         static QPointer<EntFrqFrm> dialog;
         if (!dialog)
-            dialog = new EntFrqFrm(DialogOwner(doc));
+            dialog = new EntFrqFrm(cmd.DialogOwner());
         TimeCommandsMemory& m = TimeCommandsRemembered();
         int32_t f1 = 0, f2 = 0;
         if (!EntFrqAsk(*dialog, m.modulateStart, m.modulateEnd, m.modulateUseTwo, f1, f2))
@@ -121,7 +110,7 @@ void Modulate_Mnu_Click()
         c1.reset();
         c2.reset();
         memo.WaveDataReplace(r.SelFrom, r.WorkChn, r1.get(), r2.get(), QStringLiteral("Modulate"), true);
-        Redraw(doc);
+        cmd.Redraw();
         return true;
     });
 }
@@ -146,7 +135,7 @@ void Stretch_Mnu_Click(int16_t Index)
         double start = 0, end = 0;
         bool useTwo = false, move = false;
         {
-            EntStrchFrm dialog(DialogOwner(doc));
+            EntStrchFrm dialog(cmd.DialogOwner());
             dialog.setWindowTitle(speed ? QStringLiteral("Enter Percentage Tempo")
                                         : QStringLiteral("Enter Percentage to Stretch/Shrink"));
             dialog.UseTwoChk->setChecked(m.StretchUseTwo);
@@ -219,7 +208,7 @@ void Stretch_Mnu_Click(int16_t Index)
                     PadTo(**l, int32_t(len));
             memo.WaveDataReplace(r.SelFrom, r.WorkChn, r1.get(), r2.get(), name, true);
         }
-        Redraw(doc);
+        cmd.Redraw();
         return true;
     });
 }
@@ -238,7 +227,7 @@ void DeleteSilence_Mnu_Click()
             bool ok = false;
             {
                 // A new dialog each round: after a refusal it shows the stored values.
-                DelSilenFrm dialog(DialogOwner(doc));
+                DelSilenFrm dialog(cmd.DialogOwner());
                 dialog.exec();
                 vol = Val(dialog.VolTxt->text());
                 dur = Val(dialog.DurTxt->text());
@@ -310,7 +299,7 @@ void DeleteSilence_Mnu_Click()
         const QString name = QStringLiteral("Delete Silence");
         memo.WaveDataDelete(r.SelFrom, r.WorkChn, int32_t(len), name, false);
         memo.WaveDataInsert(r.SelFrom, r.WorkChn, r1.get(), r2.get(), name, true);
-        Redraw(doc);
+        cmd.Redraw();
         return true;
     });
 }

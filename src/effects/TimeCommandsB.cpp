@@ -5,7 +5,7 @@
 #include "effects/Echo.h"
 #include "effects/EchoFrm.h"
 #include "effects/EffectDialogText.h"
-#include "effects/EffectRunner.h"
+#include "editing/RangeCommand.h"
 #include "effects/Reverb.h"
 #include "effects/ReverbFrm.h"
 #include "effects/TimeEffectsCommon.h"
@@ -32,11 +32,6 @@ std::function<void()> ReverbReseed = [] { program_random::MixClock(); };
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
-
-QWidget* DialogOwner(const ActiveDoc& doc)
-{
-    return doc.window ? doc.window->window() : QApplication::activeWindow();
-}
 
 // dry + echo, clamped, over dry's length; past it the echo alone, padded with
 // silence to n samples.
@@ -69,7 +64,7 @@ void Echo_Mnu_Click()
         if (!EffectRangeChoose(cmd.Doc(), 2, QStringLiteral("Echo"), r))
             return false;
         {
-            EchoFrm dialog(DialogOwner(cmd.Doc()));
+            EchoFrm dialog(cmd.DialogOwner());
             dialog.exec();
             dialog.Unload();
             if (!dialog.OkClicked)
@@ -113,8 +108,7 @@ void Echo_Mnu_Click()
         d1.reset();
         d2.reset();
         memo.WaveDataReplace(r.SelFrom, r.WorkChn, m1.get(), m2.get(), QStringLiteral("Echo"), true);
-        if (WaveEditor_Frm* frm = cmd.Doc().window)
-            frm->Refresh_Wave_View();
+        cmd.Redraw();
         return true;
     });
 }
@@ -132,7 +126,7 @@ void Reverb_Mnu_Click()
         float duration = 0;
         int32_t density = 0;
         {
-            ReverbFrm dialog(DialogOwner(cmd.Doc()));
+            ReverbFrm dialog(cmd.DialogOwner());
             for (;;) {
                 dialog.OkClicked = false;
                 dialog.exec();
@@ -190,7 +184,7 @@ void DynamicCompressRun()
         float d = 0;
         int32_t t = 0, c = 0;
         {
-            DynCompFrm dialog(DialogOwner(cmd.Doc()));
+            DynCompFrm dialog(cmd.DialogOwner());
             for (;;) {
                 dialog.OkClicked = false;
                 dialog.exec();

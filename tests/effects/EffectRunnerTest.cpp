@@ -4,7 +4,7 @@
 
 #include "../editing/ClipboardFixture.h"
 
-#include "effects/EffectRunner.h"
+#include "editing/RangeCommand.h"
 #include "storage/BlockListReader.h"
 #include "storage/BlockListWriter.h"
 #include "storage/Progress.h"
