@@ -72,19 +72,20 @@ int16_t LapSample(bool smooth, int32_t a, int32_t b, int32_t i, int32_t L, int32
     return int16_t(std::clamp(w, -double(F), double(F)));
 }
 
-std::unique_ptr<BlockCarrBuffClass> LapChannel(bool smooth, BlockCarrBuffClass& a, BlockCarrBuffClass& b, int32_t F, float base, float share)
+std::unique_ptr<BlockCarrBuffClass> LapChannel(bool smooth, const BlockCarrBuffClass& parts, int32_t F, float base,
+                                               float share)
 {
-    const int32_t L = a.WaveINos;
-    BlockListReader readA(a);
-    BlockListReader readB(b);
-    BlockListWriter writer(a.Store());
+    const int32_t L = parts.WaveINos / 2;
+    BlockListReader readA(parts);
+    BlockListReader readB(parts);
+    BlockListWriter writer(parts.Store());
     std::vector<int16_t> va(size_t(std::min(Chunk, std::max(L, 1))));
     std::vector<int16_t> vb(va.size());
     for (int64_t from = 1; from <= L; from += Chunk) {
         const int32_t last = int32_t(std::min<int64_t>(from + Chunk - 1, L));
         const int32_t count = last - int32_t(from) + 1;
         readA.Read(int32_t(from), last, va.data());
-        readB.Read(int32_t(from), last, vb.data());
+        readB.Read(int32_t(from) + L, last + L, vb.data());
         for (int32_t k = 0; k < count; ++k)
             va[size_t(k)] = LapSample(smooth, va[size_t(k)], vb[size_t(k)], int32_t(from) + k, L, F);
         writer.Append(va.data(), count);

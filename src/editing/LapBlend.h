@@ -24,7 +24,8 @@ LapParts LapPartsFor(int32_t type, int64_t S, int64_t E, int64_t N, QString& mes
 // in, simple adds them. Limited to -F..F.
 int16_t LapSample(bool smooth, int32_t a, int32_t b, int32_t i, int32_t L, int32_t F);
 
-// The joined channel of two lists of equal length, read once in chunks. The
-// progress bar runs from base to base + share, moved every 100000 samples.
-std::unique_ptr<BlockCarrBuffClass> LapChannel(bool smooth, BlockCarrBuffClass& a, BlockCarrBuffClass& b, int32_t F,
-                                               float base, float share);
+// One channel's two parts joined: parts holds the first part and the second one after
+// it (2L samples), each read once in chunks. The progress bar runs from base to
+// base + share, moved every 100000 samples.
+std::unique_ptr<BlockCarrBuffClass> LapChannel(bool smooth, const BlockCarrBuffClass& parts, int32_t F, float base,
+                                               float share);

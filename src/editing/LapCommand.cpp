@@ -2,31 +2,20 @@
 
 #include "editing/LapBlend.h"
 #include "editing/LapFrm.h"
-#include "editing/PasteBlend.h"
+#include "editing/RangeCommand.h"
 #include "editing/SelectionStep.h"
 
 #include "editor_window/CommandScope.h"
-#include "editor_window/WaveEditor_Frm.h"
 #include "platform/Dialogs.h"
 #include "shell/MotherFrm.h"
-#include "storage/BlockListReader.h"
-#include "storage/BlockListWriter.h"
-#include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
-#include "storage/Numbers.h"
-#include "storage/Progress.h"
 #include "storage/SampleLimits.h"
 
 #include <QAction>
-#include <QApplication>
 
 #include <algorithm>
-#include <cmath>
-#include <vector>
 
 namespace {
-
-using List = std::unique_ptr<BlockCarrBuffClass>;
 
 const QString FailedTitle = QStringLiteral(" Lap failed");
 
@@ -49,7 +38,7 @@ void Edit_Lap_Mnu_Click()
             return false;
         int32_t type = 0, style = 0;
         {
-            LapFrm dialog(doc.window ? doc.window->window() : QApplication::activeWindow());
+            LapFrm dialog(cmd.DialogOwner());
             dialog.exec();
             if (!dialog.OkClicked)
                 return false;
@@ -68,30 +57,20 @@ void Edit_Lap_Mnu_Click()
         // Inside 1..N now, so the narrowing is safe.
         const int32_t start = int32_t(parts.Start);
         const int32_t L = int32_t(parts.L);
-        const QString name = LapUndoName(style);
         cmd.Busy();
 
-        List aL, aR, bL, bR;
-        memo.WaveCollectData(start, start + L - 1, workChn, aL, aR);
-        memo.WaveCollectData(start + L, start + 2 * L - 1, workChn, bL, bR);
+        // Both parts are the range; the joined part takes their place. Should the
+        // insert fail, the command frame puts the deleted parts back before its
+        // message: the document never ends up shorter.
         const int32_t F = SampleHighest(memo.WavFmtBits);
-        const bool left = workChn != 2;
-        const bool right = workChn == 2 || (workChn == 0 && memo.WavFmtChannel == 2);
-        const int64_t bytes = (left ? 2 * int64_t(L) : 0) + (right ? 2 * int64_t(L) : 0);
-        if (!DiskSpaceCheck(bytes, memo.Store()))
-            return false;
-        progress::Show(ProgressColorProcess);
-        const float share = left && right ? 0.5f : 1.0f;
         const bool smooth = style == 0;
-        List rL = left ? LapChannel(smooth, *aL, *bL, F, 0.0f, share) : nullptr;
-        List rR = right ? LapChannel(smooth, *aR, *bR, F, left ? share : 0.0f, share) : nullptr;
-        // Should the insert fail, the command frame puts the deleted parts back
-        // before its message: the document never ends up shorter.
-        memo.WaveDataDelete(start, workChn, 2 * L, name, false);
-        memo.WaveDataInsert(start, workChn, rL.get(), rR.get(), name, true);
-        if (WaveEditor_Frm* frm = DocumentIn(doc.slot).window)
-            frm->Refresh_Wave_View();
-        return true;
+        RangeRequest request;
+        request.undoName = LapUndoName(style);
+        request.collectFirst = true;
+        request.diskEstimate = [L](const RangeCollected& got) { return RangeDiskBytes(got, L); };
+        request.engine = [&](const RangeChannel& in) { return LapChannel(smooth, *in.source, F, in.base, in.share); };
+        request.write = RangeWrite::Instead;
+        return EffectReplaceRange(doc, EffectRange{start, start + 2 * L - 1, workChn}, request);
     });
 }
 

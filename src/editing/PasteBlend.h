@@ -18,6 +18,6 @@ int16_t PasteBlendSample(PasteBlendKind kind, int32_t c, int32_t t, int32_t i, i
 // A new list: the clip's first n samples (n the shorter of the two lists) combined
 // with the target's, then the rest of the clip as it is. The progress bar runs
 // from base to base + share, moved every 100000 samples. Store failures throw.
-std::unique_ptr<BlockCarrBuffClass> PasteBlendChannel(PasteBlendKind kind, BlockCarrBuffClass& clip,
-                                                      BlockCarrBuffClass& target, int32_t F, float base,
+std::unique_ptr<BlockCarrBuffClass> PasteBlendChannel(PasteBlendKind kind, const BlockCarrBuffClass& clip,
+                                                      const BlockCarrBuffClass& target, int32_t F, float base,
                                                       float share);

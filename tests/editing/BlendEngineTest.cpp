@@ -147,11 +147,10 @@ TEST_F(BlendEngine, LapChannelEqualsThePythonReference)
         const Samples want = reference(
             SV_LAP_REFERENCE, {q("0"), S(c.smooth ? 0 : 1), S(c.bits), q("1"), S(2 * c.L), q("1"), raw, q("1")});
 
-        auto la = list(a), lb = list(b);
-        auto joined = LapChannel(c.smooth, *la, *lb, SampleHighest(c.bits), 0, 1);
+        auto parts = list(doc);
+        auto joined = LapChannel(c.smooth, *parts, SampleHighest(c.bits), 0, 1);
         EXPECT_EQ(ListSamples(*joined), want);
-        EXPECT_EQ(ListSamples(*la), a) << "the first part changed";
-        EXPECT_EQ(ListSamples(*lb), b) << "the second part changed";
+        EXPECT_EQ(ListSamples(*parts), doc) << "the parts changed";
     }
 }
 
@@ -238,9 +237,10 @@ TEST_F(BlendEngine, TheBarMovesEveryHundredThousandSamplesWithinItsShare)
         SCOPED_TRACE(c.what);
         auto a = list(Samples(size_t(c.clip), 5));
         auto b = list(Samples(size_t(c.target), 6));
+        auto parts = list(Samples(size_t(2 * c.clip), 5));
         ProgressLog log;
         if (c.lap)
-            LapChannel(true, *a, *b, 32767, c.base, c.share);
+            LapChannel(true, *parts, 32767, c.base, c.share);
         else
             PasteBlendChannel(PasteBlendKind::Mix, *a, *b, 32767, c.base, c.share);
         EXPECT_EQ(log.sets, c.want);
