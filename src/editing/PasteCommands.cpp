@@ -59,6 +59,18 @@ public:
     NormalPointer& operator=(const NormalPointer&) = delete;
 };
 
+// Leaves the progress window out of the bar's calls for a while, telling it nothing.
+class ViewDetached {
+public:
+    ViewDetached() : view_(progress::SetView(nullptr)) {}
+    ~ViewDetached() { progress::SetView(view_); }
+    ViewDetached(const ViewDetached&) = delete;
+    ViewDetached& operator=(const ViewDetached&) = delete;
+
+private:
+    ProgressView* view_;
+};
+
 bool LeftWorked(int32_t workChn) { return workChn != 2; }
 bool RightWorked(const FileMemoClass& memo, int32_t workChn)
 {
@@ -155,13 +167,21 @@ bool Blend(const ActiveDoc& doc, int16_t index, int32_t P, int32_t workChn, cons
     RangeRequest request;
     request.undoName = PasteUndoName(index);
     request.collectFirst = true;
+    // Modulate has always shown its bar before asking about the disk; the pipeline's
+    // own showing of it then reaches no window.
+    std::optional<ViewDetached> shown;
     request.diskEstimate = [index](const RangeCollected& got) {
-        // Modulate has always shown its bar before asking about the disk.
         if (index == PasteModulate)
             progress::Show(ProgressColorProcess);
         return 4 * got.Samples();
     };
+    if (index == PasteModulate)
+        request.ask = [&] {
+            shown.emplace();
+            return true;
+        };
     request.engine = [&](const RangeChannel& in) {
+        shown.reset();
         return PasteBlendChannel(kind, in.channel == 1 ? *c1 : *c2, *in.source, F, in.base, in.share);
     };
     request.finish = [&](const ActiveDoc&, const EffectRange&, RangeResults& out) {

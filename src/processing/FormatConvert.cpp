@@ -17,14 +17,6 @@ namespace {
 
 constexpr int32_t Chunk = 65536;
 
-std::unique_ptr<BlockCarrBuffClass> BlockCopy(const BlockCarrBuffClass& source)
-{
-    auto list = std::make_unique<BlockCarrBuffClass>(source.Store());
-    // A copy of each block: the source list itself is left as it was.
-    list->BuffBlocksPutFresh(const_cast<BlockCarrBuffClass&>(source).BuffBlocksGetCopy());
-    return list;
-}
-
 // Every sample of one list through f, chunk by chunk, with progress every 10000th.
 template <class F>
 std::unique_ptr<BlockCarrBuffClass> MapOne(const BlockCarrBuffClass& source, float share, F f)
@@ -73,6 +65,14 @@ std::unique_ptr<BlockCarrBuffClass> MapTwo(const BlockCarrBuffClass& left, const
 }
 
 } // namespace
+
+std::unique_ptr<BlockCarrBuffClass> BlockCopy(const BlockCarrBuffClass& source)
+{
+    auto list = std::make_unique<BlockCarrBuffClass>(source.Store());
+    // A copy of each block: the source list itself is left as it was.
+    list->BuffBlocksPutFresh(const_cast<BlockCarrBuffClass&>(source).BuffBlocksGetCopy());
+    return list;
+}
 
 void BitsConvert(const BlockCarrBuffClass& source, int32_t fromBits, std::unique_ptr<BlockCarrBuffClass>& result,
                  int32_t& toBits, float share)

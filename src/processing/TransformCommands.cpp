@@ -1,8 +1,7 @@
 #include "processing/VolumeTransformCommands.h"
 
+#include "editing/RangeCommand.h"
 #include "editor_window/EntDurFrm.h"
-#include "editor_window/WaveEditor_Frm.h"
-#include "effects/EffectRunner.h"
 #include "platform/Dialogs.h"
 #include "processing/TransformEngines.h"
 #include "storage/DiskSpace.h"
@@ -25,12 +24,6 @@ bool WhollyNumber(const QString& text)
     const QString t = text.trimmed();
     t.toDouble(&ok);
     return ok && !t.isEmpty() && !t.contains(QLatin1Char('n'), Qt::CaseInsensitive);
-}
-
-void Redraw(const ActiveDoc& doc)
-{
-    if (WaveEditor_Frm* frm = DocumentIn(doc.slot).window)
-        frm->Refresh_Wave_View();
 }
 
 } // namespace
@@ -109,7 +102,7 @@ void Wave_MoveFoBk_Mnu_Click()
         const int32_t rate = memo.WavFmtFreq;
         int32_t& last = RememberedEntries().LastMoveDistance;
         {
-            EntDurFrm dlg(cmd.Doc().window);
+            EntDurFrm dlg(cmd.DialogOwner());
             dlg.setWindowTitle(QStringLiteral(" Enter distance to move"));
             dlg.PromptLbl->setText(QStringLiteral("(+ to move right, - to move left)"));
             dlg.CurSizeDurLbl->setText(SecondsToTimeText(float(double(n) / rate)));
@@ -157,7 +150,7 @@ void Wave_MoveFoBk_Mnu_Click()
         memo.WaveDataReplace(r.SelFrom, r.WorkChn, silentL.get(), silentR.get(), name, false);
         memo.WaveDataReplace(int32_t(s), r.WorkChn, left ? dataL.get() : nullptr, right ? dataR.get() : nullptr, name,
                              true);
-        Redraw(cmd.Doc());
+        cmd.Redraw();
         return true;
     });
 }
@@ -179,7 +172,7 @@ void Interchange_Mnu_Click()
         std::unique_ptr<BlockCarrBuffClass> l, rt;
         memo.WaveCollectData(r.SelFrom, r.SelTo, 0, l, rt);
         memo.WaveDataReplace(r.SelFrom, 0, rt.get(), l.get(), name, true);
-        Redraw(cmd.Doc());
+        cmd.Redraw();
         return true;
     });
 }

@@ -4,6 +4,7 @@
 // settings; and a store that fails on the insert.
 
 #include "ClipboardFixture.h"
+#include "../support/RunLog.h"
 
 #include "editing/LapCommand.h"
 #include "editing/LapFrm.h"
@@ -328,6 +329,22 @@ TEST_F(LapCommandTest, ARefusedDiskCheckEndsQuietlyWithNothingChanged)
         EXPECT_EQ(Doc(slot).UndoCount(), 0);
         EXPECT_FALSE(progress::Visible());
     }
+}
+
+TEST_F(LapCommandTest, TheRangeIsReadBeforeTheDiskQuestionAndTheBar)
+{
+    const int32_t slot = openSynth(q("doc.wav"), 11025, 2, 16, 3000);
+    Select(slot, 1, 2000, 0);
+    std::vector<std::string> events;
+    {
+        RunLog log;
+        ChooseAndOk(0, 0);
+        Edit_Lap_Mnu_Click();
+        events = log.events;
+    }
+    // Both 1000-sample parts read as one range, 2 bytes per joined sample on each channel.
+    EXPECT_EQ(events, (std::vector<std::string>{"show read", "hide", "disk 4000", "show", "hide"}));
+    EXPECT_EQ(Doc(slot).WavWaveINos, 2000);
 }
 
 TEST_F(LapCommandTest, TheMenuItemRunsTheCommand)

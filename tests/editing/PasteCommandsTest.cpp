@@ -12,6 +12,7 @@
 #include "storage/Progress.h"
 
 #include "../support/BlockLists.h"
+#include "../support/RunLog.h"
 
 #include <functional>
 
@@ -260,6 +261,34 @@ TEST_F(PasteCommandsTest, TheProgressBarMovesEveryHundredThousandSamplesOfEachCh
                                         "set 70", "set 90", "set 100", "hide"};
     EXPECT_EQ(std::vector<std::string>(shown, log.events.end()), want);
     EXPECT_EQ(Doc(slot).WavWaveINos, 300000);
+}
+
+TEST_F(PasteCommandsTest, EachBlendAsksAboutTheDiskAndShowsItsBarInItsOwnOrder)
+{
+    const int32_t clipSlot = openSynth(q("clip.wav"), 22050, 2, 16, 300);
+    ASSERT_TRUE(CopyRange(clipSlot, 1, 300, 0));
+    // The clip read, then the target range; 4 bytes per target sample on each channel;
+    // Modulate's bar comes before the question.
+    const struct {
+        int16_t index;
+        std::vector<std::string> want;
+    } cases[] = {
+        {4, {"show read", "hide", "show read", "hide", "disk 2400", "show", "hide"}},
+        {5, {"show read", "hide", "show read", "hide", "show", "disk 2400", "hide"}},
+        {6, {"show read", "hide", "show read", "hide", "disk 2400", "show", "hide"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const int32_t slot = openSynth(q("doc") + QString::number(c.index) + q(".wav"), 22050, 2, 16, 1000);
+        std::vector<std::string> events;
+        {
+            RunLog log;
+            PasteIntoActiveAt(c.index, 101, 0);
+            events = log.events;
+        }
+        EXPECT_EQ(events, c.want);
+        EXPECT_EQ(Doc(slot).UndoNameNewest(), PasteUndoName(c.index));
+    }
 }
 
 // --- Multi-Insert's question ---
