@@ -73,7 +73,8 @@ int run()
     // Noise profiles from the first 20 s.
     std::unique_ptr<BlockCarrBuffClass> noiseL, noiseR;
     doc.WaveCollectData(1, 20 * Rate, 1, noiseL, noiseR);
-    FFTKelmoMod::NoiseProfileDefine(1024, *noiseL, 16, Rate);
+    FFTKelmoMod::NoiseProfile profile;
+    FFTKelmoMod::NoiseProfileDefine(profile, 1024, *noiseL, 16, Rate);
     const std::string prof = bench::scratchFile("noise.prof");
     sox({in, "-n", "trim", "0", "20", "noiseprof", prof});
 
@@ -85,8 +86,8 @@ int run()
         eq8.theirs.push_back(bench::wallSeconds([&] { sox(eight); }));
         noise.ours.push_back(bench::wallSeconds([&] {
             std::unique_ptr<BlockCarrBuffClass> l, r;
-            FFTKelmoMod::NoiseFilterApply(*left, l, 0.5f);
-            FFTKelmoMod::NoiseFilterApply(*right, r, 0.5f);
+            FFTKelmoMod::NoiseFilterApply(profile, *left, l, 0.5f);
+            FFTKelmoMod::NoiseFilterApply(profile, *right, r, 0.5f);
         }));
         noise.theirs.push_back(bench::wallSeconds([&] { sox({in, out, "noisered", prof, "0.21"}); }));
     }

@@ -180,9 +180,11 @@ bool Blend(const ActiveDoc& doc, int16_t index, int32_t P, int32_t workChn, cons
             shown.emplace();
             return true;
         };
+    request.second = c1.get();
+    request.secondRight = c2.get();
     request.engine = [&](const RangeChannel& in) {
         shown.reset();
-        return PasteBlendChannel(kind, in.channel == 1 ? *c1 : *c2, *in.source, F, in.base, in.share);
+        return PasteBlendChannel(kind, *in.second, *in.source, F, in.base, in.share);
     };
     request.finish = [&](const ActiveDoc&, const EffectRange&, RangeResults& out) {
         LengthCheck(memo, P, workChn, out.left, out.right, false);

@@ -139,7 +139,7 @@ bool EffectReplaceRange(const ActiveDoc& doc, const EffectRange& range, const Ra
             in.channel = channel;
             in.source = source;
             in.other = other;
-            in.second = second;
+            in.second = channel == 2 && request.secondRight && !made ? request.secondRight : second;
             in.bits = got.bits;
             in.rate = got.rate;
             in.base = base;

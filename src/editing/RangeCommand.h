@@ -82,7 +82,7 @@ struct RangeCollected {
     int64_t Samples() const;
 };
 
-// Everything one channel's engine reads, as values: the two channels' calls share
+// Everything one channel's engine reads, passed in: the two channels' calls share
 // nothing they write, so they could run side by side.
 struct RangeChannel {
     int32_t channel = 1;                          // 1 left, 2 right
@@ -131,6 +131,9 @@ struct RangeRequest {
     float prepareShare = 0;
     // A second source the command already holds (a clip); used when prepare is empty.
     const BlockCarrBuffClass* second = nullptr;
+    // The right channel's own second source (a stereo clip's right list); null:
+    // the right channel gets `second` too.
+    const BlockCarrBuffClass* secondRight = nullptr;
     // One engine per worked channel, left then right, each on an equal share of
     // what is left of the bar...
     RangeChannelEngine engine;
@@ -143,8 +146,10 @@ struct RangeRequest {
     RangeWrite write = RangeWrite::Over;
 };
 
-// The one pipeline: collect, disk check, preparation, engines, finish, write as one
-// undo group, redraw. False when the user declined the disk check (nothing changed).
+// The one pipeline: collect, disk check, question, preparation, engines, finish,
+// write as one undo group, redraw. False when the disk check was declined or the
+// question answered no (nothing changed). Runs inside EffectCommandRun with
+// EditsSamples, whose group takes back a write that fails half-way.
 bool EffectReplaceRange(const ActiveDoc& doc, const EffectRange& range, const RangeRequest& request);
 
 // The disk estimate most commands give: 2 bytes per sample of `length` on each worked channel.

@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
-
-EchoRecord EchoParams;
+#include <vector>
 
 namespace {
 
@@ -196,4 +195,24 @@ void EchoApply(const BlockCarrBuffClass& source, int32_t rate, int32_t bits, con
     }
     result = std::move(mixed);
     progress.Finish();
+}
+
+std::unique_ptr<BlockCarrBuffClass> EchoMixDry(const BlockCarrBuffClass& dry, const BlockCarrBuffClass& echo,
+                                               int32_t n, int32_t bits)
+{
+    constexpr int32_t Chunk = 1 << 16;
+    const effects::SampleLimits lim(bits);
+    BlockListReader dr(dry), er(echo);
+    const int64_t dn = dr.Length(), en = er.Length();
+    BlockListWriter out(echo.Store());
+    std::vector<int16_t> a(Chunk), b(Chunk);
+    for (int64_t p = 1; p <= n; p += Chunk) {
+        const int32_t count = int32_t(std::min<int64_t>(Chunk, n - p + 1));
+        effects::ReadPadded(dr, dn, p, count, a.data());
+        effects::ReadPadded(er, en, p, count, b.data());
+        for (int32_t i = 0; i < count; ++i)
+            b[size_t(i)] = int16_t(std::clamp(int32_t(a[size_t(i)]) + int32_t(b[size_t(i)]), lim.lo, lim.hi));
+        out.Append(b.data(), count);
+    }
+    return out.Finish();
 }

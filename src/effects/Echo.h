@@ -21,7 +21,6 @@ struct EchoRecord {
     int32_t DelayVariation = 10; // percent of NextDelay, 0..100
     int32_t HiFi = 100;          // tone of the echoes in percent, 1..200; 100 = plain copies
 };
-extern EchoRecord EchoParams;
 
 namespace echo {
 
@@ -49,6 +48,11 @@ QString LengthRefusal(int64_t len, int32_t rate, const EchoRecord& p);
 inline double SeedValue(const EchoRecord& p) { return double(p.NextDelay) + double(p.DelayVariation); }
 
 } // namespace echo
+
+// The command's output: dry + echo, limited to the depth, over dry's length; past it
+// the echo alone; the whole padded with silence to n samples. A new list.
+std::unique_ptr<BlockCarrBuffClass> EchoMixDry(const BlockCarrBuffClass& dry, const BlockCarrBuffClass& echo,
+                                               int32_t n, int32_t bits);
 
 // result gets a new list of the echoes (the source plus the largest offset long); the
 // source is not changed. reseed, when given, gets SeedValue(params) before any draw.

@@ -76,8 +76,9 @@ QString FieldText(const EchoRecord& p, int index)
 
 } // namespace
 
-EchoFrm::EchoFrm(QWidget* parent)
+EchoFrm::EchoFrm(EchoRecord& params, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
+    , params_(params)
 {
     setObjectName(QStringLiteral("EchoFrm"));
     setWindowTitle(QStringLiteral("Enter Echo Parameters:"));
@@ -133,22 +134,22 @@ void EchoFrm::settingsRead()
 {
     const QStringList parts = SettingRead(Section, Key, Default).split(QLatin1Char(','));
     const EchoRecord defaults;
-    EchoParams = defaults;
+    params_ = defaults;
     for (int i = 1; i <= 6; ++i) {
         double v = 0;
         if (FieldValue(i, Val(effects::StoredPart(parts, i - 1)), v))
-            FieldSet(EchoParams, i, v);
+            FieldSet(params_, i, v);
         show(i);
     }
 }
 
-void EchoFrm::show(int index) { EcoTxt[index]->setText(FieldText(EchoParams, index)); }
+void EchoFrm::show(int index) { EcoTxt[index]->setText(FieldText(params_, index)); }
 
 void EchoFrm::Validate(int index)
 {
     double v = 0;
     if (FieldValue(index, Val(EcoTxt[index]->text()), v))
-        FieldSet(EchoParams, index, v);
+        FieldSet(params_, index, v);
     else
         show(index);
 }

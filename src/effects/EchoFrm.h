@@ -1,11 +1,13 @@
 #pragma once
 // The echo's six parameters. The boxes start from [Effects] Echo, each value out of
-// its range taking the default; leaving a box takes its number into EchoParams when
+// its range taking the default; leaving a box takes its number into the record when
 // it lies in range, else the box shows the value it had. OK and Cancel only hide
 // the dialog; the caller reads OkClicked and calls Unload, which stores the six
 // texts after OK.
 
 #include <QDialog>
+
+struct EchoRecord;
 
 class QLineEdit;
 class QPushButton;
@@ -13,7 +15,8 @@ class QPushButton;
 class EchoFrm : public QDialog {
     Q_OBJECT
 public:
-    explicit EchoFrm(QWidget* parent = nullptr);
+    // params: the record the boxes fill, the command's own.
+    explicit EchoFrm(EchoRecord& params, QWidget* parent = nullptr);
 
     bool OkClicked = false;
     // Boxes 1..6 in the order of EchoRecord's fields; [0] is unused.
@@ -24,7 +27,7 @@ public:
     // Writes [Effects] Echo after OK.
     void Unload();
 
-    // A box's number into EchoParams when it lies in range, else the box shows the
+    // A box's number into the record when it lies in range, else the box shows the
     // field's current value again.
     void Validate(int index);
 
@@ -38,4 +41,6 @@ protected:
 private:
     void settingsRead();
     void show(int index);
+
+    EchoRecord& params_;
 };

@@ -1,75 +1,19 @@
 #include "effects/EffectCommands.h"
 
-#include "editing/RangeCommand.h"
+#include "effects/EchoCommand.h"
 #include "effects/EqlizFrm.h"
-#include "effects/FFTKelmoMod.h"
+#include "effects/ModulateCommand.h"
+#include "effects/NoiseFilterCommand.h"
+#include "effects/ReverbCommand.h"
+#include "effects/SilenceDeleteCommand.h"
+#include "effects/StretchCommand.h"
 #include "platform/ControlName.h"
-#include "platform/Dialogs.h"
 #include "shell/MotherFrm.h"
-#include "storage/FileMemoClass.h"
 
 #include <QAction>
 
-#include <memory>
-
-namespace {
-
-constexpr int32_t NoiseBlock = 1024;
-const QString CRLF = QStringLiteral("\r\n");
-
-} // namespace
-
-void EffectNoisReduMnu_Click(int16_t Index)
-{
-    if (Index != 0 && Index != 1)
-        return;
-    const bool define = Index == 0;
-    const QString name = define ? QStringLiteral("Define Noise") : QStringLiteral("Noise Filter");
-    EffectCommandRun(name + QStringLiteral(" Error"), define ? CommandScope::Plain : CommandScope::EditsSamples,
-                     [&](CommandScope& cmd) {
-        FileMemoClass& memo = cmd.Memo();
-        const int32_t bits = memo.WavFmtBits;
-        const int32_t rate = memo.WavFmtFreq;
-        if (!define && !FFTKelmoMod::NoiseProfileMatches(bits, rate, NoiseBlock)) {
-            MsgBox(QStringLiteral("Please define the noise first. That is :") + CRLF
-                       + QStringLiteral("Select a small portion with only noise") + CRLF
-                       + QStringLiteral("and use the command 'Choose Pure Noise'"),
-                   vbOKOnly);
-            return false;
-        }
-        EffectRange r;
-        if (!EffectRangeChoose(cmd.Doc(), 2, name, r))
-            return false;
-        if (r.Length() < NoiseBlock) {
-            MsgBox(QStringLiteral("Selected length is not sufficient for the sample size ")
-                       + QString::number(NoiseBlock),
-                   vbOKOnly);
-            return false;
-        }
-        if (!define) {
-            cmd.Busy();
-            return EffectReplaceRange(cmd.Doc(), r, {QStringLiteral("Noise Filter"), 0, ProgressColorProcess},
-                                      [](const BlockCarrBuffClass& source, float share) {
-                                          std::unique_ptr<BlockCarrBuffClass> result;
-                                          FFTKelmoMod::NoiseFilterApply(source, result, share);
-                                          return result;
-                                      });
-        }
-        if (float(r.Length()) / float(rate) > 20.1f) {
-            MsgBox(QStringLiteral("You have selected a long noise,") + CRLF
-                       + QStringLiteral("Only first 20 seconds will be used to define the noise."),
-                   vbOKOnly);
-            r.SelTo = r.SelFrom + 20 * rate - 1;
-        }
-        cmd.Busy();
-        // A measurement that fails half-way leaves no profile rather than the old one.
-        FFTKelmoMod::NoiseProfileSize = 0;
-        std::unique_ptr<BlockCarrBuffClass> left, right;
-        memo.WaveCollectData(r.SelFrom, r.SelTo, r.WorkChn, left, right);
-        FFTKelmoMod::NoiseProfileDefine(NoiseBlock, r.WorkChn == 2 ? *right : *left, bits, rate);
-        return true;
-    });
-}
+#include <functional>
+#include <utility>
 
 void InstallEffectCommands(MotherFrm& main)
 {
@@ -89,5 +33,36 @@ void InstallEffectCommands(MotherFrm& main)
         a->setEnabled(true);
         MotherFrm* m = &main;
         QObject::connect(a, &QAction::triggered, &main, [i, m] { Equalize_Mnu_Click(i, m); });
+    }
+}
+
+void InstallTimeCommandsA(MotherFrm& main)
+{
+    auto wire = [&main](const QString& name, std::function<void()> run) {
+        QAction* a = main.MenuAction(name);
+        if (!a)
+            return;
+        MotherFrm::MarkCommandInstalled(a);
+        a->setEnabled(true);
+        QObject::connect(a, &QAction::triggered, &main, run);
+    };
+    wire(QStringLiteral("Modulate_Mnu"), [] { Modulate_Mnu_Click(); });
+    for (int16_t i = 0; i <= 1; ++i)
+        wire(ControlName("Stretch_Mnu", i), [i] { Stretch_Mnu_Click(i); });
+    wire(QStringLiteral("DeleteSilence_Mnu"), [] { DeleteSilence_Mnu_Click(); });
+}
+
+void InstallTimeCommandsB(MotherFrm& main, std::function<void()> reverbReseed)
+{
+    const std::pair<const char*, std::function<void()>> items[] = {
+        {"Echo_Mnu", [] { Echo_Mnu_Click(); }},
+        {"Reverb_Mnu", [reverbReseed] { Reverb_Mnu_Click(reverbReseed); }}};
+    for (const auto& [name, click] : items) {
+        QAction* a = main.MenuAction(QString::fromLatin1(name));
+        if (!a)
+            continue;
+        MotherFrm::MarkCommandInstalled(a);
+        a->setEnabled(true);
+        QObject::connect(a, &QAction::triggered, &main, [click] { click(); });
     }
 }

@@ -2,13 +2,15 @@
 // The Effects menu's commands that are built, wired to their menu items (and so to
 // their Effects toolbar buttons).
 
-#include <cstdint>
+#include "effects/ReverbCommand.h"
+
+#include <functional>
 
 class MotherFrm;
 
-// Effects > Equalizer (0) and Band Pass/Stop Filter (1): see effects/EqlizFrm.h.
-// Effects > Noise Reduction: 0 "Choose Pure Noise" (measures the selection's noise
-// profile), 1 "Apply Noise Filter" (removes that profile from the selection).
-void EffectNoisReduMnu_Click(int16_t Index);
-
+// Noise Reduction, Equalizer and Band Pass/Stop Filter.
 void InstallEffectCommands(MotherFrm& main);
+// Modulate, Stretch / Shrink, Change Speed and Delete Silence.
+void InstallTimeCommandsA(MotherFrm& main);
+// Echo and Reverb; reverbReseed goes to every Reverb run.
+void InstallTimeCommandsB(MotherFrm& main, std::function<void()> reverbReseed = ReverbClockReseed);

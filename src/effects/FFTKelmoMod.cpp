@@ -11,15 +11,6 @@
 
 namespace FFTKelmoMod {
 
-int32_t FftSize = 0;
-uint8_t FftLog2 = 0;
-std::vector<int32_t> FftBitRev;
-std::vector<float> FftImag;
-std::vector<float> NoiseProfile;
-int32_t NoiseProfileSize = 0;
-int32_t NoiseProfileBits = 0;
-int32_t NoiseProfileRate = 0;
-
 namespace {
 
 // The per-stage twiddle step; two sine calls per stage, none per butterfly.
@@ -40,7 +31,7 @@ struct Twiddle {
     }
 };
 
-bool Ready(int32_t n) { return n == FftSize || FftTablesPrepare(n); }
+bool Ready(FftTables& t, int32_t n) { return n == t.Size || FftTablesPrepare(t, n); }
 
 } // namespace
 
@@ -54,7 +45,7 @@ int32_t IndexBitsReverse(int32_t index, uint8_t bits)
     return r;
 }
 
-bool FftTablesPrepare(int32_t n)
+bool FftTablesPrepare(FftTables& t, int32_t n)
 {
     uint8_t b = 0;
     while (b < 31 && (int64_t(1) << b) < n)
@@ -63,23 +54,24 @@ bool FftTablesPrepare(int32_t n)
         MsgBox(QStringLiteral("Failed to FFT"), vbOKOnly);
         return false;
     }
-    FftSize = n;
-    FftLog2 = b;
-    FftBitRev.resize(size_t(n));
+    t.Size = n;
+    t.Log2 = b;
+    t.BitRev.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i)
-        FftBitRev[size_t(i)] = IndexBitsReverse(i, b);
-    FftImag.assign(size_t(n), 0.0f);
+        t.BitRev[size_t(i)] = IndexBitsReverse(i, b);
+    t.Imag.assign(size_t(n), 0.0f);
     return true;
 }
 
-void FftForward(const int16_t* samples, float* real, int32_t n)
+void FftForward(FftTables& t, const int16_t* samples, float* real, int32_t n)
 {
-    if (!Ready(n))
+    if (!Ready(t, n))
         return;
-    float* im = FftImag.data();
+    float* im = t.Imag.data();
+    const std::vector<int32_t>& rev = t.BitRev;
     for (int32_t i = 0; i < n; ++i) {
-        real[FftBitRev[size_t(i)]] = float(samples[i]);
-        im[FftBitRev[size_t(i)]] = 0.0f;
+        real[rev[size_t(i)]] = float(samples[i]);
+        im[rev[size_t(i)]] = 0.0f;
     }
     for (int32_t s = 2; s <= n; s *= 2) {
         const int32_t half = s / 2;
@@ -100,16 +92,17 @@ void FftForward(const int16_t* samples, float* real, int32_t n)
     }
 }
 
-void FftInverse(const float* real, int32_t* result, int32_t n)
+void FftInverse(FftTables& t, const float* real, int32_t* result, int32_t n)
 {
-    if (!Ready(n))
+    if (!Ready(t, n))
         return;
+    const std::vector<int32_t>& rev = t.BitRev;
     // The forward transform's imaginary parts come in too, so an untouched spectrum
     // gives the block back rather than its even part.
     std::vector<float> im(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
-        result[FftBitRev[size_t(i)]] = int32_t(std::nearbyint(double(real[i])));
-        im[size_t(FftBitRev[size_t(i)])] = FftImag[size_t(i)];
+        result[rev[size_t(i)]] = int32_t(std::nearbyint(double(real[i])));
+        im[size_t(rev[size_t(i)])] = t.Imag[size_t(i)];
     }
     for (int32_t s = 2; s <= n; s *= 2) {
         const int32_t half = s / 2;
@@ -132,16 +125,17 @@ void FftInverse(const float* real, int32_t* result, int32_t n)
     }
     for (int32_t i = 0; i < n; ++i)
         result[i] = int32_t(std::nearbyint(double(result[i]) / double(n)));
-    FftImag.swap(im);
+    t.Imag.swap(im);
 }
 
-void NoiseProfileDefine(int32_t n, const BlockCarrBuffClass& source, int32_t bits, int32_t rate)
+void NoiseProfileDefine(NoiseProfile& profile, int32_t n, const BlockCarrBuffClass& source, int32_t bits, int32_t rate)
 {
-    NoiseProfileSize = 0;
-    NoiseProfileBits = bits;
-    NoiseProfileRate = rate;
+    profile.Size = 0;
+    profile.Bits = bits;
+    profile.Rate = rate;
+    FftTables tables;
     const int32_t blocks = n > 0 ? source.WaveINos / n : 0;
-    if (blocks < 1 || !Ready(n))
+    if (blocks < 1 || !Ready(tables, n))
         throw std::invalid_argument("no whole block to measure the noise");
     std::vector<double> sum(size_t(n), 0.0);
     std::vector<int16_t> samples(static_cast<size_t>(n));
@@ -149,29 +143,31 @@ void NoiseProfileDefine(int32_t n, const BlockCarrBuffClass& source, int32_t bit
     BlockListReader reader(source);
     for (int32_t b = 0; b < blocks; ++b) {
         reader.Read(1 + b * n, (b + 1) * n, samples.data());
-        FftForward(samples.data(), real.data(), n);
+        FftForward(tables, samples.data(), real.data(), n);
         for (int32_t k = 1; k < n; ++k)
             sum[size_t(k)] += std::fabs(double(real[size_t(k)]));
     }
-    NoiseProfile.assign(size_t(n), 0.0f);
+    profile.Magnitudes.assign(size_t(n), 0.0f);
     for (int32_t k = 1; k < n; ++k)
-        NoiseProfile[size_t(k)] = float(sum[size_t(k)] / double(blocks));
-    NoiseProfileSize = n;
+        profile.Magnitudes[size_t(k)] = float(sum[size_t(k)] / double(blocks));
+    profile.Size = n;
 }
 
-bool NoiseProfileMatches(int32_t bits, int32_t rate, int32_t n)
+bool NoiseProfile::Matches(int32_t bits, int32_t rate, int32_t n) const
 {
-    return NoiseProfileSize != 0 && NoiseProfileSize == n && NoiseProfileBits == bits && NoiseProfileRate == rate;
+    return Size != 0 && Size == n && Bits == bits && Rate == rate;
 }
 
-void NoiseFilterApply(const BlockCarrBuffClass& source, std::unique_ptr<BlockCarrBuffClass>& result, float share)
+void NoiseFilterApply(const NoiseProfile& profile, const BlockCarrBuffClass& source,
+                      std::unique_ptr<BlockCarrBuffClass>& result, float share)
 {
-    const int32_t n = NoiseProfileSize;
-    if (n == 0 || !Ready(n))
+    const int32_t n = profile.Size;
+    FftTables tables;
+    if (n == 0 || !Ready(tables, n))
         throw std::logic_error("no noise profile");
     effects::ProgressShare progress(share);
-    const int32_t lo = NoiseProfileBits == 8 ? -128 : -32768;
-    const int32_t hi = NoiseProfileBits == 8 ? 127 : 32767;
+    const int32_t lo = profile.Bits == 8 ? -128 : -32768;
+    const int32_t hi = profile.Bits == 8 ? 127 : 32767;
     const int32_t length = source.WaveINos;
     const int32_t blocks = length / n;
     const int32_t tail = length - blocks * n;
@@ -193,9 +189,9 @@ void NoiseFilterApply(const BlockCarrBuffClass& source, std::unique_ptr<BlockCar
         const int32_t have = int32_t(std::min<int64_t>(n, length - start));
         std::fill(samples.begin() + have, samples.end(), int16_t(0));
         reader.Read(int32_t(start + 1), int32_t(start + have), samples.data());
-        FftForward(samples.data(), real.data(), n);
+        FftForward(tables, samples.data(), real.data(), n);
         real[0] = 0.0f;
-        const float* p = NoiseProfile.data();
+        const float* p = profile.Magnitudes.data();
         for (int32_t k = 1; k < n; ++k) {
             float& r = real[size_t(k)];
             if (r > 0)
@@ -204,7 +200,7 @@ void NoiseFilterApply(const BlockCarrBuffClass& source, std::unique_ptr<BlockCar
                 r = r <= -p[k] ? r + p[k] : 0.0f;
         }
         y.resize(size_t(n));
-        FftInverse(real.data(), y.data(), n);
+        FftInverse(tables, real.data(), y.data(), n);
         y[0] = int32_t(std::nearbyint((double(prevLast) + double(y[1])) / 2.0));
         prevLast = y[size_t(n - 1)];
     };
@@ -270,18 +266,6 @@ void NoiseFilterApply(const BlockCarrBuffClass& source, std::unique_ptr<BlockCar
     }
     result = writer.Finish();
     progress.Finish();
-}
-
-void Reset()
-{
-    FftSize = 0;
-    FftLog2 = 0;
-    FftBitRev.clear();
-    FftImag.clear();
-    NoiseProfile.clear();
-    NoiseProfileSize = 0;
-    NoiseProfileBits = 0;
-    NoiseProfileRate = 0;
 }
 
 } // namespace FFTKelmoMod

@@ -1,6 +1,6 @@
 #pragma once
 // FFT noise reduction: a radix-2 transform in single precision with its own
-// twiddle recurrence, a noise profile kept for the program run, and a spectral
+// twiddle recurrence, a measured noise profile, and a spectral
 // subtraction filter that overlap-adds Hann-windowed blocks. The arithmetic is
 // fixed here on purpose; no FFT library reproduces it.
 
@@ -12,32 +12,39 @@
 
 namespace FFTKelmoMod {
 
-// Library state for the program run.
-extern int32_t FftSize;             // transform size the tables were built for; 0 at start
-extern uint8_t FftLog2;             // log2 of FftSize
-extern std::vector<int32_t> FftBitRev;
-extern std::vector<float> FftImag;  // imaginary parts of the last transform
-extern std::vector<float> NoiseProfile;
-extern int32_t NoiseProfileSize;    // 0: no profile
-extern int32_t NoiseProfileBits;
-extern int32_t NoiseProfileRate;
+// The tables of one transform size and the imaginary parts of the last transform:
+// each run owns its own, so two runs never share them.
+struct FftTables {
+    int32_t Size = 0; // transform size the tables were built for; 0 at start
+    uint8_t Log2 = 0; // log2 of Size
+    std::vector<int32_t> BitRev;
+    std::vector<float> Imag; // imaginary parts of the last transform
+};
+
+// A measured noise profile; Size 0: none.
+struct NoiseProfile {
+    std::vector<float> Magnitudes;
+    int32_t Size = 0;
+    int32_t Bits = 0;
+    int32_t Rate = 0;
+
+    bool Matches(int32_t bits, int32_t rate, int32_t n) const;
+};
 
 // n must be 2^b, b >= 1; otherwise "Failed to FFT" is shown and false returned.
-bool FftTablesPrepare(int32_t n);
+bool FftTablesPrepare(FftTables& tables, int32_t n);
 int32_t IndexBitsReverse(int32_t index, uint8_t bits);
-// real and samples hold n values; the imaginary parts go to FftImag.
-void FftForward(const int16_t* samples, float* real, int32_t n);
-// Takes the imaginary parts from FftImag; result gets n whole samples.
-void FftInverse(const float* real, int32_t* result, int32_t n);
+// real and samples hold n values; the imaginary parts go to tables.Imag.
+void FftForward(FftTables& tables, const int16_t* samples, float* real, int32_t n);
+// Takes the imaginary parts from tables.Imag; result gets n whole samples.
+void FftInverse(FftTables& tables, const float* real, int32_t* result, int32_t n);
 
 // Measures the mean magnitude of the real part per bin over the whole n-sample
-// blocks of the source; throws std::invalid_argument when there is none (no profile then).
-void NoiseProfileDefine(int32_t n, const BlockCarrBuffClass& source, int32_t bits, int32_t rate);
-bool NoiseProfileMatches(int32_t bits, int32_t rate, int32_t n);
-// A new list of the source's length filtered with the current profile.
-void NoiseFilterApply(const BlockCarrBuffClass& source, std::unique_ptr<BlockCarrBuffClass>& result, float share);
-
-// Forgets the tables and the profile (the state at start).
-void Reset();
+// blocks of the source into profile; throws std::invalid_argument when there is
+// none (no profile then).
+void NoiseProfileDefine(NoiseProfile& profile, int32_t n, const BlockCarrBuffClass& source, int32_t bits, int32_t rate);
+// A new list of the source's length filtered with the profile.
+void NoiseFilterApply(const NoiseProfile& profile, const BlockCarrBuffClass& source,
+                      std::unique_ptr<BlockCarrBuffClass>& result, float share);
 
 } // namespace FFTKelmoMod

@@ -19,8 +19,6 @@
 #include "editor_window/SelectPostMenu.h"
 #include "editor_window/TimeRuler.h"
 #include "effects/EffectCommands.h"
-#include "effects/TimeCommandsA.h"
-#include "effects/TimeCommandsB.h"
 #include "formats/EncChoseAppFrm.h"
 #include "formats/LoadRawFrm.h"
 #include "formats/Mp3ParamFrm.h"

@@ -8,6 +8,7 @@
 
 #include "effects/EffectCommands.h"
 #include "effects/FFTKelmoMod.h"
+#include "effects/NoiseFilterCommand.h"
 #include "shell/PictureButton.h"
 #include "storage/SourceFileWatch.h"
 #include "storage/Progress.h"
@@ -30,12 +31,12 @@ protected:
     void SetUp() override
     {
         ClipboardTest::SetUp();
-        FFTKelmoMod::Reset();
+        RememberedNoiseProfile() = {};
         InstallEffectCommands(*window);
     }
     void TearDown() override
     {
-        FFTKelmoMod::Reset();
+        RememberedNoiseProfile() = {};
         ClipboardTest::TearDown();
     }
 
@@ -107,7 +108,7 @@ TEST_F(NoiseCommandsTest, FilterFollowsTheModelOnTheChosenChannelsAndOneUndoRest
         const int32_t slot = openSynth(q("doc") + n + q(".wav"), 22050, c.channels, c.bits, 12000, "0.6");
         const Samples noise = Channel(noiseSlot, c.noiseChn == 2 ? 2 : 1, c.noiseFrom, c.noiseTo);
         Define(noiseSlot, c.noiseFrom, c.noiseTo, c.noiseChn);
-        ASSERT_TRUE(FFTKelmoMod::NoiseProfileMatches(c.bits, 22050, 1024));
+        ASSERT_TRUE(RememberedNoiseProfile().Matches(c.bits, 22050, 1024));
         EXPECT_EQ(Doc(noiseSlot).UndoCount(), 0);
         EXPECT_FALSE(Doc(noiseSlot).DataChanged);
 
@@ -166,10 +167,10 @@ TEST_F(NoiseCommandsTest, RefusalsShowTheirMessageAndChangeNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FFTKelmoMod::Reset();
+        RememberedNoiseProfile() = {};
         if (c.profile)
             Define(noise44, 1, 3000, 1);
-        const std::vector<float> profile = FFTKelmoMod::NoiseProfile;
+        const std::vector<float> profile = RememberedNoiseProfile().Magnitudes;
         const Samples before = DocSamples(Doc(c.slot));
         const int32_t blocks = WaveBlockMod::Default().BlockCount();
         ActiveMonkNo = c.slot;
@@ -184,8 +185,8 @@ TEST_F(NoiseCommandsTest, RefusalsShowTheirMessageAndChangeNothing)
         EXPECT_EQ(Doc(c.slot).UndoCount(), 0);
         EXPECT_FALSE(Doc(c.slot).DataChanged);
         EXPECT_EQ(WaveBlockMod::Default().BlockCount(), blocks);
-        EXPECT_EQ(FFTKelmoMod::NoiseProfileSize, c.profile ? 1024 : 0);
-        EXPECT_EQ(FFTKelmoMod::NoiseProfile, profile);
+        EXPECT_EQ(RememberedNoiseProfile().Size, c.profile ? 1024 : 0);
+        EXPECT_EQ(RememberedNoiseProfile().Magnitudes, profile);
         EXPECT_FALSE(progress::Visible());
     }
 }
@@ -204,7 +205,7 @@ TEST_F(NoiseCommandsTest, NoiseOverTwentyPointOneSecondsIsCutToTheFirstTwenty)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
-        FFTKelmoMod::Reset();
+        RememberedNoiseProfile() = {};
         Select(slot, 1, c.length, 1);
         ScriptedResponder boxes;
         if (c.warned)
@@ -214,12 +215,13 @@ TEST_F(NoiseCommandsTest, NoiseOverTwentyPointOneSecondsIsCutToTheFirstTwenty)
         if (c.warned) {
             EXPECT_EQ(boxes.shown()[0].text, LongNoise);
         }
-        ASSERT_TRUE(FFTKelmoMod::NoiseProfileMatches(16, 8000, 1024));
-        const std::vector<float> got = FFTKelmoMod::NoiseProfile;
+        ASSERT_TRUE(RememberedNoiseProfile().Matches(16, 8000, 1024));
+        const std::vector<float> got = RememberedNoiseProfile().Magnitudes;
         std::unique_ptr<BlockCarrBuffClass> l, r;
         Doc(slot).WaveCollectData(1, c.measured, 1, l, r);
-        FFTKelmoMod::NoiseProfileDefine(1024, *l, 16, 8000);
-        EXPECT_EQ(got, FFTKelmoMod::NoiseProfile);
+        FFTKelmoMod::NoiseProfile measured;
+        FFTKelmoMod::NoiseProfileDefine(measured, 1024, *l, 16, 8000);
+        EXPECT_EQ(got, measured.Magnitudes);
     }
 }
 
@@ -231,7 +233,7 @@ TEST_F(NoiseCommandsTest, AStoreFailureMidWayLeavesTheDocumentAndStoreAsBefore)
     const int32_t noiseSlot = openNoise(q("noise.wav"), 22050, 2, 16, 5000);
     const int32_t slot = openSynth(q("doc.wav"), 22050, 2, 16, 30000, "0.6");
     Define(noiseSlot, 1, 5000, 0);
-    ASSERT_TRUE(FFTKelmoMod::NoiseProfileMatches(16, 22050, 1024));
+    ASSERT_TRUE(RememberedNoiseProfile().Matches(16, 22050, 1024));
 
     WaveBlockMod& store = WaveBlockMod::Default();
     const Samples before = DocSamples(Doc(slot));
@@ -271,7 +273,7 @@ TEST_F(NoiseCommandsTest, AFailedMeasurementLeavesNoProfile)
 {
     const int32_t first = openNoise(q("first.wav"), 22050, 1, 16, 3000);
     Define(first, 1, 3000, 1);
-    ASSERT_TRUE(FFTKelmoMod::NoiseProfileMatches(16, 22050, 1024));
+    ASSERT_TRUE(RememberedNoiseProfile().Matches(16, 22050, 1024));
     const int32_t slot = openNoise(q("second.wav"), 22050, 1, 16, 200000);
     {
         QFile f(file(q("second.wav")));
@@ -285,8 +287,8 @@ TEST_F(NoiseCommandsTest, AFailedMeasurementLeavesNoProfile)
     ASSERT_EQ(boxes.shown().size(), 2u);
     EXPECT_EQ(boxes.shown()[0].title, SourceFileWatch::ChangeTitle());
     EXPECT_EQ(boxes.shown()[1].title, q("Define Noise Error"));
-    EXPECT_EQ(FFTKelmoMod::NoiseProfileSize, 0);
-    EXPECT_FALSE(FFTKelmoMod::NoiseProfileMatches(16, 22050, 1024));
+    EXPECT_EQ(RememberedNoiseProfile().Size, 0);
+    EXPECT_FALSE(RememberedNoiseProfile().Matches(16, 22050, 1024));
     EXPECT_EQ(Doc(slot).UndoCount(), 0);
 }
 

@@ -19,8 +19,9 @@ namespace {
 
 class NoiseEngine : public ::testing::Test {
 protected:
-    void SetUp() override { Reset(); }
     TempStore t{4096};
+    FftTables fft;
+    NoiseProfile profile;
     QTemporaryDir dir;
     QString path(const char* name) { return dir.filePath(QString::fromLatin1(name)); }
 };
@@ -31,15 +32,15 @@ TEST_F(NoiseEngine, TablesRefuseSizesThatAreNotPowersOfTwo)
     for (int i = 0; i < 5; ++i)
         boxes.answer(vbOK);
     for (int32_t n : {0, 1, 3, 1000, -8}) {
-        EXPECT_FALSE(FftTablesPrepare(n)) << n;
-        EXPECT_EQ(FftSize, 0);
+        EXPECT_FALSE(FftTablesPrepare(fft, n)) << n;
+        EXPECT_EQ(fft.Size, 0);
     }
     EXPECT_EQ(boxes.shown().size(), 5u);
     EXPECT_EQ(boxes.shown().front().text, QStringLiteral("Failed to FFT"));
 
-    ASSERT_TRUE(FftTablesPrepare(8));
-    EXPECT_EQ(FftLog2, 3);
-    EXPECT_EQ(FftBitRev, (std::vector<int32_t>{0, 4, 2, 6, 1, 5, 3, 7}));
+    ASSERT_TRUE(FftTablesPrepare(fft, 8));
+    EXPECT_EQ(fft.Log2, 3);
+    EXPECT_EQ(fft.BitRev, (std::vector<int32_t>{0, 4, 2, 6, 1, 5, 3, 7}));
     const std::tuple<int32_t, uint8_t, int32_t> reversals[] = {{1, 10, 512}, {0x2AB, 10, 0x355}, {6, 2, 1}, {5, 0, 0}};
     for (auto [index, bits, want] : reversals)
         EXPECT_EQ(IndexBitsReverse(index, bits), want) << index << "/" << int(bits);
@@ -54,13 +55,13 @@ TEST_F(NoiseEngine, ForwardTransformMatchesNumpy)
         ASSERT_GE(lines.size(), 2);
         const QStringList re = lines[0].split(QLatin1Char(' ')), im = lines[1].split(QLatin1Char(' '));
         std::vector<float> real(static_cast<size_t>(n));
-        FftForward(x.data(), real.data(), n);
+        FftForward(fft, x.data(), real.data(), n);
         double peak = 0;
         for (int k = 0; k < n; ++k)
             peak = std::max({peak, std::fabs(re[k].toDouble()), std::fabs(im[k].toDouble())});
         for (int k = 0; k < n; ++k) {
             EXPECT_NEAR(real[size_t(k)], re[k].toDouble(), 2e-6 * peak) << "bin " << k << " of " << n;
-            EXPECT_NEAR(FftImag[size_t(k)], im[k].toDouble(), 2e-6 * peak) << "bin " << k << " of " << n;
+            EXPECT_NEAR(fft.Imag[size_t(k)], im[k].toDouble(), 2e-6 * peak) << "bin " << k << " of " << n;
         }
     }
 }
@@ -70,28 +71,28 @@ TEST_F(NoiseEngine, InverseOfUntouchedSpectrumGivesTheBlockBack)
     const std::vector<int16_t> x = TestSignal(1024, 44100, 16, 3);
     std::vector<float> real(1024);
     std::vector<int32_t> y(1024);
-    FftForward(x.data(), real.data(), 1024);
-    FftInverse(real.data(), y.data(), 1024);
+    FftForward(fft, x.data(), real.data(), 1024);
+    FftInverse(fft, real.data(), y.data(), 1024);
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_NEAR(y[i], x[i], 1) << "sample " << i;
 }
 
 TEST_F(NoiseEngine, ProfileMatchesOnlyItsOwnFormat)
 {
-    EXPECT_FALSE(NoiseProfileMatches(16, 44100, 1024));
+    EXPECT_FALSE(profile.Matches(16, 44100, 1024));
     auto noise = ListOf(t.store, TestSignal(3000, 44100, 16, 8), 3000);
-    NoiseProfileDefine(1024, *noise, 16, 44100);
-    EXPECT_EQ(NoiseProfileSize, 1024);
-    EXPECT_EQ(NoiseProfile[0], 0.0f);
+    NoiseProfileDefine(profile, 1024, *noise, 16, 44100);
+    EXPECT_EQ(profile.Size, 1024);
+    EXPECT_EQ(profile.Magnitudes[0], 0.0f);
     const std::tuple<int32_t, int32_t, int32_t, bool> cases[] = {
         {16, 44100, 1024, true}, {16, 22050, 1024, false}, {8, 44100, 1024, false}, {16, 44100, 512, false}};
     for (auto [bits, rate, n, want] : cases)
-        EXPECT_EQ(NoiseProfileMatches(bits, rate, n), want) << bits << " " << rate << " " << n;
+        EXPECT_EQ(profile.Matches(bits, rate, n), want) << bits << " " << rate << " " << n;
 
     // Too short to hold a block: the old profile is gone and no new one is made.
     auto shortNoise = ListOf(t.store, TestSignal(1000, 44100, 16, 8), 1000);
-    EXPECT_THROW(NoiseProfileDefine(1024, *shortNoise, 16, 44100), std::invalid_argument);
-    EXPECT_FALSE(NoiseProfileMatches(16, 44100, 1024));
+    EXPECT_THROW(NoiseProfileDefine(profile, 1024, *shortNoise, 16, 44100), std::invalid_argument);
+    EXPECT_FALSE(profile.Matches(16, 44100, 1024));
 }
 
 TEST_F(NoiseEngine, FilterMatchesNumpyModel)
@@ -111,10 +112,10 @@ TEST_F(NoiseEngine, FilterMatchesNumpyModel)
         RunModel({QStringLiteral("noise"), path("noise.raw"), path("in.raw"), path("out.raw"),
                   QString::number(c.bits), QStringLiteral("1024")});
         auto noiseList = ListOf(t.store, noise, 1777);
-        NoiseProfileDefine(1024, *noiseList, c.bits, 44100);
+        NoiseProfileDefine(profile, 1024, *noiseList, c.bits, 44100);
         auto source = ListOf(t.store, x, 2500);
         std::unique_ptr<BlockCarrBuffClass> result;
-        NoiseFilterApply(*source, result, 1.0f);
+        NoiseFilterApply(profile, *source, result, 1.0f);
         const std::vector<int16_t> got = ListSamples(*result);
         EXPECT_EQ(FirstDifference(got, ReadRaw(path("out.raw")), 2), "");
         // The window starts at 0.
@@ -129,8 +130,10 @@ TEST_F(NoiseEngine, FilterMatchesNumpyModel)
 // tailBlock the first pass takes one more block over what follows the last whole
 // block, zero-padded and cut to the length; without it that part stays silent, as
 // the filter once left it.
-std::vector<int16_t> ReferenceFilter(const std::vector<int16_t>& x, int32_t n, int bits, bool tailBlock)
+std::vector<int16_t> ReferenceFilter(const NoiseProfile& profile, const std::vector<int16_t>& x, int32_t n, int bits,
+                                     bool tailBlock)
 {
+    FftTables fft;
     const size_t length = x.size(), blocks = length / size_t(n);
     const size_t firstPass = blocks + (tailBlock && length % size_t(n) != 0 ? 1 : 0);
     std::vector<int16_t> padded(x);
@@ -148,14 +151,14 @@ std::vector<int16_t> ReferenceFilter(const std::vector<int16_t>& x, int32_t n, i
         std::vector<int32_t> y(static_cast<size_t>(n));
         for (size_t b = 0; b < count; ++b) {
             const size_t s = first + b * size_t(n);
-            FftForward(&padded[s], re.data(), n);
+            FftForward(fft, &padded[s], re.data(), n);
             re[0] = 0;
             for (int32_t k = 1; k < n; ++k) {
-                const float p = NoiseProfile[size_t(k)];
+                const float p = profile.Magnitudes[size_t(k)];
                 float& r = re[size_t(k)];
                 r = r > 0 ? std::max(r - p, 0.0f) : r < 0 ? std::min(r + p, 0.0f) : 0.0f;
             }
-            FftInverse(re.data(), y.data(), n);
+            FftInverse(fft, re.data(), y.data(), n);
             y[0] = int32_t(std::nearbyint((double(prev) + double(y[1])) / 2.0));
             prev = y[size_t(n - 1)];
             for (int32_t i = 0; i < n; ++i)
@@ -177,7 +180,7 @@ TEST_F(NoiseEngine, TailAfterTheLastWholeBlockIsFilteredNotSilenced)
     for (int16_t& v : noise)
         v = int16_t(v / 40);
     auto noiseList = ListOf(t.store, noise, 1777);
-    NoiseProfileDefine(n, *noiseList, 16, 44100);
+    NoiseProfileDefine(profile, n, *noiseList, 16, 44100);
     const struct {
         const char* what;
         int32_t length;
@@ -193,17 +196,17 @@ TEST_F(NoiseEngine, TailAfterTheLastWholeBlockIsFilteredNotSilenced)
             x[k] = int16_t(std::lround(10000 * std::sin(2 * M_PI * 440 * double(k) / 44100 + 0.3)));
         auto source = ListOf(t.store, x, 3001);
         std::unique_ptr<BlockCarrBuffClass> result;
-        NoiseFilterApply(*source, result, 1.0f);
+        NoiseFilterApply(profile, *source, result, 1.0f);
         const std::vector<int16_t> got = ListSamples(*result);
         ASSERT_EQ(got.size(), x.size());
 
         const size_t whole = size_t(c.length / n * n);
-        const std::vector<int16_t> before = ReferenceFilter(x, n, 16, false);
+        const std::vector<int16_t> before = ReferenceFilter(profile, x, n, 16, false);
         EXPECT_EQ(FirstDifference(std::vector<int16_t>(got.begin(), got.begin() + std::ptrdiff_t(whole)),
                                   std::vector<int16_t>(before.begin(), before.begin() + std::ptrdiff_t(whole))),
                   "")
             << "the whole blocks change";
-        EXPECT_EQ(FirstDifference(got, ReferenceFilter(x, n, 16, true)), "");
+        EXPECT_EQ(FirstDifference(got, ReferenceFilter(profile, x, n, 16, true)), "");
         // Only the window's own start may round to silence.
         const auto silent = std::count(got.begin() + std::ptrdiff_t(whole), got.end(), int16_t(0));
         EXPECT_LE(silent, 20) << "of " << got.size() - whole << " samples after the whole blocks";
@@ -215,13 +218,13 @@ TEST_F(NoiseEngine, ZeroProfileKeepsTheBlockUnderTheWindows)
     // A silent profile removes nothing: in the middle the two windows add to about
     // one. The tone has no offset in any block, as the filter drops each block's.
     auto silence = ListOf(t.store, std::vector<int16_t>(2048, 0), 2048);
-    NoiseProfileDefine(1024, *silence, 16, 8000);
+    NoiseProfileDefine(profile, 1024, *silence, 16, 8000);
     std::vector<int16_t> x(4096);
     for (size_t k = 0; k < x.size(); ++k)
         x[k] = int16_t(std::lround(10000 * std::sin(2 * M_PI * 1000 * double(k) / 8000 + 0.3)));
     auto source = ListOf(t.store, x, 4096);
     std::unique_ptr<BlockCarrBuffClass> result;
-    NoiseFilterApply(*source, result, 1.0f);
+    NoiseFilterApply(profile, *source, result, 1.0f);
     const std::vector<int16_t> got = ListSamples(*result);
     for (int k = 600; k < 3000; ++k)
         ASSERT_NEAR(got[size_t(k)], x[size_t(k)], 40) << "sample " << k + 1;

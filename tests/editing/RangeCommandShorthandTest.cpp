@@ -1,8 +1,8 @@
-// The runner the effect commands share, with a small engine of the test's own
+// The range pipeline's same-length shorthand, with a small engine of the test's own
 // (each sample negated, clamped): the channels it runs on and their shares of the
 // bar, the undo group, the disk check, and an engine that throws.
 
-#include "../editing/ClipboardFixture.h"
+#include "ClipboardFixture.h"
 
 #include "editing/RangeCommand.h"
 #include "storage/BlockListReader.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-class EffectRunnerTest : public ClipboardTest {
+class RangeCommandShorthandTest : public ClipboardTest {
 protected:
     // Runs the negating engine on the active document's selection as "Negate".
     bool Negate(int64_t diskBytesPerSample = 2, bool throwOnSecond = false)
@@ -47,7 +47,7 @@ protected:
     std::vector<float> bases, shares;
 };
 
-TEST_F(EffectRunnerTest, TheEngineRunsOncePerWorkedChannelOnItsShareAsOneUndoStep)
+TEST_F(RangeCommandShorthandTest, TheEngineRunsOncePerWorkedChannelOnItsShareAsOneUndoStep)
 {
     const struct {
         const char* what;
@@ -85,7 +85,7 @@ TEST_F(EffectRunnerTest, TheEngineRunsOncePerWorkedChannelOnItsShareAsOneUndoSte
     }
 }
 
-TEST_F(EffectRunnerTest, ADeclinedDiskCheckOrAThrowingEngineChangesNothing)
+TEST_F(RangeCommandShorthandTest, ADeclinedDiskCheckOrAThrowingEngineChangesNothing)
 {
     const int32_t slot = openSynth(q("doc.wav"), 22050, 2, 16, 3000);
     const Samples before = DocSamples(Doc(slot));

@@ -12,7 +12,9 @@
 #include "effects/EchoFrm.h"
 #include "effects/Reverb.h"
 #include "effects/ReverbFrm.h"
-#include "effects/TimeCommandsB.h"
+#include "effects/DynamicLevelCommand.h"
+#include "effects/EchoCommand.h"
+#include "effects/EffectCommands.h"
 #include "processing/ProcessingCommands.h"
 #include "platform/ProgramRandom.h"
 #include "shell/PictureButton.h"
@@ -79,20 +81,13 @@ Samples Clamped(const Samples& dry, const Samples& wet, size_t n, int bits)
     return out;
 }
 
-class TimeCommandsBTest : public ClipboardTest {
+class EchoReverbLevelTest : public ClipboardTest {
 protected:
     void SetUp() override
     {
         ClipboardTest::SetUp();
-        InstallTimeCommandsB(*window);
+        InstallTimeCommandsB(*window, {}); // the tests seed the generator themselves
         InstallProcessingCommands(*window);
-        savedReseed = ReverbReseed;
-        ReverbReseed = {}; // the tests seed the generator themselves
-    }
-    void TearDown() override
-    {
-        ReverbReseed = savedReseed;
-        ClipboardTest::TearDown();
     }
 
     static void Select(int32_t slot, int32_t from, int32_t to, int32_t workChn)
@@ -138,14 +133,12 @@ protected:
         EXPECT_FALSE(Doc(slot).HasUndoData());
         EXPECT_EQ(Bytes(Save(slot, name)), Bytes(before));
     }
-
-    std::function<void()> savedReseed;
 };
 
 void ClickOk(QDialog& d) { d.findChild<QPushButton*>(q("OkBtn"))->click(); }
 void ClickCancel(QDialog& d) { d.findChild<QPushButton*>(q("CancelBtn"))->click(); }
 
-TEST_F(TimeCommandsBTest, EchoMixesTheModelsEchoesIntoTheAudioAndGrowsAtTheEnd)
+TEST_F(EchoReverbLevelTest, EchoMixesTheModelsEchoesIntoTheAudioAndGrowsAtTheEnd)
 {
     const struct {
         const char* what;
@@ -224,7 +217,7 @@ TEST_F(TimeCommandsBTest, EchoMixesTheModelsEchoesIntoTheAudioAndGrowsAtTheEnd)
     }
 }
 
-TEST_F(TimeCommandsBTest, EchoDialogLoadsValidatesAndStoresOnlyAfterOk)
+TEST_F(EchoReverbLevelTest, EchoDialogLoadsValidatesAndStoresOnlyAfterOk)
 {
     const int32_t slot = openSynth(q("dlg.wav"), 22050, 1, 16, 3000);
     const struct {
@@ -240,15 +233,17 @@ TEST_F(TimeCommandsBTest, EchoDialogLoadsValidatesAndStoresOnlyAfterOk)
     for (const auto& c : loads) {
         SCOPED_TRACE(c.stored);
         SettingWrite(q("Effects"), q("Echo"), q(c.stored));
-        EchoFrm d;
+        EchoRecord params;
+        EchoFrm d(params);
         for (int i = 1; i <= 6; ++i)
             EXPECT_EQ(d.EcoTxt[i]->text(), q(c.shown[i - 1])) << i;
     }
 
-    // Leaving a box: in range goes into EchoParams, out of range shows the value again.
+    // Leaving a box: in range goes into the record, out of range shows the value again.
     SettingWrite(q("Effects"), q("Echo"), q("0.08,0.06,5,80,10,100"));
     {
-        EchoFrm d;
+        EchoRecord params;
+        EchoFrm d(params);
         const struct {
             int box;
             const char* typed;
@@ -260,9 +255,9 @@ TEST_F(TimeCommandsBTest, EchoDialogLoadsValidatesAndStoresOnlyAfterOk)
             d.Validate(e.box);
             EXPECT_EQ(d.EcoTxt[e.box]->text(), q(e.after)) << e.box << " " << e.typed;
         }
-        EXPECT_EQ(EchoParams.Repeats, 12);
-        EXPECT_FLOAT_EQ(EchoParams.NextDelay, 0.2f);
-        EXPECT_EQ(EchoParams.HiFi, 100);
+        EXPECT_EQ(params.Repeats, 12);
+        EXPECT_FLOAT_EQ(params.NextDelay, 0.2f);
+        EXPECT_EQ(params.HiFi, 100);
     }
 
     // Cancel stores nothing and changes nothing; OK stores the trimmed texts.
@@ -289,11 +284,11 @@ TEST_F(TimeCommandsBTest, EchoDialogLoadsValidatesAndStoresOnlyAfterOk)
         Menu("Echo_Mnu");
     }
     EXPECT_EQ(Key("Echo"), q(".08,.06,2,80,10,100"));
-    EXPECT_EQ(EchoParams.Repeats, 2);
+    EXPECT_EQ(EchoRemembered().Repeats, 2);
     EXPECT_EQ(Doc(slot).UndoNameNewest(), q("Echo"));
 }
 
-TEST_F(TimeCommandsBTest, ReverbFollowsTheModelWithTheSameTaps)
+TEST_F(EchoReverbLevelTest, ReverbFollowsTheModelWithTheSameTaps)
 {
     const struct {
         const char* what;
@@ -351,7 +346,7 @@ TEST_F(TimeCommandsBTest, ReverbFollowsTheModelWithTheSameTaps)
     }
 }
 
-TEST_F(TimeCommandsBTest, AnImpulseThroughReverbGivesOneTapInEachSlot)
+TEST_F(EchoReverbLevelTest, AnImpulseThroughReverbGivesOneTapInEachSlot)
 {
     // 0.3 s at 30 % and 44.1 kHz: 735-sample slots, 18 taps, the last with gain 0.
     Sox({q("-D"), q("-R"), q("-r"), q("44100"), q("-c"), q("1"), q("-n"), q("-b"), q("16"), file(q("imp.wav")),
@@ -396,7 +391,7 @@ TEST_F(TimeCommandsBTest, AnImpulseThroughReverbGivesOneTapInEachSlot)
     EXPECT_EQ(perSlot[18], 0); // sin(0) x 0.1
 }
 
-TEST_F(TimeCommandsBTest, ReverbRefusalsShowTheirBoxesAndChangeNothing)
+TEST_F(EchoReverbLevelTest, ReverbRefusalsShowTheirBoxesAndChangeNothing)
 {
     const int32_t slot = openSynth(q("refuse.wav"), 22050, 1, 16, 4000);
     const Samples before = DocSamples(Doc(slot));
@@ -461,7 +456,7 @@ TEST_F(TimeCommandsBTest, ReverbRefusalsShowTheirBoxesAndChangeNothing)
     EXPECT_FALSE(progress::Visible());
 }
 
-TEST_F(TimeCommandsBTest, ReverbDialogShowsStoredValuesOrItsFallbacks)
+TEST_F(EchoReverbLevelTest, ReverbDialogShowsStoredValuesOrItsFallbacks)
 {
     const struct {
         const char* stored;
@@ -480,7 +475,7 @@ TEST_F(TimeCommandsBTest, ReverbDialogShowsStoredValuesOrItsFallbacks)
     }
 }
 
-TEST_F(TimeCommandsBTest, DynamicCompressFollowsTheModelAndStoresOnlyAcceptedValues)
+TEST_F(EchoReverbLevelTest, DynamicCompressFollowsTheModelAndStoresOnlyAcceptedValues)
 {
     const struct {
         const char* what;
@@ -532,7 +527,7 @@ TEST_F(TimeCommandsBTest, DynamicCompressFollowsTheModelAndStoresOnlyAcceptedVal
     }
 }
 
-TEST_F(TimeCommandsBTest, DynamicCompressRefusesEachBadValueAndShowsTheDialogAgain)
+TEST_F(EchoReverbLevelTest, DynamicCompressRefusesEachBadValueAndShowsTheDialogAgain)
 {
     const int32_t slot = openSynth(q("dynbad.wav"), 22050, 1, 16, 3000);
     const Samples before = DocSamples(Doc(slot));
@@ -578,7 +573,7 @@ TEST_F(TimeCommandsBTest, DynamicCompressRefusesEachBadValueAndShowsTheDialogAga
     }
 }
 
-TEST_F(TimeCommandsBTest, DynamicDialogShowsStoredValuesOrItsFallbacks)
+TEST_F(EchoReverbLevelTest, DynamicDialogShowsStoredValuesOrItsFallbacks)
 {
     const struct {
         const char *stored, *d, *t, *c;
@@ -598,7 +593,7 @@ TEST_F(TimeCommandsBTest, DynamicDialogShowsStoredValuesOrItsFallbacks)
 
 // The block store runs out of room half-way: the command's box, the document and
 // the store as before.
-TEST_F(TimeCommandsBTest, AStoreFailureMidWayLeavesTheDocumentAndStoreAsBefore)
+TEST_F(EchoReverbLevelTest, AStoreFailureMidWayLeavesTheDocumentAndStoreAsBefore)
 {
     const struct {
         const char* menu;
@@ -644,7 +639,7 @@ TEST_F(TimeCommandsBTest, AStoreFailureMidWayLeavesTheDocumentAndStoreAsBefore)
     }
 }
 
-TEST_F(TimeCommandsBTest, MenuItemsAndToolbarButtonsAreInstalledAndEnabled)
+TEST_F(EchoReverbLevelTest, MenuItemsAndToolbarButtonsAreInstalledAndEnabled)
 {
     const char* names[] = {"Echo_Mnu", "Reverb_Mnu"};
     for (int i = 0; i < 2; ++i) {

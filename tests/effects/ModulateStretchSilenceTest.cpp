@@ -10,7 +10,8 @@
 #include "effects/DelSilenFrm.h"
 #include "effects/EntFrqFrm.h"
 #include "effects/EntStrchFrm.h"
-#include "effects/TimeCommandsA.h"
+#include "effects/EffectCommands.h"
+#include "effects/EffectEntries.h"
 #include "shell/PictureButton.h"
 #include "storage/Numbers.h"
 #include "storage/Progress.h"
@@ -40,7 +41,7 @@ const QString General = q("General");
 const char* const SilenceKeys[] = {"SilenceVol", "SilenDelSty", "SilenceDur", "SilenBalDur",
                                    "SilenBalPer", "SilenMinDur", "SilenMaxDur"};
 
-class TimeCommandsATest : public ClipboardTest {
+class ModulateStretchSilenceTest : public ClipboardTest {
 protected:
     void SetUp() override
     {
@@ -100,7 +101,7 @@ QString S(double v) { return QString::number(v); }
 
 // ---- Modulate ----
 
-TEST_F(TimeCommandsATest, ModulateFollowsTheSweepModelAndOneUndoRestoresTheFile)
+TEST_F(ModulateStretchSilenceTest, ModulateFollowsTheSweepModelAndOneUndoRestoresTheFile)
 {
     const struct {
         const char* what;
@@ -176,7 +177,7 @@ TEST_F(TimeCommandsATest, ModulateFollowsTheSweepModelAndOneUndoRestoresTheFile)
     }
 }
 
-TEST_F(TimeCommandsATest, ModulateShowsTheDialogAgainUntilBothFrequenciesFitAndCancelChangesNothing)
+TEST_F(ModulateStretchSilenceTest, ModulateShowsTheDialogAgainUntilBothFrequenciesFitAndCancelChangesNothing)
 {
     const int32_t slot = openSynth(q("m.wav"), 22050, 1, 16, 6000);
     const Samples before = DocSamples(Doc(slot));
@@ -231,7 +232,7 @@ TEST_F(TimeCommandsATest, ModulateShowsTheDialogAgainUntilBothFrequenciesFitAndC
 
 // ---- Stretch / Shrink and Change Speed ----
 
-TEST_F(TimeCommandsATest, StretchAndSpeedFollowTheResampleModelWithAndWithoutMove)
+TEST_F(ModulateStretchSilenceTest, StretchAndSpeedFollowTheResampleModelWithAndWithoutMove)
 {
     const struct {
         const char* what;
@@ -328,7 +329,7 @@ TEST_F(TimeCommandsATest, StretchAndSpeedFollowTheResampleModelWithAndWithoutMov
     }
 }
 
-TEST_F(TimeCommandsATest, StretchRefusesOutOfRangeEntriesAndStartsFromTheRememberedValues)
+TEST_F(ModulateStretchSilenceTest, StretchRefusesOutOfRangeEntriesAndStartsFromTheRememberedValues)
 {
     const int32_t slot = openSynth(q("s.wav"), 22050, 1, 16, 4000);
     const Samples before = DocSamples(Doc(slot));
@@ -386,7 +387,7 @@ TEST_F(TimeCommandsATest, StretchRefusesOutOfRangeEntriesAndStartsFromTheRemembe
 
 // ---- Delete Silence ----
 
-TEST_F(TimeCommandsATest, DeleteSilenceFollowsTheModelAndOneUndoRestoresTheFile)
+TEST_F(ModulateStretchSilenceTest, DeleteSilenceFollowsTheModelAndOneUndoRestoresTheFile)
 {
     const struct {
         const char* what;
@@ -461,7 +462,7 @@ TEST_F(TimeCommandsATest, DeleteSilenceFollowsTheModelAndOneUndoRestoresTheFile)
     }
 }
 
-TEST_F(TimeCommandsATest, DeleteSilenceDialogLoadsFallbacksInItsFormatsAndWritesOnlyAfterOk)
+TEST_F(ModulateStretchSilenceTest, DeleteSilenceDialogLoadsFallbacksInItsFormatsAndWritesOnlyAfterOk)
 {
     const struct {
         const char *vol, *dur, *bal, *per, *sty, *mn, *mx;
@@ -522,7 +523,7 @@ TEST_F(TimeCommandsATest, DeleteSilenceDialogLoadsFallbacksInItsFormatsAndWrites
     EXPECT_EQ(Doc(slot).UndoNameNewest(), q("Delete Silence"));
 }
 
-TEST_F(TimeCommandsATest, DeleteSilenceRefusesBadEntriesUnderInvalidEntryAndChangesNothing)
+TEST_F(ModulateStretchSilenceTest, DeleteSilenceRefusesBadEntriesUnderInvalidEntryAndChangesNothing)
 {
     const int32_t slot = openGaps(q("g.wav"), 8000, 1, 16);
     const Samples before = DocSamples(Doc(slot));
@@ -595,7 +596,7 @@ double ToneLevel(const Samples& x, double f, int rate)
 
 // Checked by its spectrum, not by a model: a steady 200 Hz carrier on a 1 kHz
 // tone leaves 800 and 1200 Hz, each half the tone (6.02 dB below it), and no 1 kHz.
-TEST_F(TimeCommandsATest, ASteadyCarrierSplitsAToneIntoTwoSidebandsSixDecibelsDown)
+TEST_F(ModulateStretchSilenceTest, ASteadyCarrierSplitsAToneIntoTwoSidebandsSixDecibelsDown)
 {
     Sox({q("-D"), q("-R"), q("-r"), q("8000"), q("-c"), q("1"), q("-n"), q("-b"), q("16"), file(q("tone.wav")),
          q("synth"), q("8000s"), q("sine"), q("1000"), q("vol"), q("0.5")});
@@ -619,7 +620,7 @@ TEST_F(TimeCommandsATest, ASteadyCarrierSplitsAToneIntoTwoSidebandsSixDecibelsDo
     EXPECT_LT(ToneLevel(after, 1000, 8000), tone / 1000);
 }
 
-TEST_F(TimeCommandsATest, DeleteSilenceDialogFlagsBadValuesWhileTyping)
+TEST_F(ModulateStretchSilenceTest, DeleteSilenceDialogFlagsBadValuesWhileTyping)
 {
     const struct {
         const char* box;
@@ -652,7 +653,7 @@ TEST_F(TimeCommandsATest, DeleteSilenceDialogFlagsBadValuesWhileTyping)
 // The store runs out of room half-way: one box titled after the command, the
 // document, its undo stack and the store as before. For the commands that delete
 // then insert, the delete is taken back.
-TEST_F(TimeCommandsATest, AStoreFailureLeavesTheDocumentAsBefore)
+TEST_F(ModulateStretchSilenceTest, AStoreFailureLeavesTheDocumentAsBefore)
 {
     const struct {
         const char* title;
@@ -721,7 +722,7 @@ TEST_F(TimeCommandsATest, AStoreFailureLeavesTheDocumentAsBefore)
     }
 }
 
-TEST_F(TimeCommandsATest, MenuItemsAndToolbarButtonsAreInstalledAndEnabled)
+TEST_F(ModulateStretchSilenceTest, MenuItemsAndToolbarButtonsAreInstalledAndEnabled)
 {
     const struct {
         const char* menu;

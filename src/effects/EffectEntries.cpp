@@ -1,0 +1,7 @@
+#include "effects/EffectEntries.h"
+
+TimeCommandsMemory& TimeCommandsRemembered()
+{
+    static TimeCommandsMemory memory;
+    return memory;
+}

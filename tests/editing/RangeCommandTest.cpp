@@ -1,0 +1,388 @@
+// The range pipeline with engines of the test's own, whose results the test works
+// out on plain vectors: three result shapes (same length, a new length, two
+// sources) on a mono document, both channels of a stereo one and one channel of
+// two, each run to the end or failed at one step. A failed run must leave the
+// samples, the undo stack, the block store and the work folder as they were, with
+// one box titled after the command.
+
+#include "ClipboardFixture.h"
+
+#include "../support/BlockLists.h"
+
+#include "editing/RangeCommand.h"
+#include "storage/BlockListReader.h"
+#include "storage/BlockListWriter.h"
+#include "storage/Progress.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace {
+
+using List = std::unique_ptr<BlockCarrBuffClass>;
+
+enum class Shape { Same, NewLength, TwoSources };
+enum class Failure { None, DiskDeclined, EngineThrows, StoreWriteFails };
+
+const char* ShapeName(Shape s)
+{
+    switch (s) {
+    case Shape::Same: return "same length";
+    case Shape::NewLength: return "new length";
+    default: return "two sources";
+    }
+}
+
+const char* FailureName(Failure f)
+{
+    switch (f) {
+    case Failure::None: return "no failure";
+    case Failure::DiskDeclined: return "disk check declined";
+    case Failure::EngineThrows: return "engine throws";
+    default: return "store write fails";
+    }
+}
+
+Samples Read(const BlockCarrBuffClass& l)
+{
+    Samples v(size_t(l.WaveINos));
+    if (!v.empty())
+        BlockListReader(l).Read(1, l.WaveINos, v.data());
+    return v;
+}
+
+int16_t Clamp(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
+
+// The engines' sample math, used by the engines and by the models alike.
+Samples Negated(const Samples& x)
+{
+    Samples y;
+    for (int16_t s : x)
+        y.push_back(Clamp(-int(s)));
+    return y;
+}
+
+Samples EveryOther(const Samples& x)
+{
+    Samples y;
+    for (size_t i = 0; i < x.size(); i += 2)
+        y.push_back(x[i]);
+    return y;
+}
+
+// The second source: a saw the preparation makes.
+int16_t Saw(size_t k) { return int16_t(int(k % 50) * 100 - 2500); }
+
+// x / 2 + saw, with a quarter of the other channel when both are worked.
+Samples Blended(const Samples& x, const Samples* other)
+{
+    Samples y;
+    for (size_t k = 0; k < x.size(); ++k)
+        y.push_back(Clamp(x[k] / 2 + Saw(k) + (other ? (*other)[k] / 4 : 0)));
+    return y;
+}
+
+// While alive, blocks beyond a one-byte budget must go to a folder that is not there:
+// the next block the store makes cannot be written.
+class StoreCannotWrite {
+public:
+    StoreCannotWrite()
+        : dir_(WaveBlockMod::Default().WorkDir())
+        , budget_(WaveBlockMod::Default().MemorySizeToUse())
+    {
+        WaveBlockMod::Default().SetWorkDir(dir_ + QStringLiteral("/gone/deeper"));
+        WaveBlockMod::Default().SetMemorySizeToUse(1);
+    }
+    ~StoreCannotWrite()
+    {
+        WaveBlockMod::Default().SetWorkDir(dir_);
+        WaveBlockMod::Default().SetMemorySizeToUse(budget_);
+    }
+    StoreCannotWrite(const StoreCannotWrite&) = delete;
+    StoreCannotWrite& operator=(const StoreCannotWrite&) = delete;
+
+private:
+    QString dir_;
+    int64_t budget_;
+};
+
+class DeclineDisk : public DiskSpaceDialog {
+public:
+    DeclineDisk() : previous_(SetDiskSpaceDialog(this)) {}
+    ~DeclineDisk() override { SetDiskSpaceDialog(previous_); }
+    bool AskToContinue(int64_t, int64_t, int64_t, int64_t) override
+    {
+        ++asked;
+        return false;
+    }
+    int asked = 0;
+
+private:
+    DiskSpaceDialog* previous_;
+};
+
+class RangeCommandTest : public ClipboardTest {
+protected:
+    struct Run {
+        bool done = false;
+        std::vector<float> bases, shares; // each channel engine's part of the bar
+        int64_t estimateSamples = -1;     // what the disk estimate was given
+    };
+
+    // Runs a command "Shape" of the given shape on the active document's selection.
+    Run Command(Shape shape, Failure failure)
+    {
+        Run run;
+        int calls = 0;
+        const auto write = [&](const BlockCarrBuffClass& like, const Samples& v) {
+            // The last channel fails half-way through its writes.
+            const bool last = calls == workedChannels;
+            BlockListWriter w(like.Store());
+            const int32_t half = int32_t(v.size() / 2);
+            w.Append(v.data(), half);
+            if (last && failure == Failure::EngineThrows)
+                throw std::runtime_error("engine failed");
+            std::unique_ptr<StoreCannotWrite> broken;
+            if (last && failure == Failure::StoreWriteFails)
+                broken = std::make_unique<StoreCannotWrite>();
+            w.Append(v.data() + half, int32_t(v.size()) - half);
+            return w.Finish();
+        };
+        run.done = EffectCommandRun(q("Shape Error"), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+            EffectRange r;
+            if (!EffectRangeChoose(cmd.Doc(), 2, q("Shape"), r))
+                return false;
+            workedChannels = int(EffectLeftWorked(r.WorkChn)) + int(EffectRightWorked(cmd.Memo(), r.WorkChn));
+            cmd.Busy();
+            RangeRequest request;
+            request.undoName = q("Shape");
+            request.diskEstimate = [&](const RangeCollected& got) {
+                run.estimateSamples = got.Samples();
+                return RangeDiskBytes(got, r.Length());
+            };
+            if (shape == Shape::TwoSources) {
+                request.prepareShare = 0.2f;
+                request.prepare = [n = r.Length()](const RangeCollected& got, float) {
+                    Samples saw;
+                    for (size_t k = 0; k < size_t(n); ++k)
+                        saw.push_back(Saw(k));
+                    BlockListWriter w(got.left ? got.left->Store() : got.right->Store());
+                    w.Append(saw.data(), int32_t(saw.size()));
+                    return w.Finish();
+                };
+            }
+            request.engine = [&](const RangeChannel& in) {
+                ++calls;
+                run.bases.push_back(in.base);
+                run.shares.push_back(in.share);
+                const Samples x = Read(*in.source);
+                Samples y;
+                if (shape == Shape::Same)
+                    y = Negated(x);
+                else if (shape == Shape::NewLength)
+                    y = EveryOther(x);
+                else {
+                    const Samples other = in.other ? Read(*in.other) : Samples();
+                    Samples saw;
+                    for (size_t k = 0; k < x.size(); ++k)
+                        saw.push_back(Saw(k));
+                    EXPECT_EQ(Read(*in.second), saw);
+                    y = Blended(x, in.other ? &other : nullptr);
+                }
+                List out = write(*in.source, y);
+                in.Progress(1.0);
+                return out;
+            };
+            if (shape == Shape::NewLength)
+                request.write = RangeWrite::Instead;
+            return EffectReplaceRange(cmd.Doc(), r, request);
+        });
+        return run;
+    }
+
+    // Live blocks of the program's store.
+    static int32_t LiveBlocks()
+    {
+        const WaveBlockMod& s = WaveBlockMod::Default();
+        int32_t n = 0;
+        for (int32_t b = 1; b <= s.BlockCount(); ++b)
+            n += BlockKindName(s, b) != "free" ? 1 : 0;
+        return n;
+    }
+
+    QStringList WorkFiles() const
+    {
+        return QDir(WaveBlockMod::Default().WorkDir()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    int workedChannels = 0;
+};
+
+// What one channel of the document holds after the command, worked or not.
+Samples ChannelModel(Shape shape, const Samples& before, int32_t from, int32_t to, bool worked,
+                     const Samples* otherBefore, bool otherWorked, size_t docLength)
+{
+    if (!worked)
+        return before;
+    const auto a = before.begin() + (from - 1), b = before.begin() + to;
+    const Samples x(a, b);
+    Samples mid;
+    if (shape == Shape::Same)
+        mid = Negated(x);
+    else if (shape == Shape::NewLength)
+        mid = EveryOther(x);
+    else {
+        Samples other;
+        if (otherWorked)
+            other.assign(otherBefore->begin() + (from - 1), otherBefore->begin() + to);
+        mid = Blended(x, otherWorked ? &other : nullptr);
+    }
+    Samples out(before.begin(), a);
+    out.insert(out.end(), mid.begin(), mid.end());
+    out.insert(out.end(), b, before.end());
+    out.resize(std::max(out.size(), docLength), 0); // a stereo document stays even
+    return out;
+}
+
+TEST_F(RangeCommandTest, EachShapeOnEachChannelChoiceGivesTheModelOrChangesNothing)
+{
+    const struct Channels {
+        const char* what;
+        int channels;
+        int32_t workChn;
+    } choices[] = {{"mono", 1, 1}, {"stereo, both", 2, 0}, {"stereo, right of two", 2, 2}};
+    constexpr int32_t Frames = 3000, From = 1001, To = 2400;
+    int k = 0;
+    for (Shape shape : {Shape::Same, Shape::NewLength, Shape::TwoSources})
+        for (const Channels& c : choices)
+            for (Failure failure : {Failure::None, Failure::DiskDeclined, Failure::EngineThrows,
+                                    Failure::StoreWriteFails}) {
+                SCOPED_TRACE(std::string(ShapeName(shape)) + ", " + c.what + ", " + FailureName(failure));
+                const int32_t slot = openSynth(q("doc%1.wav").arg(++k), 22050, c.channels, 16, Frames);
+                // One edit already on the stack, so a failure has something to keep.
+                {
+                    const List first = ListOf(WaveBlockMod::Default(), Ramp(10), 10);
+                    Doc(slot).WaveDataReplace(1, 1, first.get(), nullptr, q("Nothing"), true);
+                }
+                const int32_t depth = Doc(slot).UndoCount();
+                const Samples left = Channel(slot, 1), right = c.channels == 2 ? Channel(slot, 2) : Samples();
+                const int32_t blocks = LiveBlocks();
+                const QStringList files = WorkFiles();
+                Select(slot, From, To, c.workChn);
+
+                ScriptedResponder boxes;
+                std::unique_ptr<DeclineDisk> disk;
+                if (failure == Failure::DiskDeclined) {
+                    disk = std::make_unique<DeclineDisk>();
+                    SetDiskFreeSpaceProvider([] { return int64_t(0); });
+                } else if (failure != Failure::None) {
+                    boxes.answer(vbOK);
+                }
+                const Run run = Command(shape, failure);
+                SetDiskFreeSpaceProvider([] { return int64_t(1) << 50; });
+
+                const int worked = c.channels == 1 ? 1 : (c.workChn == 0 ? 2 : 1);
+                EXPECT_EQ(run.estimateSamples, int64_t(worked) * (To - From + 1));
+                EXPECT_FALSE(progress::Visible());
+                if (failure == Failure::None) {
+                    ASSERT_TRUE(run.done);
+                    EXPECT_TRUE(boxes.shown().empty());
+                    EXPECT_GT(Doc(slot).UndoCount(), depth);
+                    EXPECT_EQ(Doc(slot).UndoNameNewest(), q("Shape"));
+                    // The channels share what the preparation leaves of the bar.
+                    const float prep = shape == Shape::TwoSources ? 0.2f : 0.0f;
+                    const float share = (1 - prep) / float(worked);
+                    EXPECT_EQ(run.shares, std::vector<float>(size_t(worked), share));
+                    const std::vector<float> bases =
+                        worked == 2 ? std::vector<float>{prep, prep + share} : std::vector<float>{prep};
+                    EXPECT_EQ(run.bases, bases);
+                    const bool leftWorked = c.workChn != 2, rightWorked = c.channels == 2 && c.workChn != 1;
+                    const size_t length = size_t(Doc(slot).WavWaveINos);
+                    EXPECT_EQ(Channel(slot, 1),
+                              ChannelModel(shape, left, From, To, leftWorked, &right, rightWorked, length));
+                    if (c.channels == 2) {
+                        EXPECT_EQ(Channel(slot, 2),
+                                  ChannelModel(shape, right, From, To, rightWorked, &left, leftWorked, length));
+                    }
+                    if (shape == Shape::NewLength && worked == c.channels) {
+                        EXPECT_EQ(Doc(slot).WavWaveINos, Frames - (To - From + 1) / 2);
+                    }
+                    // One step takes it all back.
+                    Doc(slot).Undo();
+                    EXPECT_EQ(Doc(slot).UndoCount(), depth);
+                    EXPECT_EQ(Doc(slot).UndoNameNewest(), q("Nothing"));
+                } else {
+                    EXPECT_FALSE(run.done);
+                    if (failure == Failure::DiskDeclined) {
+                        EXPECT_EQ(disk->asked, 1);
+                        EXPECT_TRUE(run.bases.empty());
+                        EXPECT_TRUE(boxes.shown().empty());
+                    } else {
+                        ASSERT_EQ(boxes.shown().size(), 1u);
+                        EXPECT_EQ(boxes.shown()[0].title, q("Shape Error"));
+                        EXPECT_EQ(int(run.bases.size()), worked);
+                    }
+                    EXPECT_EQ(Doc(slot).UndoCount(), depth);
+                    EXPECT_EQ(Doc(slot).UndoNameNewest(), q("Nothing"));
+                }
+                EXPECT_EQ(Channel(slot, 1), left);
+                if (c.channels == 2) {
+                    EXPECT_EQ(Channel(slot, 2), right);
+                }
+                EXPECT_EQ(Doc(slot).WavWaveINos, Frames);
+                if (failure != Failure::None) {
+                    EXPECT_EQ(LiveBlocks(), blocks);
+                    EXPECT_EQ(WorkFiles(), files);
+                }
+                EXPECT_EQ(boxes.pending(), 0u);
+            }
+}
+
+// What each channel's engine reads: its own range, the other worked channel's, and
+// the command's second source, per channel when it gives the right one its own.
+TEST_F(RangeCommandTest, EachChannelEngineReadsItsOwnSourcesOnly)
+{
+    const int32_t slot = openSynth(q("doc.wav"), 22050, 2, 16, 3000);
+    const Samples left = Channel(slot, 1, 101, 600), right = Channel(slot, 2, 101, 600);
+    const Samples a = Ramp(500, 1), b = Ramp(500, 1000);
+    const auto clipLeft = ListOf(WaveBlockMod::Default(), a, 300);
+    const auto clipRight = ListOf(WaveBlockMod::Default(), b, 300);
+    const struct {
+        const char* what;
+        int32_t workChn;
+        bool ownRight;
+        std::vector<std::array<Samples, 3>> want; // per call: source, other, second
+    } cases[] = {
+        {"both, one clip list", 0, false, {{left, right, a}, {right, left, a}}},
+        {"both, a list per channel", 0, true, {{left, right, a}, {right, left, b}}},
+        {"right only, a list per channel", 2, true, {{right, {}, b}}},
+        {"left only", 1, true, {{left, {}, a}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Select(slot, 101, 600, c.workChn);
+        std::vector<std::array<Samples, 3>> got;
+        ScriptedResponder none;
+        ASSERT_TRUE(EffectCommandRun(q("Shape Error"), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+            EffectRange r;
+            if (!EffectRangeChoose(cmd.Doc(), 2, q("Shape"), r))
+                return false;
+            RangeRequest request;
+            request.undoName = q("Shape");
+            request.second = clipLeft.get();
+            request.secondRight = c.ownRight ? clipRight.get() : nullptr;
+            request.engine = [&](const RangeChannel& in) {
+                got.push_back({Read(*in.source), in.other ? Read(*in.other) : Samples(), Read(*in.second)});
+                return ListOf(in.source->Store(), Read(*in.source), 500);
+            };
+            return EffectReplaceRange(cmd.Doc(), r, request);
+        }));
+        EXPECT_EQ(got, c.want);
+        Doc(slot).Undo();
+    }
+}
+
+} // namespace
