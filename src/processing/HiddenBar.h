@@ -1,9 +1,10 @@
 #pragma once
-// Keeps the progress window out of a pipeline run for the commands that only move
-// or place blocks: they have never shown it, and a flash of it would be new.
+// Keeps bars out of a pipeline run for the commands that only move or place blocks:
+// they have never shown the process bar, and a flash of it would be new.
 
 #include "storage/Progress.h"
 
+// No bar at all reaches the window while it lives.
 class HiddenBar {
 public:
     HiddenBar() : view_(progress::SetView(nullptr)) {}
@@ -18,4 +19,34 @@ public:
 
 private:
     ProgressView* view_;
+};
+
+// The reading bar of the range's collection reaches the window; the process bar does not.
+class ProcessBarHidden : public ProgressView {
+public:
+    ProcessBarHidden() : next_(progress::SetView(this)) {}
+    ~ProcessBarHidden() override { progress::SetView(next_); }
+    ProcessBarHidden(const ProcessBarHidden&) = delete;
+    ProcessBarHidden& operator=(const ProcessBarHidden&) = delete;
+
+    void ShowProgress(uint32_t barColor) override
+    {
+        passing_ = barColor != ProgressColorProcess;
+        if (passing_ && next_)
+            next_->ShowProgress(barColor);
+    }
+    void SetProgress(float v) override
+    {
+        if (passing_ && next_)
+            next_->SetProgress(v);
+    }
+    void HideProgress() override
+    {
+        if (passing_ && next_)
+            next_->HideProgress();
+    }
+
+private:
+    ProgressView* next_;
+    bool passing_ = true;
 };

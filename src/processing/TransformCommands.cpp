@@ -3,6 +3,8 @@
 #include "editing/RangeCommand.h"
 #include "editor_window/EntDurFrm.h"
 #include "platform/Dialogs.h"
+#include "processing/FormatConvert.h"
+#include "processing/HiddenBar.h"
 #include "processing/TransformEngines.h"
 #include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -163,16 +166,19 @@ void Interchange_Mnu_Click()
         if (!EffectRangeChoose(cmd.Doc(), 2, name, r))
             return false;
         FileMemoClass& memo = cmd.Memo();
-        if (!DiskSpaceCheck(0, memo.Store()))
-            return false;
-        cmd.Busy();
-        if (memo.WavFmtChannel != 2)
-            return false;
+        std::optional<ProcessBarHidden> hidden;
+        RangeRequest request;
+        request.undoName = name;
+        request.diskEstimate = [](const RangeCollected&) { return int64_t(0); };
+        request.ask = [&] {
+            cmd.Busy();
+            if (memo.WavFmtChannel != 2)
+                return false;
+            hidden.emplace();
+            return true;
+        };
+        request.engine = [](const RangeChannel& in) { return BlockCopy(*in.other); };
         // One channel selected: the two channels still trade places over the range.
-        std::unique_ptr<BlockCarrBuffClass> l, rt;
-        memo.WaveCollectData(r.SelFrom, r.SelTo, 0, l, rt);
-        memo.WaveDataReplace(r.SelFrom, 0, rt.get(), l.get(), name, true);
-        cmd.Redraw();
-        return true;
+        return EffectReplaceRange(cmd.Doc(), EffectRange{r.SelFrom, r.SelTo, 0}, request);
     });
 }
