@@ -25,7 +25,7 @@ namespace {
 using List = std::unique_ptr<BlockCarrBuffClass>;
 
 enum class Shape { Same, NewLength, TwoSources };
-enum class Failure { None, DiskDeclined, EngineThrows, StoreWriteFails };
+enum class Failure { None, DiskDeclined, Cancelled, EngineThrows, StoreWriteFails };
 
 const char* ShapeName(Shape s)
 {
@@ -41,6 +41,7 @@ const char* FailureName(Failure f)
     switch (f) {
     case Failure::None: return "no failure";
     case Failure::DiskDeclined: return "disk check declined";
+    case Failure::Cancelled: return "dialog cancelled";
     case Failure::EngineThrows: return "engine throws";
     default: return "store write fails";
     }
@@ -163,6 +164,8 @@ protected:
                 run.estimateSamples = got.Samples();
                 return RangeDiskBytes(got, r.Length());
             };
+            // The command's dialog, after the disk check.
+            request.ask = [failure] { return failure != Failure::Cancelled; };
             if (shape == Shape::TwoSources) {
                 request.prepareShare = 0.2f;
                 request.prepare = [n = r.Length()](const RangeCollected& got, float) {
@@ -258,7 +261,7 @@ TEST_F(RangeCommandTest, EachShapeOnEachChannelChoiceGivesTheModelOrChangesNothi
     int k = 0;
     for (Shape shape : {Shape::Same, Shape::NewLength, Shape::TwoSources})
         for (const Channels& c : choices)
-            for (Failure failure : {Failure::None, Failure::DiskDeclined, Failure::EngineThrows,
+            for (Failure failure : {Failure::None, Failure::DiskDeclined, Failure::Cancelled, Failure::EngineThrows,
                                     Failure::StoreWriteFails}) {
                 SCOPED_TRACE(std::string(ShapeName(shape)) + ", " + c.what + ", " + FailureName(failure));
                 const int32_t slot = openSynth(q("doc%1.wav").arg(++k), 22050, c.channels, 16, Frames);
@@ -278,7 +281,7 @@ TEST_F(RangeCommandTest, EachShapeOnEachChannelChoiceGivesTheModelOrChangesNothi
                 if (failure == Failure::DiskDeclined) {
                     disk = std::make_unique<DeclineDisk>();
                     SetDiskFreeSpaceProvider([] { return int64_t(0); });
-                } else if (failure != Failure::None) {
+                } else if (failure != Failure::None && failure != Failure::Cancelled) {
                     boxes.answer(vbOK);
                 }
                 const Run run = Command(shape, failure);
@@ -316,8 +319,10 @@ TEST_F(RangeCommandTest, EachShapeOnEachChannelChoiceGivesTheModelOrChangesNothi
                     EXPECT_EQ(Doc(slot).UndoNameNewest(), q("Nothing"));
                 } else {
                     EXPECT_FALSE(run.done);
-                    if (failure == Failure::DiskDeclined) {
-                        EXPECT_EQ(disk->asked, 1);
+                    if (failure == Failure::DiskDeclined || failure == Failure::Cancelled) {
+                        if (disk) {
+                            EXPECT_EQ(disk->asked, 1);
+                        }
                         EXPECT_TRUE(run.bases.empty());
                         EXPECT_TRUE(boxes.shown().empty());
                     } else {
