@@ -45,12 +45,6 @@ bool RangeForCommand(const ActiveDoc& doc, int32_t& from, int32_t& to, int32_t& 
     return from >= 1 && from <= to;
 }
 
-void Redraw(const ActiveDoc& doc)
-{
-    if (WaveEditor_Frm* frm = DocumentIn(doc.slot).window)
-        frm->Refresh_Wave_View();
-}
-
 // Collects from..to and puts it on the private clipboard; false after the
 // clipboard's own message.
 bool CopyRange(FileMemoClass& memo, int32_t from, int32_t to, int32_t workChn)
@@ -121,7 +115,7 @@ void Edit_Cut_Mnu_Click()
         }
         doc.memo->WaveDataDelete(from, workChn, to - from + 1, QStringLiteral("Cut"), true);
         wait.reset();
-        Redraw(doc);
+        cmd.Redraw();
         const CopiedNoteText note = CutNoteText(from, to, doc.memo->WavFmtFreq);
         ShowCopiedNote(note.samples, note.duration);
         return true;
@@ -139,7 +133,7 @@ void Edit_Delete_Mnu_Click()
         if (!RangeForCommand(doc, from, to, workChn, "Delete"))
             return false;
         doc.memo->WaveDataDelete(from, workChn, to - from + 1, QStringLiteral("Delete"), true);
-        Redraw(doc);
+        cmd.Redraw();
         return true;
     });
 }
@@ -161,7 +155,7 @@ void Edit_Trim_Mnu_Click()
             doc.memo->WaveDataDelete(to + 1, workChn, n - to, QStringLiteral("Trim"), !head);
         if (head)
             doc.memo->WaveDataDelete(1, workChn, from - 1, QStringLiteral("Trim"), true);
-        Redraw(doc);
+        cmd.Redraw();
         return true;
     });
 }
@@ -180,7 +174,7 @@ void UndoOperation(int16_t Index)
             doc.memo->Undo();
             if (doc.window)
                 doc.window->MainMenuSetAllForThisWindow();
-            Redraw(doc);
+            cmd.Redraw();
             return true;
         });
         break;

@@ -16,8 +16,6 @@ constexpr int32_t Chunk = 100000;
 
 } // namespace
 
-int32_t PasteBlendLimit(int32_t bits) { return RoundToInt32(std::pow(256.0, bits / 8) / 2 - 1); }
-
 int16_t PasteBlendSample(PasteBlendKind kind, int32_t c, int32_t t, int32_t i, int32_t n, int32_t F)
 {
     double v = 0;
@@ -38,8 +36,8 @@ int16_t PasteBlendSample(PasteBlendKind kind, int32_t c, int32_t t, int32_t i, i
     return int16_t(std::clamp(v, -double(F), double(F)));
 }
 
-std::unique_ptr<BlockCarrBuffClass> PasteBlendChannel(PasteBlendKind kind, BlockCarrBuffClass& clip,
-                                                      BlockCarrBuffClass& target, int32_t F, float base, float share)
+std::unique_ptr<BlockCarrBuffClass> PasteBlendChannel(PasteBlendKind kind, const BlockCarrBuffClass& clip,
+                                                      const BlockCarrBuffClass& target, int32_t F, float base, float share)
 {
     const int32_t length = clip.WaveINos;
     const int32_t n = std::min(length, target.WaveINos);

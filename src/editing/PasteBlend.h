@@ -1,7 +1,7 @@
 #pragma once
 // The sample work of the pastes that combine the clip with the document: Mix,
-// Modulate and Cross Fade. Each result is limited to -F..F, F being 127 for 8-bit
-// and 32767 for 16-bit documents, so -128 and -32768 never come out.
+// Modulate and Cross Fade. Each result is limited to -F..F, F being the depth's
+// SampleHighest, so -128 and -32768 never come out.
 
 #include "storage/BlockCarrBuffClass.h"
 
@@ -9,9 +9,6 @@
 #include <memory>
 
 enum class PasteBlendKind { Mix, Modulate, CrossFade };
-
-// The largest value of a document of that many bits: 127 or 32767.
-int32_t PasteBlendLimit(int32_t bits);
 
 // Clip sample c over target sample t at position i (1-based) of the n combined:
 // Mix c + t; Modulate |(0.95 / F) c| t; Cross Fade w c + (1 - w) t with w = i / n in
@@ -21,6 +18,6 @@ int16_t PasteBlendSample(PasteBlendKind kind, int32_t c, int32_t t, int32_t i, i
 // A new list: the clip's first n samples (n the shorter of the two lists) combined
 // with the target's, then the rest of the clip as it is. The progress bar runs
 // from base to base + share, moved every 100000 samples. Store failures throw.
-std::unique_ptr<BlockCarrBuffClass> PasteBlendChannel(PasteBlendKind kind, BlockCarrBuffClass& clip,
-                                                      BlockCarrBuffClass& target, int32_t F, float base,
+std::unique_ptr<BlockCarrBuffClass> PasteBlendChannel(PasteBlendKind kind, const BlockCarrBuffClass& clip,
+                                                      const BlockCarrBuffClass& target, int32_t F, float base,
                                                       float share);

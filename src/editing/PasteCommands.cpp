@@ -9,6 +9,7 @@
 #include "editing/PasteBlend.h"
 #include "editing/PasteOperations.h"
 #include "editing/PrivateClipboard.h"
+#include "editing/RangeCommand.h"
 #include "editing/SelectionStep.h"
 
 #include "document/Monks.h"
@@ -23,6 +24,8 @@
 #include "storage/FileMemoClass.h"
 #include "storage/Numbers.h"
 #include "storage/Progress.h"
+#include "storage/SampleLimits.h"
+#include "storage/StorageServices.h"
 
 #include <QApplication>
 
@@ -32,6 +35,7 @@
 #include <stdexcept>
 
 #include <unistd.h>
+#include <utility>
 
 int32_t MultiPasteCount = 0;
 
@@ -55,6 +59,18 @@ public:
     ~NormalPointer() { QApplication::restoreOverrideCursor(); }
     NormalPointer(const NormalPointer&) = delete;
     NormalPointer& operator=(const NormalPointer&) = delete;
+};
+
+// Leaves the progress window out of the bar's calls for a while, telling it nothing.
+class ViewDetached {
+public:
+    ViewDetached() : view_(std::exchange(storage::Services().progress, nullptr)) {}
+    ~ViewDetached() { std::exchange(storage::Services().progress, view_); }
+    ViewDetached(const ViewDetached&) = delete;
+    ViewDetached& operator=(const ViewDetached&) = delete;
+
+private:
+    ProgressView* view_;
 };
 
 bool LeftWorked(int32_t workChn) { return workChn != 2; }
@@ -139,38 +155,43 @@ bool MultiInsert(FileMemoClass& memo, int32_t P, int32_t workChn, const List& c1
     return true;
 }
 
-// Mix, Modulate and Cross Fade; false when the disk check was declined.
-bool Blend(FileMemoClass& memo, int16_t index, int32_t P, int32_t workChn, const List& c1, const List& c2)
+// Mix, Modulate and Cross Fade over the range the clip covers from P; false when the
+// disk check was declined.
+bool Blend(const ActiveDoc& doc, int16_t index, int32_t P, int32_t workChn, const List& c1, const List& c2)
 {
     const PasteBlendKind kind = index == 4   ? PasteBlendKind::Mix
                               : index == 5 ? PasteBlendKind::Modulate
                                            : PasteBlendKind::CrossFade;
-    const bool left = LeftWorked(workChn);
-    const bool right = RightWorked(memo, workChn);
+    FileMemoClass& memo = *doc.memo;
     const int32_t L = (workChn == 2 ? c2 : c1)->WaveINos;
-    const int32_t end = int32_t(std::min<int64_t>(int64_t(P) + L - 1, memo.WavWaveINos));
-    List t1, t2;
-    memo.WaveCollectData(P, end, workChn, t1, t2);
-    const int32_t F = PasteBlendLimit(memo.WavFmtBits);
-    const int64_t bytes = (left ? 4 * int64_t(t1->WaveINos) : 0) + (right ? 4 * int64_t(t2->WaveINos) : 0);
+    const EffectRange range{P, int32_t(std::min<int64_t>(int64_t(P) + L - 1, memo.WavWaveINos)), workChn};
+    const int32_t F = SampleHighest(memo.WavFmtBits);
+    RangeRequest request;
+    request.undoName = PasteUndoName(index);
+    request.collectFirst = true;
+    // Modulate has always shown its bar before asking about the disk; the pipeline's
+    // own showing of it then reaches no window.
+    std::optional<ViewDetached> shown;
+    request.diskEstimate = [index](const RangeCollected& got) {
+        if (index == PasteModulate)
+            progress::Show(ProgressColorProcess);
+        return 4 * got.Samples();
+    };
     if (index == PasteModulate)
-        progress::Show(ProgressColorProcess);
-    if (!DiskSpaceCheck(bytes, memo.Store()))
-        return false;
-    if (index != PasteModulate)
-        progress::Show(ProgressColorProcess);
-    const float share = left && right ? 0.5f : 1.0f;
-    List r1 = left ? PasteBlendChannel(kind, *c1, *t1, F, 0, share) : nullptr;
-    List r2 = right ? PasteBlendChannel(kind, *c2, *t2, F, left ? 0.5f : 0.0f, share) : nullptr;
-    LengthCheck(memo, P, workChn, r1, r2, false);
-    memo.WaveDataReplace(P, workChn, r1.get(), r2.get(), PasteUndoName(index), true);
-    return true;
-}
-
-void Redraw(const ActiveDoc& doc)
-{
-    if (doc.window)
-        doc.window->Refresh_Wave_View();
+        request.ask = [&] {
+            shown.emplace();
+            return true;
+        };
+    request.second = c1.get();
+    request.secondRight = c2.get();
+    request.engine = [&](const RangeChannel& in) {
+        shown.reset();
+        return PasteBlendChannel(kind, *in.second, *in.source, F, in.base, in.share);
+    };
+    request.finish = [&](const ActiveDoc&, const EffectRange&, RangeResults& out) {
+        LengthCheck(memo, P, workChn, out.left, out.right, false);
+    };
+    return EffectReplaceRange(doc, range, request);
 }
 
 // One paste of index at the position position() gives (false: the command ends).
@@ -206,17 +227,13 @@ void PasteRun(int16_t index, const std::function<bool(int32_t& P, int32_t& workC
                 return false;
             break;
         default:
-            if (!Blend(memo, index, P, workChn, c1, c2))
-                return false;
-            break;
+            // The pipeline redraws.
+            return Blend(cmd.Doc(), index, P, workChn, c1, c2);
         }
-        Redraw(cmd.Doc());
+        cmd.Redraw();
         return true;
     });
 }
-
-// The box's owner: the window in front.
-QWidget* Owner() { return QApplication::activeWindow(); }
 
 } // namespace
 
@@ -271,7 +288,7 @@ void Edit_PasteNew_Mnu_Click()
         return edit.Run([&] {
             edit.Memo().WaveDataReplace(1, layout == 2 ? 0 : 1, c1.get(), c2.get(), QStringLiteral("Paste New File"),
                                         true);
-            Redraw(edit.Doc());
+            edit.Redraw();
             return true;
         });
     });
@@ -336,7 +353,7 @@ void CopyFileToClipboard(const QString& path)
             return failed();
         }
         wait.reset();
-        CopiedFrm::ShowNote(Owner(), CopiedFileShownName(path) + QStringLiteral(" is copied"),
+        CopiedFrm::ShowNote(QApplication::activeWindow(), CopiedFileShownName(path) + QStringLiteral(" is copied"),
                             QStringLiteral("Duration: ") + SecondsToTimeText(float(double(length) / double(rate)))
                                 + QStringLiteral(", Samples: ") + QString::number(length));
         return true;

@@ -1,10 +1,10 @@
 #include "processing/FormatCommands.h"
 
 #include "document/SettingsGlobals.h"
+#include "editing/RangeCommand.h"
 #include "editor_window/EntDurFrm.h"
 #include "editor_window/WaveEditor_Frm.h"
 #include "effects/BandEngine.h"
-#include "effects/EffectRunner.h"
 #include "effects/EntFrqFrm.h"
 #include "effects/Resample.h"
 #include "effects/SineSweep.h"
@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "processing/FormatConvert.h"
 #include "processing/FormatDialogs.h"
+#include "processing/HiddenBar.h"
 #include "shell/MotherFrm.h"
 #include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -44,8 +46,6 @@ int32_t LastSilenceLength = 0;
 QString SineStartEntry, SineEndEntry;
 bool SineUseTwo = true;
 
-QWidget* Owner(const ActiveDoc& doc) { return doc.window; }
-
 void RefreshFormat(const ActiveDoc& doc, bool channels)
 {
     WaveEditor_Frm* frm = DocumentIn(doc.slot).window;
@@ -58,18 +58,18 @@ void RefreshFormat(const ActiveDoc& doc, bool channels)
     frm->Refresh_Wave_View();
 }
 
-void Redraw(const ActiveDoc& doc)
-{
-    if (WaveEditor_Frm* frm = DocumentIn(doc.slot).window)
-        frm->Refresh_Wave_View();
-}
-
 // The menu checks follow the document again (a click toggles a checkable item).
 void ChecksRestore()
 {
     const ActiveDoc doc = ActiveDocument();
     if (doc.window)
         doc.window->MainMenuSetForFormat();
+}
+
+// The whole document as a range, on both channels of a stereo one.
+EffectRange WholeDocument(const FileMemoClass& memo)
+{
+    return EffectRange{1, memo.WavWaveINos, memo.WavFmtChannel == 2 ? 0 : 1};
 }
 
 List Empty(const FileMemoClass& memo) { return std::make_unique<BlockCarrBuffClass>(memo.Store()); }
@@ -104,28 +104,30 @@ void Format_Bit_Menu_Click(int16_t Index, bool wasChecked)
         return;
     EffectCommandRun(QString(), CommandScope::EditsSamples, [&](CommandScope& cmd) {
         FileMemoClass& memo = cmd.Memo();
-        const bool stereo = memo.WavFmtChannel == 2;
-        if (!DiskSpaceCheck(int64_t(memo.WavWaveINos) * (stereo ? 4 : 2), memo.Store()))
-            return false;
-        if (memo.WavFmtBits == newBits) {
-            RefreshFormat(cmd.Doc(), false);
-            return false;
-        }
-        cmd.Busy();
         const QString name = QString::number(newBits) + QStringLiteral(" bits");
-        const int32_t workChn = stereo ? 0 : 1;
-        List c1, c2, r1, r2;
-        memo.WaveCollectData(1, memo.WavWaveINos, workChn, c1, c2);
-        progress::Show(ProgressColorProcess);
-        int32_t to = newBits;
-        BitsConvert(*c1, memo.WavFmtBits, r1, to, stereo ? 0.5f : 1.0f);
-        if (stereo)
-            BitsConvert(*c2, memo.WavFmtBits, r2, to, 0.5f);
-        progress::Hide();
-        c1.reset();
-        c2.reset();
-        memo.WaveDataChangeFmt(0, newBits, 0, name);
-        memo.WaveDataReplace(1, workChn, r1.get(), r2.get(), name, true);
+        RangeRequest request;
+        request.undoName = name;
+        request.diskEstimate = [&](const RangeCollected& got) { return RangeDiskBytes(got, memo.WavWaveINos); };
+        request.ask = [&] {
+            if (memo.WavFmtBits == newBits) {
+                RefreshFormat(cmd.Doc(), false);
+                return false;
+            }
+            cmd.Busy();
+            return true;
+        };
+        request.engine = [&](const RangeChannel& in) {
+            List out;
+            int32_t to = newBits;
+            BitsConvert(*in.source, in.bits, out, to, in.share);
+            return out;
+        };
+        request.finish = [&](const ActiveDoc&, const EffectRange&, RangeResults&) {
+            progress::Hide();
+            memo.WaveDataChangeFmt(0, newBits, 0, name);
+        };
+        if (!EffectReplaceRange(cmd.Doc(), WholeDocument(memo), request))
+            return false;
         DefaultBits = newBits;
         RefreshFormat(cmd.Doc(), false);
         return true;
@@ -142,7 +144,7 @@ void Format_Channel_Mono_Menu_Click(bool wasChecked)
     }
     int choice = 0;
     {
-        CompMonoFrm dlg(Owner(doc));
+        CompMonoFrm dlg(doc.window);
         dlg.exec();
         if (!dlg.OkClicked) {
             ChecksRestore();
@@ -313,7 +315,7 @@ void FileChangeSize()
     const int32_t n = doc.memo->WavWaveINos;
     double wanted = 0;
     {
-        EntDurFrm dlg(Owner(doc));
+        EntDurFrm dlg(doc.window);
         dlg.setWindowTitle(QStringLiteral(" Change Size (Duration)"));
         dlg.PromptLbl->setText(QStringLiteral("Enter New Size:"));
         dlg.CurSizeDurLbl->setText(SecondsToTimeText(float(double(n) / double(doc.memo->WavFmtFreq))));
@@ -342,14 +344,15 @@ void FileChangeSize()
             memo.WaveDataDelete(m + 1, workChn, n - m, name, true);
         } else {
             const int32_t add = m - n;
-            if (!DiskSpaceCheck(int64_t(add) * (stereo ? 4 : 2), memo.Store()))
+            const EffectRange whole = WholeDocument(memo);
+            if (!DiskSpaceCheck(RangeDiskBytes(RangeCollected{&whole, true, stereo}, add), memo.Store()))
                 return false;
             cmd.Busy();
             List l = SilenceList(add, memo.Store());
             List r = stereo ? SilenceList(add, memo.Store()) : Empty(memo);
             memo.WaveDataInsert(n + 1, workChn, l.get(), r.get(), name, true);
         }
-        Redraw(cmd.Doc());
+        cmd.Redraw();
         return true;
     });
 }
@@ -373,7 +376,7 @@ void ChannelMixMnu_Click()
         }
         int32_t leftCode = 0, rightCode = 0;
         {
-            ChnMixFrm dlg(Owner(cmd.Doc()));
+            ChnMixFrm dlg(cmd.DialogOwner());
             dlg.LeftSrcCmb->setCurrentIndex(ChannelMixCodeRead(SettingRead(QStringLiteral("ChannelMix"),
                                                                           QStringLiteral("LeftSrc"), QStringLiteral("2"))));
             dlg.RightSrcCmb->setCurrentIndex(ChannelMixCodeRead(
@@ -386,22 +389,22 @@ void ChannelMixMnu_Click()
         }
         SettingWriteMany(QStringLiteral("ChannelMix"), {{QStringLiteral("LeftSrc"), QString::number(leftCode)},
                                                         {QStringLiteral("RightSrc"), QString::number(rightCode)}});
-        FileMemoClass& memo = cmd.Memo();
-        if (!DiskSpaceCheck(4 * int64_t(r.Length()), memo.Store()))
+        RangeRequest request;
+        request.undoName = QStringLiteral("Channel Mix");
+        request.diskEstimate = [&](const RangeCollected& got) { return RangeDiskBytes(got, r.Length()); };
+        request.ask = [&] {
+            cmd.Busy();
+            return true;
+        };
+        // Each output channel reads both inputs.
+        request.engine = [&](const RangeChannel& in) {
+            const bool left = in.channel == 1;
+            return ChannelMix(left ? *in.source : *in.other, left ? *in.other : *in.source,
+                              left ? leftCode : rightCode, in.bits, in.share);
+        };
+        if (!EffectReplaceRange(cmd.Doc(), r, request))
             return false;
-        cmd.Busy();
-        List c1, c2;
-        memo.WaveCollectData(r.SelFrom, r.SelTo, 0, c1, c2);
-        progress::Show(ProgressColorProcess);
-        progress::Set(0);
-        List outL = ChannelMix(*c1, *c2, leftCode, memo.WavFmtBits, 0.5f);
-        progress::Set(0.5f);
-        List outR = ChannelMix(*c1, *c2, rightCode, memo.WavFmtBits, 0.5f);
-        c1.reset();
-        c2.reset();
-        memo.WaveDataReplace(r.SelFrom, 0, outL.get(), outR.get(), QStringLiteral("Channel Mix"), true);
         progress::Hide();
-        Redraw(cmd.Doc());
         return true;
     });
 }
@@ -414,11 +417,11 @@ void Generate_Silence_Mnu_Click()
             return false;
         cmd.Busy();
         FileMemoClass& memo = cmd.Memo();
-        List l = EffectLeftWorked(r.WorkChn) ? SilenceList(r.Length(), memo.Store()) : Empty(memo);
-        List rr = EffectRightWorked(memo, r.WorkChn) ? SilenceList(r.Length(), memo.Store()) : Empty(memo);
-        memo.WaveDataReplace(r.SelFrom, r.WorkChn, l.get(), rr.get(), QStringLiteral("Silence"), true);
-        Redraw(cmd.Doc());
-        return true;
+        RangeRequest request;
+        request.undoName = QStringLiteral("Silence");
+        request.engine = [&](const RangeChannel&) { return SilenceList(r.Length(), memo.Store()); };
+        HiddenBar hidden;
+        return EffectReplaceRange(cmd.Doc(), r, request);
     });
 }
 
@@ -432,7 +435,7 @@ void Generate_InstSilen_Mnu_Click()
         int64_t length = r.Length();
         if (r.SelFrom == r.SelTo) {
             const int32_t rate = memo.WavFmtFreq;
-            EntDurFrm dlg(Owner(cmd.Doc()));
+            EntDurFrm dlg(cmd.DialogOwner());
             dlg.setWindowTitle(QStringLiteral(" Insert Silence (Duration)"));
             dlg.PromptLbl->setText(QStringLiteral("Enter Length of Silence to insert:"));
             dlg.CurSizeDurLbl->setText(SecondsToTimeText(float(double(memo.WavWaveINos) / rate)));
@@ -458,13 +461,13 @@ void Generate_InstSilen_Mnu_Click()
         const int32_t n = int32_t(length);
         LastSilenceLength = n;
         const bool left = EffectLeftWorked(r.WorkChn), right = EffectRightWorked(memo, r.WorkChn);
-        if (!DiskSpaceCheck(2 * int64_t(n) * ((left ? 1 : 0) + (right ? 1 : 0)), memo.Store()))
+        if (!DiskSpaceCheck(RangeDiskBytes(RangeCollected{&r, left, right}, n), memo.Store()))
             return false;
         cmd.Busy();
         List l = left ? SilenceList(n, memo.Store()) : Empty(memo);
         List rr = right ? SilenceList(n, memo.Store()) : Empty(memo);
         memo.WaveDataInsert(r.SelFrom, r.WorkChn, l.get(), rr.get(), QStringLiteral("Insert Silence"), true);
-        Redraw(cmd.Doc());
+        cmd.Redraw();
         return true;
     });
 }
@@ -524,27 +527,34 @@ void Generate_Noise_Mnu_Click()
                 return false;
             cmd.Busy();
             FileMemoClass& memo = cmd.Memo();
-            const bool left = EffectLeftWorked(r.WorkChn), right = EffectRightWorked(memo, r.WorkChn);
-            if (!DiskSpaceCheck(2 * int64_t(r.Length()) * ((left ? 1 : 0) + (right ? 1 : 0)), memo.Store()))
+            RangeRequest request;
+            request.undoName = QStringLiteral("Noise");
+            request.diskEstimate = [&](const RangeCollected& got) { return RangeDiskBytes(got, r.Length()); };
+            // The range is collected out of sight: this command has never shown the
+            // reading bar, only its own from the start of its work.
+            std::optional<HiddenBar> hidden;
+            request.ask = [&] {
+                hidden.emplace();
+                return true;
+            };
+            // One noise for every worked channel, made on the whole bar.
+            request.prepare = [&](const RangeCollected&, float) {
+                hidden.reset();
+                progress::Show(ProgressColorProcess);
+                List walk = NoiseWalk(r.Length(), memo.WavFmtBits, 0.15f, memo.Store());
+                EqGainsRecord gains;
+                for (int i = 1; i <= 8; ++i)
+                    gains.Bands.push_back(int32_t(RoundHalfEven(double(8 - i + 1) / 8.0 * 100.0 - 50.0)));
+                gains.Count = 8;
+                List noise;
+                EqualizeBands(*walk, memo.WavFmtFreq, memo.WavFmtBits, gains, noise, 0.85f);
+                return noise;
+            };
+            request.prepareShare = 1.0f;
+            request.engine = [](const RangeChannel& in) { return BlockCopy(*in.second); };
+            if (!EffectReplaceRange(cmd.Doc(), r, request))
                 return false;
-            progress::Show(ProgressColorProcess);
-            List walk = NoiseWalk(r.Length(), memo.WavFmtBits, 0.15f, memo.Store());
-            EqGainsRecord gains;
-            for (int i = 1; i <= 8; ++i)
-                gains.Bands.push_back(int32_t(RoundHalfEven(double(8 - i + 1) / 8.0 * 100.0 - 50.0)));
-            gains.Count = 8;
-            List noise;
-            EqualizeBands(*walk, memo.WavFmtFreq, memo.WavFmtBits, gains, noise, 0.85f);
-            walk.reset();
-            List l = Empty(memo), rr = Empty(memo);
-            if (left)
-                l->BuffBlocksPutFresh(noise->BuffBlocksGetCopy());
-            if (right)
-                rr->BuffBlocksPutFresh(noise->BuffBlocksGetCopy());
-            noise.reset();
-            memo.WaveDataReplace(r.SelFrom, r.WorkChn, l.get(), rr.get(), QStringLiteral("Noise"), true);
             progress::Hide();
-            Redraw(cmd.Doc());
             return true;
         });
     if (done)

@@ -7,6 +7,7 @@
 #include "storage/BlockListWriter.h"
 #include "storage/Numbers.h"
 #include "storage/Progress.h"
+#include "storage/SampleLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,17 +16,6 @@
 namespace {
 
 constexpr int32_t Chunk = 65536;
-
-std::unique_ptr<BlockCarrBuffClass> BlockCopy(const BlockCarrBuffClass& source)
-{
-    auto list = std::make_unique<BlockCarrBuffClass>(source.Store());
-    // A copy of each block: the source list itself is left as it was.
-    list->BuffBlocksPutFresh(const_cast<BlockCarrBuffClass&>(source).BuffBlocksGetCopy());
-    return list;
-}
-
-int32_t Lowest(int32_t bits) { return bits == 8 ? -128 : -32768; }
-int32_t Highest(int32_t bits) { return bits == 8 ? 127 : 32767; }
 
 // Every sample of one list through f, chunk by chunk, with progress every 10000th.
 template <class F>
@@ -76,6 +66,14 @@ std::unique_ptr<BlockCarrBuffClass> MapTwo(const BlockCarrBuffClass& left, const
 
 } // namespace
 
+std::unique_ptr<BlockCarrBuffClass> BlockCopy(const BlockCarrBuffClass& source)
+{
+    auto list = std::make_unique<BlockCarrBuffClass>(source.Store());
+    // A copy of each block: the source list itself is left as it was.
+    list->BuffBlocksPutFresh(const_cast<BlockCarrBuffClass&>(source).BuffBlocksGetCopy());
+    return list;
+}
+
 void BitsConvert(const BlockCarrBuffClass& source, int32_t fromBits, std::unique_ptr<BlockCarrBuffClass>& result,
                  int32_t& toBits, float share)
 {
@@ -107,7 +105,7 @@ int32_t ChannelMixCodeRead(const QString& stored)
 std::unique_ptr<BlockCarrBuffClass> ChannelMix(const BlockCarrBuffClass& left, const BlockCarrBuffClass& right,
                                                int32_t code, int32_t bits, float share)
 {
-    const int32_t lo = Lowest(bits), hi = Highest(bits);
+    const int32_t lo = SampleLowest(bits), hi = SampleHighest(bits);
     auto clamp = [lo, hi](int32_t v) { return int16_t(std::clamp(v, lo, hi)); };
     switch (code) {
     case MixLeft:
@@ -134,7 +132,7 @@ std::unique_ptr<BlockCarrBuffClass> ChannelMix(const BlockCarrBuffClass& left, c
 std::unique_ptr<BlockCarrBuffClass> MonoMerge(const BlockCarrBuffClass& left, const BlockCarrBuffClass& right,
                                               int32_t bits, float share)
 {
-    const int32_t lo = Lowest(bits), hi = Highest(bits);
+    const int32_t lo = SampleLowest(bits), hi = SampleHighest(bits);
     return MapTwo(left, right, share, [lo, hi](int32_t l, int32_t r) {
         return int16_t(effects::ClampRound(double(l + r) * 0.666, lo, hi));
     });
@@ -148,16 +146,16 @@ std::unique_ptr<BlockCarrBuffClass> SilenceList(int32_t n, WaveBlockMod& store)
     return list;
 }
 
-int32_t NoiseStep(int32_t bits) { return int32_t(effects::RoundHalfEven(double(Highest(bits)) * 0.3)); }
+int32_t NoiseStep(int32_t bits) { return int32_t(effects::RoundHalfEven(double(SampleHighest(bits)) * 0.3)); }
 
-int32_t SineAmplitude(int32_t bits) { return int32_t(effects::RoundHalfEven(double(Highest(bits)) * 0.7)); }
+int32_t SineAmplitude(int32_t bits) { return int32_t(effects::RoundHalfEven(double(SampleHighest(bits)) * 0.7)); }
 
 std::unique_ptr<BlockCarrBuffClass> NoiseWalk(int32_t n, int32_t bits, float share, WaveBlockMod& store)
 {
     const float base = progress::Get();
     const double step = NoiseStep(bits);
     const int32_t upper = NoiseStep(bits);
-    const int32_t lower = int32_t(effects::RoundHalfEven(double(Lowest(bits)) * 0.3));
+    const int32_t lower = int32_t(effects::RoundHalfEven(double(SampleLowest(bits)) * 0.3));
     BlockListWriter writer(store);
     std::vector<int16_t> out(static_cast<size_t>(Chunk));
     double x = 0;

@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <memory>
 
+// A list holding copies of the source's blocks (no sample is read); the source
+// stays as it was.
+std::unique_ptr<BlockCarrBuffClass> BlockCopy(const BlockCarrBuffClass& source);
+
 // Converts one channel between 8 and 16 bits (toBits 0: DefaultBits, and toBits is
 // set to it). Equal depths copy the blocks; other pairs leave result empty.
 void BitsConvert(const BlockCarrBuffClass& source, int32_t fromBits, std::unique_ptr<BlockCarrBuffClass>& result,

@@ -39,8 +39,4 @@ std::unique_ptr<BlockCarrBuffClass> SampleMap(const BlockCarrBuffClass& source, 
     return writer.Finish();
 }
 
-// The limits of a sample at a bit depth: -128..127 for 8 bits, else -32768..32767.
-inline int32_t SampleLow(int32_t bits) { return bits == 8 ? -128 : -32768; }
-inline int32_t SampleHigh(int32_t bits) { return bits == 8 ? 127 : 32767; }
-
 } // namespace processing

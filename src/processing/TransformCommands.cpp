@@ -1,9 +1,10 @@
 #include "processing/VolumeTransformCommands.h"
 
+#include "editing/RangeCommand.h"
 #include "editor_window/EntDurFrm.h"
-#include "editor_window/WaveEditor_Frm.h"
-#include "effects/EffectRunner.h"
 #include "platform/Dialogs.h"
+#include "processing/FormatConvert.h"
+#include "processing/HiddenBar.h"
 #include "processing/TransformEngines.h"
 #include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -25,12 +27,6 @@ bool WhollyNumber(const QString& text)
     const QString t = text.trimmed();
     t.toDouble(&ok);
     return ok && !t.isEmpty() && !t.contains(QLatin1Char('n'), Qt::CaseInsensitive);
-}
-
-void Redraw(const ActiveDoc& doc)
-{
-    if (WaveEditor_Frm* frm = DocumentIn(doc.slot).window)
-        frm->Refresh_Wave_View();
 }
 
 } // namespace
@@ -109,7 +105,7 @@ void Wave_MoveFoBk_Mnu_Click()
         const int32_t rate = memo.WavFmtFreq;
         int32_t& last = RememberedEntries().LastMoveDistance;
         {
-            EntDurFrm dlg(cmd.Doc().window);
+            EntDurFrm dlg(cmd.DialogOwner());
             dlg.setWindowTitle(QStringLiteral(" Enter distance to move"));
             dlg.PromptLbl->setText(QStringLiteral("(+ to move right, - to move left)"));
             dlg.CurSizeDurLbl->setText(SecondsToTimeText(float(double(n) / rate)));
@@ -157,7 +153,7 @@ void Wave_MoveFoBk_Mnu_Click()
         memo.WaveDataReplace(r.SelFrom, r.WorkChn, silentL.get(), silentR.get(), name, false);
         memo.WaveDataReplace(int32_t(s), r.WorkChn, left ? dataL.get() : nullptr, right ? dataR.get() : nullptr, name,
                              true);
-        Redraw(cmd.Doc());
+        cmd.Redraw();
         return true;
     });
 }
@@ -170,16 +166,19 @@ void Interchange_Mnu_Click()
         if (!EffectRangeChoose(cmd.Doc(), 2, name, r))
             return false;
         FileMemoClass& memo = cmd.Memo();
-        if (!DiskSpaceCheck(0, memo.Store()))
-            return false;
-        cmd.Busy();
-        if (memo.WavFmtChannel != 2)
-            return false;
+        std::optional<ProcessBarHidden> hidden;
+        RangeRequest request;
+        request.undoName = name;
+        request.diskEstimate = [](const RangeCollected&) { return int64_t(0); };
+        request.ask = [&] {
+            cmd.Busy();
+            if (memo.WavFmtChannel != 2)
+                return false;
+            hidden.emplace();
+            return true;
+        };
+        request.engine = [](const RangeChannel& in) { return BlockCopy(*in.other); };
         // One channel selected: the two channels still trade places over the range.
-        std::unique_ptr<BlockCarrBuffClass> l, rt;
-        memo.WaveCollectData(r.SelFrom, r.SelTo, 0, l, rt);
-        memo.WaveDataReplace(r.SelFrom, 0, rt.get(), l.get(), name, true);
-        Redraw(cmd.Doc());
-        return true;
+        return EffectReplaceRange(cmd.Doc(), EffectRange{r.SelFrom, r.SelTo, 0}, request);
     });
 }

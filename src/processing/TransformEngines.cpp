@@ -1,6 +1,7 @@
 #include "processing/TransformEngines.h"
 
 #include "processing/SampleMap.h"
+#include "storage/SampleLimits.h"
 
 namespace processing {
 
@@ -26,7 +27,7 @@ std::unique_ptr<BlockCarrBuffClass> ReverseSamples(const BlockCarrBuffClass& sou
 
 std::unique_ptr<BlockCarrBuffClass> InvertSamples(const BlockCarrBuffClass& source, int32_t bits, float share)
 {
-    const int32_t hi = SampleHigh(bits);
+    const int32_t hi = SampleHighest(bits);
     return SampleMap(source, share, [hi](int64_t, int16_t* s, int32_t n) {
         for (int32_t k = 0; k < n; ++k)
             s[k] = int16_t(std::min(hi, -int32_t(s[k])));
@@ -36,7 +37,7 @@ std::unique_ptr<BlockCarrBuffClass> InvertSamples(const BlockCarrBuffClass& sour
 std::unique_ptr<BlockCarrBuffClass> OffsetSamples(const BlockCarrBuffClass& source, int32_t offset, int32_t bits,
                                                   float share)
 {
-    const int32_t lo = SampleLow(bits), hi = SampleHigh(bits);
+    const int32_t lo = SampleLowest(bits), hi = SampleHighest(bits);
     return SampleMap(source, share, [=](int64_t, int16_t* s, int32_t n) {
         for (int32_t k = 0; k < n; ++k)
             s[k] = int16_t(std::clamp(int32_t(s[k]) + offset, lo, hi));
@@ -45,7 +46,7 @@ std::unique_ptr<BlockCarrBuffClass> OffsetSamples(const BlockCarrBuffClass& sour
 
 int32_t MoveUpDownOffset(float percent, int32_t bits)
 {
-    return int32_t(effects::RoundHalfEven(double(percent) / 100.0 * SampleHigh(bits)));
+    return int32_t(effects::RoundHalfEven(double(percent) / 100.0 * SampleHighest(bits)));
 }
 
 } // namespace processing

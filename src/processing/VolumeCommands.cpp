@@ -1,6 +1,6 @@
 #include "processing/VolumeTransformCommands.h"
 
-#include "effects/EffectRunner.h"
+#include "editing/RangeCommand.h"
 #include "effects/TimeCommandsB.h"
 #include "platform/ControlName.h"
 #include "platform/Dialogs.h"

@@ -1,6 +1,7 @@
 #include "processing/VolumeEngines.h"
 
 #include "processing/SampleMap.h"
+#include "storage/SampleLimits.h"
 
 #include <cstdlib>
 
@@ -18,7 +19,7 @@ std::unique_ptr<BlockCarrBuffClass> VolumeRamp(const BlockCarrBuffClass& source,
         bar.Finish();
         return silent;
     }
-    const int32_t lo = SampleLow(bits), hi = SampleHigh(bits);
+    const int32_t lo = SampleLowest(bits), hi = SampleHighest(bits);
     const double a = g0;
     const double step = m > 0 ? (double(g1) - double(g0)) / m : 0.0;
     return SampleMap(source, share, [&](int64_t first, int16_t* s, int32_t n) {
@@ -52,7 +53,7 @@ std::unique_ptr<BlockCarrBuffClass> VolumeRampOfPeak(const BlockCarrBuffClass& s
     int32_t p = PeakMagnitude(source, share / 2);
     if (p == 0)
         p = 1;
-    const double r = double(p) / double(SampleHigh(bits));
+    const double r = double(p) / double(SampleHighest(bits));
     const float G0 = float(double(g0) / r);
     const float G1 = float(double(g1) / r);
     return VolumeRamp(source, G0, G1, bits, share / 2);

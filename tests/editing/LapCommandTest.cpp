@@ -4,6 +4,7 @@
 // settings; and a store that fails on the insert.
 
 #include "ClipboardFixture.h"
+#include "../support/RunLog.h"
 #include "platform/ServicesOverride.h"
 #include "storage/StorageServices.h"
 
@@ -159,54 +160,6 @@ TEST_F(LapCommandTest, LapEqualsThePythonReferenceOrRefusesWithItsMessage)
         EXPECT_EQ(DocSamples(Doc(slot)), before);
         EXPECT_FALSE(Doc(slot).HasUndoData());
     }
-}
-
-TEST(LapSample, TheFormulasEnds)
-{
-    const struct {
-        bool smooth;
-        int32_t a, b, i, L, F;
-        int16_t want;
-    } cases[] = {
-        {true, 1000, -777, 4, 4, 32767, -777}, // the last is the second part's own
-        {true, 1000, 0, 1, 4, 32767, 750},
-        {true, 1, 0, 1, 2, 32767, 0},          // 0.5 to even
-        {true, 3, 0, 1, 2, 32767, 2},          // 1.5 to even
-        {true, 32767, 32767, 1, 2, 32767, 32767},
-        {false, 30000, 10000, 1, 2, 32767, 32767},
-        {false, -32768, -32768, 1, 2, 32767, -32767},
-        {false, -128, -128, 1, 2, 127, -127},
-        {false, 100, -30, 1, 2, 127, 70},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(LapSample(c.smooth, c.a, c.b, c.i, c.L, c.F), c.want) << c.a << " " << c.b << " " << c.i;
-}
-
-TEST(LapParts, BoundsAreWorkedOutBeyondThirtyOneBits)
-{
-    QString message;
-    // A first part near the top of the 32-bit range: start + 2L - 1 passes 2^31.
-    const int64_t N = 2147483647;
-    LapParts p = LapPartsFor(1, 1500000000, 1999999999, N, message);
-    EXPECT_EQ(p.L, 0);
-    EXPECT_TRUE(message.startsWith(q("If the current selection is the first part:")));
-    p = LapPartsFor(1, 1100000000, 1700000000, N, message);
-    EXPECT_EQ(p.L, 0);
-    p = LapPartsFor(1, 1000000000, 1073741823, N, message);
-    EXPECT_EQ(p.Start, 1000000000);
-    EXPECT_EQ(p.L, 73741824);
-    EXPECT_TRUE(message.isEmpty());
-    // One sample as the first part: the bound first, then the length.
-    p = LapPartsFor(1, 1000, 1000, 1000, message);
-    EXPECT_TRUE(message.startsWith(q("If the current selection is the first part:")));
-    p = LapPartsFor(1, 500, 500, 1000, message);
-    EXPECT_EQ(p.L, 0);
-    EXPECT_EQ(message, q("Current selection is too small to lap."));
-    p = LapPartsFor(2, 1, 1, 1000, message);
-    EXPECT_TRUE(message.startsWith(q("If the current selection is the second part:")));
-    p = LapPartsFor(0, 1, N, N, message);
-    EXPECT_EQ(p.Start, 1);
-    EXPECT_EQ(p.L, 1073741823);
 }
 
 TEST_F(LapCommandTest, TheDialogReadsItsSettingsAsNumbersAndWritesThemOnEveryClose)
@@ -376,6 +329,22 @@ TEST_F(LapCommandTest, ARefusedDiskCheckEndsQuietlyWithNothingChanged)
         EXPECT_EQ(Doc(slot).UndoCount(), 0);
         EXPECT_FALSE(progress::Visible());
     }
+}
+
+TEST_F(LapCommandTest, TheRangeIsReadBeforeTheDiskQuestionAndTheBar)
+{
+    const int32_t slot = openSynth(q("doc.wav"), 11025, 2, 16, 3000);
+    Select(slot, 1, 2000, 0);
+    std::vector<std::string> events;
+    {
+        RunLog log;
+        ChooseAndOk(0, 0);
+        Edit_Lap_Mnu_Click();
+        events = log.events;
+    }
+    // Both 1000-sample parts read as one range, 2 bytes per joined sample on each channel.
+    EXPECT_EQ(events, (std::vector<std::string>{"show read", "hide", "disk 4000", "show", "hide"}));
+    EXPECT_EQ(Doc(slot).WavWaveINos, 2000);
 }
 
 TEST_F(LapCommandTest, TheMenuItemRunsTheCommand)

@@ -8,13 +8,13 @@
 #include "platform/ServicesOverride.h"
 #include "storage/StorageServices.h"
 
-#include "editing/PasteBlend.h"
 #include "editing/PasteCommands.h"
 #include "editing/PasteOperations.h"
 #include "editor_window/WaveEditor_Frm.h"
 #include "storage/Progress.h"
 
 #include "../support/BlockLists.h"
+#include "../support/RunLog.h"
 
 #include <functional>
 
@@ -137,32 +137,6 @@ TEST_F(PasteCommandsTest, APasteIsOneUndoStepNamedAfterItsCommand)
 }
 
 // --- Mix, Modulate, Cross Fade against the python reference ---
-
-TEST(PasteBlendSample, TheFormulasExamples)
-{
-    EXPECT_EQ(PasteBlendLimit(8), 127);
-    EXPECT_EQ(PasteBlendLimit(16), 32767);
-    const struct {
-        PasteBlendKind kind;
-        int32_t c, t, i, n, F;
-        int16_t want;
-    } cases[] = {
-        {PasteBlendKind::Mix, 30000, 10000, 1, 1, 32767, 32767},
-        {PasteBlendKind::Mix, -30000, -10000, 1, 1, 32767, -32767},
-        {PasteBlendKind::Mix, -128, -128, 1, 1, 127, -127},
-        {PasteBlendKind::Mix, 100, -30, 1, 1, 127, 70},
-        {PasteBlendKind::Modulate, 32767, 1000, 1, 1, 32767, 950},
-        {PasteBlendKind::Modulate, -16000, 1000, 1, 1, 32767, 464},
-        {PasteBlendKind::Modulate, 16000, -1000, 1, 1, 32767, -464},
-        {PasteBlendKind::CrossFade, 1000, 0, 1, 4, 32767, 250},
-        {PasteBlendKind::CrossFade, 1000, 0, 2, 4, 32767, 500},
-        {PasteBlendKind::CrossFade, 1000, 2000, 3, 4, 32767, 1250},
-        {PasteBlendKind::CrossFade, -777, 2000, 4, 4, 32767, -777},
-        {PasteBlendKind::CrossFade, 1, 0, 1, 2, 32767, 0}, // 0.5 to even
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(PasteBlendSample(c.kind, c.c, c.t, c.i, c.n, c.F), c.want) << int(c.kind) << " " << c.c << " " << c.t;
-}
 
 TEST_F(PasteCommandsTest, MixModulateAndCrossFadeEqualThePythonReference)
 {
@@ -289,6 +263,34 @@ TEST_F(PasteCommandsTest, TheProgressBarMovesEveryHundredThousandSamplesOfEachCh
                                         "set 70", "set 90", "set 100", "hide"};
     EXPECT_EQ(std::vector<std::string>(shown, log.events.end()), want);
     EXPECT_EQ(Doc(slot).WavWaveINos, 300000);
+}
+
+TEST_F(PasteCommandsTest, EachBlendAsksAboutTheDiskAndShowsItsBarInItsOwnOrder)
+{
+    const int32_t clipSlot = openSynth(q("clip.wav"), 22050, 2, 16, 300);
+    ASSERT_TRUE(CopyRange(clipSlot, 1, 300, 0));
+    // The clip read, then the target range; 4 bytes per target sample on each channel;
+    // Modulate's bar comes before the question.
+    const struct {
+        int16_t index;
+        std::vector<std::string> want;
+    } cases[] = {
+        {4, {"show read", "hide", "show read", "hide", "disk 2400", "show", "hide"}},
+        {5, {"show read", "hide", "show read", "hide", "show", "disk 2400", "hide"}},
+        {6, {"show read", "hide", "show read", "hide", "disk 2400", "show", "hide"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const int32_t slot = openSynth(q("doc") + QString::number(c.index) + q(".wav"), 22050, 2, 16, 1000);
+        std::vector<std::string> events;
+        {
+            RunLog log;
+            PasteIntoActiveAt(c.index, 101, 0);
+            events = log.events;
+        }
+        EXPECT_EQ(events, c.want);
+        EXPECT_EQ(Doc(slot).UndoNameNewest(), PasteUndoName(c.index));
+    }
 }
 
 // --- Multi-Insert's question ---

@@ -5,6 +5,7 @@
 #include "../editing/ClipboardFixture.h"
 #include "../support/BlockLists.h"
 #include "../support/ModalDialogs.h"
+#include "../support/RunLog.h"
 
 #include "editing/EditCommands.h"
 #include "editor_window/EntDurFrm.h"
@@ -14,6 +15,7 @@
 #include "processing/FormatCommands.h"
 #include "processing/FormatConvert.h"
 #include "processing/FormatDialogs.h"
+#include "processing/VolumeTransformCommands.h"
 #include "storage/Progress.h"
 
 #include <QAction>
@@ -695,6 +697,57 @@ TEST_F(FormatGenerateTest, SineWaveAsksItsFrequenciesUntilTheyFit)
     Menu("Generate_Sine_Mnu");
     EXPECT_EQ(again.left(), 0u);
     EXPECT_EQ(DocSamples(Doc(slot)), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormatGenerateTest, EachCommandAsksAboutTheDiskAndShowsItsBarInItsOwnOrder)
+{
+    InstallVolumeTransformCommands(*window);
+    // "show read": collecting the range from the document shows the reading bar.
+    const struct {
+        const char* item;
+        bool question; // the Yes/No box before the command
+        bool note;     // the box after it
+        std::vector<std::string> want;
+    } cases[] = {
+        {"Format_Bit_Menu(0)", true, false, {"disk 16000", "show read", "hide", "show", "hide", "hide"}},
+        // 48000 / 22050 of 4000 samples on two channels, 2 bytes each, rounded; each
+        // channel collected on its own under the process bar.
+        {"Format_FrQ_Menu(8)", true, false,
+         {"disk 34830", "show", "show read", "hide", "show read", "hide", "hide", "hide"}},
+        {"ChannelMixMnu", false, false, {"disk 8000", "show read", "hide", "show", "hide", "hide"}},
+        // Noise reads nothing of the document.
+        {"Generate_Noise_Mnu", false, true, {"disk 8000", "show", "hide", "hide"}},
+        {"Generate_InstSilen_Mnu", false, false, {"disk 8000", "hide"}},
+        // Silence and Interchange only place blocks: no process bar.
+        {"Generate_Silence_Mnu", false, false, {"hide"}},
+        {"Interchange_Mnu", false, false, {"disk 0", "show read", "hide", "hide"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const int32_t slot = openSynth(q("run.wav"), 22050, 2, 16, 4000);
+        Select(slot, 101, 2100);
+        if (q(c.item) == q("ChannelMixMnu"))
+            OnModal<ChnMixFrm>(window.get(), [](ChnMixFrm* d) { d->OkBtn->click(); });
+        ScriptedResponder boxes;
+        if (c.question)
+            boxes.answer(vbYes);
+        if (c.note)
+            boxes.answer(vbOK);
+        std::vector<std::string> events;
+        {
+            RunLog log;
+            Menu(c.item);
+            events = log.events;
+        }
+        EXPECT_EQ(events, c.want);
+        EXPECT_TRUE(Doc(slot).DataChanged);
+        EXPECT_FALSE(progress::Visible());
+        Close(slot);
+    }
 }
 
 } // namespace

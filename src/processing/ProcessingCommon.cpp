@@ -1,1 +1,0 @@
-#include "processing/ProcessingCommon.h"

@@ -1,2 +1,0 @@
-#pragma once
-// What the volume, transform, format and generate engines share.
