@@ -6,7 +6,9 @@
 #include "document/MonkRecord.h"
 #include "editor_window/DocumentView.h"
 #include "editor_window/PicturePane.h"
+#include "editor_window/SelectionState.h"
 #include "editor_window/WaveEditorControls.h"
+#include "editor_window/WaveViewGeometry.h"
 #include "platform/ControlName.h"
 #include "shell/PictureButton.h"
 #include "storage/FileMemoClass.h"
@@ -121,4 +123,34 @@ private:
         box->resize(w, h);
         return box;
     }
+};
+
+// The window's own answers to a collaborator, for the tests whose results depend on
+// them: the history notes reach a real SelectionState, and the redraw brings the view
+// into the document, setting ViewWholeFile again when the view is the whole document
+// and noting a view it moved. Both are still logged.
+class WindowLikeView : public FakeDocumentView {
+public:
+    using FakeDocumentView::FakeDocumentView;
+
+    void SelectPrevNoteValues() override
+    {
+        FakeDocumentView::SelectPrevNoteValues();
+        state.SelectPrevNoteValues();
+    }
+    void ViewPrevNoteValues() override
+    {
+        FakeDocumentView::ViewPrevNoteValues();
+        state.ViewPrevNoteValues();
+    }
+    void Refresh_Wave_View() override
+    {
+        FakeDocumentView::Refresh_Wave_View();
+        MonkRecord& r = Rec();
+        if (r.FileMemo && r.FileMemo->WavWaveINos >= 1
+            && WaveViewClamp(r.ViewFrom, r.ViewLen, r.ViewWholeFile, r.FileMemo->WavWaveINos))
+            ViewPrevNoteValues();
+    }
+
+    SelectionState state{*this};
 };

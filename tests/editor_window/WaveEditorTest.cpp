@@ -1,11 +1,13 @@
 // The document window as a whole: its controls after loading, layout on resize,
 // colours, activation, dropped files and closing.
 
+#include "editor_window/EntDurFrm.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/MotherFrm.h"
 #include "shell/PictureButton.h"
 #include "storage/STD1.h"
 
+#include "../support/ModalDialogs.h"
 #include "../support/ScriptedResponder.h"
 #include "EditorFixture.h"
 
@@ -16,9 +18,11 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -279,6 +283,59 @@ TEST_F(EditorWindow, MouseLinesHideHidesBoth)
     frm->MouseLinesHide();
     EXPECT_FALSE(frm->MouseLine(1)->isVisible());
     EXPECT_FALSE(frm->MouseLine(2)->isVisible());
+}
+
+// The selection state and the typed ranges run against fakes in their own tests;
+// here, that the window's operations reach them and act on its own record.
+TEST_F(EditorWindow, SelectionAndTypedRangeOperationsActOnTheWindowsRecord)
+{
+    const int32_t slot = SongWithWindow();
+    WaveEditor_Frm* frm = Rec(slot).EditorFrm;
+    MonkRecord& rec = Rec(slot);
+    ActiveMonkNo = slot;
+
+    frm->SelectAllSub();
+    EXPECT_EQ(rec.SelFrom, 1);
+    EXPECT_EQ(rec.SelTo, 1000);
+    const int32_t selIndex = rec.SelHistIndex;
+    rec.SelFrom = 100;
+    rec.SelTo = 200;
+    frm->SelectPrevNoteValues();
+    EXPECT_EQ(rec.SelHistIndex, selIndex + 1);
+    frm->SelectPrevious();
+    EXPECT_EQ(rec.SelFrom, 1);
+    EXPECT_EQ(rec.SelTo, 1000);
+    frm->ClearSelection();
+    EXPECT_EQ(rec.SelFrom, 0);
+
+    rec.ViewWholeFile = false;
+    rec.ViewFrom = 101;
+    rec.ViewLen = 200;
+    frm->ViewPrevNoteValues();
+    rec.ViewFrom = 901;
+    frm->ViewPrevNoteValues();
+    frm->ViewPrevious();
+    EXPECT_EQ(rec.ViewFrom, 101);
+    EXPECT_EQ(rec.ViewLen, 200);
+
+    ScriptedResponder boxes;
+    OnModal<EntDurFrm>(frm, [](EntDurFrm* d) {
+        d->EnterSmpTxt->setText(QStringLiteral("50"));
+        d->OkBtn->click();
+    });
+    rec.SelFrom = 100;
+    rec.SelTo = 200;
+    frm->EnterSelectRange(1);
+    EXPECT_EQ(rec.SelFrom, 50);
+    EXPECT_EQ(rec.SelTo, 200);
+    OnModal<EntDurFrm>(frm, [](EntDurFrm* d) {
+        d->EnterSmpTxt->setText(QStringLiteral("150"));
+        d->OkBtn->click();
+    });
+    frm->EnterViewRange(0);
+    EXPECT_EQ(rec.ViewFrom, 101);
+    EXPECT_EQ(rec.ViewLen, 150);
+    EXPECT_TRUE(boxes.shown().empty());
 }
 
 TEST_F(EditorWindow, DropHandsTheFirstFileToTheProgram)
