@@ -1,7 +1,8 @@
 #pragma once
 // A document view with no window behind it, for the collaborators' own tests: a
-// plain widget holding the channel pictures and the controls inside them, a record
-// of its own, and a log of the window operations a collaborator calls.
+// plain widget holding the channel pictures, the controls inside them and the
+// overview bar, a record of its own, and a log of the window operations a
+// collaborator calls. Hiding the cursor lines hides them, as the window does.
 
 #include "document/MonkRecord.h"
 #include "editor_window/DocumentView.h"
@@ -16,6 +17,7 @@
 #include "../support/DocumentLoad.h"
 #include "../support/TempStore.h"
 
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,7 +33,7 @@ public:
     // height and 100 units per pixel upwards.
     explicit FakeDocumentView(int w = 401, int h = 200)
     {
-        window.resize(w, 2 * h);
+        window.resize(w, 2 * h + 17);
         for (int i : {1, 2}) {
             auto* pic = new PicturePane(ControlName("Wave_Pic", i), &window);
             pic->setGeometry(0, (i - 1) * h, w, h);
@@ -52,6 +54,15 @@ public:
             ui.dragSelEndPic[size_t(i)] = Box("DragSelEndPic", i, pic, 3, 65);
             ui.mouseLine[size_t(i)] = Box("MouseLine", i, pic, 1, h);
             ui.playPosShp[size_t(i)] = Box("PlayPosShp", i, pic, 1, h);
+        }
+        // The overview bar below the pictures, its arrows at either end.
+        ui.hScrollPic = new PicturePane(QStringLiteral("HScrollPic"), &window);
+        ui.hScrollPic->setGeometry(0, 2 * h, w + 4, 17);
+        for (int i : {0, 1}) {
+            auto* arrow = new QLabel(ui.hScrollPic);
+            arrow->setObjectName(ControlName("ArrowImg", i));
+            arrow->setGeometry(i == 0 ? w + 4 - 22 : 0, 5, 22, 6);
+            ui.arrowImg[size_t(i)] = arrow;
         }
         ui.mouseMoveWaitTimer = new QTimer(&window);
         ui.mouseMoveWaitTimer->setObjectName(QStringLiteral("MouseMoveWaitTimer"));
@@ -88,7 +99,12 @@ public:
     void RefreshPlayScale() override { calls.emplace_back("ruler"); }
     void RefreshScrollScale() override { calls.emplace_back("overview"); }
     void ResetMousePtrIcon() override { calls.emplace_back("pointers"); }
-    void MouseLinesHide() override { calls.emplace_back("lines hidden"); }
+    void MouseLinesHide() override
+    {
+        calls.emplace_back("lines hidden");
+        for (int i : {1, 2})
+            ui.mouseLine[size_t(i)]->hide();
+    }
     void BackupWaveView() override { calls.emplace_back("backup"); }
     void SelectPrevNoteValues() override { calls.emplace_back("note selection"); }
     void ViewPrevNoteValues() override { calls.emplace_back("note view"); }

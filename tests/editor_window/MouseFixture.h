@@ -6,6 +6,7 @@
 #include "shell/GuideMessages.h"
 #include "shell/UserGuideFrm.h"
 
+#include "../support/RecordedStatusLine.h"
 #include "EditorFixture.h"
 
 #include <QApplication>
@@ -26,18 +27,6 @@ public:
     }
     int redraws = 0;
     int dragRefreshes = 0;
-};
-
-// Status-line hints, as the main window would show them.
-class RecordedStatusLine : public StatusLineView {
-public:
-    RecordedStatusLine() { previous_ = SetStatusLineView(this); }
-    ~RecordedStatusLine() override { SetStatusLineView(previous_); }
-    void SetStatusGuideText(const QString& text) override { texts.push_back(text); }
-    std::vector<QString> texts;
-
-private:
-    StatusLineView* previous_ = nullptr;
 };
 
 class MouseTest : public EditorTest {

@@ -22,6 +22,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -336,6 +337,27 @@ TEST_F(EditorWindow, SelectionAndTypedRangeOperationsActOnTheWindowsRecord)
     EXPECT_EQ(rec.ViewFrom, 101);
     EXPECT_EQ(rec.ViewLen, 150);
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+// The overview bar runs against a fake in its own tests; here, that the window hands
+// it the bar's events and draws it with each redraw.
+TEST_F(EditorWindow, TheOverviewBarPagesTheWindowsView)
+{
+    const int32_t slot = SongWithWindow();
+    WaveEditor_Frm* frm = Rec(slot).EditorFrm;
+    MonkRecord& rec = Rec(slot);
+    rec.ViewWholeFile = false;
+    rec.ViewFrom = 401;
+    rec.ViewLen = 200;
+    frm->Refresh_Wave_View();
+    auto* bar = Child<PicturePane>(frm, QStringLiteral("HScrollPic"));
+    const QPointF at(bar->width() - 2, bar->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    EXPECT_EQ(rec.ViewFrom, 601);
+    EXPECT_EQ(bar->Image().pixel(int(double(700) / 1000 * (bar->width() - 1)), 0), ObjColorQt(4).rgb())
+        << "the redraw drew the box where the view now is";
 }
 
 TEST_F(EditorWindow, DropHandsTheFirstFileToTheProgram)
