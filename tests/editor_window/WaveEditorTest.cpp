@@ -360,6 +360,25 @@ TEST_F(EditorWindow, TheOverviewBarPagesTheWindowsView)
         << "the redraw drew the box where the view now is";
 }
 
+// The status panel runs against a fake in its own tests; here, that the window
+// builds it and its redraw and format step fill it from the window's record.
+TEST_F(EditorWindow, TheStatusPanelShowsTheWindowsRecord)
+{
+    const bool savedHhmmss = ShowHhmmss;
+    ShowHhmmss = false;
+    const int32_t slot = SongWithWindow();
+    WaveEditor_Frm* frm = Rec(slot).EditorFrm;
+    Rec(slot).SelFrom = 100;
+    Rec(slot).SelTo = 200;
+    frm->Refresh_Wave_View();
+    frm->ShowFormatOnStatusBar();
+    EXPECT_EQ(Child<QLabel>(frm, QStringLiteral("SelectLbl(1)"))->text(), QStringLiteral("100"));
+    EXPECT_EQ(Child<QLabel>(frm, QStringLiteral("SelectLbl(0)"))->text(), QStringLiteral("101"));
+    EXPECT_EQ(Child<QLabel>(frm, QStringLiteral("DisplayDurSmpLbl(1)"))->text(), QStringLiteral("1000"));
+    EXPECT_EQ(Child<QLabel>(frm, QStringLiteral("DisplayFmtSmpLbl(1)"))->text(), QStringLiteral("44100Hz"));
+    ShowHhmmss = savedHhmmss;
+}
+
 TEST_F(EditorWindow, DropHandsTheFirstFileToTheProgram)
 {
     const int32_t slot = NewDoc(2);
