@@ -5,6 +5,7 @@
 // collaborator calls. Hiding the cursor lines hides them, as the window does.
 
 #include "document/MonkRecord.h"
+#include "document/SettingsGlobals.h"
 #include "editor_window/DocumentView.h"
 #include "editor_window/PicturePane.h"
 #include "editor_window/SelectionState.h"
@@ -142,9 +143,11 @@ private:
 };
 
 // The window's own answers to a collaborator, for the tests whose results depend on
-// them: the history notes reach a real SelectionState, and the redraw brings the view
-// into the document, setting ViewWholeFile again when the view is the whole document
-// and noting a view it moved. Both are still logged.
+// them: the history notes, Clear and Select All reach a real SelectionState, and the
+// redraw brings the view into the document (setting ViewWholeFile again when the view
+// is the whole document and noting a view it moved) and writes the geometry of the
+// channel pictures into the record, through the functions the window's redraw uses.
+// All are still logged.
 class WindowLikeView : public FakeDocumentView {
 public:
     using FakeDocumentView::FakeDocumentView;
@@ -163,9 +166,30 @@ public:
     {
         FakeDocumentView::Refresh_Wave_View();
         MonkRecord& r = Rec();
-        if (r.FileMemo && r.FileMemo->WavWaveINos >= 1
-            && WaveViewClamp(r.ViewFrom, r.ViewLen, r.ViewWholeFile, r.FileMemo->WavWaveINos))
+        const FileMemoClass* doc = r.FileMemo.get();
+        if (!doc || doc->WavWaveINos < 1)
+            return;
+        if (WaveViewClamp(r.ViewFrom, r.ViewLen, r.ViewWholeFile, doc->WavWaveINos))
             ViewPrevNoteValues();
+        const WaveGeometry g = WaveGeometryFor(ui.wavePic[1]->width(), ui.wavePic[1]->height(), r.ViewLen,
+                                               doc->WavFmtBits, BmVisible, FrqScaleVisible);
+        r.WavePicWidth = g.WavePicWidth;
+        r.XScale = g.XScale;
+        r.YScale = g.YScale;
+        r.CenterY = g.CenterY;
+        r.WaveHeight = g.WaveHeight;
+        r.BmBaseY = g.BmBaseY;
+        r.BmHeight = g.BmHeight;
+    }
+    void ClearSelection() override
+    {
+        FakeDocumentView::ClearSelection();
+        state.ClearSelection();
+    }
+    void SelectAllSub() override
+    {
+        FakeDocumentView::SelectAllSub();
+        state.SelectAllSub();
     }
 
     SelectionState state{*this};

@@ -8,6 +8,7 @@
 #include "storage/STD1.h"
 
 #include "../support/ModalDialogs.h"
+#include "../support/RecordedStatusLine.h"
 #include "../support/ScriptedResponder.h"
 #include "EditorFixture.h"
 
@@ -30,6 +31,9 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -377,6 +381,71 @@ TEST_F(EditorWindow, TheStatusPanelShowsTheWindowsRecord)
     EXPECT_EQ(Child<QLabel>(frm, QStringLiteral("DisplayDurSmpLbl(1)"))->text(), QStringLiteral("1000"));
     EXPECT_EQ(Child<QLabel>(frm, QStringLiteral("DisplayFmtSmpLbl(1)"))->text(), QStringLiteral("44100Hz"));
     ShowHhmmss = savedHhmmss;
+}
+
+// The window hands moves over the status panel itself to the mouse modes: the hint
+// clears and the cursor lines hide; over its labels the labels keep their own hints.
+TEST_F(EditorWindow, MovesOverTheStatusPanelClearTheHintAndHideTheCursorLines)
+{
+    const int32_t slot = SongWithWindow();
+    WaveEditor_Frm* frm = Rec(slot).EditorFrm;
+    RecordedStatusLine status;
+    auto* panel = frm->findChild<QFrame*>(QStringLiteral("Bottom_Frame"));
+    ASSERT_NE(panel, nullptr);
+    QPoint bare(-1, -1);
+    for (int x = 0; x < panel->width() && bare.x() < 0; ++x)
+        if (!panel->childAt(QPoint(x, 2)))
+            bare = QPoint(x, 2);
+    ASSERT_GE(bare.x(), 0);
+    frm->MouseLine(1)->show();
+    status.texts.clear();
+    QMouseEvent over(QEvent::MouseMove, bare, panel->mapToGlobal(bare), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &over);
+    EXPECT_EQ(status.texts, std::vector<QString>{QString()});
+    EXPECT_FALSE(frm->MouseLine(1)->isVisibleTo(frm->Wave_Pic(1)));
+
+    status.texts.clear();
+    auto* label = panel->findChild<QLabel*>(QStringLiteral("SelectLbl(1)"));
+    ASSERT_NE(label, nullptr);
+    QMouseEvent onLabel(QEvent::MouseMove, QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(label, &onLabel);
+    // The label's own hint shows; the panel does not clear it.
+    EXPECT_TRUE(std::none_of(status.texts.begin(), status.texts.end(), [](const QString& t) { return t.isEmpty(); }));
+}
+
+// The mouse modes run against a fake in their own tests; here, that the window hands
+// them its channel pictures' mouse events and redraws what they select.
+TEST_F(EditorWindow, ADragOnAChannelPictureSelectsInTheWindow)
+{
+    const int32_t slot = SongWithWindow();
+    WaveEditor_Frm* frm = Rec(slot).EditorFrm;
+    MonkRecord& rec = Rec(slot);
+    auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, int64_t s) {
+        QWidget* pic = frm->Wave_Pic(1);
+        const QPointF at((double(s) - rec.ViewFrom) * rec.XScale, rec.CenterY);
+        QMouseEvent e(type, at, pic->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(pic, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 200);
+    EXPECT_TRUE(frm->Press.WaveMouseDown);
+    QMetaObject::invokeMethod(Child<QTimer>(frm, QStringLiteral("MouseMoveWaitTimer")), "timeout");
+    send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, 600);
+    EXPECT_TRUE(frm->Press.WaveMouseDragged);
+    const bool savedHhmmss = ShowHhmmss;
+    ShowHhmmss = false;
+    send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, 600);
+    ShowHhmmss = savedHhmmss;
+    EXPECT_EQ(Child<QLabel>(frm, QStringLiteral("SelectLbl(2)"))->text(), QStringLiteral("600"))
+        << "the drag shows on the window's own status panel";
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 600);
+    EXPECT_EQ(rec.SelFrom, 200);
+    EXPECT_EQ(rec.SelTo, 600);
+    EXPECT_GT(Child<QWidget>(frm, QStringLiteral("DragSelEndPic(1)"))->x(), 0) << "the redraw placed the posts";
+
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, 300);
+    EXPECT_EQ(rec.SelFrom, 1);
+    EXPECT_EQ(rec.SelTo, 1000);
 }
 
 TEST_F(EditorWindow, DropHandsTheFirstFileToTheProgram)
