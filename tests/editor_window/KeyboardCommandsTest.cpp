@@ -1,23 +1,30 @@
-// The window's keys, delivered as Qt key events to controls inside the window: the
-// key table, the Esc order, the play keys and the bookmark keys' guard.
+// The window's keys, delivered as Qt key events to controls inside a fake document
+// view: the key table, the Esc order, the play keys and the bookmark keys' guard.
 
+#include "document/Monks.h"
+#include "editor_window/EditorWindowHost.h"
 #include "editor_window/KeyboardCommands.h"
 #include "editor_window/MouseModes.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/MotherFrm.h"
 
-#include "EditorFixture.h"
+#include "FakeDocumentView.h"
+#include "../support/ScriptedEditorHost.h"
 #include "../support/ScriptedMainHost.h"
 #include "../support/ScriptedResponder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,31 +34,55 @@ namespace {
 // Where a key is typed: a status label, a selection post and a channel picture.
 const char* const Targets[] = {"SelectLbl(1)", "DragSelStartPic(1)", "Wave_Pic(1)"};
 
-class Keys : public EditorTest {
+// A document window as the keys see it: its controls (a status label among them),
+// the window's redraw and its keys.
+class KeysView : public WindowLikeView {
+public:
+    KeysView()
+    {
+        auto* label = new QLabel(&window);
+        label->setObjectName(QStringLiteral("SelectLbl(1)"));
+        label->setGeometry(0, 0, 40, 12);
+    }
+    KeyboardCommands keys{*this};
+};
+
+class Keys : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EditorTest::SetUp();
+        MonksReset();
         EditorHooks::PlayTimeBookmarkKey = nullptr;
         EditorHooks::PlayMonkNo = nullptr;
         EditorHooks::PlayStartPos = nullptr;
         MainHooks::PlayControl = [this](int32_t code, int32_t pos) { plays.emplace_back(code, pos); };
-        slot = NewDoc(1);
-        LoadSilence(Doc(slot), 1000);
-        frm = OpenWindow(slot, 400, 300);
-        ActiveMonkNo = slot;
+        frm = Open();
+        slot = frm->slot;
     }
     void TearDown() override
     {
         EditorHooks::PlayTimeBookmarkKey = nullptr;
         EditorHooks::PlayMonkNo = nullptr;
         EditorHooks::PlayStartPos = nullptr;
-        EditorTest::TearDown();
+        views_.clear();
+        MonksReset();
+    }
+
+    // A view of 1000 samples of silence in a slot of its own, shown whole.
+    KeysView* Open()
+    {
+        auto& v = views_.emplace_back(std::make_unique<KeysView>());
+        v->Load(Samples(1000));
+        v->slot = MonkAppend();
+        v->record.ViewWholeFile = true;
+        v->window.show();
+        v->Refresh_Wave_View();
+        return v.get();
     }
 
     QWidget* Target(const char* name) const
     {
-        auto* w = frm->findChild<QWidget*>(QString::fromLatin1(name));
+        auto* w = frm->window.findChild<QWidget*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
@@ -69,6 +100,16 @@ protected:
         frm->Refresh_Wave_View();
     }
 
+    // The record of the view in slot n.
+    MonkRecord& Rec(int32_t n)
+    {
+        for (const auto& v : views_)
+            if (v->slot == n)
+                return v->record;
+        ADD_FAILURE() << "no view in slot " << n;
+        return frm->record;
+    }
+
     // A loaded main window; the document window finds it among the top-level widgets.
     std::unique_ptr<MotherFrm> MakeMother()
     {
@@ -79,11 +120,15 @@ protected:
         return m;
     }
 
+    ScriptedEditorHost editorHost_;
     ScriptedMainHost mainHost_;
     ScriptedResponder boxes;
     std::vector<std::pair<int32_t, int32_t>> plays;
     int32_t slot = 0;
-    WaveEditor_Frm* frm = nullptr;
+    KeysView* frm = nullptr;
+
+private:
+    std::vector<std::unique_ptr<KeysView>> views_;
 };
 
 TEST_F(Keys, ViewKeysMoveTheStartRoundingHalvesToEven)
@@ -136,14 +181,14 @@ TEST_F(Keys, ShiftAloneHidesTheCursorLines)
     for (const char* target : Targets) {
         SCOPED_TRACE(target);
         View(500, 25);
-        frm->MouseLine(1)->show();
+        frm->ui.mouseLine[1]->show();
         QTest::keyClick(Target(target), Qt::Key_Left, Qt::ShiftModifier);
-        EXPECT_FALSE(frm->MouseLine(1)->isVisibleTo(frm));
+        EXPECT_FALSE(frm->ui.mouseLine[1]->isVisibleTo(&frm->window));
         // Ctrl held first, then Shift and Left: the state is never Shift alone.
-        frm->MouseLine(1)->show();
+        frm->ui.mouseLine[1]->show();
         QKeyEvent both(QEvent::KeyPress, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
         QApplication::sendEvent(Target(target), &both);
-        EXPECT_TRUE(frm->MouseLine(1)->isVisibleTo(frm)) << "only Shift alone hides them";
+        EXPECT_TRUE(frm->ui.mouseLine[1]->isVisibleTo(&frm->window)) << "only Shift alone hides them";
     }
 }
 
@@ -237,10 +282,10 @@ TEST_F(Keys, EscEndsTheModeThenTheDrawingThenTheSelection)
 
         // Drawing ends with the draw timer's tick, the selection stays.
         Rec(slot).MouseMode = MouseDraw;
-        frm->DrawBtnEnblTimer()->start(60000);
+        frm->calls.clear();
         QTest::keyClick(w, Qt::Key_Escape);
         EXPECT_EQ(Rec(slot).MouseMode, MouseSelect);
-        EXPECT_FALSE(frm->DrawBtnEnblTimer()->isActive()) << "the tick ran at once and stopped the timer";
+        EXPECT_EQ(frm->Count("draw menu"), 1) << "the tick runs at once";
         EXPECT_EQ(Rec(slot).SelFrom, 10);
         QTest::keyClick(w, Qt::Key_Escape);
         EXPECT_EQ(Rec(slot).SelFrom, 0);
@@ -302,7 +347,7 @@ TEST_F(Keys, BookmarkCharactersWorkOnlyWhilePlaying)
 
 TEST_F(Keys, KeysTheWindowDoesNotUseReachControlsMadeLater)
 {
-    auto* edit = new QLineEdit(frm);
+    auto* edit = new QLineEdit(&frm->window);
     edit->show();
     View(100, 25);
     QTest::keyClick(edit, Qt::Key_Right);
@@ -315,24 +360,23 @@ TEST_F(Keys, KeysTheWindowDoesNotUseReachControlsMadeLater)
 
 TEST_F(Keys, KeysOfAnotherWindowStayThere)
 {
-    const int32_t other = NewDoc(1);
-    LoadSilence(Doc(other), 1000);
-    WaveEditor_Frm* second = OpenWindow(other, 400, 300);
+    KeysView* second = Open();
+    const int32_t other = second->slot;
     View(100, 25);
     Rec(other).ViewWholeFile = false;
     Rec(other).ViewFrom = 100;
     Rec(other).ViewLen = 25;
     second->Refresh_Wave_View();
-    QTest::keyClick(second->Wave_Pic(1), Qt::Key_Right);
+    QTest::keyClick(second->ui.wavePic[1], Qt::Key_Right);
     EXPECT_EQ(Rec(other).ViewFrom, 102);
     EXPECT_EQ(Rec(slot).ViewFrom, 100);
 }
 
 TEST_F(Keys, AClickOnAPictureGivesItTheFocus)
 {
-    QWidget* pic = frm->Wave_Pic(1);
+    QWidget* pic = frm->ui.wavePic[1];
     QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_EQ(frm->focusWidget(), pic);
+    EXPECT_EQ(frm->window.focusWidget(), pic);
 }
 
 } // namespace

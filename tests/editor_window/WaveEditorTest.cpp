@@ -2,6 +2,7 @@
 // colours, activation, dropped files and closing.
 
 #include "editor_window/EntDurFrm.h"
+#include "editor_window/MouseModes.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/MotherFrm.h"
 #include "shell/PictureButton.h"
@@ -25,6 +26,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -446,6 +448,25 @@ TEST_F(EditorWindow, ADragOnAChannelPictureSelectsInTheWindow)
     send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, 300);
     EXPECT_EQ(rec.SelFrom, 1);
     EXPECT_EQ(rec.SelTo, 1000);
+}
+
+// The keys run against a fake in their own tests; here, that the window takes keys
+// typed into its controls and that Esc ends drawing with the draw timer's tick.
+TEST_F(EditorWindow, KeysTypedInTheWindowReachItsRecordAndItsMenus)
+{
+    const int32_t slot = SongWithWindow();
+    WaveEditor_Frm* frm = Rec(slot).EditorFrm;
+    MonkRecord& rec = Rec(slot);
+    QTest::keyClick(frm->Wave_Pic(1), Qt::Key_X);
+    EXPECT_EQ(rec.MouseModeTemp, MouseZoomClick);
+    QTest::keyClick(Child<QLabel>(frm, QStringLiteral("SelectLbl(1)")), Qt::Key_Escape);
+    EXPECT_EQ(rec.MouseModeTemp, 0);
+
+    rec.MouseMode = MouseDraw;
+    frm->DrawBtnEnblTimer()->start(60000);
+    QTest::keyClick(frm->Wave_Pic(1), Qt::Key_Escape);
+    EXPECT_EQ(rec.MouseMode, MouseSelect);
+    EXPECT_FALSE(frm->DrawBtnEnblTimer()->isActive()) << "the tick ran at once and stopped the timer";
 }
 
 TEST_F(EditorWindow, DropHandsTheFirstFileToTheProgram)
