@@ -36,9 +36,9 @@ const char* const Targets[] = {"SelectLbl(1)", "DragSelStartPic(1)", "Wave_Pic(1
 
 // A document window as the keys see it: its controls (a status label among them),
 // the window's redraw and its keys.
-class KeysView : public WindowLikeView {
+class KeyedView : public WindowLikeView {
 public:
-    KeysView()
+    KeyedView()
     {
         auto* label = new QLabel(&window);
         label->setObjectName(QStringLiteral("SelectLbl(1)"));
@@ -69,9 +69,9 @@ protected:
     }
 
     // A view of 1000 samples of silence in a slot of its own, shown whole.
-    KeysView* Open()
+    KeyedView* Open()
     {
-        auto& v = views_.emplace_back(std::make_unique<KeysView>());
+        auto& v = views_.emplace_back(std::make_unique<KeyedView>());
         v->Load(Samples(1000));
         v->slot = MonkAppend();
         v->record.ViewWholeFile = true;
@@ -125,10 +125,10 @@ protected:
     ScriptedResponder boxes;
     std::vector<std::pair<int32_t, int32_t>> plays;
     int32_t slot = 0;
-    KeysView* frm = nullptr;
+    KeyedView* frm = nullptr;
 
 private:
-    std::vector<std::unique_ptr<KeysView>> views_;
+    std::vector<std::unique_ptr<KeyedView>> views_;
 };
 
 TEST_F(Keys, ViewKeysMoveTheStartRoundingHalvesToEven)
@@ -360,7 +360,7 @@ TEST_F(Keys, KeysTheWindowDoesNotUseReachControlsMadeLater)
 
 TEST_F(Keys, KeysOfAnotherWindowStayThere)
 {
-    KeysView* second = Open();
+    KeyedView* second = Open();
     const int32_t other = second->slot;
     View(100, 25);
     Rec(other).ViewWholeFile = false;
@@ -377,6 +377,135 @@ TEST_F(Keys, AClickOnAPictureGivesItTheFocus)
     QWidget* pic = frm->ui.wavePic[1];
     QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(frm->window.focusWidget(), pic);
+}
+
+// ---------------------------------------------------------------- what the window is asked
+
+// The keys called directly on the plain fake: the view they set before the redraw
+// limits it, the Esc order and the window operations each key asks for, and which
+// keys they leave.
+using Calls = std::vector<std::string>;
+
+constexpr int32_t Shift = 1;
+constexpr int32_t Ctrl = 2;
+constexpr int32_t Alt = 4;
+
+class KeysView : public ::testing::Test {
+protected:
+    void SetUp() override { v.Load(Samples(1000)); }
+
+    void View(int32_t from, int32_t len, int32_t selFrom = 0, int32_t selTo = 0)
+    {
+        MonkRecord& r = v.record;
+        r.ViewFrom = from;
+        r.ViewLen = len;
+        r.SelFrom = selFrom;
+        r.SelTo = selTo;
+        r.MouseMode = MouseSelect;
+        r.MouseModeTemp = 0;
+        v.calls.clear();
+    }
+
+    FakeDocumentView v;
+    KeyboardCommands keys{v};
+};
+
+TEST_F(KeysView, ViewKeysSetTheStartWithinTheDocumentAndRedrawOnce)
+{
+    struct Case {
+        const char* what;
+        int key;
+        int32_t shift;
+        int32_t from, len, selFrom, selTo;
+        int32_t expectFrom;
+        Calls calls;
+    };
+    const Calls redraw{"redraw"};
+    const std::vector<Case> cases = {
+        {"Left 97.5", Qt::Key_Left, 0, 100, 25, 0, 0, 98, redraw},
+        {"Right 103.5", Qt::Key_Right, 0, 101, 25, 0, 0, 104, redraw},
+        {"Left past the start", Qt::Key_Left, 0, 1, 25, 0, 0, 1, redraw},
+        // The last start that shows a whole view is the redraw's to find.
+        {"Right near the end", Qt::Key_Right, 0, 976, 25, 0, 0, 978, redraw},
+        {"Right past the end", Qt::Key_Right, 0, 999, 25, 0, 0, 1000, redraw},
+        {"Ctrl+Left", Qt::Key_Left, Ctrl, 500, 25, 0, 0, 1, redraw},
+        {"Ctrl+Right", Qt::Key_Right, Ctrl, 500, 25, 0, 0, 976, redraw},
+        {"Ctrl+Home", Qt::Key_Home, Ctrl, 500, 25, 10, 20, 1, redraw},
+        {"Ctrl+End", Qt::Key_End, Ctrl, 500, 25, 10, 20, 976, redraw},
+        {"Home without a selection", Qt::Key_Home, 0, 500, 25, 0, 0, 500, redraw},
+        {"Home centres the range's start", Qt::Key_Home, 0, 500, 100, 300, 400, 250, redraw},
+        {"End centres the range's end", Qt::Key_End, 0, 500, 100, 300, 400, 350, redraw},
+        {"Home near the start", Qt::Key_Home, 0, 500, 100, 20, 400, 1, redraw},
+        {"Shift+Left hides the lines and redraws", Qt::Key_Left, Shift, 500, 25, 0, 0, 500,
+         {"lines hidden", "redraw"}},
+        {"Alt+Right redraws only", Qt::Key_Right, Alt, 500, 25, 0, 0, 500, redraw},
+        {"Ctrl+Shift+Home redraws only", Qt::Key_Home, Ctrl | Shift, 500, 25, 10, 20, 500, redraw},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        View(c.from, c.len, c.selFrom, c.selTo);
+        EXPECT_TRUE(keys.Form_KeyDown(c.key, c.shift));
+        EXPECT_EQ(v.record.ViewFrom, c.expectFrom);
+        EXPECT_EQ(v.record.ViewLen, c.len);
+        EXPECT_EQ(v.record.SelFrom, c.selFrom);
+        EXPECT_EQ(v.calls, c.calls) << "view keys note no history";
+    }
+}
+
+TEST_F(KeysView, EscEndsTheModeThenTheDrawingThenTheSelection)
+{
+    struct Case {
+        const char* what;
+        int32_t mode, temp;
+        bool dragged;
+        int32_t wantMode, wantTemp;
+        Calls calls;
+    };
+    const std::vector<Case> cases = {
+        {"a temporary mode", MouseDraw, MouseZoomStart, false, MouseDraw, 0, {"pointers"}},
+        {"a selection being dragged", MouseSelectSecond, 0, true, MouseSelectSecond, 0, {}},
+        {"drawing", MouseDraw, 0, false, MouseSelect, 0, {"draw menu", "pointers"}},
+        {"the selection", MouseSelect, 0, false, MouseSelect, 0, {"clear selection"}},
+        {"the second-point mode", MouseSelectSecond, 0, false, MouseSelectSecond, 0, {"clear selection"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        View(500, 25, 10, 20);
+        v.record.MouseMode = c.mode;
+        v.record.MouseModeTemp = c.temp;
+        v.Press.WaveMouseDragged = c.dragged;
+        EXPECT_TRUE(keys.Form_KeyDown(Qt::Key_Escape, 0));
+        EXPECT_EQ(v.record.MouseMode, c.wantMode);
+        EXPECT_EQ(v.record.MouseModeTemp, c.wantTemp);
+        EXPECT_EQ(v.calls, c.calls);
+    }
+}
+
+TEST_F(KeysView, ModeKeysSetTheTemporaryModeAndOtherKeysAreLeft)
+{
+    struct Case {
+        int key;
+        int32_t shift;
+        bool taken;
+        int32_t temp;
+    };
+    const Case cases[] = {
+        {Qt::Key_X, 0, true, MouseZoomClick},
+        {Qt::Key_Z, 0, true, MouseZoomStart},
+        {Qt::Key_Z, Shift, true, MouseZoomStart},
+        {Qt::Key_F4, Ctrl, false, 0}, // the main window closes the document
+        {Qt::Key_A, 0, false, 0},
+        {Qt::Key_Up, Alt, false, 0},
+        {Qt::Key_Down, Shift, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.key) + " shift " + std::to_string(c.shift));
+        View(500, 25, 10, 20);
+        EXPECT_EQ(keys.Form_KeyDown(c.key, c.shift), c.taken);
+        EXPECT_EQ(v.record.MouseModeTemp, c.temp);
+        EXPECT_EQ(v.record.ViewFrom, 500);
+        EXPECT_EQ(v.record.SelFrom, 10);
+    }
 }
 
 } // namespace
