@@ -71,7 +71,8 @@ void MouseModes::Build()
         pointers_[size_t(shape)] = PointerArt::Cursor(shape);
     }
     built_ = true;
-    QObject::connect(ui_.mouseMoveWaitTimer, &QTimer::timeout, container, [this] { MouseMoveWaitTimer_Timer(); });
+    QObject::connect(ui_.mouseMoveWaitTimer, &QTimer::timeout, &view_.Widget(),
+                     [this] { MouseMoveWaitTimer_Timer(); });
 }
 
 int32_t MouseModes::EffectiveMode() const

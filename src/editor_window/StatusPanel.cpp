@@ -107,8 +107,8 @@ void StatusPanel::Build(int32_t Width)
         f->setGeometry(PixelsX(window, left), PixelsY(window, top), PixelsX(window, w), PixelsY(window, h));
         return f;
     };
-    auto label = [this, &window](QFrame* parent, const QString& name, double left, double top, double w, const char* text,
-                        const char* tip, bool heading, bool bold = false) {
+    auto label = [this, &window](QFrame* parent, const QString& name, double left, double top, double w,
+                                 const char* text, const char* tip, bool heading, bool bold = false) {
         auto* l = new QLabel(QString::fromLatin1(text), parent);
         l->setMouseTracking(true); // hints follow the pointer without a button down
         l->installEventFilter(this);

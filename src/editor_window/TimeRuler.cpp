@@ -117,7 +117,7 @@ void TimeRuler::RefreshPlayScale()
         return;
     const FileMemoClass& doc = *rec.FileMemo;
 
-    const int W = ui_.wavePic[size_t(1)]->width();
+    const int W = ui_.wavePic[1]->width();
     const int H = pic->height();
     const int64_t viewFrom = rec.ViewFrom;
     const int64_t viewEnd = std::min<int64_t>(viewFrom + rec.ViewLen, N);

@@ -1,8 +1,10 @@
 #pragma once
-// A document view with no window behind it, for the collaborators' own tests: a
-// plain widget holding the channel pictures, the controls inside them and the
-// overview bar, a record of its own, and a log of the window operations a
-// collaborator calls. Hiding the cursor lines hides them, as the window does.
+// Document views with no window behind them, for the collaborators' own tests.
+// FakeDocumentView is a plain widget holding the channel pictures, the controls
+// inside them and the overview bar, a record of its own, and a log of the window
+// operations a collaborator calls; hiding the cursor lines hides them, as the window
+// does. WindowLikeView (below) also answers as the window does where a test's results
+// depend on it.
 
 #include "document/MonkRecord.h"
 #include "document/SettingsGlobals.h"
@@ -78,7 +80,8 @@ public:
         record.WaveHeight = h;
     }
 
-    // A document of these samples (and right ones for stereo) at the given rate.
+    // A document of these samples (and right ones for stereo) at the given rate; no
+    // samples leave it empty.
     FileMemoClass& Load(const Samples& left, const Samples& right = {}, int32_t rate = 1000)
     {
         record.FileMemo = std::make_shared<FileMemoClass>(store.store);
@@ -86,7 +89,8 @@ public:
         doc.WavFmtChannel = right.empty() ? 1 : 2;
         doc.WavFmtBits = 16;
         doc.WavFmtFreq = rate;
-        LoadSamples(doc, left, right);
+        if (!left.empty())
+            LoadSamples(doc, left, right);
         record.ViewLen = doc.WavWaveINos;
         return doc;
     }

@@ -483,7 +483,8 @@ TEST_F(DragFeedback, ShowsTheBackupWithTheSpanInvertedAndReadsNoSample)
         frm->Rec().MouseMode = MouseSelect;
         frm->Refresh_Wave_View();
         watch.Reads();
-        const QImage bak[3] = {QImage(), frm->ui.waveBakPic[size_t(1)]->Image().copy(), frm->ui.waveBakPic[size_t(2)]->Image().copy()};
+        const QImage bak[3] = {QImage(), frm->ui.waveBakPic[1]->Image().copy(),
+                               frm->ui.waveBakPic[2]->Image().copy()};
         Press(frm, c.picture, Qt::LeftButton, start);
         for (int32_t to : {start / 2, end, end - 100}) {
             Move(frm, c.picture, to);
@@ -492,7 +493,8 @@ TEST_F(DragFeedback, ShowsTheBackupWithTheSpanInvertedAndReadsNoSample)
                 std::swap(a, b);
             for (int i : {1, 2}) {
                 const QImage want = c.shown[i] ? Inverted(bak[i], a, b) : bak[i];
-                EXPECT_TRUE(frm->ui.wavePic[size_t(i)]->Image() == want) << "picture " << i << " after a move to " << to;
+                EXPECT_TRUE(frm->ui.wavePic[size_t(i)]->Image() == want)
+                    << "picture " << i << " after a move to " << to;
             }
             EXPECT_EQ(frm->Press.DragSelFrom, std::min(start, to));
             EXPECT_EQ(frm->Press.DragSelTo, std::max(start, to));
@@ -532,7 +534,7 @@ TEST_F(MouseModesTest, ZoomRangeFromTwoPresses)
         rec.ViewWholeFile = true;
         rec.MouseModeTemp = MouseZoomStart;
         frm->Refresh_Wave_View();
-        const QImage before = frm->ui.wavePic[size_t(1)]->Image().copy();
+        const QImage before = frm->ui.wavePic[1]->Image().copy();
         const int redraws = frm->redraws();
         const QPointF at = At(frm, c.first);
         PressAt(frm, 1, Qt::LeftButton, at);
@@ -542,7 +544,7 @@ TEST_F(MouseModesTest, ZoomRangeFromTwoPresses)
         EXPECT_FALSE(rec.ViewWholeFile);
         EXPECT_EQ(frm->redraws(), redraws) << "the first end is only marked";
         // The marker: the zoom-start picture with its top-left at 10 px left of and 14 px above the press.
-        const QImage& now = frm->ui.wavePic[size_t(1)]->Image();
+        const QImage& now = frm->ui.wavePic[1]->Image();
         QImage want = before.copy();
         {
             QPainter p(&want);
@@ -847,14 +849,14 @@ TEST_F(MouseModesTest, APointerMoveFollowsAModeSetElsewhere)
         ASSERT_EQ(rec.MouseModeShown, MouseSelect);
         rec.MouseMode = c.mode;
         rec.MouseModeTemp = c.temp;
-        EXPECT_EQ(frm->ui.wavePic[size_t(1)]->cursor().shape(), Qt::CrossCursor);
+        EXPECT_EQ(frm->ui.wavePic[1]->cursor().shape(), Qt::CrossCursor);
         MoveTo(frm, 1, At(frm, 100), Qt::NoButton);
         EXPECT_EQ(rec.MouseModeShown, c.temp ? c.temp : c.mode);
-        EXPECT_EQ(frm->ui.wavePic[size_t(1)]->cursor().shape(), Qt::BitmapCursor);
-        EXPECT_EQ(frm->ui.wavePic[size_t(1)]->cursor().hotSpot(), PointerArt::HotSpot(c.pointer));
+        EXPECT_EQ(frm->ui.wavePic[1]->cursor().shape(), Qt::BitmapCursor);
+        EXPECT_EQ(frm->ui.wavePic[1]->cursor().hotSpot(), PointerArt::HotSpot(c.pointer));
         EXPECT_FALSE(rec.CursorLineVisible);
         MoveTo(frm, 1, At(frm, 120), Qt::NoButton);
-        EXPECT_FALSE(frm->ui.mouseLine[size_t(1)]->isVisibleTo(frm->ui.wavePic[size_t(1)]));
+        EXPECT_FALSE(frm->ui.mouseLine[1]->isVisibleTo(frm->ui.wavePic[1]));
     }
 }
 
@@ -884,8 +886,8 @@ TEST_F(MouseModesTest, CursorLinesFollowThePointerInTheChannelsSelected)
         rec.MouseMode = c.mode;
         frm->ResetMousePtrIcon();
         MoveTo(frm, c.picture, At(frm, 150) + QPointF(0.7, 0), Qt::NoButton);
-        EXPECT_EQ(frm->ui.mouseLine[size_t(1)]->isVisibleTo(frm->ui.wavePic[size_t(1)]), c.want1);
-        EXPECT_EQ(frm->ui.mouseLine[size_t(2)]->isVisibleTo(frm->ui.wavePic[size_t(2)]), c.want2);
+        EXPECT_EQ(frm->ui.mouseLine[1]->isVisibleTo(frm->ui.wavePic[1]), c.want1);
+        EXPECT_EQ(frm->ui.mouseLine[2]->isVisibleTo(frm->ui.wavePic[2]), c.want2);
         for (int i : {1, 2})
             EXPECT_EQ(frm->ui.mouseLine[size_t(i)]->x(), 98) << "the column of the pointer's sample";
     }

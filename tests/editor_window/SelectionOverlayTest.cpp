@@ -298,7 +298,7 @@ TEST_F(Overlay, ASelectionPastTheDocumentsEndIsDroppedNotDrawn)
         EXPECT_EQ(frm->record.SelTo, 0);
         EXPECT_EQ(Control(frm, "DragSelStartPic", 1)->x(), -10);
         EXPECT_EQ(Control(frm, "SelFlagSqrPic", 1)->x(), -10);
-        EXPECT_EQ(ColumnsIn(frm->ui.wavePic[size_t(1)]->Image(), 200, Slot(5)).count, 0);
+        EXPECT_EQ(ColumnsIn(frm->ui.wavePic[1]->Image(), 200, Slot(5)).count, 0);
     }
 }
 
@@ -310,9 +310,9 @@ TEST_F(Overlay, BookmarkBandGetsTheOverlayWhenBookmarksAreShown)
     Show(frm, 600, 700);
     const int bmRow = WavePixelOf(r.BmBaseY - r.BmHeight / 2);
     ASSERT_GT(bmRow, WavePixelOf(r.CenterY + r.WaveHeight / 2)) << "the row lies below the wave band";
-    EXPECT_EQ(ColumnsIn(frm->ui.wavePic[size_t(1)]->Image(), bmRow, Slot(5)), Span(99, 199));
+    EXPECT_EQ(ColumnsIn(frm->ui.wavePic[1]->Image(), bmRow, Slot(5)), Span(99, 199));
     Show(frm, 700, 700);
-    EXPECT_EQ(ColumnsIn(frm->ui.wavePic[size_t(1)]->Image(), bmRow, Slot(9)), Span(199, 199));
+    EXPECT_EQ(ColumnsIn(frm->ui.wavePic[1]->Image(), bmRow, Slot(9)), Span(199, 199));
 }
 
 TEST_F(Overlay, ReleasingADraggedPostMovesThatEndOfTheSelection)
@@ -344,7 +344,7 @@ TEST_F(Overlay, ReleasingADraggedPostMovesThatEndOfTheSelection)
         Show(frm, c.from, c.to);
         QWidget* post = Control(frm, c.endPost ? "DragSelEndPic" : "DragSelStartPic", 1);
         const int grabbedAt = post->x();
-        const QImage before = frm->ui.wavePic[size_t(1)]->Image().copy();
+        const QImage before = frm->ui.wavePic[1]->Image().copy();
         const size_t redraws = frm->hintRows.size();
 
         QTest::mousePress(post, Qt::LeftButton, {}, QPoint(1, 30));
@@ -356,7 +356,7 @@ TEST_F(Overlay, ReleasingADraggedPostMovesThatEndOfTheSelection)
         EXPECT_EQ(frm->record.SelFrom, c.from) << "nothing changes before the release";
         EXPECT_EQ(frm->record.SelTo, c.to);
         EXPECT_EQ(frm->hintRows.size(), redraws) << "a drag does not redraw";
-        EXPECT_EQ(frm->ui.wavePic[size_t(1)]->Image(), before);
+        EXPECT_EQ(frm->ui.wavePic[1]->Image(), before);
 
         if (c.xScale > 0)
             frm->record.XScale = c.xScale;
@@ -400,7 +400,7 @@ TEST_F(Overlay, HintsArePrintedOnAWindowsFirstFifteenRedrawsOnly)
     // The text colour is used for nothing else in the pictures.
     ObjColors[11] = 0x0301FE;
     auto* a = Window();
-    const int lineHeight = QFontMetrics(a->ui.wavePic[size_t(1)]->font()).height();
+    const int lineHeight = QFontMetrics(a->ui.wavePic[1]->font()).height();
     // No selection: four lines; one point: three; a range: five.
     const int lines[3] = {4, 3, 5};
     for (int n = 0; a->hintRows.size() < 20; ++n) {

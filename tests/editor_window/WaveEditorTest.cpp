@@ -469,6 +469,28 @@ TEST_F(EditorWindow, KeysTypedInTheWindowReachItsRecordAndItsMenus)
     EXPECT_FALSE(frm->DrawBtnEnblTimer()->isActive()) << "the tick ran at once and stopped the timer";
 }
 
+// The time ruler runs against a fake in its own tests; here, that the window hands
+// it the ruler's mouse events.
+TEST_F(EditorWindow, AClickOnTheRulerSetsTheWindowsQuickPlayRange)
+{
+    const bool savedQuick = QuickPlay;
+    QuickPlay = false;
+    const int32_t slot = SongWithWindow();
+    WaveEditor_Frm* frm = Rec(slot).EditorFrm;
+    MonkRecord& rec = Rec(slot);
+    auto* ruler = Child<PicturePane>(frm, QStringLiteral("ScalePic"));
+    const QPointF at((300.0 - rec.ViewFrom) * rec.XScale, 4);
+    QMouseEvent press(QEvent::MouseButtonPress, at, ruler->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(ruler, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, ruler->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(ruler, &release);
+    QuickPlay = savedQuick;
+    EXPECT_EQ(rec.PlayFrom, 300);
+    EXPECT_EQ(rec.PlayTo, 300);
+}
+
 TEST_F(EditorWindow, DropHandsTheFirstFileToTheProgram)
 {
     const int32_t slot = NewDoc(2);
