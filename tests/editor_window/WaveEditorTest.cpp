@@ -491,6 +491,27 @@ TEST_F(EditorWindow, AClickOnTheRulerSetsTheWindowsQuickPlayRange)
     EXPECT_EQ(rec.PlayTo, 300);
 }
 
+// The menu state runs against a fake in its own tests; here, that the window's
+// channel toolbar reaches it and the choice lands in the window's record.
+TEST_F(EditorWindow, TheChannelToolbarSetsTheWindowsChannelChoice)
+{
+    const int32_t slot = NewDoc(2);
+    LoadSilence(Doc(slot), 100);
+    WaveEditor_Frm* frm = OpenWindow(slot);
+    MonkRecord& rec = Rec(slot);
+    rec.SelBothChan = true;
+    auto* bar = Child<QToolBar>(frm, QStringLiteral("MouseToolbar"));
+    QAction* right = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->objectName() == QLatin1String("SelSingle2"))
+            right = a;
+    ASSERT_NE(right, nullptr);
+    QTest::mouseClick(bar->widgetForAction(right), Qt::LeftButton);
+    EXPECT_FALSE(rec.SelBothChan);
+    EXPECT_EQ(rec.SelChan, 2);
+    EXPECT_TRUE(right->isChecked());
+}
+
 TEST_F(EditorWindow, DropHandsTheFirstFileToTheProgram)
 {
     const int32_t slot = NewDoc(2);
