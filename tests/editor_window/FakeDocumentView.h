@@ -1,7 +1,8 @@
 #pragma once
 // Document views with no window behind them, for the collaborators' own tests.
 // FakeDocumentView is a plain widget holding the channel pictures, the controls
-// inside them and the overview bar, a record of its own, and a log of the window
+// inside them (posts, flag and bookmark squares with their toolbars, cursor lines)
+// and the overview bar, a record of its own, and a log of the window
 // operations a collaborator calls; hiding the cursor lines hides them, as the window
 // does. WindowLikeView (below) also answers as the window does where a test's results
 // depend on it.
@@ -52,6 +53,16 @@ public:
                                               ui.flagToolBarPic[size_t(i)], QSize(24, 20));
                 btn->move(1 + 25 * b, 1);
                 ui.flagToolBtnPic.push_back(btn);
+            }
+            ui.bookMrkSqrPic[size_t(i)] = Box("BookMrkSqrPic", i, pic, 10, 10);
+            ui.bookMrkSqrPic[size_t(i)]->hide();
+            ui.bmToolBarPic[size_t(i)] = Box("BmToolBarPic", i, ui.bookMrkSqrPic[size_t(i)], 201, 22);
+            ui.bmToolBarPic[size_t(i)]->hide();
+            for (int b = 0; b < 8; ++b) {
+                auto* btn = new PictureButton(QStringLiteral("BmToolBtnPic"), (i - 1) * 10 + b,
+                                              ui.bmToolBarPic[size_t(i)], QSize(24, 20));
+                btn->move(1 + 25 * b, 1);
+                ui.bmToolBtnPic.push_back(btn);
             }
             ui.dragSelStartPic[size_t(i)] = Box("DragSelStartPic", i, pic, 3, 65);
             ui.dragSelEndPic[size_t(i)] = Box("DragSelEndPic", i, pic, 3, 65);

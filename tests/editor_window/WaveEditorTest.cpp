@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -510,6 +511,29 @@ TEST_F(EditorWindow, TheChannelToolbarSetsTheWindowsChannelChoice)
     EXPECT_FALSE(rec.SelBothChan);
     EXPECT_EQ(rec.SelChan, 2);
     EXPECT_TRUE(right->isChecked());
+}
+
+// The bookmark arcs run against a fake in their own tests; here, that the window's
+// redraw draws them and its hover reaches them.
+TEST_F(EditorWindow, TheWindowDrawsItsBookmarksAndFindsThemUnderThePointer)
+{
+    BmVisible = true;
+    const int32_t slot = SongWithWindow();
+    WaveEditor_Frm* frm = Rec(slot).EditorFrm;
+    MonkRecord& rec = Rec(slot);
+    BookmarkRec b;
+    b.MarkType = 2;
+    b.MarkFrom = 200;
+    b.MarkTo = 400;
+    b.Height = 50;
+    b.Color = 0x0000FF; // red, as 0x00BBGGRR
+    rec.Bookmarks.Append(b);
+    frm->Refresh_Wave_View();
+    const int x = int(std::lround((300.0 - rec.ViewFrom) * rec.XScale));
+    const int y = int(std::lround(rec.BmBaseY - 1));
+    EXPECT_EQ(frm->Wave_Pic(1)->Image().pixel(x, y), qRgb(255, 0, 0));
+    frm->BookmarkHover(1, float(x), float(y));
+    EXPECT_EQ(rec.Bookmarks.Current, 1);
 }
 
 TEST_F(EditorWindow, DropHandsTheFirstFileToTheProgram)
