@@ -140,13 +140,7 @@ class BookmarkArcsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedColors_ = ObjColors;
-        for (int32_t n = 1; n <= ObjColorSlots; ++n)
-            ObjColors[size_t(n)] = DefaultObjColor(n);
-        savedBm_ = BmVisible;
-        savedFrq_ = FrqScaleVisible;
         savedRemarks_ = BmRemarkVis;
-        FrqScaleVisible = false;
         MainHooks::Clear();
         EditorHooks::EditBookmark = nullptr;
         BookmarkArcs::ChooseColor = nullptr;
@@ -159,10 +153,7 @@ protected:
         EditorHooks::EditBookmark = nullptr;
         BookmarkArcs::ChooseColor = nullptr;
         views_.clear();
-        BmVisible = savedBm_;
-        FrqScaleVisible = savedFrq_;
         BmRemarkVis = savedRemarks_;
-        ObjColors = savedColors_;
     }
 
     // A silent document of DocLen samples with the bookmarks, its view showing
@@ -196,9 +187,9 @@ protected:
     ScriptedMainHost mainHost_;
 
 private:
+    DisplayGlobals globals_;
     std::vector<std::unique_ptr<BandView>> views_;
-    std::array<int32_t, ObjColorSlots + 1> savedColors_{};
-    bool savedBm_ = true, savedFrq_ = true, savedRemarks_ = false;
+    bool savedRemarks_ = false;
 };
 
 TEST_F(BookmarkArcsTest, RangeIsAFilledHalfEllipseAndRecordedPerColumn)

@@ -15,6 +15,7 @@
 #include "editor_window/WaveEditorControls.h"
 #include "editor_window/WaveViewGeometry.h"
 #include "platform/ControlName.h"
+#include "shell/ObjColors.h"
 #include "shell/PictureButton.h"
 #include "storage/FileMemoClass.h"
 
@@ -26,9 +27,36 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
+
+// The display globals a document view's tests start from, as the window's tests do:
+// the default colours, no bookmark band and no frequency strip. Put back on leaving.
+class DisplayGlobals {
+public:
+    DisplayGlobals()
+        : colors_(ObjColors), bm_(BmVisible), frq_(FrqScaleVisible)
+    {
+        for (int32_t n = 1; n <= ObjColorSlots; ++n)
+            ObjColors[size_t(n)] = DefaultObjColor(n);
+        BmVisible = false;
+        FrqScaleVisible = false;
+    }
+    ~DisplayGlobals()
+    {
+        ObjColors = colors_;
+        BmVisible = bm_;
+        FrqScaleVisible = frq_;
+    }
+    DisplayGlobals(const DisplayGlobals&) = delete;
+    DisplayGlobals& operator=(const DisplayGlobals&) = delete;
+
+private:
+    std::array<int32_t, ObjColorSlots + 1> colors_;
+    bool bm_, frq_;
+};
 
 class FakeDocumentView : public DocumentView {
 public:

@@ -111,13 +111,6 @@ class MouseModesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedColors_ = ObjColors;
-        for (int32_t n = 1; n <= ObjColorSlots; ++n)
-            ObjColors[size_t(n)] = DefaultObjColor(n);
-        savedBm_ = BmVisible;
-        savedFrq_ = FrqScaleVisible;
-        BmVisible = false;
-        FrqScaleVisible = false;
         savedChance_ = MouseModes::HintChance;
         MouseModes::HintChance = [] { return 0.5; }; // no hint left to chance
     }
@@ -126,9 +119,6 @@ protected:
         UserGuideClose();
         views_.clear();
         MouseModes::HintChance = savedChance_;
-        BmVisible = savedBm_;
-        FrqScaleVisible = savedFrq_;
-        ObjColors = savedColors_;
     }
 
     // A view of w x h pixel pictures, shown, with a document of these samples
@@ -251,9 +241,8 @@ protected:
     }
 
 private:
+    DisplayGlobals globals_;
     std::vector<std::unique_ptr<ModesView>> views_;
-    std::array<int32_t, ObjColorSlots + 1> savedColors_{};
-    bool savedBm_ = true, savedFrq_ = true;
     std::function<double()> savedChance_;
 };
 

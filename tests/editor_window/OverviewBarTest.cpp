@@ -44,14 +44,6 @@ public:
 
 class OverviewBarTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        savedColors_ = ObjColors;
-        for (int32_t n = 1; n <= ObjColorSlots; ++n)
-            ObjColors[size_t(n)] = DefaultObjColor(n);
-    }
-    void TearDown() override { ObjColors = savedColors_; }
-
     // A one-channel document of DocLen samples showing ViewLen samples from ViewFrom.
     BarView* Open(int32_t viewFrom, int32_t viewLen)
     {
@@ -95,10 +87,8 @@ protected:
         SendTo(Bar(frm), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, x);
     }
 
+    DisplayGlobals globals_;
     std::unique_ptr<BarView> view;
-
-private:
-    std::array<int32_t, ObjColorSlots + 1> savedColors_{};
 };
 
 TEST_F(OverviewBarTest, APressBesideTheBoxPagesOneViewLengthInsideTheDocument)

@@ -142,23 +142,7 @@ QWidget* Control(WatchedView* frm, const char* array, int i)
 
 class Overlay : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        savedColors_ = ObjColors;
-        for (int32_t n = 1; n <= ObjColorSlots; ++n)
-            ObjColors[size_t(n)] = DefaultObjColor(n);
-        savedBm_ = BmVisible;
-        savedFrq_ = FrqScaleVisible;
-        BmVisible = false;
-        FrqScaleVisible = false;
-    }
-    void TearDown() override
-    {
-        views_.clear();
-        BmVisible = savedBm_;
-        FrqScaleVisible = savedFrq_;
-        ObjColors = savedColors_;
-    }
+    void TearDown() override { views_.clear(); }
 
     // A document of DocLen samples of silence in a view as a window 400 x 300 shows
     // it, shown whole.
@@ -202,9 +186,8 @@ protected:
     ScriptedMainHost mainHost_;
 
 private:
+    DisplayGlobals globals_;
     std::vector<std::unique_ptr<WatchedView>> views_;
-    std::array<int32_t, ObjColorSlots + 1> savedColors_{};
-    bool savedBm_ = true, savedFrq_ = true;
 };
 
 TEST_F(Overlay, OverlayPostsAndSquareStandWhereTheSelectionIs)

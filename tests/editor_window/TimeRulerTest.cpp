@@ -102,13 +102,6 @@ class TimeRulerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedColors_ = ObjColors;
-        for (int32_t n = 1; n <= ObjColorSlots; ++n)
-            ObjColors[size_t(n)] = DefaultObjColor(n);
-        savedBm_ = BmVisible;
-        savedFrq_ = FrqScaleVisible;
-        BmVisible = false;
-        FrqScaleVisible = false;
         savedChance_ = MouseModes::HintChance;
         MouseModes::HintChance = [] { return 0.5; };
         savedTip_ = TimeRuler::TipChance;
@@ -125,9 +118,6 @@ protected:
         QuickPlay = savedQuick_;
         PlayDirection = 1;
         PlayChanMode = 0;
-        BmVisible = savedBm_;
-        FrqScaleVisible = savedFrq_;
-        ObjColors = savedColors_;
     }
 
     // A document of n samples of silence at the given rate in pictures w wide, shown
@@ -204,9 +194,8 @@ protected:
     std::vector<PlayCall> calls;
 
 private:
+    DisplayGlobals globals_;
     std::vector<std::unique_ptr<RulerView>> views_;
-    std::array<int32_t, ObjColorSlots + 1> savedColors_{};
-    bool savedBm_ = true, savedFrq_ = true;
     std::function<double()> savedChance_;
     std::function<double()> savedTip_;
     bool savedQuick_ = false;
