@@ -3,10 +3,11 @@
 #include "audio_io/PlayControlState.h"
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
+#include "editor_window/DocumentView.h"
 #include "editor_window/EditorWindowHost.h"
 #include "editor_window/EditorWindowServices.h"
 #include "editor_window/PicturePane.h"
-#include "editor_window/WaveEditor_Frm.h"
+#include "editor_window/WaveEditorControls.h"
 #include "editor_window/WaveViewGeometry.h"
 #include "editor_window/WindowWidgets.h"
 #include "platform/ControlName.h"
@@ -139,14 +140,14 @@ QString PlainTip(const QString& text)
 
 } // namespace
 
-BookmarkArcs::BookmarkArcs(WaveEditor_Frm& frm, WaveEditorControls& ui)
-    : frm_(frm), ui_(ui)
+BookmarkArcs::BookmarkArcs(DocumentView& view, WaveEditorControls& ui)
+    : view_(view), ui_(ui)
 {
 }
 
 void BookmarkArcs::Load()
 {
-    mother_ = MotherOf(frm_);
+    mother_ = MotherOf(view_.Widget());
     const QImage square = SquareImage();
     for (int k : {1, 2}) {
         QWidget* sq = ui_.bookMrkSqrPic[size_t(k)];
@@ -172,7 +173,7 @@ void BookmarkArcs::Load()
 
 void BookmarkArcs::DrawBookmarks()
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     const FileMemoClass* doc = rec.FileMemo.get();
     PicturePane* pic1 = ui_.wavePic[1];
     PicturePane* pic2 = doc && doc->WavFmtChannel == 2 ? ui_.wavePic[2] : nullptr;
@@ -286,7 +287,7 @@ void BookmarkArcs::DrawBookmarks()
 
 void BookmarkArcs::PrintHints(bool hasBookmarks)
 {
-    const MonkRecord& rec = frm_.Rec();
+    const MonkRecord& rec = view_.Rec();
     PicturePane* pic = ui_.wavePic[1];
     const QFont font = PictureFont(*pic);
     const QFontMetrics fm(font);
@@ -334,7 +335,7 @@ void BookmarkArcs::SquaresHide()
 
 void BookmarkArcs::BookmarkHover(int16_t, float X, float Y)
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     const float bandTop = float(rec.BmBaseY - rec.BmHeight);
     const float bandBottom = float(rec.BmBaseY);
     const bool inBand =
@@ -389,7 +390,7 @@ bool BookmarkArcs::eventFilter(QObject* watched, QEvent* e)
 
 void BookmarkArcs::BookMrkSqrMouseMove(int k)
 {
-    const MonkRecord& rec = frm_.Rec();
+    const MonkRecord& rec = view_.Rec();
     QWidget* square = ui_.bookMrkSqrPic[size_t(k)];
     const bool hasSamples = rec.FileMemo && rec.FileMemo->WavWaveINos >= 1;
     if (!hasSamples || !rec.Bookmarks.CurrentValid()) {
@@ -399,7 +400,7 @@ void BookmarkArcs::BookMrkSqrMouseMove(int k)
     ui_.bmToolBarPic[size_t(k)]->show();
     square->resize(ui_.bmToolBarPic[1]->width(), ToolBarHeight);
     square->raise();
-    const int32_t innerW = frm_.width();
+    const int32_t innerW = view_.Widget().width();
     if (square->x() + square->width() > innerW)
         square->move(innerW - square->width(), square->y());
     const int32_t innerH = ui_.wavePic[size_t(k)]->height();
@@ -425,7 +426,7 @@ void BookmarkArcs::BmToolBtnClick(int i)
 
 void BookmarkArcs::RunCommand(int i)
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     BookmarkSet& set = rec.Bookmarks;
     const int64_t len = rec.FileMemo ? rec.FileMemo->WavWaveINos : 0;
     if (len < 1 || !set.CurrentValid() || set.Current > int32_t(set.Items.size())) {
@@ -453,7 +454,7 @@ void BookmarkArcs::RunCommand(int i)
         rec.PlayFrom = int32_t(a);
         rec.PlayTo = int32_t(z);
         PlayChanMode = rec.FileMemo->WavFmtChannel != 2 || rec.SelBothChan ? 0 : rec.SelChan;
-        frm_.RefreshPlayScale();
+        view_.RefreshPlayScale();
         MainHost().PlayControl(11, 0);
         break;
     case SelectBtn:
@@ -463,9 +464,9 @@ void BookmarkArcs::RunCommand(int i)
         rec.SelTo = int32_t(z);
         rec.MouseMode = 0;
         rec.MouseModeTemp = 0;
-        frm_.ResetMousePtrIcon();
-        frm_.SelectPrevNoteValues();
-        frm_.Refresh_Wave_View();
+        view_.ResetMousePtrIcon();
+        view_.SelectPrevNoteValues();
+        view_.Refresh_Wave_View();
         break;
     case ViewBtn:
         if (empty)
@@ -473,17 +474,17 @@ void BookmarkArcs::RunCommand(int i)
         rec.ViewWholeFile = false;
         rec.ViewFrom = int32_t(a);
         rec.ViewLen = int32_t(z - a + 1);
-        frm_.ViewPrevNoteValues();
-        frm_.Refresh_Wave_View();
+        view_.ViewPrevNoteValues();
+        view_.Refresh_Wave_View();
         break;
     case EditBtn: {
         BookmarkRec copy = bm;
-        if (EditorHost().EditBookmark(frm_.ThisMonkNo, copy)) {
+        if (EditorHost().EditBookmark(view_.MonkNo(), copy)) {
             // The dialog may have run anything: the number is checked again.
             if (cur <= set.Count && cur <= int32_t(set.Items.size()))
                 set.Item(cur) = copy;
             set.Changed = true;
-            frm_.Refresh_Wave_View();
+            view_.Refresh_Wave_View();
         }
         SquaresHide();
         break;
@@ -495,7 +496,7 @@ void BookmarkArcs::RunCommand(int i)
         if (chosen && cur <= int32_t(set.Items.size())) {
             set.Item(cur).Color = color;
             set.Changed = true;
-            frm_.Refresh_Wave_View();
+            view_.Refresh_Wave_View();
         }
         break;
     }
@@ -515,12 +516,12 @@ void BookmarkArcs::RunCommand(int i)
         std::swap(set.Item(cur), set.Item(set.Count));
         SquaresHide();
         // The hit map must follow the new order, or the next click acts on the other one.
-        frm_.Refresh_Wave_View();
+        view_.Refresh_Wave_View();
         break;
     case DeleteBtn:
         set.Remove(cur);
         set.Changed = true;
-        frm_.Refresh_Wave_View();
+        view_.Refresh_Wave_View();
         SquaresHide();
         break;
     default:

@@ -15,9 +15,9 @@
 #include <unordered_map>
 #include <vector>
 
+class DocumentView;
 class MotherFrm;
 class PictureButton;
-class WaveEditor_Frm;
 struct WaveEditorControls;
 
 // One mark covering a pixel column: the bookmark's number and the y of its top there.
@@ -34,7 +34,7 @@ struct BmHitColumn {
 class BookmarkArcs : public QObject {
     Q_OBJECT
 public:
-    BookmarkArcs(WaveEditor_Frm& frm, WaveEditorControls& ui);
+    BookmarkArcs(DocumentView& view, WaveEditorControls& ui);
 
     // Pictures, tips and handlers of the squares and toolbar buttons; once, when the
     // window loads.
@@ -70,7 +70,7 @@ private:
     // more than drawing the marks.
     const QStaticText& StaticText(const QString& text);
 
-    WaveEditor_Frm& frm_;
+    DocumentView& view_;
     WaveEditorControls& ui_;
     QPointer<MotherFrm> mother_;
     std::vector<int32_t> order_; // kept between redraws for its capacity

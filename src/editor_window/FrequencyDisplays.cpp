@@ -2,10 +2,10 @@
 
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
+#include "editor_window/DocumentView.h"
 #include "editor_window/EditorWindowHost.h"
 #include "editor_window/PicturePane.h"
 #include "editor_window/WaveEditorControls.h"
-#include "editor_window/WaveEditor_Frm.h"
 #include "editor_window/WaveViewGeometry.h"
 #include "editor_window/WaveViewPainter.h"
 #include "shell/MotherFrm.h"
@@ -47,15 +47,16 @@ std::array<float, 6> StripWeights()
 
 } // namespace
 
-FrequencyDisplays::FrequencyDisplays(WaveEditor_Frm& frm, WaveEditorControls& ui)
-    : frm_(frm), ui_(ui)
+FrequencyDisplays::FrequencyDisplays(DocumentView& view, WaveEditorControls& ui)
+    : view_(view), ui_(ui)
 {
 }
 
 void FrequencyDisplays::Build()
 {
-    QObject::connect(ui_.freqDispTimer, &QTimer::timeout, &frm_, [this] { FreqDispTimer_Timer(); });
-    QObject::connect(ui_.dispDynEqGrpWaitTimer, &QTimer::timeout, &frm_, [this] { DispDynEqGrpWaitTimer_Timer(); });
+    QWidget* window = &view_.Widget();
+    QObject::connect(ui_.freqDispTimer, &QTimer::timeout, window, [this] { FreqDispTimer_Timer(); });
+    QObject::connect(ui_.dispDynEqGrpWaitTimer, &QTimer::timeout, window, [this] { DispDynEqGrpWaitTimer_Timer(); });
 }
 
 int32_t FrequencyDisplays::BlockSize(int32_t rate)
@@ -91,7 +92,7 @@ QLabel* FrequencyDisplays::Meter()
     if (meter_)
         return meter_;
     MotherFrm* mother = nullptr;
-    for (QWidget* w = frm_.parentWidget(); w && !mother; w = w->parentWidget())
+    for (QWidget* w = view_.Widget().parentWidget(); w && !mother; w = w->parentWidget())
         mother = qobject_cast<MotherFrm*>(w);
     if (!mother)
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -110,7 +111,7 @@ void FrequencyDisplays::ShowFreqVolAtPos(int32_t Pos, int16_t Chn)
     // Whatever happens below, the wait ends on the timer's tick.
     ui_.dispDynEqGrpWaitTimer->start();
 
-    FileMemoClass* doc = frm_.Rec().FileMemo.get();
+    FileMemoClass* doc = view_.Rec().FileMemo.get();
     QLabel* meter = Meter();
     if (!doc || !meter)
         return;
@@ -161,10 +162,10 @@ void FrequencyDisplays::DispDynEqGrpWaitTimer_Timer()
 
 void FrequencyDisplays::FreqDispTimer_Timer()
 {
-    if (frm_.Press.WaveMouseDown)
+    if (view_.Press.WaveMouseDown)
         return;
     // A document emptied since the strip started: the redraw drew no wave to put it on.
-    if (const FileMemoClass* doc = frm_.Rec().FileMemo.get(); !doc || doc->WavWaveINos < 1) {
+    if (const FileMemoClass* doc = view_.Rec().FileMemo.get(); !doc || doc->WavWaveINos < 1) {
         ui_.freqDispTimer->stop();
         return;
     }
@@ -179,12 +180,12 @@ void FrequencyDisplays::FreqDispTimer_Timer()
     }
     ui_.freqDispTimer->stop();
     PaintFreqBandStrip(0, 20, 20);
-    frm_.BackupWaveView();
+    view_.BackupWaveView();
 }
 
 void FrequencyDisplays::CalcFreqBandStrip(int32_t Offset, int32_t /*Count*/, int32_t Stride)
 {
-    const MonkRecord& rec = frm_.Rec();
+    const MonkRecord& rec = view_.Rec();
     FileMemoClass* doc = rec.FileMemo.get();
     if (!doc || Stride < 1)
         return;
@@ -217,7 +218,7 @@ void FrequencyDisplays::CalcFreqBandStrip(int32_t Offset, int32_t /*Count*/, int
 
 void FrequencyDisplays::PaintFreqBandStrip(int32_t Start, int32_t Count, int32_t Stride)
 {
-    const MonkRecord& rec = frm_.Rec();
+    const MonkRecord& rec = view_.Rec();
     FileMemoClass* doc = rec.FileMemo.get();
     if (!doc || FreqStripCols == 0 || Count < 1 || Stride < 1)
         return;

@@ -11,13 +11,13 @@
 #include <cstdint>
 #include <vector>
 
+class DocumentView;
 class QLabel;
-class WaveEditor_Frm;
 struct WaveEditorControls;
 
 class FrequencyDisplays {
 public:
-    FrequencyDisplays(WaveEditor_Frm& frm, WaveEditorControls& ui);
+    FrequencyDisplays(DocumentView& view, WaveEditorControls& ui);
 
     // Connects the two timers once the window has made them.
     void Build();
@@ -48,7 +48,7 @@ private:
     float& at(int32_t t, int32_t b, int32_t c) { return FreqStripLevels[size_t((t * 6 + b) * 3 + c)]; }
     QLabel* Meter();
 
-    WaveEditor_Frm& frm_;
+    DocumentView& view_;
     WaveEditorControls& ui_;
     QPointer<QLabel> meter_;
     // Which column offsets are computed, and the upper column bound of the strip's

@@ -2,11 +2,11 @@
 
 #include "audio_io/DsPlayClass.h"
 #include "document/Monks.h"
+#include "editor_window/DocumentView.h"
 #include "editor_window/EditorWindowHost.h"
 #include "editor_window/MouseModes.h"
 #include "editor_window/PicturePane.h"
 #include "editor_window/ViewZoom.h"
-#include "editor_window/WaveEditor_Frm.h"
 #include "editor_window/WindowWidgets.h"
 #include "platform/ControlName.h"
 #include "platform/Dialogs.h"
@@ -69,8 +69,8 @@ bool InTable(int code, int32_t shift)
 
 } // namespace
 
-KeyboardCommands::KeyboardCommands(WaveEditor_Frm& frm)
-    : frm_(frm)
+KeyboardCommands::KeyboardCommands(DocumentView& view)
+    : view_(view)
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
@@ -87,7 +87,7 @@ bool KeyboardCommands::Inside(QObject* watched) const
     if (!watched->isWidgetType())
         return false;
     auto* w = static_cast<QWidget*>(watched);
-    return w == &frm_ || frm_.isAncestorOf(w);
+    return w == &view_.Widget() || view_.Widget().isAncestorOf(w);
 }
 
 bool KeyboardCommands::eventFilter(QObject* watched, QEvent* e)
@@ -129,8 +129,8 @@ bool KeyboardCommands::KeyEvent(QKeyEvent* e)
 void KeyboardCommands::Activated()
 {
     QWidget* focus = QApplication::focusWidget();
-    if (focus != &frm_ && !frm_.isAncestorOf(focus))
-        frm_.setFocus(Qt::ActiveWindowFocusReason);
+    if (focus != &view_.Widget() && !view_.Widget().isAncestorOf(focus))
+        view_.Widget().setFocus(Qt::ActiveWindowFocusReason);
 }
 
 int32_t KeyboardCommands::ServerPlayState()
@@ -147,8 +147,8 @@ int32_t KeyboardCommands::ServerPlayState()
 bool KeyboardCommands::Form_KeyDown(int code, int32_t shift)
 {
     if (shift == ShiftBit)
-        frm_.MouseLinesHide();
-    MonkRecord& rec = frm_.Rec();
+        view_.MouseLinesHide();
+    MonkRecord& rec = view_.Rec();
     const bool plain = shift == 0;
     const bool ctrl = shift == CtrlBit;
     const int64_t length = rec.FileMemo ? rec.FileMemo->WavWaveINos : 0;
@@ -192,7 +192,7 @@ bool KeyboardCommands::Form_KeyDown(int code, int32_t shift)
         else if (ctrl)
             MoveViewTo(1);
         else
-            frm_.Refresh_Wave_View();
+            view_.Refresh_Wave_View();
         return true;
     case Qt::Key_Right:
         if (plain)
@@ -200,7 +200,7 @@ bool KeyboardCommands::Form_KeyDown(int code, int32_t shift)
         else if (ctrl)
             MoveViewTo(double(length - rec.ViewLen + 1));
         else
-            frm_.Refresh_Wave_View();
+            view_.Refresh_Wave_View();
         return true;
     case Qt::Key_Home:
     case Qt::Key_End:
@@ -209,7 +209,7 @@ bool KeyboardCommands::Form_KeyDown(int code, int32_t shift)
         else if (ctrl)
             MoveViewTo(code == Qt::Key_Home ? 1 : double(length - rec.ViewLen + 1));
         else
-            frm_.Refresh_Wave_View();
+            view_.Refresh_Wave_View();
         return true;
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -227,32 +227,32 @@ void KeyboardCommands::MoveViewTo(double from)
 {
     // The redraw brings the view into the document; limiting it here first keeps
     // the narrowing to 32 bits exact on the longest documents.
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     const double last = rec.FileMemo ? std::max<double>(1, rec.FileMemo->WavWaveINos) : 1;
     rec.ViewFrom = int32_t(std::clamp(from, 1.0, last));
-    frm_.Refresh_Wave_View();
+    view_.Refresh_Wave_View();
 }
 
 void KeyboardCommands::Escape()
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     if (rec.MouseModeTemp != 0) {
         rec.MouseModeTemp = 0;
-        frm_.ResetMousePtrIcon();
-    } else if (frm_.Press.WaveMouseDragged) {
+        view_.ResetMousePtrIcon();
+    } else if (view_.Press.WaveMouseDragged) {
         // the drag goes on
     } else if (rec.MouseMode == MouseDraw) {
         rec.MouseMode = MouseSelect;
-        frm_.DrawBtnEnblTimer_Timer();
-        frm_.ResetMousePtrIcon();
+        view_.DrawBtnEnblTimer_Timer();
+        view_.ResetMousePtrIcon();
     } else {
-        frm_.ClearSelection();
+        view_.ClearSelection();
     }
 }
 
 void KeyboardCommands::TriggerMenu(const QString& name, bool onlyEnabled)
 {
-    MotherFrm* mother = MotherOf(frm_);
+    MotherFrm* mother = MotherOf(view_.Widget());
     QAction* a = mother ? mother->MenuAction(name) : nullptr;
     if (a && (a->isEnabled() || !onlyEnabled))
         a->trigger();
@@ -274,7 +274,7 @@ bool KeyboardCommands::Form_KeyPress(int32_t character)
 void KeyboardCommands::BookmarkKey(int32_t character)
 {
     EditorWindowHost& host = EditorHost();
-    bool playing = ServerPlayState() != 0 && host.PlayMonkNo() == frm_.ThisMonkNo;
+    bool playing = ServerPlayState() != 0 && host.PlayMonkNo() == view_.MonkNo();
     int64_t pos = 0;
     if (playing) {
         try {
@@ -288,5 +288,5 @@ void KeyboardCommands::BookmarkKey(int32_t character)
                + QStringLiteral("for bookmarking"));
         return;
     }
-    host.PlayTimeBookmarkKey(frm_.ThisMonkNo, character, pos);
+    host.PlayTimeBookmarkKey(view_.MonkNo(), character, pos);
 }

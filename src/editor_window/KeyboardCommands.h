@@ -11,12 +11,12 @@
 
 #include <cstdint>
 
+class DocumentView;
 class QKeyEvent;
-class WaveEditor_Frm;
 
 class KeyboardCommands : public QObject {
 public:
-    explicit KeyboardCommands(WaveEditor_Frm& frm);
+    explicit KeyboardCommands(DocumentView& view);
     ~KeyboardCommands() override;
 
     // The key-down handler: code a Qt key, shift a bit set of 1 Shift, 2 Ctrl, 4 Alt.
@@ -43,5 +43,5 @@ private:
     void TriggerMenu(const QString& name, bool onlyEnabled);
     void BookmarkKey(int32_t character);
 
-    WaveEditor_Frm& frm_;
+    DocumentView& view_;
 };

@@ -1,8 +1,8 @@
 #include "editor_window/MenuToolbarState.h"
 
 #include "document/MonkRecord.h"
+#include "editor_window/DocumentView.h"
 #include "editor_window/WaveEditorControls.h"
-#include "editor_window/WaveEditor_Frm.h"
 #include "platform/ControlName.h"
 #include "shell/ButtonArt.h"
 #include "shell/GuideMessages.h"
@@ -64,8 +64,8 @@ void SetButton(MotherFrm* m, const char* array, int index, bool enabled)
 
 } // namespace
 
-MenuToolbarState::MenuToolbarState(WaveEditor_Frm& frm, WaveEditorControls& ui)
-    : frm_(frm), ui_(ui)
+MenuToolbarState::MenuToolbarState(DocumentView& view, WaveEditorControls& ui)
+    : view_(view), ui_(ui)
 {
 }
 
@@ -90,7 +90,7 @@ void MenuToolbarState::Build()
 
 MotherFrm* MenuToolbarState::Mother() const
 {
-    for (QWidget* w = frm_.parentWidget(); w; w = w->parentWidget())
+    for (QWidget* w = view_.Widget().parentWidget(); w; w = w->parentWidget())
         if (auto* m = qobject_cast<MotherFrm*>(w))
             return m;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -111,7 +111,7 @@ QAction* MenuToolbarState::ChannelButton(const char* key) const
 
 void MenuToolbarState::MainMenuSetAllForThisWindow()
 {
-    if (FileMemoClass* memo = frm_.Rec().FileMemo.get())
+    if (FileMemoClass* memo = view_.Rec().FileMemo.get())
         memo->UndoInfoUpdateMenu();
     MainMenuSetForFormat();
     MainMenuSetForSelSingleOrBothChan();
@@ -122,7 +122,7 @@ void MenuToolbarState::MainMenuSetAllForThisWindow()
 void MenuToolbarState::MainMenuSetForFormat()
 {
     MotherFrm* m = Mother();
-    const FileMemoClass* memo = frm_.Rec().FileMemo.get();
+    const FileMemoClass* memo = view_.Rec().FileMemo.get();
     if (!m || !memo)
         return;
     auto item = [m](const char* name, int index = -1) {
@@ -161,7 +161,7 @@ void MenuToolbarState::MainMenuSetForFormat()
 
 void MenuToolbarState::MainMenuSetForSelSingleOrBothChan()
 {
-    const MonkRecord& rec = frm_.Rec();
+    const MonkRecord& rec = view_.Rec();
     const int32_t channels = rec.FileMemo ? rec.FileMemo->WavFmtChannel : 0;
     MotherFrm* m = Mother();
     QAction* both = m ? m->MenuAction(QStringLiteral("SelectBoth_Mnu")) : nullptr;
@@ -195,7 +195,7 @@ void MenuToolbarState::MainMenuSetForDraw()
     MotherFrm* m = Mother();
     if (!m)
         return;
-    const bool drawing = frm_.Rec().MouseMode == MouseDraw;
+    const bool drawing = view_.Rec().MouseMode == MouseDraw;
     SetEnabled(m->MenuAction(ControlName("Draw_Mnu", 1)), !drawing);
     SetEnabled(m->MenuAction(ControlName("Draw_Mnu", 2)), drawing);
     SetButton(m, "GenerateBtnPic", 0, !drawing);
@@ -211,14 +211,14 @@ void MenuToolbarState::MainMenuSetForPlay()
     // play control keeps these buttons' look: Stop must stay reachable from any window.
     if (auto* playing = m->findChild<QTimer*>(QStringLiteral("PlayPosTimer")); playing && playing->isActive())
         return;
-    const bool replayable = frm_.Rec().PlayFrom != 0 && MainHost().PlaysAudio();
+    const bool replayable = view_.Rec().PlayFrom != 0 && MainHost().PlaysAudio();
     for (int i = 2; i <= 6; ++i)
         SetButton(m, "PlayBtnPic", i, replayable);
 }
 
 void MenuToolbarState::DrawBtnEnblTimer_Timer()
 {
-    if (frm_.Rec().MouseMode == MouseDraw)
+    if (view_.Rec().MouseMode == MouseDraw)
         return;
     MainMenuSetForDraw();
     ui_.drawBtnEnblTimer->stop();
@@ -226,7 +226,7 @@ void MenuToolbarState::DrawBtnEnblTimer_Timer()
 
 void MenuToolbarState::MouseToolbar_ButtonClick(const QString& key)
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     if (key == QLatin1String("SelBoth")) {
         rec.SelBothChan = true;
     } else if (key == QLatin1String("SelSingle1")) {
@@ -238,8 +238,8 @@ void MenuToolbarState::MouseToolbar_ButtonClick(const QString& key)
     } else {
         return;
     }
-    frm_.MainMenuSetForSelSingleOrBothChan();
-    frm_.Refresh_Wave_View();
+    view_.MainMenuSetForSelSingleOrBothChan();
+    view_.Refresh_Wave_View();
 }
 
 void MenuToolbarState::MouseToolbar_MouseMove(float X)

@@ -8,14 +8,14 @@
 #include <QObject>
 #include <QString>
 
+class DocumentView;
 class MotherFrm;
 class QAction;
-class WaveEditor_Frm;
 struct WaveEditorControls;
 
 class MenuToolbarState : public QObject {
 public:
-    MenuToolbarState(WaveEditor_Frm& frm, WaveEditorControls& ui);
+    MenuToolbarState(DocumentView& view, WaveEditorControls& ui);
 
     // Once the controls exist: the channel buttons' looks and the timer and
     // toolbar handlers.
@@ -39,6 +39,6 @@ private:
     MotherFrm* Mother() const;
     QAction* ChannelButton(const char* key) const;
 
-    WaveEditor_Frm& frm_;
+    DocumentView& view_;
     WaveEditorControls& ui_;
 };

@@ -2,9 +2,9 @@
 
 #include "document/Monks.h"
 #include "editor_window/CommandScope.h"
+#include "editor_window/DocumentView.h"
 #include "editor_window/PicturePane.h"
 #include "editor_window/WaveEditorControls.h"
-#include "editor_window/WaveEditor_Frm.h"
 #include "shell/ObjColors.h"
 #include "storage/BlockListWriter.h"
 #include "storage/FileMemoClass.h"
@@ -29,15 +29,15 @@ ViewSpan ViewSpanOf(const MonkRecord& rec, int32_t len)
 
 } // namespace
 
-MouseDrawing::MouseDrawing(WaveEditor_Frm& frm, WaveEditorControls& ui)
-    : frm_(frm), ui_(ui)
+MouseDrawing::MouseDrawing(DocumentView& view, WaveEditorControls& ui)
+    : view_(view), ui_(ui)
 {
 }
 
 void MouseDrawing::Record(int32_t s, int32_t v)
 {
     ++DrawPointCount;
-    const MonkRecord& rec = frm_.Rec();
+    const MonkRecord& rec = view_.Rec();
     const ViewSpan view = ViewSpanOf(rec, rec.FileMemo->WavWaveINos);
     if (s >= view.lo && s <= view.hi) {
         DrawPointPos.push_back(s);
@@ -47,7 +47,7 @@ void MouseDrawing::Record(int32_t s, int32_t v)
 
 void MouseDrawing::DrawPress(int16_t Index, int32_t c, double PointerValue)
 {
-    WaveEditor_Frm::PressState& press = frm_.Press;
+    DocumentView::PressState& press = view_.Press;
     press.MouseDownVal = RoundToInt32(PointerValue);
     DrawPointCount = 0;
     DrawPointPos.clear();
@@ -60,8 +60,8 @@ void MouseDrawing::DrawPress(int16_t Index, int32_t c, double PointerValue)
 
 void MouseDrawing::DrawMove(int16_t Index, int32_t c, int32_t v)
 {
-    WaveEditor_Frm::PressState& press = frm_.Press;
-    const MonkRecord& rec = frm_.Rec();
+    DocumentView::PressState& press = view_.Press;
+    const MonkRecord& rec = view_.Rec();
     const FileMemoClass& doc = *rec.FileMemo;
     const int64_t dx = int64_t(c) - press.MouseDownPos;
     const int64_t dy = int64_t(v) - press.MouseDownVal;
@@ -101,7 +101,7 @@ void MouseDrawing::DrawMove(int16_t Index, int32_t c, int32_t v)
 
 void MouseDrawing::DrawPixelWithMouse(int16_t Index, int32_t s, double& y)
 {
-    const MonkRecord& rec = frm_.Rec();
+    const MonkRecord& rec = view_.Rec();
     const FileMemoClass& doc = *rec.FileMemo;
     if (s < 1 || s > doc.WavWaveINos)
         return;
@@ -109,9 +109,9 @@ void MouseDrawing::DrawPixelWithMouse(int16_t Index, int32_t s, double& y)
     y = std::clamp(y, -F, F);
     const float px = float((double(s) - rec.ViewFrom) * rec.XScale);
     const float py = float(rec.CenterY - y * rec.YScale);
-    PicturePane* pic = frm_.Wave_Pic(Index);
+    PicturePane* pic = ui_.wavePic[size_t(Index)];
     QImage& img = pic->Image();
-    const QImage& bak = frm_.WaveBak_Pic(Index)->Image();
+    const QImage& bak = ui_.waveBakPic[size_t(Index)]->Image();
     const int32_t col = RoundToInt32(px);
     if (col < 0 || col >= img.width())
         return;
@@ -131,7 +131,7 @@ void MouseDrawing::DrawRelease(int16_t Index)
     if (!strokeOpen_)
         return;
     strokeOpen_ = false;
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     FileMemoClass& doc = *rec.FileMemo;
     const ViewSpan view = ViewSpanOf(rec, doc.WavWaveINos);
     int64_t from = INT64_MAX, to = INT64_MIN;
@@ -150,7 +150,7 @@ void MouseDrawing::DrawRelease(int16_t Index)
             if (s >= view.lo && s <= view.hi)
                 samples[size_t(s - from)] = int16_t(std::clamp(DrawPointVal[k], low, high));
         }
-        CommandScope cmd(QString(), CommandScope::EditsSamples, frm_.ThisMonkNo);
+        CommandScope cmd(QString(), CommandScope::EditsSamples, view_.MonkNo());
         if (cmd.HasDocument()) {
             cmd.Busy();
             cmd.Run([&] {
@@ -163,5 +163,5 @@ void MouseDrawing::DrawRelease(int16_t Index)
             });
         }
     }
-    frm_.Refresh_Wave_View();
+    view_.Refresh_Wave_View();
 }

@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <vector>
 
-class WaveEditor_Frm;
+class DocumentView;
 struct WaveEditorControls;
 
 class MouseDrawing {
 public:
-    MouseDrawing(WaveEditor_Frm& frm, WaveEditorControls& ui);
+    MouseDrawing(DocumentView& view, WaveEditorControls& ui);
 
     // A press at sample c of picture Index (1 or 2) with the pointer's value: a new
     // stroke of one point.
@@ -40,7 +40,7 @@ private:
     void DrawPixelWithMouse(int16_t Index, int32_t s, double& y);
     void Record(int32_t s, int32_t v);
 
-    WaveEditor_Frm& frm_;
+    DocumentView& view_;
     [[maybe_unused]] WaveEditorControls& ui_;
     bool strokeOpen_ = false; // pressed and not yet committed
 };

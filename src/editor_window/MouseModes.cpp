@@ -2,12 +2,12 @@
 
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
+#include "editor_window/DocumentView.h"
 #include "editor_window/MouseButtonCode.h"
 #include "editor_window/MouseDrawing.h"
 #include "editor_window/PicturePane.h"
 #include "editor_window/PointerArt.h"
 #include "editor_window/WaveEditorControls.h"
-#include "editor_window/WaveEditor_Frm.h"
 #include "platform/ControlName.h"
 #include "shell/GuideMessages.h"
 #include "shell/MotherFrm.h"
@@ -53,14 +53,14 @@ QString ZeroPadded(double x, int intDigits, int decimals)
 
 } // namespace
 
-MouseModes::MouseModes(WaveEditor_Frm& frm, WaveEditorControls& ui, MouseDrawing& drawing)
-    : frm_(frm), ui_(ui), drawing_(drawing)
+MouseModes::MouseModes(DocumentView& view, WaveEditorControls& ui, MouseDrawing& drawing)
+    : view_(view), ui_(ui), drawing_(drawing)
 {
 }
 
 void MouseModes::Build()
 {
-    auto* container = new QWidget(&frm_);
+    auto* container = new QWidget(&view_.Widget());
     container->setObjectName(QStringLiteral("HiddenContainerPic"));
     container->hide();
     for (PointerShape shape : AllPointerShapes) {
@@ -71,43 +71,44 @@ void MouseModes::Build()
         pointers_[size_t(shape)] = PointerArt::Cursor(shape);
     }
     built_ = true;
-    QObject::connect(ui_.mouseMoveWaitTimer, &QTimer::timeout, &frm_, [this] { MouseMoveWaitTimer_Timer(); });
+    QObject::connect(ui_.mouseMoveWaitTimer, &QTimer::timeout, &view_.Widget(),
+                     [this] { MouseMoveWaitTimer_Timer(); });
 }
 
 int32_t MouseModes::EffectiveMode() const
 {
-    const MonkRecord& rec = frm_.Rec();
+    const MonkRecord& rec = view_.Rec();
     return rec.MouseModeTemp != 0 ? rec.MouseModeTemp : rec.MouseMode;
 }
 
 int32_t MouseModes::DocLength() const
 {
-    const FileMemoClass* doc = frm_.Rec().FileMemo.get();
+    const FileMemoClass* doc = view_.Rec().FileMemo.get();
     return doc ? doc->WavWaveINos : 0;
 }
 
 int32_t MouseModes::PointerSample(float X) const
 {
-    const MonkRecord& rec = frm_.Rec();
+    const MonkRecord& rec = view_.Rec();
     const int32_t c = RoundToInt32(double(X) / rec.XScale + rec.ViewFrom);
     return std::clamp(c, 1, std::max(DocLength(), 1));
 }
 
 double MouseModes::PointerValue(float Y) const
 {
-    const MonkRecord& rec = frm_.Rec();
+    const MonkRecord& rec = view_.Rec();
     return (rec.CenterY - double(Y)) / rec.YScale;
 }
 
 int32_t MouseModes::ColumnOf(int32_t s) const
 {
-    const MonkRecord& rec = frm_.Rec();
+    const MonkRecord& rec = view_.Rec();
     return RoundToInt32((double(s) - rec.ViewFrom) * rec.XScale);
 }
 
 void MouseModes::ArmPress(int32_t c)
 {
-    WaveEditor_Frm::PressState& press = frm_.Press;
+    DocumentView::PressState& press = view_.Press;
     press.WaveMouseDown = true;
     press.MouseDownPos = c;
     press.MouseMoveWait = true;
@@ -116,7 +117,7 @@ void MouseModes::ArmPress(int32_t c)
 
 void MouseModes::MouseMoveWaitTimer_Timer()
 {
-    frm_.Press.MouseMoveWait = false;
+    view_.Press.MouseMoveWait = false;
     ui_.mouseMoveWaitTimer->stop();
 }
 
@@ -152,7 +153,7 @@ void MouseModes::Wave_Pic_MouseDown(int16_t Index, int16_t Button, int16_t, floa
     const int32_t len = DocLength();
     if (len < 1)
         return;
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     rec.LastMouseButton = Button;
     rec.SelChan = Index;
     const int32_t c = PointerSample(X);
@@ -170,13 +171,13 @@ void MouseModes::Wave_Pic_MouseDown(int16_t Index, int16_t Button, int16_t, floa
             if (c == rec.SelFrom)
                 break;
             if (c < rec.SelFrom) {
-                frm_.Press.DragSelTo = rec.SelFrom;
-                frm_.Press.DragSelFrom = c;
+                view_.Press.DragSelTo = rec.SelFrom;
+                view_.Press.DragSelFrom = c;
             } else {
-                frm_.Press.DragSelTo = c;
+                view_.Press.DragSelTo = c;
             }
             rec.MouseMode = MouseSelect;
-            frm_.SelectPrevNoteValues();
+            view_.SelectPrevNoteValues();
         } else if (Button == 2) {
             SelectRightDown(c, false);
         }
@@ -186,16 +187,16 @@ void MouseModes::Wave_Pic_MouseDown(int16_t Index, int16_t Button, int16_t, floa
         if (rec.SelTo < rec.SelFrom)
             rec.SelTo = len;
         rec.MouseMode = MouseSelect;
-        frm_.SelectPrevNoteValues();
-        frm_.Refresh_Wave_View();
+        view_.SelectPrevNoteValues();
+        view_.Refresh_Wave_View();
         break;
     case MouseSelectEnd:
         rec.SelTo = c;
         if (rec.SelFrom == 0 || rec.SelFrom > rec.SelTo)
             rec.SelFrom = 1;
         rec.MouseMode = MouseSelect;
-        frm_.SelectPrevNoteValues();
-        frm_.Refresh_Wave_View();
+        view_.SelectPrevNoteValues();
+        view_.Refresh_Wave_View();
         break;
     case MouseDraw:
         ArmPress(c);
@@ -206,7 +207,7 @@ void MouseModes::Wave_Pic_MouseDown(int16_t Index, int16_t Button, int16_t, floa
         rec.ZoomFrom = c;
         rec.MouseModeTemp = MouseZoomEnd;
         // The marker stays until the next redraw.
-        PicturePane* pic = frm_.Wave_Pic(Index);
+        PicturePane* pic = ui_.wavePic[size_t(Index)];
         QPainter p(&pic->Image());
         p.drawImage(QPointF(double(X) - 10, double(Y) - 14), PointerArt::Picture(PointerShape::ZoomStart));
         p.end();
@@ -224,15 +225,15 @@ void MouseModes::Wave_Pic_MouseDown(int16_t Index, int16_t Button, int16_t, floa
         rec.ViewLen = rec.ZoomTo - rec.ZoomFrom;
         rec.ViewFrom = rec.ZoomFrom;
         rec.MouseModeTemp = 0;
-        frm_.ViewPrevNoteValues();
-        frm_.Refresh_Wave_View();
+        view_.ViewPrevNoteValues();
+        view_.Refresh_Wave_View();
         break;
     case MouseZoomClick:
         ZoomAtClick(Button, c);
         break;
     case MousePan:
         ArmPress(c);
-        frm_.Press.MouseDownVal = RoundToInt32(PointerValue(Y));
+        view_.Press.MouseDownVal = RoundToInt32(PointerValue(Y));
         break;
     default:
         break;
@@ -241,15 +242,15 @@ void MouseModes::Wave_Pic_MouseDown(int16_t Index, int16_t Button, int16_t, floa
 
 void MouseModes::SelectLeftDown(int32_t c)
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     if (rec.SelFrom < rec.SelTo)
-        frm_.Press.SelRangeAtMouseDown = true;
-    frm_.Press.DragSelFrom = c;
-    frm_.Press.DragSelTo = c;
-    frm_.RefreshDisplayStatus(true);
+        view_.Press.SelRangeAtMouseDown = true;
+    view_.Press.DragSelFrom = c;
+    view_.Press.DragSelTo = c;
+    view_.RefreshDisplayStatus(true);
     rec.MouseMode = MouseSelectSecond;
     ArmPress(c);
-    frm_.SelectPrevNoteValues();
+    view_.SelectPrevNoteValues();
 }
 
 // The right button moves the nearer end of the selection to c. In MouseSelect a tie
@@ -257,7 +258,7 @@ void MouseModes::SelectLeftDown(int32_t c)
 // end, and the mode returns to MouseSelect with a tip.
 void MouseModes::SelectRightDown(int32_t c, bool inSelect)
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     const int64_t toFrom = std::llabs(int64_t(rec.SelFrom) - c);
     const int64_t toTo = std::llabs(int64_t(rec.SelTo) - c);
     if (inSelect && rec.SelFrom == 0) {
@@ -272,15 +273,15 @@ void MouseModes::SelectRightDown(int32_t c, bool inSelect)
         std::swap(rec.SelFrom, rec.SelTo);
     if (!inSelect)
         rec.MouseMode = MouseSelect;
-    frm_.SelectPrevNoteValues();
-    frm_.Refresh_Wave_View();
+    view_.SelectPrevNoteValues();
+    view_.Refresh_Wave_View();
     if (!inSelect)
         UserGuideShow(TwoClicksHint, QString(), HintChance() < 0.01);
 }
 
 void MouseModes::ZoomAtClick(int16_t Button, int32_t c)
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     rec.ViewWholeFile = false;
     // In double, then narrowed: the redraw brings the view into the document.
     if (Button == 1 || Button == 2) {
@@ -290,8 +291,8 @@ void MouseModes::ZoomAtClick(int16_t Button, int32_t c)
             rec.ViewLen = RoundToInt32(rec.ViewLen / 0.6);
         rec.ViewFrom = RoundToInt32(c - rec.ViewLen / 2.0);
     }
-    frm_.ViewPrevNoteValues();
-    frm_.Refresh_Wave_View();
+    view_.ViewPrevNoteValues();
+    view_.Refresh_Wave_View();
 }
 
 // ---------------------------------------------------------------- move
@@ -299,27 +300,27 @@ void MouseModes::ZoomAtClick(int16_t Button, int32_t c)
 void MouseModes::Wave_Pic_MouseMove(int16_t Index, int16_t, int16_t, float X, float Y)
 {
     StatusGuideShow(QString());
-    if (frm_.Press.MouseMoveWait)
+    if (view_.Press.MouseMoveWait)
         return;
     if (DocLength() < 1) {
         BlankPosition();
         return;
     }
-    frm_.FlagToolBarClose();
+    view_.FlagToolBarClose();
 
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     const int32_t c = PointerSample(X);
     const int32_t v = RoundToInt32(PointerValue(Y));
     if (BmVisible)
-        frm_.BookmarkHover(Index, X, Y);
-    frm_.ShowFreqVolAtPos(c, Index);
+        view_.BookmarkHover(Index, X, Y);
+    view_.ShowFreqVolAtPos(c, Index);
     ShowPosition(Index, c, v);
     PlaceCursorLines(Index, c);
     const int32_t mode = EffectiveMode();
     if (mode != rec.MouseModeShown)
         ResetMousePtrIcon();
 
-    if (!frm_.Press.WaveMouseDown)
+    if (!view_.Press.WaveMouseDown)
         return;
     switch (mode) {
     case MouseSelect:
@@ -340,8 +341,8 @@ void MouseModes::Wave_Pic_MouseMove(int16_t Index, int16_t, int16_t, float X, fl
 // The backup with the dragged columns inverted: image copies only, no redraw.
 void MouseModes::DragFeedback(int32_t c)
 {
-    MonkRecord& rec = frm_.Rec();
-    WaveEditor_Frm::PressState& press = frm_.Press;
+    MonkRecord& rec = view_.Rec();
+    DocumentView::PressState& press = view_.Press;
     press.WaveMouseDragged = true;
     int32_t a = ColumnOf(press.MouseDownPos);
     int32_t b = ColumnOf(c);
@@ -357,8 +358,8 @@ void MouseModes::DragFeedback(int32_t c)
     for (int i : shown) {
         if (i == 0)
             continue;
-        PicturePane* pic = frm_.Wave_Pic(i);
-        const QImage& bak = frm_.WaveBak_Pic(i)->Image();
+        PicturePane* pic = ui_.wavePic[size_t(i)];
+        const QImage& bak = ui_.waveBakPic[size_t(i)]->Image();
         QImage& img = pic->Image();
         if (bak.size() == img.size() && bak.format() == img.format())
             img = bak;
@@ -380,15 +381,15 @@ void MouseModes::DragFeedback(int32_t c)
     press.DragSelTo = c;
     if (press.DragSelTo < press.DragSelFrom)
         std::swap(press.DragSelFrom, press.DragSelTo);
-    frm_.RefreshDisplayStatus(true);
+    view_.RefreshDisplayStatus(true);
 }
 
 // The grabbed sample stays under the pointer; one redraw when the start moves.
 void MouseModes::PanTo(int32_t c)
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     const int64_t len = DocLength();
-    int64_t n = int64_t(rec.ViewFrom) - (int64_t(c) - frm_.Press.MouseDownPos);
+    int64_t n = int64_t(rec.ViewFrom) - (int64_t(c) - view_.Press.MouseDownPos);
     if (n < 1)
         n = 1;
     if (n + rec.ViewLen > len)
@@ -397,7 +398,7 @@ void MouseModes::PanTo(int32_t c)
     n = std::max<int64_t>(n, 1);
     if (n != rec.ViewFrom) {
         rec.ViewFrom = int32_t(n);
-        frm_.Refresh_Wave_View();
+        view_.Refresh_Wave_View();
     }
 }
 
@@ -407,8 +408,8 @@ void MouseModes::Wave_Pic_MouseUp(int16_t Index, int16_t, int16_t, float X, floa
 {
     if (DocLength() < 1)
         return;
-    MonkRecord& rec = frm_.Rec();
-    WaveEditor_Frm::PressState& press = frm_.Press;
+    MonkRecord& rec = view_.Rec();
+    DocumentView::PressState& press = view_.Press;
     const int32_t c = PointerSample(X);
     if (rec.MouseModeTemp == 0) {
         if ((rec.MouseMode == MouseSelect || rec.MouseMode == MouseSelectSecond) && press.WaveMouseDown)
@@ -424,8 +425,8 @@ void MouseModes::Wave_Pic_MouseUp(int16_t Index, int16_t, int16_t, float X, floa
 
 void MouseModes::SelectRelease(int32_t c)
 {
-    MonkRecord& rec = frm_.Rec();
-    const WaveEditor_Frm::PressState& press = frm_.Press;
+    MonkRecord& rec = view_.Rec();
+    const DocumentView::PressState& press = view_.Press;
     if (!press.WaveMouseDragged) {
         rec.SelFrom = press.DragSelFrom;
         rec.SelTo = press.DragSelTo;
@@ -436,20 +437,20 @@ void MouseModes::SelectRelease(int32_t c)
         if (rec.SelTo < rec.SelFrom)
             std::swap(rec.SelFrom, rec.SelTo);
     }
-    frm_.SelectPrevNoteValues();
-    frm_.Refresh_Wave_View();
+    view_.SelectPrevNoteValues();
+    view_.Refresh_Wave_View();
     if (!press.WaveMouseDragged && press.SelRangeAtMouseDown)
         UserGuideShow(FreshSelectionHint, QString(), false);
 }
 
 void MouseModes::Wave_Pic_DblClick(int16_t Index)
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     if (DocLength() < 1 || rec.MouseModeTemp != 0 || rec.LastMouseButton == 2
         || (rec.MouseMode != MouseSelect && rec.MouseMode != MouseSelectSecond))
         return;
     rec.SelChan = Index;
-    frm_.SelectAllSub();
+    view_.SelectAllSub();
 }
 
 // ---------------------------------------------------------------- elsewhere in the window
@@ -459,14 +460,14 @@ void MouseModes::Form_MouseMove() { StatusGuideShow(QString()); }
 void MouseModes::Bottom_Frame_MouseMove()
 {
     StatusGuideShow(QString());
-    frm_.MouseLinesHide();
+    view_.MouseLinesHide();
 }
 
 // ---------------------------------------------------------------- pointer, lines, labels
 
 void MouseModes::ResetMousePtrIcon()
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     const int32_t mode = EffectiveMode();
     struct Look {
         int shape;      // a PointerShape, -1 the cross-hair
@@ -495,12 +496,12 @@ void MouseModes::ResetMousePtrIcon()
 
     const QCursor pointer = look.shape < 0 || !built_ ? QCursor(Qt::CrossCursor) : pointers_[size_t(look.shape)];
     for (int i : {1, 2})
-        if (PicturePane* pic = frm_.Wave_Pic(i))
+        if (PicturePane* pic = ui_.wavePic[size_t(i)])
             pic->setCursor(pointer);
     rec.CursorLineVisible = look.line;
     if (look.lineColor != 0) {
         for (int i : {1, 2}) {
-            QWidget* line = frm_.MouseLine(i);
+            QWidget* line = ui_.mouseLine[size_t(i)];
             if (!line)
                 continue;
             QPalette pal = line->palette();
@@ -515,10 +516,10 @@ void MouseModes::ResetMousePtrIcon()
 
 void MouseModes::PlaceCursorLines(int16_t Index, int32_t c)
 {
-    const MonkRecord& rec = frm_.Rec();
+    const MonkRecord& rec = view_.Rec();
     const int32_t x = ColumnOf(c);
     for (int i : {1, 2}) {
-        QWidget* line = frm_.MouseLine(i);
+        QWidget* line = ui_.mouseLine[size_t(i)];
         line->move(x, 0);
         const bool visible = rec.CursorLineVisible && (rec.SelBothChan || i == Index);
         line->setVisible(visible);
@@ -529,7 +530,7 @@ MotherFrm* MouseModes::Mother()
 {
     if (mother_)
         return mother_;
-    for (QWidget* w = frm_.parentWidget(); w; w = w->parentWidget())
+    for (QWidget* w = view_.Widget().parentWidget(); w; w = w->parentWidget())
         if (auto* m = qobject_cast<MotherFrm*>(w))
             return mother_ = m;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -559,7 +560,7 @@ void MouseModes::ShowPosition(int16_t Index, int32_t c, int32_t v)
     QLabel* lbl[5] = {nullptr, DisplayPosLbl(1), DisplayPosLbl(2), DisplayPosLbl(3), DisplayPosLbl(4)};
     if (!lbl[1])
         return;
-    FileMemoClass& doc = *frm_.Rec().FileMemo;
+    FileMemoClass& doc = *view_.Rec().FileMemo;
     if (doc.WavFmtFreq > 0)
         lbl[1]->setText(SecondsToTimeText(float(c) / float(doc.WavFmtFreq)));
     lbl[3]->setText(QString::number(c));

@@ -18,11 +18,11 @@
 #include <cstdint>
 #include <functional>
 
+class DocumentView;
 class MotherFrm;
 class MouseDrawing;
 class QLabel;
 class QMouseEvent;
-class WaveEditor_Frm;
 struct WaveEditorControls;
 
 // MonkRecord.MouseMode, and MouseModeTemp which wins when it is not 0.
@@ -38,7 +38,7 @@ inline constexpr int32_t MousePan = 8;
 
 class MouseModes {
 public:
-    MouseModes(WaveEditor_Frm& frm, WaveEditorControls& ui, MouseDrawing& drawing);
+    MouseModes(DocumentView& view, WaveEditorControls& ui, MouseDrawing& drawing);
 
     // Makes HiddenContainerPic with the seven pointer images and ties
     // MouseMoveWaitTimer to its tick; called once the window's controls exist.
@@ -91,7 +91,7 @@ private:
     void BlankPosition();
     void PlaceCursorLines(int16_t Index, int32_t c);
 
-    WaveEditor_Frm& frm_;
+    DocumentView& view_;
     WaveEditorControls& ui_;
     MouseDrawing& drawing_;
     QPointer<MotherFrm> mother_;

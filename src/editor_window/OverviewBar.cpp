@@ -1,9 +1,10 @@
 #include "editor_window/OverviewBar.h"
 
 #include "document/Monks.h"
+#include "editor_window/DocumentView.h"
 #include "editor_window/PicturePane.h"
 #include "editor_window/PointerArt.h"
-#include "editor_window/WaveEditor_Frm.h"
+#include "editor_window/WaveEditorControls.h"
 #include "shell/GuideMessages.h"
 #include "shell/ObjColors.h"
 #include "storage/FileMemoClass.h"
@@ -77,8 +78,8 @@ QPixmap ArrowPicture(QSize size, bool pointsRight)
 
 } // namespace
 
-OverviewBar::OverviewBar(WaveEditor_Frm& frm, WaveEditorControls& ui)
-    : frm_(frm), ui_(ui)
+OverviewBar::OverviewBar(DocumentView& view, WaveEditorControls& ui)
+    : view_(view), ui_(ui)
 {
 }
 
@@ -100,7 +101,7 @@ void OverviewBar::RefreshScrollScale()
     QImage& img = bar->Image();
     img.fill(bar->BackColor());
     bar->update();
-    const MonkRecord& rec = frm_.Rec();
+    const MonkRecord& rec = view_.Rec();
     const int32_t n = DocLength(rec);
     if (n <= 0)
         return;
@@ -132,20 +133,20 @@ void OverviewBar::RefreshScrollScale()
 
 void OverviewBar::SetViewFrom(int64_t from)
 {
-    frm_.Rec().ViewFrom = int32_t(std::clamp<int64_t>(from, std::numeric_limits<int32_t>::min(),
+    view_.Rec().ViewFrom = int32_t(std::clamp<int64_t>(from, std::numeric_limits<int32_t>::min(),
                                                       std::numeric_limits<int32_t>::max()));
 }
 
 void OverviewBar::HScrollPic_MouseDown(float X)
 {
     ScrollDragging = false;
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     if (X < float(ScrollBoxLeft)) {
         SetViewFrom(int64_t(rec.ViewFrom) - rec.ViewLen);
-        frm_.Refresh_Wave_View();
+        view_.Refresh_Wave_View();
     } else if (X > float(ScrollBoxRight)) {
         SetViewFrom(int64_t(rec.ViewFrom) + rec.ViewLen);
-        frm_.Refresh_Wave_View();
+        view_.Refresh_Wave_View();
     } else {
         ScrollDragging = true;
         ScrollDragX = Column(X);
@@ -160,10 +161,10 @@ void OverviewBar::HScrollPic_MouseMove(float X)
     else
         ui_.hScrollPic->setCursor(Qt::ArrowCursor);
     StatusGuideShow(QLatin1String(onBox ? OnBoxHint : OffBoxHint));
-    frm_.MouseLinesHide();
+    view_.MouseLinesHide();
     if (!ScrollDragging)
         return;
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     const int64_t n = DocLength(rec);
     const double perPixel = double(n) / std::max(1, ui_.hScrollPic->width());
     const double shift = RoundHalfEven((double(X) - ScrollDragX) * perPixel);
@@ -174,7 +175,7 @@ void OverviewBar::HScrollPic_MouseMove(float X)
         return;
     SetViewFrom(to);
     ScrollDragX = Column(X);
-    frm_.Refresh_Wave_View();
+    view_.Refresh_Wave_View();
 }
 
 void OverviewBar::HScrollPic_MouseUp() { ScrollDragging = false; }
@@ -183,9 +184,9 @@ void OverviewBar::ArrowImg_MouseDown(int16_t Index, float X)
 {
     QLabel* arrow = ui_.arrowImg[size_t(Index)];
     const float step = std::max(Index == 0 ? float(arrow->width()) - X : X, 1.0f);
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     SetViewFrom(int64_t(RoundHalfEven(double(rec.ViewFrom) + (Index == 0 ? step : -step))));
-    frm_.Refresh_Wave_View();
+    view_.Refresh_Wave_View();
 }
 
 void OverviewBar::ArrowImg_MouseMove(int16_t Index, float X)

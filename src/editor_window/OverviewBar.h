@@ -10,13 +10,13 @@
 
 #include <cstdint>
 
-class WaveEditor_Frm;
+class DocumentView;
 struct WaveEditorControls;
 
 class OverviewBar : public QObject {
     Q_OBJECT
 public:
-    OverviewBar(WaveEditor_Frm& frm, WaveEditorControls& ui);
+    OverviewBar(DocumentView& view, WaveEditorControls& ui);
 
     // Gives the bar and its arrows their pictures, pointers and handlers. Once, when
     // the window loads.
@@ -49,6 +49,6 @@ private:
     // Sets ViewFrom from a 64-bit value, kept inside the 32-bit range.
     void SetViewFrom(int64_t from);
 
-    WaveEditor_Frm& frm_;
+    DocumentView& view_;
     WaveEditorControls& ui_;
 };

@@ -1,9 +1,10 @@
 #include "editor_window/SelectionOverlay.h"
 
 #include "document/Monks.h"
+#include "editor_window/DocumentView.h"
 #include "editor_window/OverlayArt.h"
 #include "editor_window/PicturePane.h"
-#include "editor_window/WaveEditor_Frm.h"
+#include "editor_window/WaveEditorControls.h"
 #include "editor_window/WaveViewGeometry.h"
 #include "editor_window/WindowWidgets.h"
 #include "platform/ControlName.h"
@@ -127,14 +128,14 @@ void DashedVerticalLine(QImage& img, int32_t x, int32_t ya, int32_t yb, QRgb c)
 
 } // namespace
 
-SelectionOverlay::SelectionOverlay(WaveEditor_Frm& frm, WaveEditorControls& ui)
-    : frm_(frm), ui_(ui)
+SelectionOverlay::SelectionOverlay(DocumentView& view, WaveEditorControls& ui)
+    : view_(view), ui_(ui)
 {
 }
 
 void SelectionOverlay::Load()
 {
-    mother_ = MotherOf(frm_);
+    mother_ = MotherOf(view_.Widget());
     for (int k : {1, 2}) {
         SetPicture(ui_.dragSelStartPic[size_t(k)], OverlayArt::SelStartPost());
         SetPicture(ui_.dragSelEndPic[size_t(k)], OverlayArt::SelEndPost());
@@ -201,7 +202,7 @@ void SelectionOverlay::FlagToolBtnEnable(int i, bool on)
 
 void SelectionOverlay::DrawSelectionArea(int32_t Area)
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     const FileMemoClass* doc = rec.FileMemo.get();
     if (!doc)
         return;
@@ -267,7 +268,7 @@ void SelectionOverlay::PrintHints(int32_t selFrom, int32_t selTo)
 
 void SelectionOverlay::PlaceSelectionPosts()
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     const FileMemoClass* doc = rec.FileMemo.get();
     if (!doc)
         return;
@@ -393,7 +394,7 @@ void SelectionOverlay::PostMouseMove(bool endPost, int k, float X)
 void SelectionOverlay::PostMouseUp(bool endPost, int k)
 {
     (endPost ? DragSelEndOn : DragSelStartOn) = false;
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     const FileMemoClass* doc = rec.FileMemo.get();
     if (!doc || rec.SelFrom == 0 || doc->WavWaveINos < 1 || !(rec.XScale > 0))
         return;
@@ -419,12 +420,12 @@ void SelectionOverlay::PostMouseUp(bool endPost, int k)
             rec.SelTo = s;
         }
     }
-    frm_.Refresh_Wave_View();
+    view_.Refresh_Wave_View();
 }
 
 void SelectionOverlay::FlagSqrMouseMove(int k)
 {
-    frm_.MouseLinesHide();
+    view_.MouseLinesHide();
     FlagToolBarOpen = true;
     // The play side has no signal of its own: its state is read as the bar opens.
     FlagToolBtnEnable(PlayBtn, MainHost().PlaysAudio());
@@ -432,7 +433,7 @@ void SelectionOverlay::FlagSqrMouseMove(int k)
     QWidget* square = ui_.selFlagSqrPic[size_t(k)];
     square->resize(ui_.flagToolBarPic[1]->width(), ToolBarHeight);
     square->raise();
-    const int32_t inner = frm_.width();
+    const int32_t inner = view_.Widget().width();
     if (square->x() + square->width() > inner) {
         // Saved once: a second square opened while the first is shifted keeps the
         // places from before any shift.
@@ -478,7 +479,7 @@ void SelectionOverlay::FlagToolBtnClick(PictureButton* b)
         }
         break;
     case ClearBtn:
-        frm_.ClearSelection();
+        view_.ClearSelection();
         break;
     default:
         break;

@@ -15,16 +15,16 @@
 #include <array>
 #include <cstdint>
 
+class DocumentView;
 class MotherFrm;
 class PictureButton;
 class QPoint;
-class WaveEditor_Frm;
 struct WaveEditorControls;
 
 class SelectionOverlay : public QObject {
     Q_OBJECT
 public:
-    SelectionOverlay(WaveEditor_Frm& frm, WaveEditorControls& ui);
+    SelectionOverlay(DocumentView& view, WaveEditorControls& ui);
 
     // Gives the posts and squares their pictures and handlers, and the toolbar
     // buttons their tips, commands and enabled looks (a button whose command is not
@@ -64,7 +64,7 @@ private:
     void FlagToolBtnEnable(int i, bool on);
     void PrintHints(int32_t selFrom, int32_t selTo);
 
-    WaveEditor_Frm& frm_;
+    DocumentView& view_;
     WaveEditorControls& ui_;
     QPointer<MotherFrm> mother_;
 

@@ -1,8 +1,8 @@
 #include "editor_window/SelectionState.h"
 
 #include "document/MonkRecord.h"
+#include "editor_window/DocumentView.h"
 #include "editor_window/MouseModes.h"
-#include "editor_window/WaveEditor_Frm.h"
 #include "storage/FileMemoClass.h"
 
 #include <cstdint>
@@ -20,14 +20,14 @@ int32_t HistBack(int32_t i) { return i - 1 < 1 ? HistLast : i - 1; }
 
 } // namespace
 
-SelectionState::SelectionState(WaveEditor_Frm& frm)
-    : frm_(frm)
+SelectionState::SelectionState(DocumentView& view)
+    : view_(view)
 {
 }
 
 void SelectionState::SelectPrevNoteValues()
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     int32_t i = HistIndex(rec.SelHistIndex);
     if (rec.SelFromHist[size_t(i)] == rec.SelFrom) {
         if (rec.SelToHist[size_t(i)] != rec.SelTo)
@@ -39,12 +39,12 @@ void SelectionState::SelectPrevNoteValues()
         rec.SelHistIndex = i;
     }
     if (!rec.SelBothChan)
-        frm_.MainMenuSetForSelSingleOrBothChan();
+        view_.MainMenuSetForSelSingleOrBothChan();
 }
 
 void SelectionState::ViewPrevNoteValues()
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     int32_t i = HistIndex(rec.ViewHistIndex);
     if (rec.ViewLenHist[size_t(i)] == rec.ViewLen && rec.ViewFromHist[size_t(i)] == rec.ViewFrom)
         return;
@@ -56,20 +56,20 @@ void SelectionState::ViewPrevNoteValues()
 
 void SelectionState::SelectPrevious()
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     const int32_t i = HistBack(HistIndex(rec.SelHistIndex));
     rec.SelHistIndex = i;
     rec.SelFrom = rec.SelFromHist[size_t(i)];
     rec.SelTo = rec.SelToHist[size_t(i)];
     rec.MouseMode = MouseSelect;
     rec.MouseModeTemp = 0;
-    frm_.ResetMousePtrIcon();
-    frm_.Refresh_Wave_View();
+    view_.ResetMousePtrIcon();
+    view_.Refresh_Wave_View();
 }
 
 void SelectionState::ViewPrevious()
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     const int32_t i = HistBack(HistIndex(rec.ViewHistIndex));
     if (rec.ViewLenHist[size_t(i)] == 0 || rec.ViewFromHist[size_t(i)] == 0)
         return;
@@ -79,32 +79,32 @@ void SelectionState::ViewPrevious()
     // Even an entry that covers the whole document: the redraw sets the flag again
     // once the view equals the document.
     rec.ViewWholeFile = false;
-    frm_.Refresh_Wave_View();
+    view_.Refresh_Wave_View();
 }
 
 void SelectionState::ClearSelection()
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     rec.SelFrom = 0;
     rec.SelTo = 0;
     rec.MouseMode = MouseSelect;
     rec.MouseModeTemp = 0;
-    frm_.Press.WaveMouseDown = false;
-    frm_.Press.MouseMoveWait = false;
-    frm_.ResetMousePtrIcon();
-    frm_.Refresh_Wave_View();
+    view_.Press.WaveMouseDown = false;
+    view_.Press.MouseMoveWait = false;
+    view_.ResetMousePtrIcon();
+    view_.Refresh_Wave_View();
 }
 
 void SelectionState::SelectAllSub()
 {
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     const int32_t length = rec.FileMemo ? rec.FileMemo->WavWaveINos : 0;
     // An empty document has nothing to select; 1..0 would be a backward range.
     rec.SelFrom = length >= 1 ? 1 : 0;
     rec.SelTo = length;
     rec.MouseMode = MouseSelect;
     rec.MouseModeTemp = 0;
-    frm_.ResetMousePtrIcon();
-    frm_.Refresh_Wave_View();
-    frm_.SelectPrevNoteValues();
+    view_.ResetMousePtrIcon();
+    view_.Refresh_Wave_View();
+    view_.SelectPrevNoteValues();
 }

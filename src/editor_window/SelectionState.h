@@ -8,11 +8,11 @@
 // of a new document (index 0). The index names the entry noted last or stepped back
 // to; an entry never written holds 0 and 0.
 
-class WaveEditor_Frm;
+class DocumentView;
 
 class SelectionState {
 public:
-    explicit SelectionState(WaveEditor_Frm& frm);
+    explicit SelectionState(DocumentView& view);
 
     // Notes the current view in the view history, unless it equals the current entry.
     void ViewPrevNoteValues();
@@ -30,5 +30,5 @@ public:
     void SelectAllSub();
 
 private:
-    WaveEditor_Frm& frm_;
+    DocumentView& view_;
 };

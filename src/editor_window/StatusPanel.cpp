@@ -2,9 +2,9 @@
 
 #include "document/MonkRecord.h"
 #include "document/SettingsGlobals.h"
+#include "editor_window/DocumentView.h"
 #include "editor_window/LabelFont.h"
 #include "editor_window/WaveEditorControls.h"
-#include "editor_window/WaveEditor_Frm.h"
 #include "platform/ControlName.h"
 #include "platform/Twips.h"
 #include "shell/GuideMessages.h"
@@ -74,16 +74,17 @@ double TipDraw()
 
 } // namespace
 
-StatusPanel::StatusPanel(WaveEditor_Frm& frm, WaveEditorControls& ui)
-    : frm_(frm), ui_(ui)
+StatusPanel::StatusPanel(DocumentView& view, WaveEditorControls& ui)
+    : view_(view), ui_(ui)
 {
 }
 
 void StatusPanel::Build(int32_t Width)
 {
-    ui_.bottomFrame = new QFrame(&frm_);
+    QWidget& window = view_.Widget();
+    ui_.bottomFrame = new QFrame(&window);
     ui_.bottomFrame->setObjectName(QStringLiteral("Bottom_Frame"));
-    ui_.bottomFrame->resize(Width, PixelsY(frm_, BottomFrameHeightTw));
+    ui_.bottomFrame->resize(Width, PixelsY(window, BottomFrameHeightTw));
 
     ui_.mouseToolbar = new QToolBar(ui_.bottomFrame);
     ui_.mouseToolbar->setObjectName(QStringLiteral("MouseToolbar"));
@@ -99,15 +100,15 @@ void StatusPanel::Build(int32_t Width)
     }
     ui_.mouseToolbar->adjustSize();
 
-    auto frame = [this](const char* name, double left, double top, double w, double h) {
+    auto frame = [this, &window](const char* name, double left, double top, double w, double h) {
         auto* f = new QFrame(ui_.bottomFrame);
         f->setObjectName(QString::fromLatin1(name));
         f->setFrameShape(QFrame::NoFrame);
-        f->setGeometry(PixelsX(frm_, left), PixelsY(frm_, top), PixelsX(frm_, w), PixelsY(frm_, h));
+        f->setGeometry(PixelsX(window, left), PixelsY(window, top), PixelsX(window, w), PixelsY(window, h));
         return f;
     };
-    auto label = [this](QFrame* parent, const QString& name, double left, double top, double w, const char* text,
-                        const char* tip, bool heading, bool bold = false) {
+    auto label = [this, &window](QFrame* parent, const QString& name, double left, double top, double w,
+                                 const char* text, const char* tip, bool heading, bool bold = false) {
         auto* l = new QLabel(QString::fromLatin1(text), parent);
         l->setMouseTracking(true); // hints follow the pointer without a button down
         l->installEventFilter(this);
@@ -115,7 +116,7 @@ void StatusPanel::Build(int32_t Width)
         l->setTextFormat(Qt::PlainText);
         l->setFont(LabelFont(bold));
         l->setAlignment((heading ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter);
-        l->setGeometry(PixelsX(frm_, left), PixelsY(frm_, top), PixelsX(frm_, w), PixelsY(frm_, 195));
+        l->setGeometry(PixelsX(window, left), PixelsY(window, top), PixelsX(window, w), PixelsY(window, 195));
         if (*tip)
             l->setToolTip(QString::fromLatin1(tip));
         return l;
@@ -147,7 +148,7 @@ void StatusPanel::Build(int32_t Width)
 
 QString StatusPanel::TimeText(int64_t n) const
 {
-    const FileMemoClass* doc = frm_.Rec().FileMemo.get();
+    const FileMemoClass* doc = view_.Rec().FileMemo.get();
     const int32_t rate = doc ? doc->WavFmtFreq : 0;
     return SecondsToTimeText(float(double(n) / rate));
 }
@@ -159,7 +160,7 @@ QString StatusPanel::PositionText(int64_t n) const
 
 void StatusPanel::RefreshDisplayStatus(bool IsDragging)
 {
-    const MonkRecord& rec = frm_.Rec();
+    const MonkRecord& rec = view_.Rec();
     const auto values = [&](int64_t selFrom, int64_t selTo) {
         ui_.selectLbl[1]->setText(PositionText(selFrom));
         ui_.selectLbl[2]->setText(PositionText(selTo));
@@ -169,7 +170,7 @@ void StatusPanel::RefreshDisplayStatus(bool IsDragging)
         ui_.viewLbl[0]->setText(PositionText(rec.ViewLen));
     };
     if (IsDragging) {
-        values(frm_.Press.DragSelFrom, frm_.Press.DragSelTo);
+        values(view_.Press.DragSelFrom, view_.Press.DragSelTo);
         return;
     }
     const int32_t n = rec.FileMemo ? rec.FileMemo->WavWaveINos : 0;
@@ -189,7 +190,7 @@ void StatusPanel::RefreshDisplayStatus(bool IsDragging)
 
 void StatusPanel::ShowFormatOnStatusBar()
 {
-    const FileMemoClass* doc = frm_.Rec().FileMemo.get();
+    const FileMemoClass* doc = view_.Rec().FileMemo.get();
     if (!doc)
         return;
     ui_.displayFmtSmpLbl[1]->setText(QString::number(doc->WavFmtFreq) + QStringLiteral("Hz"));
@@ -245,9 +246,9 @@ void StatusPanel::LabelMouseDown(QLabel* label, const QMouseEvent& e)
 void StatusPanel::LabelClick(QLabel* label)
 {
     if (const int k = IndexOf(ui_.selectLbl, label); k >= 0 && k <= 2)
-        frm_.EnterSelectRange(k);
+        view_.EnterSelectRange(k);
     else if (const int v = IndexOf(ui_.viewLbl, label); v >= 0 && v <= 2)
-        frm_.EnterViewRange(v);
+        view_.EnterViewRange(v);
 }
 
 void StatusPanel::LabelMouseMove(QLabel* label)
@@ -279,7 +280,7 @@ void StatusPanel::LabelMouseMove(QLabel* label)
 
 void StatusPanel::PopUp(const char* menuName, const QMouseEvent& e)
 {
-    if (MotherFrm* mother = FindMother(&frm_))
+    if (MotherFrm* mother = FindMother(&view_.Widget()))
         if (QMenu* menu = mother->SubMenu(QString::fromLatin1(menuName)))
             menu->popup(e.globalPosition().toPoint());
 }

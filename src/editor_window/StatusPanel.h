@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <functional>
 
+class DocumentView;
 class QLabel;
 class QMouseEvent;
-class WaveEditor_Frm;
 struct WaveEditorControls;
 
 // The status value label last pressed with the right button in any document
@@ -23,7 +23,7 @@ extern int32_t DisplayLblClicked;
 class StatusPanel : public QObject {
     Q_OBJECT
 public:
-    StatusPanel(WaveEditor_Frm& frm, WaveEditorControls& ui);
+    StatusPanel(DocumentView& view, WaveEditorControls& ui);
 
     // Makes Bottom_Frame, Width pixels wide until the window's first layout, with
     // MouseToolbar, the two label frames and their labels.
@@ -49,6 +49,6 @@ private:
     QString PositionText(int64_t n) const;
     QString TimeText(int64_t n) const;
 
-    WaveEditor_Frm& frm_;
+    DocumentView& view_;
     WaveEditorControls& ui_;
 };

@@ -3,10 +3,10 @@
 #include "audio_io/PlayControlState.h"
 #include "document/MonkRecord.h"
 #include "document/SettingsGlobals.h"
+#include "editor_window/DocumentView.h"
 #include "editor_window/MouseButtonCode.h"
 #include "editor_window/PicturePane.h"
 #include "editor_window/WaveEditorControls.h"
-#include "editor_window/WaveEditor_Frm.h"
 #include "platform/Dialogs.h"
 #include "shell/GuideMessages.h"
 #include "shell/MainWindowHost.h"
@@ -58,10 +58,10 @@ int Column(double x)
     return int(RoundHalfEven(std::clamp(x, -100000.0, 100000.0)));
 }
 
-QLabel* DisplayPosLbl(const WaveEditor_Frm& frm, int i)
+QLabel* DisplayPosLbl(const QWidget& window, int i)
 {
     const QString name = QStringLiteral("DisplayPosLbl(%1)").arg(i);
-    for (QWidget* w = frm.parentWidget(); w; w = w->parentWidget())
+    for (QWidget* w = window.parentWidget(); w; w = w->parentWidget())
         if (auto* m = qobject_cast<MotherFrm*>(w))
             return m->findChild<QLabel*>(name);
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -72,8 +72,8 @@ QLabel* DisplayPosLbl(const WaveEditor_Frm& frm, int i)
 
 } // namespace
 
-TimeRuler::TimeRuler(WaveEditor_Frm& frm, WaveEditorControls& ui)
-    : frm_(frm), ui_(ui)
+TimeRuler::TimeRuler(DocumentView& view, WaveEditorControls& ui)
+    : view_(view), ui_(ui)
 {
 }
 
@@ -91,13 +91,13 @@ double TimeRuler::TickStep(int32_t viewLen, int32_t rate, int32_t width)
 
 int32_t TimeRuler::DocLength() const
 {
-    const FileMemoClass* doc = frm_.Rec().FileMemo.get();
+    const FileMemoClass* doc = view_.Rec().FileMemo.get();
     return doc ? doc->WavWaveINos : 0;
 }
 
 int32_t TimeRuler::PointerSample(float X) const
 {
-    const MonkRecord& rec = frm_.Rec();
+    const MonkRecord& rec = view_.Rec();
     const double n = std::max(DocLength(), 1);
     const double s = rec.XScale > 0 ? double(X) / rec.XScale + rec.ViewFrom : double(rec.ViewFrom);
     if (!(s >= 1))
@@ -111,13 +111,13 @@ void TimeRuler::RefreshPlayScale()
     QImage& img = pic->Image();
     img.fill(pic->BackColor());
     pic->update();
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     const int64_t N = DocLength();
     if (N < 1)
         return;
     const FileMemoClass& doc = *rec.FileMemo;
 
-    const int W = frm_.Wave_Pic(1)->width();
+    const int W = ui_.wavePic[1]->width();
     const int H = pic->height();
     const int64_t viewFrom = rec.ViewFrom;
     const int64_t viewEnd = std::min<int64_t>(viewFrom + rec.ViewLen, N);
@@ -180,7 +180,7 @@ void TimeRuler::RefreshPlayScale()
 
 void TimeRuler::SetPlayChanMode() const
 {
-    const MonkRecord& rec = frm_.Rec();
+    const MonkRecord& rec = view_.Rec();
     if (rec.FileMemo && rec.FileMemo->WavFmtChannel != 2)
         PlayChanMode = 1;
     else if (rec.SelBothChan)
@@ -224,12 +224,12 @@ void TimeRuler::ScalePic_MouseDown(int16_t Button, float X)
     const int32_t N = DocLength();
     if (N < 1)
         return;
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     const int32_t b = PointerSample(X);
     if (Button == 1) {
         ScaleDragging = true;
         ScaleAnchor = b;
-        frm_.Press.MouseMoveWait = true;
+        view_.Press.MouseMoveWait = true;
         ui_.mouseMoveWaitTimer->start();
         return;
     }
@@ -247,8 +247,8 @@ void TimeRuler::ScalePic_MouseDown(int16_t Button, float X)
         rec.PlayTo = N;
     }
     SetPlayChanMode();
-    frm_.RefreshPlayScale();
-    frm_.RefreshScrollScale();
+    view_.RefreshPlayScale();
+    view_.RefreshScrollScale();
     if (QuickPlay)
         Play(PlayDirection == -1 ? 12 : 11, 0);
     else if (TipChance() < 0.05)
@@ -258,34 +258,34 @@ void TimeRuler::ScalePic_MouseDown(int16_t Button, float X)
 void TimeRuler::ScalePic_MouseMove(float X)
 {
     StatusGuideShow(QStringLiteral("Time scale. Click or select on this scale to play"));
-    if (frm_.Press.MouseMoveWait)
+    if (view_.Press.MouseMoveWait)
         return;
     for (int i : {2, 4})
-        if (QLabel* l = DisplayPosLbl(frm_, i))
+        if (QLabel* l = DisplayPosLbl(view_.Widget(), i))
             l->clear();
     const int32_t N = DocLength();
     if (N < 1) {
         for (int i : {1, 3})
-            if (QLabel* l = DisplayPosLbl(frm_, i))
+            if (QLabel* l = DisplayPosLbl(view_.Widget(), i))
                 l->clear();
         return;
     }
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     const FileMemoClass& doc = *rec.FileMemo;
     const int32_t b = PointerSample(X);
-    if (QLabel* l = DisplayPosLbl(frm_, 1); l && doc.WavFmtFreq > 0)
+    if (QLabel* l = DisplayPosLbl(view_.Widget(), 1); l && doc.WavFmtFreq > 0)
         l->setText(SecondsToTimeText(float(double(b) / doc.WavFmtFreq)));
-    if (QLabel* l = DisplayPosLbl(frm_, 3))
+    if (QLabel* l = DisplayPosLbl(view_.Widget(), 3))
         l->setText(QString::number(b));
 
     const int px = Column(RoundHalfEven((double(b) - rec.ViewFrom) * rec.XScale));
     for (int i : {1, 2}) {
-        QWidget* line = frm_.MouseLine(i);
+        QWidget* line = ui_.mouseLine[size_t(i)];
         line->move(px, line->y());
         line->setVisible(rec.SelBothChan || rec.SelChan == i);
     }
     const bool mono = doc.WavFmtChannel != 2;
-    frm_.ShowFreqVolAtPos(b, int16_t(mono || rec.SelBothChan ? 1 : rec.SelChan));
+    view_.ShowFreqVolAtPos(b, int16_t(mono || rec.SelBothChan ? 1 : rec.SelChan));
 
     if (!ScaleDragging)
         return;
@@ -294,7 +294,7 @@ void TimeRuler::ScalePic_MouseMove(float X)
     rec.PlayTo = b;
     if (rec.PlayTo < rec.PlayFrom)
         std::swap(rec.PlayFrom, rec.PlayTo);
-    frm_.RefreshPlayScale();
+    view_.RefreshPlayScale();
 }
 
 void TimeRuler::ScalePic_MouseUp(float X)
@@ -306,7 +306,7 @@ void TimeRuler::ScalePic_MouseUp(float X)
         ScaleMoved = ScaleDragging = false;
         return;
     }
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     const int32_t b = PointerSample(X);
     if (ScaleMoved) {
         rec.PlayFrom = ScaleAnchor;
@@ -315,8 +315,8 @@ void TimeRuler::ScalePic_MouseUp(float X)
         if (reversed)
             std::swap(rec.PlayFrom, rec.PlayTo);
         SetPlayChanMode();
-        frm_.RefreshPlayScale();
-        frm_.RefreshScrollScale();
+        view_.RefreshPlayScale();
+        view_.RefreshScrollScale();
         if (QuickPlay)
             Play(reversed ? 12 : 11, 0);
     } else {
@@ -324,8 +324,8 @@ void TimeRuler::ScalePic_MouseUp(float X)
         const bool outside = b < rec.PlayFrom || b > rec.PlayTo || rec.PlayFrom == 0;
         if (outside)
             rec.PlayFrom = rec.PlayTo = ScaleAnchor;
-        frm_.RefreshPlayScale();
-        frm_.RefreshScrollScale();
+        view_.RefreshPlayScale();
+        view_.RefreshScrollScale();
         if (QuickPlay) {
             if (outside)
                 Play(PlayDirection == -1 ? 12 : 11, 0);

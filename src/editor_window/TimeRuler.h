@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+class DocumentView;
 class QMouseEvent;
-class WaveEditor_Frm;
 struct WaveEditorControls;
 
 // Tick intervals in seconds, largest first; filled by ScaleStepsInit.
@@ -18,7 +18,7 @@ void ScaleStepsInit();
 
 class TimeRuler {
 public:
-    TimeRuler(WaveEditor_Frm& frm, WaveEditorControls& ui);
+    TimeRuler(DocumentView& view, WaveEditorControls& ui);
 
     // The tick interval for viewLen samples at rate in a picture width pixels wide:
     // the smallest step longer than the view's share of one label's room.
@@ -47,6 +47,6 @@ private:
     void SetPlayChanMode() const;
     void Play(int32_t code, int32_t pos) const;
 
-    WaveEditor_Frm& frm_;
+    DocumentView& view_;
     WaveEditorControls& ui_;
 };

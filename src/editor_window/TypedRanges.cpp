@@ -1,8 +1,8 @@
 #include "editor_window/TypedRanges.h"
 
 #include "document/MonkRecord.h"
+#include "editor_window/DocumentView.h"
 #include "editor_window/EntDurFrm.h"
-#include "editor_window/WaveEditor_Frm.h"
 #include "platform/Dialogs.h"
 #include "storage/FileMemoClass.h"
 #include "storage/Numbers.h"
@@ -25,16 +25,16 @@ void ViewRefused() { MsgBox(QStringLiteral("Out of limit"), vbOKOnly); }
 
 } // namespace
 
-TypedRanges::TypedRanges(WaveEditor_Frm& frm)
-    : frm_(frm)
+TypedRanges::TypedRanges(DocumentView& view)
+    : view_(view)
 {
 }
 
 bool TypedRanges::AskValue(const char* caption, int64_t reference, double& number)
 {
-    const MonkRecord& rec = frm_.Rec();
+    const MonkRecord& rec = view_.Rec();
     const int32_t rate = rec.FileMemo ? rec.FileMemo->WavFmtFreq : 0;
-    EntDurFrm dlg(&frm_);
+    EntDurFrm dlg(&view_.Widget());
     dlg.setWindowTitle(QString::fromLatin1(caption));
     dlg.PromptLbl->setText(QStringLiteral("Enter new value:"));
     dlg.RefSizeLbl->setText(QStringLiteral("Previous value"));
@@ -58,14 +58,14 @@ void TypedRanges::EnterSelectRange(int32_t DoWhat)
     static const char* const Captions[3] = {" Change Selection (Total)", " Change Selection (From)",
                                             " Change Selection (To)"};
     if (DoWhat >= 0 && DoWhat <= 2) {
-        const MonkRecord& before = frm_.Rec();
+        const MonkRecord& before = view_.Rec();
         const int64_t reference = DoWhat == 0   ? int64_t(before.SelTo) - before.SelFrom + 1
                                   : DoWhat == 1 ? before.SelFrom
                                                 : before.SelTo;
         double number = 0;
         if (!AskValue(Captions[DoWhat], reference, number))
             return;
-        MonkRecord& rec = frm_.Rec();
+        MonkRecord& rec = view_.Rec();
         const double length = DocLength(rec);
         const double v = RoundHalfEven(number);
         if (DoWhat == 0) {
@@ -86,22 +86,22 @@ void TypedRanges::EnterSelectRange(int32_t DoWhat)
                 std::swap(rec.SelFrom, rec.SelTo);
         }
     }
-    frm_.SelectPrevNoteValues();
-    frm_.Refresh_Wave_View();
+    view_.SelectPrevNoteValues();
+    view_.Refresh_Wave_View();
 }
 
 void TypedRanges::EnterViewRange(int32_t DoWhat)
 {
     static const char* const Captions[3] = {" Change View (Total)", " Change View (From)", " Change View (To)"};
     if (DoWhat >= 0 && DoWhat <= 2) {
-        const MonkRecord& before = frm_.Rec();
+        const MonkRecord& before = view_.Rec();
         const int64_t reference = DoWhat == 0   ? before.ViewLen
                                   : DoWhat == 1 ? before.ViewFrom
                                                 : int64_t(before.ViewFrom) + before.ViewLen - 1;
         double number = 0;
         if (!AskValue(Captions[DoWhat], reference, number))
             return;
-        MonkRecord& rec = frm_.Rec();
+        MonkRecord& rec = view_.Rec();
         const double length = DocLength(rec);
         const double v = RoundHalfEven(number);
         const double from = rec.ViewFrom;
@@ -128,8 +128,8 @@ void TypedRanges::EnterViewRange(int32_t DoWhat)
         else
             rec.ViewLen = int32_t(v - from + 1);
     }
-    MonkRecord& rec = frm_.Rec();
+    MonkRecord& rec = view_.Rec();
     rec.ViewWholeFile = false;
-    frm_.ViewPrevNoteValues();
-    frm_.Refresh_Wave_View();
+    view_.ViewPrevNoteValues();
+    view_.Refresh_Wave_View();
 }

@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
-class WaveEditor_Frm;
+class DocumentView;
 
 class TypedRanges {
 public:
-    explicit TypedRanges(WaveEditor_Frm& frm);
+    explicit TypedRanges(DocumentView& view);
 
     // Changes SelFrom/SelTo; a From after To, or a To before From, swaps them.
     void EnterSelectRange(int32_t DoWhat);
@@ -24,5 +24,5 @@ private:
     // False on Cancel; otherwise number is the samples box read as a number.
     bool AskValue(const char* caption, int64_t reference, double& number);
 
-    WaveEditor_Frm& frm_;
+    DocumentView& view_;
 };

@@ -8,11 +8,13 @@
 //
 // The window keeps its controls, its layout, the full redraw and its lifecycle; each
 // other concern is a collaborator it owns (see CMakeLists.txt), reached through the
-// window's operations, which keep their names and forward to it.
+// window's operations, which keep their names and forward to it. The collaborators
+// see the window only as the DocumentView it implements.
 //
 // Controls carry their names as objectName ("Wave_Pic(1)", "SelectLbl(0)"); index 1
 // of a per-channel control is the left or only channel, 2 the right.
 
+#include "editor_window/DocumentView.h"
 #include "editor_window/WaveEditorControls.h"
 
 #include <QWidget>
@@ -36,7 +38,7 @@ class TimeRuler;
 class TypedRanges;
 struct MonkRecord;
 
-class WaveEditor_Frm : public QWidget {
+class WaveEditor_Frm : public QWidget, public DocumentView {
     Q_OBJECT
 public:
     explicit WaveEditor_Frm(QWidget* parent = nullptr);
@@ -46,40 +48,42 @@ public:
     // until then whatever the window records lands in the spare record Monks[0].
     int32_t ThisMonkNo = 0;
     // The record of ThisMonkNo; Monks[0] while the slot is unknown.
-    MonkRecord& Rec() const;
+    MonkRecord& Rec() const override;
+    QWidget& Widget() override { return *this; }
+    int32_t MonkNo() const override { return ThisMonkNo; }
 
-    // The virtual operations draw or fit what the redraw and the activation call on:
-    // menus, overlays, ruler, overview bar and status panel. Each forwards to the
-    // collaborator that owns it; being virtual lets a test watch the order of a redraw.
+    // The operations draw or fit what the redraw, the activation and the collaborators
+    // call on: menus, overlays, ruler, overview bar and status panel. Each forwards to
+    // the collaborator that owns it; being virtual lets a test watch the order of a redraw.
 
     // Fits the main window's menus and toolbars to this window's document.
     virtual void MainMenuSetAllForThisWindow();
     // The overview bar below the channels.
-    virtual void RefreshScrollScale();
+    void RefreshScrollScale() override;
     // Whole redraw of the time ruler.
-    virtual void RefreshPlayScale();
+    void RefreshPlayScale() override;
     // The status panel's values; IsDragging while a selection is dragged.
-    virtual void RefreshDisplayStatus(bool IsDragging);
+    void RefreshDisplayStatus(bool IsDragging) override;
     // The one full redraw: lays the pictures out for one or two channels, brings the
     // view into the document, writes the geometry into the record, draws background,
     // waveform in the draw style WaveFormDrawStyle and centre line, and backs the
     // channel pictures up into WaveBak_Pic. Call it once after changing the record.
-    void Refresh_Wave_View();
+    void Refresh_Wave_View() override;
     // Pointer shapes and cursor-line colour for the effective mouse mode.
-    virtual void ResetMousePtrIcon();
+    void ResetMousePtrIcon() override;
     // Notes the current view in the view history.
-    virtual void ViewPrevNoteValues();
+    void ViewPrevNoteValues() override;
     // Notes the current selection in the selection history.
-    void SelectPrevNoteValues();
+    void SelectPrevNoteValues() override;
     // Steps the selection or view history back and restores that entry.
     void SelectPrevious();
     void ViewPrevious();
     // No selection; ends drawing and every pending gesture.
-    virtual void ClearSelection();
+    void ClearSelection() override;
     // Selects the whole document.
-    void SelectAllSub();
+    void SelectAllSub() override;
     // The channel buttons for a one-channel selection (SelBothChan false).
-    virtual void MainMenuSetForSelSingleOrBothChan();
+    void MainMenuSetForSelSingleOrBothChan() override;
     // The parts of MainMenuSetAllForThisWindow: the Format menu (and the channel
     // items of the Transform menu), the Draw menu and buttons, the replay buttons.
     void MainMenuSetForFormat();
@@ -87,7 +91,7 @@ public:
     void MainMenuSetForPlay();
     // The DrawBtnEnblTimer tick: once drawing has ended, restores the Draw menu and
     // stops the timer. Esc runs it at once.
-    void DrawBtnEnblTimer_Timer();
+    void DrawBtnEnblTimer_Timer() override;
     // The channel toolbar: a click by button key, a pointer move at X in the bar's pixels.
     void MouseToolbar_ButtonClick(const QString& key);
     void MouseToolbar_MouseMove(float X);
@@ -95,15 +99,15 @@ public:
     void ShowFormatOnStatusBar();
     // A value of the selection or the view typed by the user: DoWhat 0 Total,
     // 1 From, 2 To.
-    virtual void EnterSelectRange(int32_t DoWhat);
-    virtual void EnterViewRange(int32_t DoWhat);
+    void EnterSelectRange(int32_t DoWhat) override;
+    void EnterViewRange(int32_t DoWhat) override;
     // The bookmark under the pointer in channel picture Index, at X, Y pixels.
-    virtual void BookmarkHover(int16_t Index, float X, float Y);
+    void BookmarkHover(int16_t Index, float X, float Y) override;
     // The level meter for sample Pos of channel picture Index.
-    virtual void ShowFreqVolAtPos(int32_t Pos, int16_t Index);
+    void ShowFreqVolAtPos(int32_t Pos, int16_t Index) override;
     // Closes the selection flag toolbar when it is open (a pointer move over a
     // channel picture): both flag squares back in place and 10 x 10.
-    void FlagToolBarClose();
+    void FlagToolBarClose() override;
 
     // The channel pictures' mouse handlers (Qt's events reach them through the
     // window's event filter): Index 1 or 2, Button 1 left, 2 right, 4 middle, X and Y
@@ -113,24 +117,11 @@ public:
     void Wave_Pic_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
     void Wave_Pic_DblClick(int16_t Index);
 
-    // The press state of the channel pictures: a gesture under way and its pending
-    // selection. Read by the status panel, the ruler, the keys and the displays.
-    struct PressState {
-        bool WaveMouseDown = false;     // a press that tracks the pointer is under way
-        int32_t MouseDownPos = 0;       // pointer sample at the press; pan: the grabbed sample
-        int32_t MouseDownVal = 0;       // pointer value at the press
-        bool WaveMouseDragged = false;  // moved with the button down in a select mode
-        int32_t DragSelFrom = 0;        // the pending selection, ordered
-        int32_t DragSelTo = 0;
-        bool MouseMoveWait = false;     // moves over the channel pictures wait for MouseMoveWaitTimer
-        bool SelRangeAtMouseDown = false;
-    };
-    PressState Press;
     // Takes the display colours; leaves every mouse mode. Does not redraw: callers
     // follow it with Refresh_Wave_View.
     void SetObjectColors();
     // Hides MouseLine(1) and MouseLine(2).
-    void MouseLinesHide();
+    void MouseLinesHide() override;
 
     // Controls other parts of the program reach directly (index 1 or 2).
     PicturePane* Wave_Pic(int i) const { return ui_.wavePic[size_t(i)]; }
@@ -161,9 +152,6 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
-    // The strip is backed up once it is painted.
-    friend class FrequencyDisplays;
-
     // WaveEditor_Frm.cpp
     void BuildControls();
     void BuildPictureChildren(int i);
@@ -183,7 +171,8 @@ private:
     // WaveEditor_FrmRedraw.cpp
     void PlaceChannelPictures(int32_t channels);
     void DrawBackGroundGradient();
-    void BackupWaveView();
+    // The frequency strip backs the pictures up once it is painted.
+    void BackupWaveView() override;
 
     WaveEditorControls ui_;
     // Made before the controls (the status panel builds its own); they keep references

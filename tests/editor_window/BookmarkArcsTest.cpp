@@ -1,19 +1,26 @@
 // Bookmark arcs in the bookmark band: pixels, drawing order, the hit map and the
-// hover square, names, the first-use hints, and the bookmark toolbar's commands.
+// hover square, names, the first-use hints, and the bookmark toolbar's commands, on a
+// fake document view whose redraw draws the band as the window's does.
 
 #include "audio_io/PlayControlState.h"
+#include "document/SettingsGlobals.h"
 #include "editor_window/BookmarkArcs.h"
 #include "editor_window/EditorWindowServices.h"
+#include "editor_window/SelectionOverlay.h"
+#include "editor_window/WindowWidgets.h"
 #include "platform/ControlName.h"
 #include "platform/ServicesOverride.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/MotherFrm.h"
+#include "shell/ObjColors.h"
 #include "shell/PictureButton.h"
 
+#include "../support/ScriptedEditorHost.h"
 #include "../support/ScriptedMainHost.h"
-#include "EditorFixture.h"
+#include "FakeDocumentView.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMouseEvent>
@@ -22,7 +29,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <array>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -83,12 +93,57 @@ std::pair<int, int> ColumnsOf(const QImage& img, int y0, int y1, QRgb c)
     return {first, last};
 }
 
-class BookmarkArcsTest : public EditorTest {
+// The window's side of the bookmark band: pictures 400 wide and as high as in a
+// window 400 x 300 (mono 235, stereo 117), and a redraw that clears them, writes the geometry, draws the selection
+// overlay, places the posts and, with bookmarks shown, draws the band, hiding the
+// bookmark squares as the window's layout step does.
+class BandView : public WindowLikeView {
+public:
+    explicit BandView(int h)
+        : WindowLikeView(400, h)
+    {
+        for (int i : {1, 2})
+            ui.wavePic[size_t(i)]->ForeColor = ObjColorQt(11);
+        overlay.Load();
+        arcs.Load();
+        if (MotherFrm* mother = MotherOf(window))
+            for (PictureButton* b : ui.bmToolBtnPic)
+                mother->ButtonPictureUpdate(b, int16_t(b->Index()));
+    }
+    void Refresh_Wave_View() override
+    {
+        for (int i : {1, 2}) {
+            ui.bookMrkSqrPic[size_t(i)]->hide();
+            ui.wavePic[size_t(i)]->Image().fill(ObjColorQt(4));
+        }
+        Rec().Bookmarks.Current = 0;
+        WindowLikeView::Refresh_Wave_View();
+        const FileMemoClass* doc = Rec().FileMemo.get();
+        if (!doc || doc->WavWaveINos < 1)
+            return;
+        overlay.DrawSelectionArea(1);
+        overlay.PlaceSelectionPosts();
+        if (BmVisible) {
+            overlay.DrawSelectionArea(2);
+            arcs.DrawBookmarks();
+        }
+    }
+    void BookmarkHover(int16_t Index, float X, float Y) override
+    {
+        WindowLikeView::BookmarkHover(Index, X, Y);
+        arcs.BookmarkHover(Index, X, Y);
+    }
+
+    SelectionOverlay overlay{*this, ui};
+    BookmarkArcs arcs{*this, ui};
+};
+
+class BookmarkArcsTest : public ::testing::Test {
 protected:
     ServicesOverride<EditorWindowServices> editorWindowServices{editor_window::Services()};
     void SetUp() override
     {
-        EditorTest::SetUp();
+        savedRemarks_ = BmRemarkVis;
         MainHooks::Clear();
         EditorHooks::EditBookmark = nullptr;
         editorWindowServices->chooseArcColor = nullptr;
@@ -99,22 +154,24 @@ protected:
     {
         MainHooks::Clear();
         EditorHooks::EditBookmark = nullptr;
-        EditorTest::TearDown();
+        views_.clear();
+        BmRemarkVis = savedRemarks_;
     }
 
-    // A silent document of DocLen samples with the bookmarks, its window showing
+    // A silent document of DocLen samples with the bookmarks, its view showing
     // 501..900.
-    WaveEditor_Frm* Open(const std::vector<BookmarkRec>& marks, int32_t channels = 1)
+    BandView* Open(const std::vector<BookmarkRec>& marks, int32_t channels = 1)
     {
-        slot_ = NewDoc(channels);
-        LoadSilence(Doc(slot_), DocLen);
+        auto& v = views_.emplace_back(std::make_unique<BandView>(channels == 1 ? 235 : 117));
+        v->Load(Samples(DocLen), channels == 2 ? Samples(DocLen) : Samples{});
+        v->slot = slot_;
         for (const BookmarkRec& b : marks)
-            Rec(slot_).Bookmarks.Append(b);
-        WaveEditor_Frm* frm = OpenWindow(slot_, 400, 300);
-        ShowView(frm, ViewFrom, ViewLen);
-        return frm;
+            v->record.Bookmarks.Append(b);
+        v->window.show();
+        ShowView(v.get(), ViewFrom, ViewLen);
+        return v.get();
     }
-    static void ShowView(WaveEditor_Frm* frm, int32_t from, int32_t len)
+    static void ShowView(BandView* frm, int32_t from, int32_t len)
     {
         MonkRecord& r = frm->Rec();
         r.ViewFrom = from;
@@ -122,21 +179,28 @@ protected:
         r.ViewWholeFile = false;
         frm->Refresh_Wave_View();
     }
-    const MonkRecord& R() const { return Monks[size_t(slot_)]; }
+    // The record of the latest view.
+    const MonkRecord& R() const { return views_.back()->record; }
     double BaseY() const { return R().BmBaseY; }
     double BandH() const { return R().BmHeight; }
 
-    int32_t slot_ = 0;
+    const int32_t slot_ = 7; // the slot the views stand for
+    ScriptedEditorHost editorHost_;
     ScriptedMainHost mainHost_;
+
+private:
+    DisplayGlobals globals_;
+    std::vector<std::unique_ptr<BandView>> views_;
+    bool savedRemarks_ = false;
 };
 
 TEST_F(BookmarkArcsTest, RangeIsAFilledHalfEllipseAndRecordedPerColumn)
 {
     // Samples 601..701 lie on columns 100..200.
-    WaveEditor_Frm* frm = Open({Range(601, 701, 100, Red)});
+    BandView* frm = Open({Range(601, 701, 100, Red)});
     ASSERT_DOUBLE_EQ(R().XScale, 1.0);
-    const QImage& img = frm->Wave_Pic(1)->Image();
-    const BookmarkArcs& arcs = frm->BookmarkArcsPart();
+    const QImage& img = frm->ui.wavePic[1]->Image();
+    const BookmarkArcs& arcs = frm->arcs;
     ASSERT_EQ(arcs.BmHitMap.size(), 401u);
     // The band's base may lie on the row below the picture, which clips it.
     const int base = std::min(int(std::lround(BaseY())), img.height() - 1);
@@ -179,23 +243,22 @@ TEST_F(BookmarkArcsTest, PointIsTwoColumnsAndMarksOnBothChannels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WaveEditor_Frm* frm = Open({Point(c.at, c.height, Green)}, 2);
+        BandView* frm = Open({Point(c.at, c.height, Green)}, 2);
         const int top = int(std::lround(BaseY() - BandH() * c.f));
         for (int k : {1, 2}) {
-            const QImage& img = frm->Wave_Pic(k)->Image();
+            const QImage& img = frm->ui.wavePic[size_t(k)]->Image();
             const auto [first, last] = ColumnsOf(img, top, top, GreenRgb);
             EXPECT_EQ(first, c.columns[0]) << k;
             EXPECT_EQ(last, c.columns[1] < 0 ? c.columns[0] : c.columns[1]) << k;
             EXPECT_EQ(RowsOf(img, c.columns[0], GreenRgb),
                       std::make_pair(top, std::min(int(std::lround(BaseY())), img.height() - 1)));
         }
-        const BookmarkArcs& arcs = frm->BookmarkArcsPart();
+        const BookmarkArcs& arcs = frm->arcs;
         for (int x : c.columns)
             if (x >= 0) {
                 ASSERT_EQ(arcs.BmHitMap[size_t(x)].Count(), 1);
                 EXPECT_EQ(arcs.BmHitMap[size_t(x)].Entries[0].TopY, top);
             }
-        delete frm;
     }
 }
 
@@ -225,28 +288,27 @@ TEST_F(BookmarkArcsTest, DrawingOrderDecidesPixelsAndHover)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WaveEditor_Frm* frm = Open(c.marks, 2);
+        BandView* frm = Open(c.marks, 2);
         for (const Probe& p : c.probes) {
             SCOPED_TRACE(p.x);
             const double y = BaseY() - BandH() * p.bandFraction;
             if (p.pixel) {
-                EXPECT_EQ(frm->Wave_Pic(2)->Image().pixel(p.x, int(std::lround(y))), p.pixel);
+                EXPECT_EQ(frm->ui.wavePic[2]->Image().pixel(p.x, int(std::lround(y))), p.pixel);
             }
-            Monks[size_t(slot_)].Bookmarks.Current = 0;
+            frm->record.Bookmarks.Current = 0;
             frm->BookmarkHover(1, float(p.x), float(y));
             EXPECT_EQ(R().Bookmarks.Current, p.found);
             for (const char* name : {"BookMrkSqrPic(1)", "BookMrkSqrPic(2)"})
-                EXPECT_EQ(frm->findChild<QWidget*>(name)->isVisible(), p.found != 0);
+                EXPECT_EQ(frm->window.findChild<QWidget*>(name)->isVisible(), p.found != 0);
         }
-        delete frm;
     }
 }
 
 TEST_F(BookmarkArcsTest, HoverPutsTheSquareOnTheMarkAndKeepsOutOfViewPointsCurrent)
 {
-    WaveEditor_Frm* frm = Open({Range(601, 700, 50, Red, "range"), Point(701, 40, Blue, "point"),
+    BandView* frm = Open({Range(601, 700, 50, Red, "range"), Point(701, 40, Blue, "point"),
                                 Range(400, 700, 100, Green, "wide")});
-    QWidget* sq = frm->findChild<QWidget*>("BookMrkSqrPic(1)");
+    QWidget* sq = frm->window.findChild<QWidget*>("BookMrkSqrPic(1)");
     const auto topOf = [this](int32_t height) { return int(std::lround(BaseY() - height * BandH() / 100)) - 5; };
 
     frm->BookmarkHover(1, 200.f, float(BaseY() - 1));
@@ -294,9 +356,9 @@ TEST_F(BookmarkArcsTest, NamesAreCentredAndWrittenOnlyWithTheCentreInView)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BmRemarkVis = c.remarks;
-        WaveEditor_Frm* frm = Open({c.mark});
-        const QImage& img = frm->Wave_Pic(1)->Image();
-        const QFontMetrics fm(frm->Wave_Pic(1)->font());
+        BandView* frm = Open({c.mark});
+        const QImage& img = frm->ui.wavePic[1]->Image();
+        const QFontMetrics fm(frm->ui.wavePic[1]->font());
         const int top = int(std::lround(BaseY() - BandH() * 0.6));
         const auto [first, last] = ColumnsOf(img, top, top + fm.height() - 1, text);
         if (c.centre < 0) {
@@ -311,7 +373,6 @@ TEST_F(BookmarkArcsTest, NamesAreCentredAndWrittenOnlyWithTheCentreInView)
         }
         const bool below = ColumnsOf(img, top + fm.height(), top + 3 * fm.height() - 1, text).first >= 0;
         EXPECT_EQ(below, c.remarks);
-        delete frm;
     }
     BmRemarkVis = false;
 }
@@ -322,16 +383,16 @@ TEST_F(BookmarkArcsTest, HintsShowOnDraws31To40WithWordingByBookmarks)
     // A bookmark out of view still counts as having bookmarks.
     for (bool has : {false, true}) {
         SCOPED_TRACE(has);
-        WaveEditor_Frm* frm = Open(has ? std::vector<BookmarkRec>{Point(1900, 50, Red)} : std::vector<BookmarkRec>{});
-        const BookmarkArcs& arcs = frm->BookmarkArcsPart();
-        const QFontMetrics fm(frm->Wave_Pic(1)->font());
+        BandView* frm = Open(has ? std::vector<BookmarkRec>{Point(1900, 50, Red)} : std::vector<BookmarkRec>{});
+        const BookmarkArcs& arcs = frm->arcs;
+        const QFontMetrics fm(frm->ui.wavePic[1]->font());
         std::vector<int> shownOn;
         int widest = 0;
         for (int i = arcs.BmHintCount + 1; i <= 45; ++i) {
             frm->Refresh_Wave_View();
             ASSERT_EQ(arcs.BmHintCount, std::min(i, 40));
             const int top = int(std::lround(BaseY() - BandH()));
-            const auto [first, last] = ColumnsOf(frm->Wave_Pic(1)->Image(), top, top + fm.height() - 1, text);
+            const auto [first, last] = ColumnsOf(frm->ui.wavePic[1]->Image(), top, top + fm.height() - 1, text);
             if (first >= 0) {
                 shownOn.push_back(i);
                 widest = std::max(widest, last);
@@ -345,7 +406,6 @@ TEST_F(BookmarkArcsTest, HintsShowOnDraws31To40WithWordingByBookmarks)
             has ? QStringLiteral(" Move mouse over bookmark and over small box on it for bookmark buttons.")
                 : QStringLiteral(" No bookmark is found - to show here."));
         EXPECT_NEAR(widest, std::min(longLine, 399), 3);
-        delete frm;
     }
 }
 
@@ -359,8 +419,8 @@ TEST_F(BookmarkArcsTest, ExtremeValuesDrawClippedWithoutOverflow)
         Point(700, -INT32_MAX, Green, "down"),
         Range(600, 800, INT32_MAX, Blue, "tall"),
     };
-    WaveEditor_Frm* frm = Open(marks, 2);
-    const BookmarkArcs& arcs = frm->BookmarkArcsPart();
+    BandView* frm = Open(marks, 2);
+    const BookmarkArcs& arcs = frm->arcs;
     ASSERT_EQ(arcs.BmHitMap.size(), 401u);
     // The range over the whole document covers every column, from column 0 on.
     for (int x : {0, 200, 400}) {
@@ -370,7 +430,7 @@ TEST_F(BookmarkArcsTest, ExtremeValuesDrawClippedWithoutOverflow)
         EXPECT_TRUE(found) << x;
     }
     // Very tall marks reach the picture's top, clipped.
-    EXPECT_EQ(RowsOf(frm->Wave_Pic(1)->Image(), 150, BlueRgb).first, 0);
+    EXPECT_EQ(RowsOf(frm->ui.wavePic[1]->Image(), 150, BlueRgb).first, 0);
     // And the view far inside a huge range still draws its curve.
     ShowView(frm, 1000, 399);
     const std::vector<BmHitEntry>& entries = arcs.BmHitMap[200].Entries;
@@ -390,10 +450,10 @@ protected:
                 Range(1900, 2600, 70, Green, "past end"), odd, Range(900, 800, 20, Red, "reversed")};
     }
     // Clicks toolbar button i of channel bar k on bookmark cur.
-    static void Click(WaveEditor_Frm* frm, int32_t cur, int i)
+    static void Click(BandView* frm, int32_t cur, int i)
     {
         frm->Rec().Bookmarks.Current = cur;
-        auto* b = frm->findChild<PictureButton*>(ControlName("BmToolBtnPic", i));
+        auto* b = frm->window.findChild<PictureButton*>(ControlName("BmToolBtnPic", i));
         ASSERT_NE(b, nullptr);
         emit b->Click(b);
     }
@@ -423,8 +483,8 @@ TEST_F(BookmarkToolbarTest, PlaySelectViewUseTheBookmarkRange)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WaveEditor_Frm* frm = Open(Marks(), 2);
-        MonkRecord& r = Monks[size_t(slot_)];
+        BandView* frm = Open(Marks(), 2);
+        MonkRecord& r = frm->record;
         r.SelBothChan = false;
         r.SelChan = 2;
         r.SelFrom = r.SelTo = 7;
@@ -458,7 +518,6 @@ TEST_F(BookmarkToolbarTest, PlaySelectViewUseTheBookmarkRange)
             break;
         }
         EXPECT_FALSE(r.Bookmarks.Changed);
-        delete frm;
     }
     PlayChanMode = 0;
 }
@@ -472,13 +531,12 @@ TEST_F(BookmarkToolbarTest, PlayChannelFollowsTheSelectedChannels)
         int32_t mode;
     };
     for (const Case& c : {Case{1, false, 2, 0}, Case{2, true, 2, 0}, Case{2, false, 1, 1}, Case{2, false, 2, 2}}) {
-        WaveEditor_Frm* frm = Open(Marks(), c.channels);
+        BandView* frm = Open(Marks(), c.channels);
         frm->Rec().SelBothChan = c.both;
         frm->Rec().SelChan = c.chan;
         PlayChanMode = -1;
         Click(frm, 2, 0);
         EXPECT_EQ(PlayChanMode, c.mode) << c.channels << c.both << c.chan;
-        delete frm;
     }
     PlayChanMode = 0;
 }
@@ -510,7 +568,7 @@ TEST_F(BookmarkToolbarTest, ListCommandsChangeTheListAndRedraw)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WaveEditor_Frm* frm = Open(Marks());
+        BandView* frm = Open(Marks());
         int32_t editedSlot = -1;
         EditorHooks::EditBookmark = [&](int32_t slot, BookmarkRec& rec) {
             editedSlot = slot;
@@ -521,7 +579,7 @@ TEST_F(BookmarkToolbarTest, ListCommandsChangeTheListAndRedraw)
         };
         // The hit map starts with the list as drawn.
         frm->BookmarkHover(1, 200.f, float(BaseY() - 1));
-        QWidget* sq = frm->findChild<QWidget*>("BookMrkSqrPic(1)");
+        QWidget* sq = frm->window.findChild<QWidget*>("BookMrkSqrPic(1)");
         Click(frm, c.cur, c.button);
         const BookmarkSet& set = R().Bookmarks;
         EXPECT_EQ(names(set), QString::fromUtf8(c.after));
@@ -532,17 +590,16 @@ TEST_F(BookmarkToolbarTest, ListCommandsChangeTheListAndRedraw)
             EXPECT_EQ(editedSlot, slot_);
         }
         // Every command that changes the list redraws, so the hit map names what is drawn.
-        for (const BmHitColumn& col : frm->BookmarkArcsPart().BmHitMap)
+        for (const BmHitColumn& col : frm->arcs.BmHitMap)
             for (const BmHitEntry& e : col.Entries)
                 ASSERT_LE(e.BmIndex, set.Count);
-        delete frm;
     }
 }
 
 TEST_F(BookmarkToolbarTest, MakeActiveRedrawsSoTheHoverFindsTheMovedBookmark)
 {
     // Bookmark 1 sits on columns 99..199, bookmark 2 on 299..399 (samples 600..900).
-    WaveEditor_Frm* frm = Open({Range(600, 700, 50, Red, "a"), Range(800, 900, 50, Blue, "b")});
+    BandView* frm = Open({Range(600, 700, 50, Red, "a"), Range(800, 900, 50, Blue, "b")});
     frm->BookmarkHover(1, 150.f, float(BaseY() - 1));
     ASSERT_EQ(R().Bookmarks.Current, 1);
     Click(frm, 1, 6);
@@ -554,7 +611,7 @@ TEST_F(BookmarkToolbarTest, MakeActiveRedrawsSoTheHoverFindsTheMovedBookmark)
 TEST_F(BookmarkToolbarTest, ColorChoiceChangesOnlyOnOk)
 {
     for (bool ok : {false, true}) {
-        WaveEditor_Frm* frm = Open(Marks());
+        BandView* frm = Open(Marks());
         int32_t offered = -1;
         editorWindowServices->chooseArcColor = [&](int32_t& color) {
             offered = color;
@@ -565,7 +622,6 @@ TEST_F(BookmarkToolbarTest, ColorChoiceChangesOnlyOnOk)
         EXPECT_EQ(offered, Blue);
         EXPECT_EQ(R().Bookmarks.Item(2).Color, ok ? Green : Blue);
         EXPECT_EQ(R().Bookmarks.Changed, ok);
-        delete frm;
     }
 }
 
@@ -584,7 +640,7 @@ TEST_F(BookmarkToolbarTest, HeightMenuMarksTheCurrentHeight)
         SCOPED_TRACE(c.height);
         std::vector<BookmarkRec> marks = Marks();
         marks[1].Height = c.height;
-        WaveEditor_Frm* frm = Open(marks);
+        BandView* frm = Open(marks);
         Click(frm, 2, 5);
         for (int item = 1; item <= 10; ++item) {
             QAction* a = mother->MenuAction(ControlName("BookmrkHeightPopMnu", item));
@@ -595,28 +651,27 @@ TEST_F(BookmarkToolbarTest, HeightMenuMarksTheCurrentHeight)
         if (QMenu* m = mother->SubMenu(QStringLiteral("BookmrkHeightMotherPopMnu")))
             m->hide();
         EXPECT_EQ(R().Bookmarks.Item(2).Height, c.height);
-        delete frm;
     }
 }
 
 TEST_F(BookmarkToolbarTest, SquareOpensIntoTheToolbarInsideTheWindow)
 {
-    WaveEditor_Frm* frm = Open({Point(895, 50, Red, "edge")}, 2);
+    BandView* frm = Open({Point(895, 50, Red, "edge")}, 2);
     frm->BookmarkHover(1, 394.f, float(BaseY() - 1));
     ASSERT_EQ(R().Bookmarks.Current, 1);
     for (int k : {1, 2}) {
-        QWidget* sq = frm->findChild<QWidget*>(ControlName("BookMrkSqrPic", k));
+        QWidget* sq = frm->window.findChild<QWidget*>(ControlName("BookMrkSqrPic", k));
         QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), sq->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QCoreApplication::sendEvent(sq, &move);
         EXPECT_EQ(sq->size(), QSize(201, 22)) << k;
-        EXPECT_EQ(sq->x() + sq->width(), frm->width()) << k;
-        EXPECT_LE(sq->y() + sq->height(), frm->Wave_Pic(k)->height()) << k;
-        EXPECT_TRUE(frm->findChild<QWidget*>(ControlName("BmToolBarPic", k))->isVisible()) << k;
+        EXPECT_EQ(sq->x() + sq->width(), frm->window.width()) << k;
+        EXPECT_LE(sq->y() + sq->height(), frm->ui.wavePic[size_t(k)]->height()) << k;
+        EXPECT_TRUE(frm->window.findChild<QWidget*>(ControlName("BmToolBarPic", k))->isVisible()) << k;
     }
     // A stale current bookmark hides the square instead.
     frm->Rec().Bookmarks.Current = 5;
-    QWidget* sq = frm->findChild<QWidget*>("BookMrkSqrPic(1)");
+    QWidget* sq = frm->window.findChild<QWidget*>("BookMrkSqrPic(1)");
     QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), sq->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(sq, &move);

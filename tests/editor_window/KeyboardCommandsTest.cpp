@@ -1,23 +1,30 @@
-// The window's keys, delivered as Qt key events to controls inside the window: the
-// key table, the Esc order, the play keys and the bookmark keys' guard.
+// The window's keys, delivered as Qt key events to controls inside a fake document
+// view: the key table, the Esc order, the play keys and the bookmark keys' guard.
 
+#include "document/Monks.h"
+#include "editor_window/EditorWindowHost.h"
 #include "editor_window/KeyboardCommands.h"
 #include "editor_window/MouseModes.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/MotherFrm.h"
 
-#include "EditorFixture.h"
+#include "FakeDocumentView.h"
+#include "../support/ScriptedEditorHost.h"
 #include "../support/ScriptedMainHost.h"
 #include "../support/ScriptedResponder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,31 +34,55 @@ namespace {
 // Where a key is typed: a status label, a selection post and a channel picture.
 const char* const Targets[] = {"SelectLbl(1)", "DragSelStartPic(1)", "Wave_Pic(1)"};
 
-class Keys : public EditorTest {
+// A document window as the keys see it: its controls (a status label among them),
+// the window's redraw and its keys.
+class KeyedView : public WindowLikeView {
+public:
+    KeyedView()
+    {
+        auto* label = new QLabel(&window);
+        label->setObjectName(QStringLiteral("SelectLbl(1)"));
+        label->setGeometry(0, 0, 40, 12);
+    }
+    KeyboardCommands keys{*this};
+};
+
+class Keys : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EditorTest::SetUp();
+        MonksReset();
         EditorHooks::PlayTimeBookmarkKey = nullptr;
         EditorHooks::PlayMonkNo = nullptr;
         EditorHooks::PlayStartPos = nullptr;
         MainHooks::PlayControl = [this](int32_t code, int32_t pos) { plays.emplace_back(code, pos); };
-        slot = NewDoc(1);
-        LoadSilence(Doc(slot), 1000);
-        frm = OpenWindow(slot, 400, 300);
-        ActiveMonkNo = slot;
+        frm = Open();
+        slot = frm->slot;
     }
     void TearDown() override
     {
         EditorHooks::PlayTimeBookmarkKey = nullptr;
         EditorHooks::PlayMonkNo = nullptr;
         EditorHooks::PlayStartPos = nullptr;
-        EditorTest::TearDown();
+        views_.clear();
+        MonksReset();
+    }
+
+    // A view of 1000 samples of silence in a slot of its own, shown whole.
+    KeyedView* Open()
+    {
+        auto& v = views_.emplace_back(std::make_unique<KeyedView>());
+        v->Load(Samples(1000));
+        v->slot = MonkAppend();
+        v->record.ViewWholeFile = true;
+        v->window.show();
+        v->Refresh_Wave_View();
+        return v.get();
     }
 
     QWidget* Target(const char* name) const
     {
-        auto* w = frm->findChild<QWidget*>(QString::fromLatin1(name));
+        auto* w = frm->window.findChild<QWidget*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
@@ -69,6 +100,16 @@ protected:
         frm->Refresh_Wave_View();
     }
 
+    // The record of the view in slot n.
+    MonkRecord& Rec(int32_t n)
+    {
+        for (const auto& v : views_)
+            if (v->slot == n)
+                return v->record;
+        ADD_FAILURE() << "no view in slot " << n;
+        return frm->record;
+    }
+
     // A loaded main window; the document window finds it among the top-level widgets.
     std::unique_ptr<MotherFrm> MakeMother()
     {
@@ -79,11 +120,15 @@ protected:
         return m;
     }
 
+    ScriptedEditorHost editorHost_;
     ScriptedMainHost mainHost_;
     ScriptedResponder boxes;
     std::vector<std::pair<int32_t, int32_t>> plays;
     int32_t slot = 0;
-    WaveEditor_Frm* frm = nullptr;
+    KeyedView* frm = nullptr;
+
+private:
+    std::vector<std::unique_ptr<KeyedView>> views_;
 };
 
 TEST_F(Keys, ViewKeysMoveTheStartRoundingHalvesToEven)
@@ -136,14 +181,14 @@ TEST_F(Keys, ShiftAloneHidesTheCursorLines)
     for (const char* target : Targets) {
         SCOPED_TRACE(target);
         View(500, 25);
-        frm->MouseLine(1)->show();
+        frm->ui.mouseLine[1]->show();
         QTest::keyClick(Target(target), Qt::Key_Left, Qt::ShiftModifier);
-        EXPECT_FALSE(frm->MouseLine(1)->isVisibleTo(frm));
+        EXPECT_FALSE(frm->ui.mouseLine[1]->isVisibleTo(&frm->window));
         // Ctrl held first, then Shift and Left: the state is never Shift alone.
-        frm->MouseLine(1)->show();
+        frm->ui.mouseLine[1]->show();
         QKeyEvent both(QEvent::KeyPress, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
         QApplication::sendEvent(Target(target), &both);
-        EXPECT_TRUE(frm->MouseLine(1)->isVisibleTo(frm)) << "only Shift alone hides them";
+        EXPECT_TRUE(frm->ui.mouseLine[1]->isVisibleTo(&frm->window)) << "only Shift alone hides them";
     }
 }
 
@@ -237,10 +282,10 @@ TEST_F(Keys, EscEndsTheModeThenTheDrawingThenTheSelection)
 
         // Drawing ends with the draw timer's tick, the selection stays.
         Rec(slot).MouseMode = MouseDraw;
-        frm->DrawBtnEnblTimer()->start(60000);
+        frm->calls.clear();
         QTest::keyClick(w, Qt::Key_Escape);
         EXPECT_EQ(Rec(slot).MouseMode, MouseSelect);
-        EXPECT_FALSE(frm->DrawBtnEnblTimer()->isActive()) << "the tick ran at once and stopped the timer";
+        EXPECT_EQ(frm->Count("draw menu"), 1) << "the tick runs at once";
         EXPECT_EQ(Rec(slot).SelFrom, 10);
         QTest::keyClick(w, Qt::Key_Escape);
         EXPECT_EQ(Rec(slot).SelFrom, 0);
@@ -302,7 +347,7 @@ TEST_F(Keys, BookmarkCharactersWorkOnlyWhilePlaying)
 
 TEST_F(Keys, KeysTheWindowDoesNotUseReachControlsMadeLater)
 {
-    auto* edit = new QLineEdit(frm);
+    auto* edit = new QLineEdit(&frm->window);
     edit->show();
     View(100, 25);
     QTest::keyClick(edit, Qt::Key_Right);
@@ -315,24 +360,152 @@ TEST_F(Keys, KeysTheWindowDoesNotUseReachControlsMadeLater)
 
 TEST_F(Keys, KeysOfAnotherWindowStayThere)
 {
-    const int32_t other = NewDoc(1);
-    LoadSilence(Doc(other), 1000);
-    WaveEditor_Frm* second = OpenWindow(other, 400, 300);
+    KeyedView* second = Open();
+    const int32_t other = second->slot;
     View(100, 25);
     Rec(other).ViewWholeFile = false;
     Rec(other).ViewFrom = 100;
     Rec(other).ViewLen = 25;
     second->Refresh_Wave_View();
-    QTest::keyClick(second->Wave_Pic(1), Qt::Key_Right);
+    QTest::keyClick(second->ui.wavePic[1], Qt::Key_Right);
     EXPECT_EQ(Rec(other).ViewFrom, 102);
     EXPECT_EQ(Rec(slot).ViewFrom, 100);
 }
 
 TEST_F(Keys, AClickOnAPictureGivesItTheFocus)
 {
-    QWidget* pic = frm->Wave_Pic(1);
+    QWidget* pic = frm->ui.wavePic[1];
     QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_EQ(frm->focusWidget(), pic);
+    EXPECT_EQ(frm->window.focusWidget(), pic);
+}
+
+// ---------------------------------------------------------------- what the window is asked
+
+// The keys called directly on the plain fake: the view they set before the redraw
+// limits it, the Esc order and the window operations each key asks for, and which
+// keys they leave.
+using Calls = std::vector<std::string>;
+
+constexpr int32_t Shift = 1;
+constexpr int32_t Ctrl = 2;
+constexpr int32_t Alt = 4;
+
+class KeysView : public ::testing::Test {
+protected:
+    void SetUp() override { v.Load(Samples(1000)); }
+
+    void View(int32_t from, int32_t len, int32_t selFrom = 0, int32_t selTo = 0)
+    {
+        MonkRecord& r = v.record;
+        r.ViewFrom = from;
+        r.ViewLen = len;
+        r.SelFrom = selFrom;
+        r.SelTo = selTo;
+        r.MouseMode = MouseSelect;
+        r.MouseModeTemp = 0;
+        v.calls.clear();
+    }
+
+    FakeDocumentView v;
+    KeyboardCommands keys{v};
+};
+
+TEST_F(KeysView, ViewKeysSetTheStartWithinTheDocumentAndRedrawOnce)
+{
+    struct Case {
+        const char* what;
+        int key;
+        int32_t shift;
+        int32_t from, len, selFrom, selTo;
+        int32_t expectFrom;
+        Calls calls;
+    };
+    const Calls redraw{"redraw"};
+    const std::vector<Case> cases = {
+        {"Left 97.5", Qt::Key_Left, 0, 100, 25, 0, 0, 98, redraw},
+        {"Right 103.5", Qt::Key_Right, 0, 101, 25, 0, 0, 104, redraw},
+        {"Left past the start", Qt::Key_Left, 0, 1, 25, 0, 0, 1, redraw},
+        // The last start that shows a whole view is the redraw's to find.
+        {"Right near the end", Qt::Key_Right, 0, 976, 25, 0, 0, 978, redraw},
+        {"Right past the end", Qt::Key_Right, 0, 999, 25, 0, 0, 1000, redraw},
+        {"Ctrl+Left", Qt::Key_Left, Ctrl, 500, 25, 0, 0, 1, redraw},
+        {"Ctrl+Right", Qt::Key_Right, Ctrl, 500, 25, 0, 0, 976, redraw},
+        {"Ctrl+Home", Qt::Key_Home, Ctrl, 500, 25, 10, 20, 1, redraw},
+        {"Ctrl+End", Qt::Key_End, Ctrl, 500, 25, 10, 20, 976, redraw},
+        {"Home without a selection", Qt::Key_Home, 0, 500, 25, 0, 0, 500, redraw},
+        {"Home centres the range's start", Qt::Key_Home, 0, 500, 100, 300, 400, 250, redraw},
+        {"End centres the range's end", Qt::Key_End, 0, 500, 100, 300, 400, 350, redraw},
+        {"Home near the start", Qt::Key_Home, 0, 500, 100, 20, 400, 1, redraw},
+        {"Shift+Left hides the lines and redraws", Qt::Key_Left, Shift, 500, 25, 0, 0, 500,
+         {"lines hidden", "redraw"}},
+        {"Alt+Right redraws only", Qt::Key_Right, Alt, 500, 25, 0, 0, 500, redraw},
+        {"Ctrl+Shift+Home redraws only", Qt::Key_Home, Ctrl | Shift, 500, 25, 10, 20, 500, redraw},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        View(c.from, c.len, c.selFrom, c.selTo);
+        EXPECT_TRUE(keys.Form_KeyDown(c.key, c.shift));
+        EXPECT_EQ(v.record.ViewFrom, c.expectFrom);
+        EXPECT_EQ(v.record.ViewLen, c.len);
+        EXPECT_EQ(v.record.SelFrom, c.selFrom);
+        EXPECT_EQ(v.calls, c.calls) << "view keys note no history";
+    }
+}
+
+TEST_F(KeysView, EscEndsTheModeThenTheDrawingThenTheSelection)
+{
+    struct Case {
+        const char* what;
+        int32_t mode, temp;
+        bool dragged;
+        int32_t wantMode, wantTemp;
+        Calls calls;
+    };
+    const std::vector<Case> cases = {
+        {"a temporary mode", MouseDraw, MouseZoomStart, false, MouseDraw, 0, {"pointers"}},
+        {"a selection being dragged", MouseSelectSecond, 0, true, MouseSelectSecond, 0, {}},
+        {"drawing", MouseDraw, 0, false, MouseSelect, 0, {"draw menu", "pointers"}},
+        {"the selection", MouseSelect, 0, false, MouseSelect, 0, {"clear selection"}},
+        {"the second-point mode", MouseSelectSecond, 0, false, MouseSelectSecond, 0, {"clear selection"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        View(500, 25, 10, 20);
+        v.record.MouseMode = c.mode;
+        v.record.MouseModeTemp = c.temp;
+        v.Press.WaveMouseDragged = c.dragged;
+        EXPECT_TRUE(keys.Form_KeyDown(Qt::Key_Escape, 0));
+        EXPECT_EQ(v.record.MouseMode, c.wantMode);
+        EXPECT_EQ(v.record.MouseModeTemp, c.wantTemp);
+        EXPECT_EQ(v.calls, c.calls);
+    }
+}
+
+TEST_F(KeysView, ModeKeysSetTheTemporaryModeAndOtherKeysAreLeft)
+{
+    struct Case {
+        int key;
+        int32_t shift;
+        bool taken;
+        int32_t temp;
+    };
+    const Case cases[] = {
+        {Qt::Key_X, 0, true, MouseZoomClick},
+        {Qt::Key_Z, 0, true, MouseZoomStart},
+        {Qt::Key_Z, Shift, true, MouseZoomStart},
+        {Qt::Key_F4, Ctrl, false, 0}, // the main window closes the document
+        {Qt::Key_A, 0, false, 0},
+        {Qt::Key_Up, Alt, false, 0},
+        {Qt::Key_Down, Shift, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.key) + " shift " + std::to_string(c.shift));
+        View(500, 25, 10, 20);
+        EXPECT_EQ(keys.Form_KeyDown(c.key, c.shift), c.taken);
+        EXPECT_EQ(v.record.MouseModeTemp, c.temp);
+        EXPECT_EQ(v.record.ViewFrom, 500);
+        EXPECT_EQ(v.record.SelFrom, 10);
+    }
 }
 
 } // namespace

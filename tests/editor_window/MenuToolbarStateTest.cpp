@@ -1,6 +1,8 @@
 // The main window's menus and buttons fitted to a document window's document, the
-// draw-button timer and the window's channel toolbar.
+// draw-button timer and the window's channel toolbar, on a fake document view.
 
+#include "editor_window/MenuToolbarState.h"
+#include "editor_window/StatusPanel.h"
 #include "platform/ServicesOverride.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/GuideMessages.h"
@@ -9,7 +11,7 @@
 #include "shell/ShellServices.h"
 
 #include "../support/ScriptedMainHost.h"
-#include "EditorFixture.h"
+#include "FakeDocumentView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,23 +39,32 @@ private:
     ServicesOverride<ShellServices> services{shell::Services()};
 };
 
-// Counts the full redraws through one of the operations every redraw calls.
-class CountingFrm : public WaveEditor_Frm {
+// The window's side of the menu state: the status panel with its channel toolbar,
+// the draw timer at the window's interval, and the channel step reaching the menu
+// state. Counts the full redraws.
+class MenuView : public WindowLikeView {
 public:
-    using WaveEditor_Frm::WaveEditor_Frm;
-    int redraws = 0;
-    void RefreshScrollScale() override
+    MenuView()
     {
-        ++redraws;
-        WaveEditor_Frm::RefreshScrollScale();
+        ui.drawBtnEnblTimer->setInterval(500);
+        panel.Build(640);
+        menu.Build();
     }
+    void MainMenuSetForSelSingleOrBothChan() override
+    {
+        WindowLikeView::MainMenuSetForSelSingleOrBothChan();
+        menu.MainMenuSetForSelSingleOrBothChan();
+    }
+    int redraws() const { return Count("redraw"); }
+
+    StatusPanel panel{*this, ui};
+    MenuToolbarState menu{*this, ui};
 };
 
-class MenuState : public EditorTest {
+class MenuState : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EditorTest::SetUp();
         mother_ = std::make_unique<MotherFrm>();
         mother_->PlacementScreen = [] { return QRect(0, 0, 1280, 800); };
         mother_->Engine()->ScreenRect = [] { return QRect(0, 0, 1280, 800); };
@@ -61,7 +74,7 @@ protected:
 
     void TearDown() override
     {
-        EditorTest::TearDown();
+        views_.clear();
         mother_.reset();
     }
 
@@ -80,8 +93,8 @@ protected:
         return mother_->Button(QLatin1String(array), index)->isEnabled();
     }
 
-    static QToolBar* Bar(WaveEditor_Frm* frm) { return frm->findChild<QToolBar*>(QStringLiteral("MouseToolbar")); }
-    static QAction* ChannelButton(WaveEditor_Frm* frm, const char* key)
+    static QToolBar* Bar(MenuView* frm) { return frm->window.findChild<QToolBar*>(QStringLiteral("MouseToolbar")); }
+    static QAction* ChannelButton(MenuView* frm, const char* key)
     {
         for (QAction* a : Bar(frm)->actions())
             if (a->objectName() == QLatin1String(key))
@@ -89,7 +102,7 @@ protected:
         return nullptr;
     }
     // "SelBoth SelSingle1 SelSingle2" pressed as 1, not as 0, e.g. "100".
-    static std::string Pressed(WaveEditor_Frm* frm)
+    static std::string Pressed(MenuView* frm)
     {
         std::string s;
         for (const char* k : {"SelBoth", "SelSingle1", "SelSingle2"})
@@ -97,16 +110,26 @@ protected:
         return s;
     }
 
-    int32_t Doc(int32_t channels, int32_t bits, int32_t rate)
+    // A document of 1000 samples of silence in the given format, both channels
+    // selected, shown whole.
+    MenuView* Doc(int32_t channels, int32_t bits, int32_t rate)
     {
-        const int32_t slot = NewDoc(channels, bits, rate);
-        LoadSilence(EditorTest::Doc(slot), 1000);
-        Rec(slot).SelBothChan = true;
-        return slot;
+        auto& v = views_.emplace_back(std::make_unique<MenuView>());
+        FileMemoClass& doc = v->Load(Samples(1000), channels == 2 ? Samples(1000) : Samples{}, rate);
+        doc.WavFmtChannel = channels;
+        doc.WavFmtBits = bits;
+        v->record.SelBothChan = true;
+        v->record.ViewWholeFile = true;
+        v->window.show();
+        v->Refresh_Wave_View();
+        return v.get();
     }
 
     std::unique_ptr<MotherFrm> mother_;
     ScriptedMainHost mainHost_;
+
+private:
+    std::vector<std::unique_ptr<MenuView>> views_;
 };
 
 TEST_F(MenuState, FormatItemsFollowTheDocumentAndItem9KeepsTheLastUnusualRate)
@@ -131,9 +154,8 @@ TEST_F(MenuState, FormatItemsFollowTheDocumentAndItem9KeepsTheLastUnusualRate)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.channels) + " ch " + std::to_string(c.rate) + " Hz");
-        const int32_t slot = Doc(c.channels, c.bits, c.rate);
-        WaveEditor_Frm* frm = OpenWindow(slot);
-        frm->MainMenuSetAllForThisWindow();
+        MenuView* frm = Doc(c.channels, c.bits, c.rate);
+        frm->menu.MainMenuSetAllForThisWindow();
         EXPECT_EQ(Item("Format_Channel_Mono_Menu")->isChecked(), c.mono);
         EXPECT_EQ(Item("Format_Channel_Stereo_Menu")->isChecked(), c.stereo);
         EXPECT_EQ(Item("Format_Bit_Menu", 0)->isChecked(), c.bit8);
@@ -151,16 +173,16 @@ TEST_F(MenuState, FormatItemsFollowTheDocumentAndItem9KeepsTheLastUnusualRate)
 
 TEST_F(MenuState, ChannelItemsOfTheTransformMenuNeedStereo)
 {
-    WaveEditor_Frm* monoFrm = OpenWindow(Doc(1, 16, 44100));
-    WaveEditor_Frm* stereoFrm = OpenWindow(Doc(2, 16, 44100));
+    MenuView* monoFrm = Doc(1, 16, 44100);
+    MenuView* stereoFrm = Doc(2, 16, 44100);
     // Until their commands are installed the items stay grey, stereo or not.
-    stereoFrm->MainMenuSetForFormat();
+    stereoFrm->menu.MainMenuSetForFormat();
     EXPECT_FALSE(Item("Interchange_Mnu")->isEnabled());
     EXPECT_FALSE(Item("ChannelMixMnu")->isEnabled());
     MotherFrm::MarkCommandInstalled(Item("Interchange_Mnu"));
     MotherFrm::MarkCommandInstalled(Item("ChannelMixMnu"));
     for (auto [frm, on] : {std::pair{stereoFrm, true}, std::pair{monoFrm, false}, std::pair{stereoFrm, true}}) {
-        frm->MainMenuSetForFormat();
+        frm->menu.MainMenuSetForFormat();
         EXPECT_EQ(Item("Interchange_Mnu")->isEnabled(), on);
         EXPECT_EQ(Item("ChannelMixMnu")->isEnabled(), on);
         EXPECT_EQ(ButtonOn("TransBtnPic", 4), on);
@@ -188,11 +210,10 @@ TEST_F(MenuState, ChannelChoiceShowsOnTheButtonsAndTheSelectMenu)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int32_t slot = Doc(c.channels, 16, 44100);
-        Rec(slot).SelBothChan = c.both;
-        Rec(slot).SelChan = c.chan;
-        WaveEditor_Frm* frm = OpenWindow(slot);
-        frm->MainMenuSetAllForThisWindow();
+        MenuView* frm = Doc(c.channels, 16, 44100);
+        frm->record.SelBothChan = c.both;
+        frm->record.SelChan = c.chan;
+        frm->menu.MainMenuSetAllForThisWindow();
         for (const char* k : {"SelBoth", "SelSingle1", "SelSingle2"})
             EXPECT_EQ(ChannelButton(frm, k)->isEnabled(), c.buttonsEnabled) << k;
         EXPECT_EQ(Pressed(frm), c.pressed);
@@ -204,12 +225,11 @@ TEST_F(MenuState, ChannelChoiceShowsOnTheButtonsAndTheSelectMenu)
 
 TEST_F(MenuState, DrawItemsAndButtonsFollowTheMouseMode)
 {
-    const int32_t slot = Doc(1, 16, 44100);
-    WaveEditor_Frm* frm = OpenWindow(slot);
+    MenuView* frm = Doc(1, 16, 44100);
     for (int32_t mode : {7, 0, 2, 7, 8}) {
         SCOPED_TRACE(mode);
-        Rec(slot).MouseMode = mode;
-        frm->MainMenuSetAllForThisWindow();
+        frm->record.MouseMode = mode;
+        frm->menu.MainMenuSetAllForThisWindow();
         const bool drawing = mode == 7;
         EXPECT_EQ(Item("Draw_Mnu", 1)->isEnabled(), !drawing);
         EXPECT_EQ(Item("Draw_Mnu", 2)->isEnabled(), drawing);
@@ -233,14 +253,13 @@ TEST_F(MenuState, ReplayButtonsNeedAPlayRangeAndAPlaySide)
         {"range, no play side", 10, 500, false, false},
         {"no range, no play side", 0, 0, false, false},
     };
-    const int32_t slot = Doc(2, 16, 44100);
-    WaveEditor_Frm* frm = OpenWindow(slot);
+    MenuView* frm = Doc(2, 16, 44100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MainHooks::PlayControl = c.plays ? std::function<void(int32_t, int32_t)>([](int32_t, int32_t) {}) : nullptr;
-        Rec(slot).PlayFrom = c.playFrom;
-        Rec(slot).PlayTo = c.playTo;
-        frm->MainMenuSetAllForThisWindow();
+        frm->record.PlayFrom = c.playFrom;
+        frm->record.PlayTo = c.playTo;
+        frm->menu.MainMenuSetAllForThisWindow();
         for (int i = 2; i <= 6; ++i)
             EXPECT_EQ(ButtonOn("PlayBtnPic", i), c.enabled) << "PlayBtnPic(" << i << ")";
     }
@@ -249,57 +268,54 @@ TEST_F(MenuState, ReplayButtonsNeedAPlayRangeAndAPlaySide)
 TEST_F(MenuState, ReplayButtonsKeepTheirLookWhileSomethingPlays)
 {
     MainHooks::PlayControl = [](int32_t, int32_t) {};
-    const int32_t playing = Doc(2, 16, 44100);
-    const int32_t fresh = Doc(2, 16, 44100);
-    Rec(playing).PlayFrom = 1;
-    Rec(playing).PlayTo = 500;
-    WaveEditor_Frm* playingFrm = OpenWindow(playing);
-    WaveEditor_Frm* freshFrm = OpenWindow(fresh);
-    playingFrm->MainMenuSetAllForThisWindow();
+    MenuView* playingFrm = Doc(2, 16, 44100);
+    MenuView* freshFrm = Doc(2, 16, 44100);
+    playingFrm->record.PlayFrom = 1;
+    playingFrm->record.PlayTo = 500;
+    playingFrm->menu.MainMenuSetAllForThisWindow();
     auto* timer = mother_->findChild<QTimer*>(QStringLiteral("PlayPosTimer"));
     ASSERT_NE(timer, nullptr);
     timer->start(60000);
 
     // Activating a document that never played must not take Stop away.
-    freshFrm->MainMenuSetAllForThisWindow();
+    freshFrm->menu.MainMenuSetAllForThisWindow();
     for (int i = 2; i <= 6; ++i)
         EXPECT_TRUE(ButtonOn("PlayBtnPic", i)) << "PlayBtnPic(" << i << ")";
 
     timer->stop();
-    freshFrm->MainMenuSetAllForThisWindow();
+    freshFrm->menu.MainMenuSetAllForThisWindow();
     for (int i = 2; i <= 6; ++i)
         EXPECT_FALSE(ButtonOn("PlayBtnPic", i)) << "PlayBtnPic(" << i << ")";
 }
 
 TEST_F(MenuState, DrawTimerRestoresTheDrawMenuOnceDrawingHasEnded)
 {
-    const int32_t slot = Doc(1, 16, 44100);
-    WaveEditor_Frm* frm = OpenWindow(slot);
-    Rec(slot).MouseMode = 7;
-    frm->MainMenuSetForDraw();
-    frm->DrawBtnEnblTimer()->start();
+    MenuView* frm = Doc(1, 16, 44100);
+    frm->record.MouseMode = 7;
+    frm->menu.MainMenuSetForDraw();
+    frm->ui.drawBtnEnblTimer->start();
 
     // Still drawing: the tick changes nothing.
-    frm->DrawBtnEnblTimer_Timer();
-    EXPECT_TRUE(frm->DrawBtnEnblTimer()->isActive());
+    frm->menu.DrawBtnEnblTimer_Timer();
+    EXPECT_TRUE(frm->ui.drawBtnEnblTimer->isActive());
     EXPECT_FALSE(Item("Draw_Mnu", 1)->isEnabled());
 
     // Left some other way (as a Select command would); the running timer notices.
-    Rec(slot).MouseMode = 0;
+    frm->record.MouseMode = 0;
     EXPECT_FALSE(Item("Draw_Mnu", 1)->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!frm->DrawBtnEnblTimer()->isActive(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!frm->ui.drawBtnEnblTimer->isActive(), 10000);
     EXPECT_TRUE(Item("Draw_Mnu", 1)->isEnabled());
     EXPECT_FALSE(Item("Draw_Mnu", 2)->isEnabled());
     EXPECT_TRUE(ButtonOn("GenerateBtnPic", 0));
     EXPECT_FALSE(ButtonOn("GenerateBtnPic", 1));
 
     // Run at once (as Esc does) it restores the menu without waiting.
-    Rec(slot).MouseMode = 7;
-    frm->MainMenuSetForDraw();
-    frm->DrawBtnEnblTimer()->start();
-    Rec(slot).MouseMode = 0;
-    frm->DrawBtnEnblTimer_Timer();
-    EXPECT_FALSE(frm->DrawBtnEnblTimer()->isActive());
+    frm->record.MouseMode = 7;
+    frm->menu.MainMenuSetForDraw();
+    frm->ui.drawBtnEnblTimer->start();
+    frm->record.MouseMode = 0;
+    frm->menu.DrawBtnEnblTimer_Timer();
+    EXPECT_FALSE(frm->ui.drawBtnEnblTimer->isActive());
     EXPECT_TRUE(Item("Draw_Mnu", 1)->isEnabled());
 }
 
@@ -320,17 +336,16 @@ TEST_F(MenuState, ChannelButtonClickSetsTheChoiceRefitsAndRedraws)
         {true, 2, "SelBoth", true, 2, "100"},       // already pressed: still refits and redraws
         {false, 1, "SelSingle1", false, 1, "010"}, // the same
     };
-    const int32_t slot = Doc(2, 16, 44100);
-    auto* frm = OpenWindow<CountingFrm>(slot);
+    MenuView* frm = Doc(2, 16, 44100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        MonkRecord& rec = Rec(slot);
+        MonkRecord& rec = frm->record;
         rec.SelBothChan = c.both;
         rec.SelChan = c.chan;
         rec.SelFrom = 100;
         rec.SelTo = 200;
-        frm->MainMenuSetAllForThisWindow();
-        const int redraws = frm->redraws;
+        frm->menu.MainMenuSetAllForThisWindow();
+        const int redraws = frm->redraws();
 
         QTest::mouseClick(Bar(frm)->widgetForAction(ChannelButton(frm, c.key)), Qt::LeftButton);
 
@@ -341,19 +356,19 @@ TEST_F(MenuState, ChannelButtonClickSetsTheChoiceRefitsAndRedraws)
         EXPECT_EQ(Pressed(frm), c.pressed);
         EXPECT_EQ(Item("SelectBoth_Mnu")->isChecked(), c.wantBoth);
         EXPECT_EQ(Item("SelectOther_Mnu")->isEnabled(), !c.wantBoth);
-        EXPECT_EQ(frm->redraws, redraws + 1);
+        EXPECT_EQ(frm->redraws(), redraws + 1);
     }
 
-    const int redraws = frm->redraws;
-    frm->MouseToolbar_ButtonClick(QStringLiteral("SelSingle3"));
-    EXPECT_EQ(frm->redraws, redraws);
-    EXPECT_FALSE(Rec(slot).SelBothChan);
-    EXPECT_EQ(Rec(slot).SelChan, 1);
+    const int redraws = frm->redraws();
+    frm->menu.MouseToolbar_ButtonClick(QStringLiteral("SelSingle3"));
+    EXPECT_EQ(frm->redraws(), redraws);
+    EXPECT_FALSE(frm->record.SelBothChan);
+    EXPECT_EQ(frm->record.SelChan, 1);
 }
 
 TEST_F(MenuState, ChannelButtonsHaveTheirOwnPictures)
 {
-    WaveEditor_Frm* frm = OpenWindow(Doc(2, 16, 44100));
+    MenuView* frm = Doc(2, 16, 44100);
     QList<QImage> pictures;
     for (const char* k : {"SelBoth", "SelSingle1", "SelSingle2"}) {
         QAction* a = ChannelButton(frm, k);
@@ -369,7 +384,7 @@ TEST_F(MenuState, ChannelButtonsHaveTheirOwnPictures)
 TEST_F(MenuState, PointerOverAChannelButtonPutsItsHintOnTheStatusLine)
 {
     StatusLine status;
-    WaveEditor_Frm* frm = OpenWindow(Doc(2, 16, 44100));
+    MenuView* frm = Doc(2, 16, 44100);
     const char* hints[] = {"Click/ON this to select both channels.", "Click/ON this to select Left channel only.",
                            "Click/ON this to select Right channel only."};
     const char* keys[] = {"SelBoth", "SelSingle1", "SelSingle2"};
@@ -379,7 +394,7 @@ TEST_F(MenuState, PointerOverAChannelButtonPutsItsHintOnTheStatusLine)
         const QRect g = button->geometry();
         for (int x : {g.left(), g.center().x(), g.left() + g.width() - 1}) {
             status.texts.clear();
-            frm->MouseToolbar_MouseMove(float(x));
+            frm->menu.MouseToolbar_MouseMove(float(x));
             EXPECT_EQ(status.texts, QStringList{QLatin1String(hints[i])}) << "x " << x;
         }
         // A real pointer move over the button, in the button's own pixels.
@@ -392,8 +407,8 @@ TEST_F(MenuState, PointerOverAChannelButtonPutsItsHintOnTheStatusLine)
     // Outside every button the status line is left as it is.
     QWidget* last = Bar(frm)->widgetForAction(ChannelButton(frm, "SelSingle2"));
     status.texts.clear();
-    frm->MouseToolbar_MouseMove(float(last->x() + last->width() + 3));
-    frm->MouseToolbar_MouseMove(-1);
+    frm->menu.MouseToolbar_MouseMove(float(last->x() + last->width() + 3));
+    frm->menu.MouseToolbar_MouseMove(-1);
     EXPECT_TRUE(status.texts.isEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include "shell/ShellServices.h"
 #include "shell/UserGuideFrm.h"
 
+#include "../support/RecordedStatusLine.h"
 #include "EditorFixture.h"
 
 #include <QApplication>
@@ -28,17 +29,6 @@ public:
     }
     int redraws = 0;
     int dragRefreshes = 0;
-};
-
-// Status-line hints, as the main window would show them.
-class RecordedStatusLine : public StatusLineView {
-public:
-    RecordedStatusLine() { services->statusLine = this; }
-    void SetStatusGuideText(const QString& text) override { texts.push_back(text); }
-    std::vector<QString> texts;
-
-private:
-    ServicesOverride<ShellServices> services{shell::Services()};
 };
 
 class MouseTest : public EditorTest {

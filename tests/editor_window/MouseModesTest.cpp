@@ -1,41 +1,159 @@
 // Selecting, zooming and panning with the mouse on the channel pictures: gestures
-// sent as Qt mouse events, checked on the document record and the pictures.
+// sent as Qt mouse events, checked on the document record and the pictures of a fake
+// document view.
 
+#include "document/SettingsGlobals.h"
+#include "editor_window/MouseDrawing.h"
+#include "editor_window/MouseModes.h"
 #include "editor_window/PointerArt.h"
 #include "shell/ButtonPictureEngine.h"
+#include "shell/GuideMessages.h"
 #include "shell/MotherFrm.h"
+#include "shell/ObjColors.h"
+#include "shell/UserGuideFrm.h"
 #include "storage/Numbers.h"
 
 #include "../support/FileWatch.h"
-#include "MouseFixture.h"
+#include "../support/RecordedStatusLine.h"
+#include "FakeDocumentView.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QDir>
 #include <QFile>
-#include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
-class MouseModesTest : public MouseTest {
+// The window's side of the mouse modes: the channel pictures' mouse events reach
+// them as the window's event filter hands them on, the pointer step is theirs, and
+// the redraw also paints the pictures (a pattern of their own) and backs them up.
+class ModesView : public WindowLikeView {
+public:
+    ModesView(int w, int h)
+        : WindowLikeView(w, h)
+    {
+        modes.Build();
+        for (int i : {1, 2}) {
+            ui.wavePic[size_t(i)]->setMouseTracking(true);
+            ui.wavePic[size_t(i)]->installEventFilter(&events_);
+        }
+    }
+    void ResetMousePtrIcon() override
+    {
+        WindowLikeView::ResetMousePtrIcon();
+        modes.ResetMousePtrIcon();
+    }
+    void Refresh_Wave_View() override
+    {
+        WindowLikeView::Refresh_Wave_View();
+        for (int i : {1, 2}) {
+            QImage& img = ui.wavePic[size_t(i)]->Image();
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    img.setPixel(x, y, qRgb((x + Rec().ViewFrom) % 256, y % 256, 60 * i));
+        }
+        BackupWaveView();
+    }
+    void BackupWaveView() override
+    {
+        WindowLikeView::BackupWaveView();
+        for (int i : {1, 2})
+            ui.waveBakPic[size_t(i)]->SetPicture(ui.wavePic[size_t(i)]->Image());
+    }
+    int redraws() const { return Count("redraw"); }
+    int dragRefreshes() const { return Count("status drag"); }
+
+    MouseDrawing drawing{*this, ui};
+    MouseModes modes{*this, ui, drawing};
+
+private:
+    class PictureEvents : public QObject {
+    public:
+        explicit PictureEvents(ModesView& view)
+            : view_(view)
+        {
+        }
+        bool eventFilter(QObject* watched, QEvent* e) override
+        {
+            switch (e->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonRelease:
+                return view_.modes.PictureMouseEvent(watched == view_.ui.wavePic[1] ? 1 : 2,
+                                                     static_cast<QMouseEvent*>(e));
+            default:
+                return false;
+            }
+        }
+
+    private:
+        ModesView& view_;
+    };
+    PictureEvents events_{*this};
+};
+
+class MouseModesTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        savedChance_ = MouseModes::HintChance;
+        MouseModes::HintChance = [] { return 0.5; }; // no hint left to chance
+    }
+    void TearDown() override
+    {
+        UserGuideClose();
+        views_.clear();
+        MouseModes::HintChance = savedChance_;
+    }
+
+    // A view of w x h pixel pictures, shown, with a document of these samples
+    // (right ones for stereo) at the given rate and bits, showing it whole.
+    ModesView* Open(const Samples& left, const Samples& right = {}, int32_t rate = 1000, int32_t bits = 16,
+                    int w = 401, int h = 200)
+    {
+        auto& v = views_.emplace_back(std::make_unique<ModesView>(w, h));
+        v->record.FileMemo = std::make_shared<FileMemoClass>(v->store.store);
+        FileMemoClass& doc = *v->record.FileMemo;
+        doc.WavFmtChannel = right.empty() ? 1 : 2;
+        doc.WavFmtBits = bits;
+        doc.WavFmtFreq = rate;
+        if (!left.empty())
+            LoadSamples(doc, left, right);
+        Show(*v);
+        return v.get();
+    }
+    static void Show(ModesView& v)
+    {
+        v.window.show();
+        v.record.ViewFrom = 1;
+        v.record.ViewLen = v.record.FileMemo ? v.record.FileMemo->WavWaveINos : 0;
+        v.record.ViewWholeFile = true;
+        v.Refresh_Wave_View();
+    }
+
     // A mono document of 400 samples shown whole in a picture 401 px wide: sample s
     // lies at x = s - 1.
-    CountingFrm* Doc400(int32_t channels = 1)
+    ModesView* Doc400(int32_t channels = 1)
     {
-        const int32_t slot = NewDoc(channels, 16, 1000);
         Samples s(400);
         for (int i = 0; i < 400; ++i)
             s[size_t(i)] = int16_t(i * 50 - 10000);
-        LoadSamples(Doc(slot), s, channels == 2 ? s : Samples{});
-        auto* frm = OpenWindow<CountingFrm>(slot, 401, 300);
+        ModesView* frm = Open(s, channels == 2 ? s : Samples{});
         EXPECT_DOUBLE_EQ(frm->Rec().XScale, 1.0);
         return frm;
     }
@@ -54,6 +172,78 @@ protected:
     {
         return m->findChild<QLabel*>(QStringLiteral("DisplayPosLbl(%1)").arg(i))->text();
     }
+
+    // The x of sample s in the current view.
+    static double XOf(ModesView* frm, int64_t s)
+    {
+        const MonkRecord& rec = frm->Rec();
+        return (double(s) - rec.ViewFrom) * rec.XScale;
+    }
+    // The y of sample value v.
+    static double YOf(ModesView* frm, double v) { return frm->Rec().CenterY - v * frm->Rec().YScale; }
+
+    static void Send(ModesView* frm, int i, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
+                     QPointF at)
+    {
+        QWidget* pic = frm->ui.wavePic[size_t(i)];
+        QMouseEvent e(type, at, pic->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(pic, &e);
+    }
+    static void PressAt(ModesView* frm, int i, Qt::MouseButton b, QPointF at)
+    {
+        Send(frm, i, QEvent::MouseButtonPress, b, b, at);
+    }
+    static void MoveTo(ModesView* frm, int i, QPointF at, Qt::MouseButtons held = Qt::LeftButton)
+    {
+        Send(frm, i, QEvent::MouseMove, Qt::NoButton, held, at);
+    }
+    static void ReleaseAt(ModesView* frm, int i, Qt::MouseButton b, QPointF at)
+    {
+        Send(frm, i, QEvent::MouseButtonRelease, b, Qt::NoButton, at);
+    }
+    // The second press of a double click, as Qt sends it.
+    static void DoubleAt(ModesView* frm, int i, Qt::MouseButton b, QPointF at)
+    {
+        Send(frm, i, QEvent::MouseButtonDblClick, b, b, at);
+    }
+
+    // The same at the middle height of the picture, by sample.
+    static QPointF At(ModesView* frm, int64_t s) { return {XOf(frm, s), frm->Rec().CenterY}; }
+    static void Press(ModesView* frm, int i, Qt::MouseButton b, int64_t s) { PressAt(frm, i, b, At(frm, s)); }
+    // A move once the press's wait is over.
+    static void Move(ModesView* frm, int i, int64_t s, Qt::MouseButtons held = Qt::LeftButton)
+    {
+        Tick(frm);
+        MoveTo(frm, i, At(frm, s), held);
+    }
+    static void Release(ModesView* frm, int i, Qt::MouseButton b, int64_t s) { ReleaseAt(frm, i, b, At(frm, s)); }
+    static void Click(ModesView* frm, int i, Qt::MouseButton b, int64_t s)
+    {
+        Press(frm, i, b, s);
+        Release(frm, i, b, s);
+    }
+
+    // MouseMoveWaitTimer's tick.
+    static void Tick(ModesView* frm)
+    {
+        QTimer* timer = frm->ui.mouseMoveWaitTimer;
+        if (timer->isActive())
+            QMetaObject::invokeMethod(timer, "timeout");
+    }
+
+    // The key of the new-user tip on show, "" when none is.
+    static QString TipShown()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* g = qobject_cast<UserGuideFrm*>(w); g && !g->Unloaded() && g->isVisible())
+                return g->ShortText1;
+        return QString();
+    }
+
+private:
+    DisplayGlobals globals_;
+    std::vector<std::unique_ptr<ModesView>> views_;
+    std::function<double()> savedChance_;
 };
 
 // ---------------------------------------------------------------- selecting
@@ -105,7 +295,7 @@ TEST_F(MouseModesTest, ClicksRightClicksAndDragsSetTheSelection)
         {"the end mode without a selection", 0, 0, 3, {{'p', L, 150}, {'r', L, 150}}, 1, 150, 0},
         {"the end mode left of the start", 100, 200, 3, {{'p', M, 50}, {'r', M, 50}}, 1, 50, 0},
     };
-    CountingFrm* frm = Doc400();
+    ModesView* frm = Doc400();
     MonkRecord& rec = frm->Rec();
     for (const SelectCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,8 +324,8 @@ TEST_F(MouseModesTest, ClicksRightClicksAndDragsSetTheSelection)
 
 TEST_F(MouseModesTest, MovesWaitForTheTimerAfterAPress)
 {
-    CountingFrm* frm = Doc400();
-    auto* timer = frm->findChild<QTimer*>(QStringLiteral("MouseMoveWaitTimer"));
+    ModesView* frm = Doc400();
+    auto* timer = frm->window.findChild<QTimer*>(QStringLiteral("MouseMoveWaitTimer"));
     Press(frm, 1, Qt::LeftButton, 100);
     EXPECT_TRUE(frm->Press.MouseMoveWait);
     EXPECT_TRUE(timer->isActive());
@@ -145,7 +335,7 @@ TEST_F(MouseModesTest, MovesWaitForTheTimerAfterAPress)
     // Moved away within the wait: still a click where it was pressed.
     MoveTo(frm, 1, At(frm, 200));
     EXPECT_FALSE(frm->Press.WaveMouseDragged);
-    EXPECT_EQ(frm->dragRefreshes, 1) << "only the press shows its pending point";
+    EXPECT_EQ(frm->dragRefreshes(), 1) << "only the press shows its pending point";
     Release(frm, 1, Qt::LeftButton, 200);
     EXPECT_EQ(frm->Rec().SelFrom, 100);
     EXPECT_EQ(frm->Rec().SelTo, 100);
@@ -180,7 +370,7 @@ TEST_F(MouseModesTest, AClickOnARangeOffersTheFreshSelectionTip)
         {"a drag on a range", 100, 200, true, false},
         {"a click on a point", 100, 100, false, false},
     };
-    CountingFrm* frm = Doc400();
+    ModesView* frm = Doc400();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UserGuideClose();
@@ -205,9 +395,11 @@ protected:
     static constexpr int32_t Margin = 20000;
     static constexpr int32_t FileFrames = 200;
 
-    CountingFrm* Doc()
+    ModesView* Doc()
     {
-        file = t.path(QStringLiteral("middle.raw"));
+        ModesView* frm = Open(Samples{}, Samples{}, 8000);
+        frm->record.FileMemo->WavFmtChannel = 2;
+        file = frm->store.path(QStringLiteral("middle.raw"));
         QFile f(file);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         for (int i = 0; i < FileFrames; ++i) {
@@ -215,7 +407,7 @@ protected:
             f.write(reinterpret_cast<const char*>(frame), sizeof frame);
         }
         f.close();
-        WaveBlockMod& s = t.store;
+        WaveBlockMod& s = frm->store.store;
         const int32_t entry = s.OrgFileRegister(file, 2, 16);
         EXPECT_NE(entry, 0);
         std::vector<int32_t> lists[2];
@@ -229,18 +421,18 @@ protected:
             s.BlockMutable(tail).WavPos = Margin + FileFrames + 1;
             lists[side] = {head, mid, tail};
         }
-        const int32_t slot = NewDoc(2, 16, 8000);
         BlockCarrBuffClass l(s), r(s);
         l.BuffBlocksPutFresh(lists[0]);
         r.BuffBlocksPutFresh(lists[1]);
-        FileMemoClass& d = MouseTest::Doc(slot);
+        FileMemoClass& d = *frm->record.FileMemo;
         d.SwitchUndoOff = true;
         d.WaveDataInsert(1, 0, &l, &r, QString(), true);
         d.SwitchUndoOff = false;
-        return OpenWindow<CountingFrm>(slot, 401, 300);
+        Show(*frm);
+        return frm;
     }
 
-    static int32_t ColumnOf(WaveEditor_Frm* frm, int32_t s) { return int32_t(RoundHalfEven(XOf(frm, s))); }
+    static int32_t ColumnOf(ModesView* frm, int32_t s) { return int32_t(RoundHalfEven(XOf(frm, s))); }
 
     // The backup with columns a..b-1 inverted.
     static QImage Inverted(const QImage& bak, int a, int b)
@@ -268,7 +460,7 @@ TEST_F(DragFeedback, ShowsTheBackupWithTheSpanInvertedAndReadsNoSample)
         {"only the right channel", false, 2, {false, false, true}},
         {"only the left channel", false, 1, {false, true, false}},
     };
-    CountingFrm* frm = Doc();
+    ModesView* frm = Doc();
     const int32_t len = frm->Rec().FileMemo->WavWaveINos;
     ASSERT_EQ(len, 2 * Margin + FileFrames);
     AccessWatch watch(file);
@@ -280,7 +472,8 @@ TEST_F(DragFeedback, ShowsTheBackupWithTheSpanInvertedAndReadsNoSample)
         frm->Rec().MouseMode = MouseSelect;
         frm->Refresh_Wave_View();
         watch.Reads();
-        const QImage bak[3] = {QImage(), frm->WaveBak_Pic(1)->Image().copy(), frm->WaveBak_Pic(2)->Image().copy()};
+        const QImage bak[3] = {QImage(), frm->ui.waveBakPic[1]->Image().copy(),
+                               frm->ui.waveBakPic[2]->Image().copy()};
         Press(frm, c.picture, Qt::LeftButton, start);
         for (int32_t to : {start / 2, end, end - 100}) {
             Move(frm, c.picture, to);
@@ -289,7 +482,8 @@ TEST_F(DragFeedback, ShowsTheBackupWithTheSpanInvertedAndReadsNoSample)
                 std::swap(a, b);
             for (int i : {1, 2}) {
                 const QImage want = c.shown[i] ? Inverted(bak[i], a, b) : bak[i];
-                EXPECT_TRUE(frm->Wave_Pic(i)->Image() == want) << "picture " << i << " after a move to " << to;
+                EXPECT_TRUE(frm->ui.wavePic[size_t(i)]->Image() == want)
+                    << "picture " << i << " after a move to " << to;
             }
             EXPECT_EQ(frm->Press.DragSelFrom, std::min(start, to));
             EXPECT_EQ(frm->Press.DragSelTo, std::max(start, to));
@@ -320,7 +514,7 @@ TEST_F(MouseModesTest, ZoomRangeFromTwoPresses)
         {"right to left", 300, 100, 100, 200},
         {"the same sample twice gives the least view", 300, 300, 300, 10},
     };
-    CountingFrm* frm = Doc400();
+    ModesView* frm = Doc400();
     MonkRecord& rec = frm->Rec();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,17 +523,17 @@ TEST_F(MouseModesTest, ZoomRangeFromTwoPresses)
         rec.ViewWholeFile = true;
         rec.MouseModeTemp = MouseZoomStart;
         frm->Refresh_Wave_View();
-        const QImage before = frm->Wave_Pic(1)->Image().copy();
-        const int redraws = frm->redraws;
+        const QImage before = frm->ui.wavePic[1]->Image().copy();
+        const int redraws = frm->redraws();
         const QPointF at = At(frm, c.first);
         PressAt(frm, 1, Qt::LeftButton, at);
         ReleaseAt(frm, 1, Qt::LeftButton, at);
         EXPECT_EQ(rec.MouseModeTemp, MouseZoomEnd);
         EXPECT_EQ(rec.ZoomFrom, c.first);
         EXPECT_FALSE(rec.ViewWholeFile);
-        EXPECT_EQ(frm->redraws, redraws) << "the first end is only marked";
+        EXPECT_EQ(frm->redraws(), redraws) << "the first end is only marked";
         // The marker: the zoom-start picture with its top-left at 10 px left of and 14 px above the press.
-        const QImage& now = frm->Wave_Pic(1)->Image();
+        const QImage& now = frm->ui.wavePic[1]->Image();
         QImage want = before.copy();
         {
             QPainter p(&want);
@@ -352,7 +546,7 @@ TEST_F(MouseModesTest, ZoomRangeFromTwoPresses)
         EXPECT_EQ(rec.MouseModeTemp, 0);
         EXPECT_EQ(rec.ViewFrom, c.wantFrom);
         EXPECT_EQ(rec.ViewLen, c.wantLen);
-        EXPECT_EQ(frm->redraws, redraws + 1);
+        EXPECT_EQ(frm->redraws(), redraws + 1);
     }
 }
 
@@ -374,7 +568,7 @@ TEST_F(MouseModesTest, ZoomAtClick)
         {"right on the whole document keeps it", 1, 400, Qt::RightButton, 100, 1, 400, true},
         {"the middle button keeps the view", 100, 100, Qt::MiddleButton, 120, 100, 100, false},
     };
-    CountingFrm* frm = Doc400();
+    ModesView* frm = Doc400();
     MonkRecord& rec = frm->Rec();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,13 +577,13 @@ TEST_F(MouseModesTest, ZoomAtClick)
         rec.ViewWholeFile = false;
         rec.MouseModeTemp = MouseZoomClick;
         frm->Refresh_Wave_View();
-        const int redraws = frm->redraws;
+        const int redraws = frm->redraws();
         Click(frm, 1, c.button, c.at);
         EXPECT_EQ(rec.ViewFrom, c.wantFrom);
         EXPECT_EQ(rec.ViewLen, c.wantLen);
         EXPECT_EQ(rec.ViewWholeFile, c.wantWhole);
         EXPECT_EQ(rec.MouseModeTemp, MouseZoomClick) << "zooming at a click stays on";
-        EXPECT_EQ(frm->redraws, redraws + 1);
+        EXPECT_EQ(frm->redraws(), redraws + 1);
     }
 }
 
@@ -411,7 +605,7 @@ TEST_F(MouseModesTest, PanKeepsTheGrabbedSampleUnderThePointerWithinTheDocument)
         {"not moved", 150, 100, 200, 200, 150, 0},
         {"the whole document has nowhere to go", 1, 400, 200, 100, 1, 0},
     };
-    CountingFrm* frm = Doc400();
+    ModesView* frm = Doc400();
     MonkRecord& rec = frm->Rec();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -421,14 +615,14 @@ TEST_F(MouseModesTest, PanKeepsTheGrabbedSampleUnderThePointerWithinTheDocument)
         rec.SelFrom = rec.SelTo = 0;
         rec.MouseModeTemp = MousePan;
         frm->Refresh_Wave_View();
-        const int redraws = frm->redraws;
+        const int redraws = frm->redraws();
         const QPointF to = At(frm, c.to);
         Press(frm, 1, Qt::LeftButton, c.grab);
         Tick(frm);
         MoveTo(frm, 1, to);
         EXPECT_EQ(rec.ViewFrom, c.wantFrom);
         EXPECT_EQ(rec.ViewLen, c.viewLen);
-        EXPECT_EQ(frm->redraws, redraws + c.redraws);
+        EXPECT_EQ(frm->redraws(), redraws + c.redraws);
         ReleaseAt(frm, 1, Qt::LeftButton, to);
         EXPECT_EQ(rec.MouseModeTemp, MousePan);
         EXPECT_EQ(rec.SelFrom, 0);
@@ -440,18 +634,19 @@ TEST_F(MouseModesTest, PanKeepsTheGrabbedSampleUnderThePointerWithinTheDocument)
 class LongDocument : public MouseModesTest {
 protected:
     static constexpr int32_t Len = 2100000000;
-    CountingFrm* Make()
+    ModesView* Make()
     {
-        t.store.SetBlockSizeOverride(0); // blocks of the budget's size, so few of them
-        const int32_t slot = NewDoc(1, 16, 44100);
-        LoadSilence(MouseTest::Doc(slot), Len);
-        return OpenWindow<CountingFrm>(slot, 401, 300);
+        ModesView* frm = Open(Samples{}, Samples{}, 44100);
+        frm->store.store.SetBlockSizeOverride(0); // blocks of the budget's size, so few of them
+        LoadSilence(*frm->record.FileMemo, Len);
+        Show(*frm);
+        return frm;
     }
 };
 
 TEST_F(LongDocument, ZoomingOutPastThe32BitRangeShowsItAll)
 {
-    CountingFrm* frm = Make();
+    ModesView* frm = Make();
     MonkRecord& rec = frm->Rec();
     rec.ViewFrom = 1;
     rec.ViewLen = 1500000000; // / 0.6 passes 2^31
@@ -466,7 +661,7 @@ TEST_F(LongDocument, ZoomingOutPastThe32BitRangeShowsItAll)
 
 TEST_F(LongDocument, PanningFarPastTheEndStopsThere)
 {
-    CountingFrm* frm = Make();
+    ModesView* frm = Make();
     MonkRecord& rec = frm->Rec();
     rec.ViewLen = 100000000;
     rec.ViewFrom = Len - rec.ViewLen; // the last view
@@ -474,13 +669,13 @@ TEST_F(LongDocument, PanningFarPastTheEndStopsThere)
     rec.MouseModeTemp = MousePan;
     frm->Refresh_Wave_View();
     ASSERT_EQ(rec.ViewFrom, Len - rec.ViewLen);
-    const int redraws = frm->redraws;
+    const int redraws = frm->redraws();
     Press(frm, 1, Qt::LeftButton, int64_t(rec.ViewFrom) + 1000);
     Tick(frm);
     // Far left of the picture: the start would pass 2^31.
     MoveTo(frm, 1, QPointF(-6000, rec.CenterY));
     EXPECT_EQ(rec.ViewFrom, Len - rec.ViewLen);
-    EXPECT_EQ(frm->redraws, redraws);
+    EXPECT_EQ(frm->redraws(), redraws);
     ReleaseAt(frm, 1, Qt::LeftButton, QPointF(-6000, rec.CenterY));
 }
 
@@ -504,7 +699,7 @@ TEST_F(MouseModesTest, DoubleClickSelectsTheChannelOnlyInTheSelectModes)
         {"zoom at click", MouseSelect, MouseZoomClick, 1, false},
         {"pan", MouseSelect, MousePan, 1, false},
     };
-    CountingFrm* frm = Doc400(2);
+    ModesView* frm = Doc400(2);
     MonkRecord& rec = frm->Rec();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -513,14 +708,14 @@ TEST_F(MouseModesTest, DoubleClickSelectsTheChannelOnlyInTheSelectModes)
         rec.MouseMode = c.mode;
         rec.MouseModeTemp = c.temp;
         rec.LastMouseButton = c.lastButton;
-        frm->Wave_Pic_DblClick(2);
+        frm->modes.Wave_Pic_DblClick(2);
         EXPECT_EQ(rec.SelChan, c.acts ? 2 : 1);
     }
 }
 
 TEST_F(MouseModesTest, TheSecondPressOfADoubleClickStartsNoSelection)
 {
-    CountingFrm* frm = Doc400();
+    ModesView* frm = Doc400();
     const QPointF at = At(frm, 100);
     PressAt(frm, 1, Qt::LeftButton, at);
     ReleaseAt(frm, 1, Qt::LeftButton, at);
@@ -536,8 +731,8 @@ TEST_F(MouseModesTest, TheSecondPressOfADoubleClickStartsNoSelection)
 
 TEST_F(MouseModesTest, ThePointerImagesAreSevenDistinctPictures)
 {
-    CountingFrm* frm = Doc400();
-    QWidget* container = frm->findChild<QWidget*>(QStringLiteral("HiddenContainerPic"));
+    ModesView* frm = Doc400();
+    QWidget* container = frm->window.findChild<QWidget*>(QStringLiteral("HiddenContainerPic"));
     ASSERT_NE(container, nullptr);
     EXPECT_FALSE(container->isVisible());
     std::vector<QImage> seen;
@@ -587,7 +782,7 @@ TEST_F(MouseModesTest, EachModeHasItsPointerCursorLineAndTip)
     ObjColors[7] = 0x0000FF; // red
     ObjColors[8] = 0x00FF00; // green
     const QColor sentinel(1, 2, 3);
-    CountingFrm* frm = Doc400(2);
+    ModesView* frm = Doc400(2);
     MonkRecord& rec = frm->Rec();
     for (double chance : {0.0, 0.05}) {
         MouseModes::HintChance = [chance] { return chance; };
@@ -595,25 +790,25 @@ TEST_F(MouseModesTest, EachModeHasItsPointerCursorLineAndTip)
             SCOPED_TRACE(c.name);
             UserGuideClose();
             for (int i : {1, 2}) {
-                QPalette pal = frm->MouseLine(i)->palette();
+                QPalette pal = frm->ui.mouseLine[size_t(i)]->palette();
                 pal.setColor(QPalette::Window, sentinel);
-                frm->MouseLine(i)->setPalette(pal);
+                frm->ui.mouseLine[size_t(i)]->setPalette(pal);
             }
             rec.MouseMode = c.mode;
             rec.MouseModeTemp = c.temp;
             frm->ResetMousePtrIcon();
             for (int i : {1, 2}) {
-                const QCursor cur = frm->Wave_Pic(i)->cursor();
+                const QCursor cur = frm->ui.wavePic[size_t(i)]->cursor();
                 if (!c.image) {
                     EXPECT_EQ(cur.shape(), Qt::CrossCursor);
                 } else {
-                    const auto* img = frm->findChild<QLabel*>(QLatin1String(c.image));
+                    const auto* img = frm->window.findChild<QLabel*>(QLatin1String(c.image));
                     ASSERT_NE(img, nullptr);
                     EXPECT_EQ(cur.shape(), Qt::BitmapCursor);
                     EXPECT_TRUE(cur.pixmap().toImage().convertToFormat(QImage::Format_ARGB32)
                                 == img->pixmap().toImage().convertToFormat(QImage::Format_ARGB32));
                 }
-                const QColor line = frm->MouseLine(i)->palette().color(QPalette::Window);
+                const QColor line = frm->ui.mouseLine[size_t(i)]->palette().color(QPalette::Window);
                 EXPECT_EQ(line, c.lineSlot ? ObjColorQt(c.lineSlot) : sentinel);
             }
             EXPECT_EQ(rec.CursorLineVisible, c.line);
@@ -637,21 +832,20 @@ TEST_F(MouseModesTest, APointerMoveFollowsAModeSetElsewhere)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CountingFrm* frm = Doc400();
+        ModesView* frm = Doc400();
         MonkRecord& rec = frm->Rec();
         frm->ResetMousePtrIcon();
         ASSERT_EQ(rec.MouseModeShown, MouseSelect);
         rec.MouseMode = c.mode;
         rec.MouseModeTemp = c.temp;
-        EXPECT_EQ(frm->Wave_Pic(1)->cursor().shape(), Qt::CrossCursor);
+        EXPECT_EQ(frm->ui.wavePic[1]->cursor().shape(), Qt::CrossCursor);
         MoveTo(frm, 1, At(frm, 100), Qt::NoButton);
         EXPECT_EQ(rec.MouseModeShown, c.temp ? c.temp : c.mode);
-        EXPECT_EQ(frm->Wave_Pic(1)->cursor().shape(), Qt::BitmapCursor);
-        EXPECT_EQ(frm->Wave_Pic(1)->cursor().hotSpot(), PointerArt::HotSpot(c.pointer));
+        EXPECT_EQ(frm->ui.wavePic[1]->cursor().shape(), Qt::BitmapCursor);
+        EXPECT_EQ(frm->ui.wavePic[1]->cursor().hotSpot(), PointerArt::HotSpot(c.pointer));
         EXPECT_FALSE(rec.CursorLineVisible);
         MoveTo(frm, 1, At(frm, 120), Qt::NoButton);
-        EXPECT_FALSE(frm->MouseLine(1)->isVisibleTo(frm->Wave_Pic(1)));
-        delete frm;
+        EXPECT_FALSE(frm->ui.mouseLine[1]->isVisibleTo(frm->ui.wavePic[1]));
     }
 }
 
@@ -669,7 +863,7 @@ TEST_F(MouseModesTest, CursorLinesFollowThePointerInTheChannelsSelected)
         {"one channel, left picture", false, 1, MouseSelectSecond, true, false},
         {"no line while drawing", true, 1, MouseDraw, false, false},
     };
-    CountingFrm* frm = Doc400(2);
+    ModesView* frm = Doc400(2);
     MonkRecord& rec = frm->Rec();
     frm->Rec().ViewLen = 200; // two pixels a sample
     frm->Rec().ViewFrom = 101;
@@ -681,10 +875,10 @@ TEST_F(MouseModesTest, CursorLinesFollowThePointerInTheChannelsSelected)
         rec.MouseMode = c.mode;
         frm->ResetMousePtrIcon();
         MoveTo(frm, c.picture, At(frm, 150) + QPointF(0.7, 0), Qt::NoButton);
-        EXPECT_EQ(frm->MouseLine(1)->isVisibleTo(frm->Wave_Pic(1)), c.want1);
-        EXPECT_EQ(frm->MouseLine(2)->isVisibleTo(frm->Wave_Pic(2)), c.want2);
+        EXPECT_EQ(frm->ui.mouseLine[1]->isVisibleTo(frm->ui.wavePic[1]), c.want1);
+        EXPECT_EQ(frm->ui.mouseLine[2]->isVisibleTo(frm->ui.wavePic[2]), c.want2);
         for (int i : {1, 2})
-            EXPECT_EQ(frm->MouseLine(i)->x(), 98) << "the column of the pointer's sample";
+            EXPECT_EQ(frm->ui.mouseLine[size_t(i)]->x(), 98) << "the column of the pointer's sample";
     }
 }
 
@@ -713,27 +907,23 @@ TEST_F(MouseModesTest, ThePositionDisplayShowsTheSampleUnderThePointer)
     const int32_t savedOption = DisplayYHeightOption;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int32_t slot = NewDoc(1, c.bits, 1000);
         Samples s(400);
         s[99] = c.sample;
-        LoadSamples(Doc(slot), s);
-        CountingFrm* frm = OpenWindow<CountingFrm>(slot, 401, 300);
+        ModesView* frm = Open(s, Samples{}, 1000, c.bits);
         DisplayYHeightOption = c.option;
-        frm->Wave_Pic_MouseMove(1, 0, 0, float(XOf(frm, 100)), float(YOf(frm, c.value)));
+        frm->modes.Wave_Pic_MouseMove(1, 0, 0, float(XOf(frm, 100)), float(YOf(frm, c.value)));
         EXPECT_EQ(PosLabel(mother.get(), 1), QStringLiteral("00.10"));
         EXPECT_EQ(PosLabel(mother.get(), 3), QStringLiteral("100"));
         EXPECT_EQ(PosLabel(mother.get(), 2), QLatin1String(c.label2));
         EXPECT_EQ(PosLabel(mother.get(), 4), QLatin1String(c.label4));
-        delete frm;
     }
     DisplayYHeightOption = savedOption;
 
     // An empty document blanks the display.
-    const int32_t empty = NewDoc(1);
-    CountingFrm* frm = OpenWindow<CountingFrm>(empty, 401, 300);
+    ModesView* frm = Open(Samples{});
     auto* meter = mother->findChild<QLabel*>(QStringLiteral("DispFrqVolPic"));
     meter->setText(QStringLiteral("level"));
-    frm->Wave_Pic_MouseMove(1, 0, 0, 10, 10);
+    frm->modes.Wave_Pic_MouseMove(1, 0, 0, 10, 10);
     for (int i = 1; i <= 4; ++i)
         EXPECT_EQ(PosLabel(mother.get(), i), QString()) << i;
     EXPECT_EQ(meter->text(), QString());
@@ -741,38 +931,247 @@ TEST_F(MouseModesTest, ThePositionDisplayShowsTheSampleUnderThePointer)
 
 TEST_F(MouseModesTest, MovesClearTheStatusHint)
 {
-    CountingFrm* frm = Doc400();
+    ModesView* frm = Doc400();
     RecordedStatusLine status;
     // Over a channel picture, also while a press waits.
     Press(frm, 1, Qt::LeftButton, 100);
     MoveTo(frm, 1, At(frm, 120));
     ASSERT_EQ(status.texts, std::vector<QString>{QString()});
     Release(frm, 1, Qt::LeftButton, 120);
+}
 
-    // Over the status panel itself the cursor lines hide too; over its labels the
-    // labels keep their own hints.
-    auto* panel = frm->findChild<QFrame*>(QStringLiteral("Bottom_Frame"));
-    ASSERT_NE(panel, nullptr);
-    QPoint bare(-1, -1);
-    for (int x = 0; x < panel->width() && bare.x() < 0; ++x)
-        if (!panel->childAt(QPoint(x, 2)))
-            bare = QPoint(x, 2);
-    ASSERT_GE(bare.x(), 0);
-    frm->MouseLine(1)->show();
-    status.texts.clear();
-    QMouseEvent over(QEvent::MouseMove, bare, panel->mapToGlobal(bare), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(panel, &over);
-    EXPECT_EQ(status.texts, std::vector<QString>{QString()});
-    EXPECT_FALSE(frm->MouseLine(1)->isVisibleTo(frm->Wave_Pic(1)));
+// ---------------------------------------------------------------- what the window is asked
 
-    status.texts.clear();
-    auto* label = panel->findChild<QLabel*>(QStringLiteral("SelectLbl(1)"));
-    ASSERT_NE(label, nullptr);
-    QMouseEvent onLabel(QEvent::MouseMove, QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(label, &onLabel);
-    // The label's own hint shows; the panel does not clear it.
-    EXPECT_TRUE(std::none_of(status.texts.begin(), status.texts.end(), [](const QString& t) { return t.isEmpty(); }));
+// The mouse modes against the plain fake: what each gesture writes into the record
+// and which window operations it asks for, in order, before any redraw brings the
+// view back into the document.
+using Calls = std::vector<std::string>;
+
+class MouseModesView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedChance_ = MouseModes::HintChance;
+        MouseModes::HintChance = [] { return 0.5; }; // no hint left to chance
+        savedBmVisible_ = BmVisible;
+        BmVisible = false;
+        modes.Build();
+    }
+    void TearDown() override
+    {
+        UserGuideClose();
+        MouseModes::HintChance = savedChance_;
+        BmVisible = savedBmVisible_;
+    }
+
+    // 400 samples, sample s at x = s - 1.
+    void Doc400(bool stereo = false)
+    {
+        Samples s(400);
+        for (int i = 0; i < 400; ++i)
+            s[size_t(i)] = int16_t(i * 50 - 10000);
+        v.Load(s, stereo ? s : Samples{});
+    }
+
+    float X(int32_t s) const { return float((s - v.record.ViewFrom) * v.record.XScale); }
+    float Y() const { return float(v.record.CenterY); }
+    void Down(int16_t button, int32_t s) { modes.Wave_Pic_MouseDown(1, button, 0, X(s), Y()); }
+    void Up(int16_t button, int32_t s) { modes.Wave_Pic_MouseUp(1, button, 0, X(s), Y()); }
+    void Move(int32_t s) { modes.Wave_Pic_MouseMove(1, 1, 0, X(s), Y()); }
+    // MouseMoveWaitTimer's tick.
+    void Tick() { QMetaObject::invokeMethod(v.ui.mouseMoveWaitTimer, "timeout"); }
+
+    FakeDocumentView v;
+    MouseDrawing drawing{v, v.ui};
+    MouseModes modes{v, v.ui, drawing};
+
+private:
+    std::function<double()> savedChance_;
+    bool savedBmVisible_ = true;
+};
+
+TEST_F(MouseModesView, ADragAsksForStatusNotesAndOneRedrawInOrder)
+{
+    Doc400();
+    MonkRecord& rec = v.record;
+    Down(1, 100);
+    EXPECT_EQ(v.calls, (Calls{"status drag", "note selection"}));
+    EXPECT_EQ(rec.MouseMode, MouseSelectSecond);
+    EXPECT_TRUE(v.Press.WaveMouseDown);
+    EXPECT_TRUE(v.Press.MouseMoveWait);
+    EXPECT_TRUE(v.ui.mouseMoveWaitTimer->isActive());
+    EXPECT_EQ(v.Press.DragSelFrom, 100);
+    EXPECT_EQ(v.Press.DragSelTo, 100);
+
+    v.calls.clear();
+    Move(150);
+    EXPECT_TRUE(v.calls.empty()) << "a move during the wait does nothing";
+
+    Tick();
+    EXPECT_FALSE(v.Press.MouseMoveWait);
+    Move(150);
+    EXPECT_EQ(v.calls, (Calls{"flag toolbar closed", "meter 150 1", "status drag"}));
+    EXPECT_TRUE(v.Press.WaveMouseDragged);
+    EXPECT_EQ(v.Press.DragSelFrom, 100);
+    EXPECT_EQ(v.Press.DragSelTo, 150);
+
+    v.calls.clear();
+    Up(1, 150);
+    EXPECT_EQ(v.calls, (Calls{"note selection", "redraw"}));
+    EXPECT_EQ(rec.SelFrom, 100);
+    EXPECT_EQ(rec.SelTo, 150);
+    EXPECT_EQ(rec.MouseMode, MouseSelect);
+    EXPECT_FALSE(v.Press.WaveMouseDown);
+    EXPECT_FALSE(v.Press.WaveMouseDragged);
+    EXPECT_FALSE(v.Press.MouseMoveWait);
+}
+
+TEST_F(MouseModesView, PressesInTheOtherSelectModesNoteAndRedraw)
+{
+    struct Case {
+        const char* what;
+        int32_t mode;
+        int16_t button;
+        int32_t from, to, at;
+        int32_t wantFrom, wantTo;
+    };
+    const Case cases[] = {
+        {"right button nearer the end", MouseSelect, 2, 100, 200, 190, 100, 190},
+        {"right button without a selection", MouseSelect, 2, 0, 0, 150, 1, 150},
+        {"right button in the second-point mode, a tie moves the end", MouseSelectSecond, 2, 100, 200, 150, 100, 150},
+        {"start mode", MouseSelectStart, 1, 100, 200, 150, 150, 200},
+        {"start mode past the end", MouseSelectStart, 1, 100, 200, 250, 250, 400},
+        {"end mode", MouseSelectEnd, 1, 100, 200, 150, 100, 150},
+        {"end mode before the start", MouseSelectEnd, 1, 100, 200, 50, 1, 50},
+    };
+    Doc400();
+    MonkRecord& rec = v.record;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec.MouseMode = c.mode;
+        rec.SelFrom = c.from;
+        rec.SelTo = c.to;
+        v.calls.clear();
+        Down(c.button, c.at);
+        Up(c.button, c.at);
+        EXPECT_EQ(rec.SelFrom, c.wantFrom);
+        EXPECT_EQ(rec.SelTo, c.wantTo);
+        EXPECT_EQ(rec.MouseMode, MouseSelect);
+        EXPECT_EQ(v.calls, (Calls{"note selection", "redraw"}));
+    }
+}
+
+TEST_F(MouseModesView, ZoomClicksScaleTheViewAboutThePointerBeforeTheRedrawLimitsIt)
+{
+    struct Case {
+        const char* what;
+        int16_t button;
+        int32_t len, at;
+        int32_t wantFrom, wantLen;
+    };
+    const Case cases[] = {
+        {"left zooms in", 1, 400, 100, -20, 240},
+        {"right zooms out", 2, 120, 100, 0, 200},
+        {"left on 20 samples keeps the length", 1, 20, 100, 90, 20},
+        {"right on the whole document keeps the length", 2, 400, 300, 100, 400},
+        {"the middle button leaves the view", 4, 100, 50, 1, 100},
+    };
+    Doc400();
+    MonkRecord& rec = v.record;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec.MouseModeTemp = MouseZoomClick;
+        rec.ViewFrom = 1;
+        rec.ViewLen = c.len;
+        rec.ViewWholeFile = true;
+        v.calls.clear();
+        Down(c.button, c.at);
+        EXPECT_EQ(rec.ViewFrom, c.wantFrom);
+        EXPECT_EQ(rec.ViewLen, c.wantLen);
+        EXPECT_FALSE(rec.ViewWholeFile);
+        EXPECT_EQ(v.calls, (Calls{"note view", "redraw"}));
+    }
+}
+
+TEST_F(MouseModesView, TwoZoomPressesMakeTheViewInEitherOrder)
+{
+    Doc400();
+    MonkRecord& rec = v.record;
+    for (auto [first, second] : {std::pair{300, 100}, std::pair{100, 300}}) {
+        rec.ViewFrom = 1;
+        rec.MouseModeTemp = MouseZoomStart;
+        v.calls.clear();
+        Down(1, first);
+        EXPECT_EQ(rec.MouseModeTemp, MouseZoomEnd);
+        EXPECT_TRUE(v.calls.empty()) << "the first press only marks the start";
+        Down(1, second);
+        EXPECT_EQ(rec.ViewFrom, 100);
+        EXPECT_EQ(rec.ViewLen, 200);
+        EXPECT_EQ(rec.MouseModeTemp, 0);
+        EXPECT_EQ(v.calls, (Calls{"note view", "redraw"}));
+    }
+}
+
+TEST_F(MouseModesView, PanMovesTheViewByThePointerAndStopsAtTheEnds)
+{
+    struct Case {
+        const char* what;
+        int32_t viewFrom, grab, to;
+        int32_t wantFrom;
+        bool redraw;
+    };
+    const Case cases[] = {
+        {"dragged left shows later samples", 101, 200, 150, 151, true},
+        {"dragged right shows earlier samples", 101, 150, 200, 51, true},
+        {"past the start", 51, 100, 200, 1, true},
+        {"past the end", 251, 260, 100, 300, true},
+        {"one past the end", 251, 260, 210, 300, true},
+        {"onto the end", 251, 260, 211, 300, true},
+        {"at the start already", 1, 50, 100, 1, false},
+    };
+    Doc400();
+    MonkRecord& rec = v.record;
+    rec.MouseMode = MousePan;
+    rec.ViewLen = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec.ViewFrom = c.viewFrom;
+        v.calls.clear();
+        Down(1, c.grab);
+        EXPECT_EQ(v.Press.MouseDownPos, c.grab);
+        Tick();
+        Move(c.to);
+        EXPECT_EQ(rec.ViewFrom, c.wantFrom);
+        EXPECT_EQ(v.Count("redraw"), c.redraw ? 1 : 0);
+        Up(1, c.to);
+        EXPECT_EQ(rec.MouseMode, MousePan);
+    }
+}
+
+TEST_F(MouseModesView, WithoutADocumentNothingHappens)
+{
+    MonkRecord& rec = v.record;
+    for (int32_t mode : {MouseSelect, MouseSelectStart, MouseZoomClick, MousePan}) {
+        SCOPED_TRACE(mode);
+        rec.MouseMode = mode;
+        Down(1, 100);
+        Move(120);
+        Up(1, 120);
+        modes.Wave_Pic_DblClick(1);
+        EXPECT_TRUE(v.calls.empty());
+        EXPECT_EQ(rec.SelFrom, 0);
+        EXPECT_EQ(rec.LastMouseButton, 0);
+        EXPECT_FALSE(v.Press.WaveMouseDown);
+    }
+}
+
+TEST_F(MouseModesView, MovesOverThePanelHideTheCursorLines)
+{
+    modes.Bottom_Frame_MouseMove();
+    EXPECT_EQ(v.calls, Calls{"lines hidden"});
+    v.calls.clear();
+    modes.Form_MouseMove();
+    EXPECT_TRUE(v.calls.empty());
 }
 
 } // namespace

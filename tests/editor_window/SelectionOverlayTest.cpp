@@ -1,16 +1,18 @@
 // The selection in the channel pictures: the overlay, the posts and the flag square,
-// dragging a post, the first-use hints, the selection toolbar and the selection
-// pop-up menu of the main window.
+// dragging a post, the first-use hints and the selection toolbar, on a fake
+// document view whose redraw draws the overlay as the window's does.
 
 #include "editor_window/SelectPostMenu.h"
+#include "editor_window/SelectionOverlay.h"
 #include "editor_window/WaveViewGeometry.h"
+#include "editor_window/WindowWidgets.h"
 #include "shell/ButtonPictureEngine.h"
-#include "shell/HelpFrm.h"
 #include "shell/MotherFrm.h"
+#include "shell/ObjColors.h"
 #include "shell/PictureButton.h"
 
 #include "../support/ScriptedMainHost.h"
-#include "EditorFixture.h"
+#include "FakeDocumentView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,14 +20,15 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
-#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,22 +40,38 @@ constexpr int32_t ViewLen = 399;
 
 QRgb Slot(int32_t n) { return ObjColorQt(n).rgb(); }
 
-// Records what the overlay hands on to the window's own operations, and for each
-// redraw whether first-use hints were printed (the lowest row of the text colour in
-// the first picture's top left corner, -1 for none).
-class WatchedFrm : public WaveEditor_Frm {
+// The window's side of the overlay: its redraw clears the pictures to the background,
+// brings the view into the document and writes the geometry, then draws the overlay
+// and places the posts (and, with bookmarks shown, the bookmark band's overlay). It
+// records for each redraw whether first-use hints were printed (the lowest row of the
+// text colour in the first picture's top left corner, -1 for none), and counts the
+// Clear selection asked of it without clearing.
+class WatchedView : public WindowLikeView {
 public:
-    using WaveEditor_Frm::WaveEditor_Frm;
-    int clears = 0;
-    std::vector<int32_t> entered;
-    std::vector<std::pair<int, int>> hintRows; // (selection kind, lowest text row)
-
-    void ClearSelection() override { ++clears; }
-    void EnterSelectRange(int32_t DoWhat) override { entered.push_back(DoWhat); }
-    // Called once by every redraw of a non-empty document, after the waveform.
-    void RefreshScrollScale() override
+    // Pictures 400 wide and h high, as in a window 400 x 300 (mono 235, stereo 117).
+    explicit WatchedView(int h)
+        : WindowLikeView(400, h)
     {
-        const QImage& img = Wave_Pic(1)->Image();
+        for (int i : {1, 2})
+            ui.wavePic[size_t(i)]->ForeColor = ObjColorQt(11);
+        overlay.Load();
+        if (MotherFrm* mother = MotherOf(window))
+            for (PictureButton* b : ui.flagToolBtnPic)
+                mother->ButtonPictureUpdate(b, int16_t(b->Index()));
+    }
+    void Refresh_Wave_View() override
+    {
+        for (int i : {1, 2})
+            ui.wavePic[size_t(i)]->Image().fill(ObjColorQt(4));
+        WindowLikeView::Refresh_Wave_View();
+        const FileMemoClass* doc = Rec().FileMemo.get();
+        if (!doc || doc->WavWaveINos < 1)
+            return;
+        overlay.DrawSelectionArea(1);
+        overlay.PlaceSelectionPosts();
+        if (BmVisible)
+            overlay.DrawSelectionArea(2);
+        const QImage& img = ui.wavePic[1]->Image();
         int lowest = -1;
         for (int y = 0; y < std::min(img.height(), 120); ++y)
             for (int x = 0; x < img.width(); ++x)
@@ -61,6 +80,15 @@ public:
         const MonkRecord& r = Rec();
         hintRows.emplace_back(r.SelFrom == 0 ? 0 : r.SelFrom == r.SelTo ? 1 : 2, lowest);
     }
+    void ClearSelection() override
+    {
+        FakeDocumentView::ClearSelection();
+        ++clears;
+    }
+
+    SelectionOverlay overlay{*this, ui};
+    int clears = 0;
+    std::vector<std::pair<int, int>> hintRows; // (selection kind, lowest text row)
 };
 
 // Columns of row y holding colour c: first, last and how many.
@@ -101,30 +129,35 @@ T* Child(QWidget* frm, const QString& name)
     EXPECT_NE(w, nullptr) << name.toStdString();
     return w;
 }
+template <class T = QWidget>
+T* Child(WatchedView* frm, const QString& name)
+{
+    return Child<T>(&frm->window, name);
+}
 
-QWidget* Control(QWidget* frm, const char* array, int i)
+QWidget* Control(WatchedView* frm, const char* array, int i)
 {
     return Child(frm, QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(i));
 }
 
-class Overlay : public EditorTest {
+class Overlay : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        if (HelpFrm* help = HelpFrm::Loaded())
-            help->hide();
-        EditorTest::TearDown();
-    }
+    void TearDown() override { views_.clear(); }
 
-    int32_t SilentDoc(int32_t channels = 1)
+    // A document of DocLen samples of silence in a view as a window 400 x 300 shows
+    // it, shown whole.
+    WatchedView* Window(int32_t channels = 1)
     {
-        const int32_t slot = NewDoc(channels);
-        LoadSilence(Doc(slot), DocLen);
-        return slot;
+        auto& v = views_.emplace_back(std::make_unique<WatchedView>(channels == 1 ? 235 : 117));
+        v->Load(Samples(DocLen), channels == 2 ? Samples(DocLen) : Samples{});
+        v->record.ViewWholeFile = true;
+        v->window.show();
+        v->Refresh_Wave_View();
+        return v.get();
     }
 
     // The selection, the channel choice and the view 501..900, then a redraw.
-    static void Show(WaveEditor_Frm* frm, int32_t from, int32_t to, bool both = true, int16_t chan = 1)
+    static void Show(WatchedView* frm, int32_t from, int32_t to, bool both = true, int16_t chan = 1)
     {
         MonkRecord& r = frm->Rec();
         r.SelFrom = from;
@@ -137,8 +170,8 @@ protected:
         frm->Refresh_Wave_View();
     }
 
-    // A loaded main window with the selection pop-up installed; document windows
-    // made afterwards find it.
+    // A loaded main window with the selection pop-up installed; document views made
+    // afterwards find it.
     std::unique_ptr<MotherFrm> MakeMother()
     {
         auto m = std::make_unique<MotherFrm>();
@@ -151,6 +184,10 @@ protected:
     }
 
     ScriptedMainHost mainHost_;
+
+private:
+    DisplayGlobals globals_;
+    std::vector<std::unique_ptr<WatchedView>> views_;
 };
 
 TEST_F(Overlay, OverlayPostsAndSquareStandWhereTheSelectionIs)
@@ -195,10 +232,9 @@ TEST_F(Overlay, OverlayPostsAndSquareStandWhereTheSelectionIs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int32_t slot = SilentDoc(c.channels);
-        WaveEditor_Frm* frm = OpenWindow(slot);
+        WatchedView* frm = Window(c.channels);
         Show(frm, c.from, c.to, c.both, c.chan);
-        const MonkRecord& r = Rec(slot);
+        const MonkRecord& r = frm->record;
         EXPECT_EQ(r.SelFrom, c.from) << "a selection inside the document is kept";
         EXPECT_EQ(r.SelTo, c.to);
         // A post's foot stands on the bottom of the wave band (mono: rows 0..234;
@@ -215,7 +251,7 @@ TEST_F(Overlay, OverlayPostsAndSquareStandWhereTheSelectionIs)
             EXPECT_EQ(square->pos(), QPoint(c.square[size_t(k)], top));
             EXPECT_EQ(square->size(), QSize(10, 10));
             EXPECT_EQ(start->size(), QSize(3, 65));
-            const QImage& img = frm->Wave_Pic(k)->Image();
+            const QImage& img = frm->ui.wavePic[size_t(k)]->Image();
             EXPECT_EQ(ColumnsIn(img, row, Slot(5)), c.fill[size_t(k)]);
             // The one-point line is dashed: some rows of its column are left out.
             Columns line;
@@ -239,29 +275,27 @@ TEST_F(Overlay, ASelectionPastTheDocumentsEndIsDroppedNotDrawn)
 {
     for (const auto& [from, to] : {std::pair{1500, DocLen + 1}, std::pair{DocLen + 5, DocLen + 5}}) {
         SCOPED_TRACE(from);
-        const int32_t slot = SilentDoc();
-        WaveEditor_Frm* frm = OpenWindow(slot);
+        WatchedView* frm = Window();
         Show(frm, from, to);
-        EXPECT_EQ(Rec(slot).SelFrom, 0);
-        EXPECT_EQ(Rec(slot).SelTo, 0);
+        EXPECT_EQ(frm->record.SelFrom, 0);
+        EXPECT_EQ(frm->record.SelTo, 0);
         EXPECT_EQ(Control(frm, "DragSelStartPic", 1)->x(), -10);
         EXPECT_EQ(Control(frm, "SelFlagSqrPic", 1)->x(), -10);
-        EXPECT_EQ(ColumnsIn(frm->Wave_Pic(1)->Image(), 200, Slot(5)).count, 0);
+        EXPECT_EQ(ColumnsIn(frm->ui.wavePic[1]->Image(), 200, Slot(5)).count, 0);
     }
 }
 
 TEST_F(Overlay, BookmarkBandGetsTheOverlayWhenBookmarksAreShown)
 {
     BmVisible = true;
-    const int32_t slot = SilentDoc();
-    WaveEditor_Frm* frm = OpenWindow(slot);
-    const MonkRecord& r = Rec(slot);
+    WatchedView* frm = Window();
+    const MonkRecord& r = frm->record;
     Show(frm, 600, 700);
     const int bmRow = WavePixelOf(r.BmBaseY - r.BmHeight / 2);
     ASSERT_GT(bmRow, WavePixelOf(r.CenterY + r.WaveHeight / 2)) << "the row lies below the wave band";
-    EXPECT_EQ(ColumnsIn(frm->Wave_Pic(1)->Image(), bmRow, Slot(5)), Span(99, 199));
+    EXPECT_EQ(ColumnsIn(frm->ui.wavePic[1]->Image(), bmRow, Slot(5)), Span(99, 199));
     Show(frm, 700, 700);
-    EXPECT_EQ(ColumnsIn(frm->Wave_Pic(1)->Image(), bmRow, Slot(9)), Span(199, 199));
+    EXPECT_EQ(ColumnsIn(frm->ui.wavePic[1]->Image(), bmRow, Slot(9)), Span(199, 199));
 }
 
 TEST_F(Overlay, ReleasingADraggedPostMovesThatEndOfTheSelection)
@@ -289,12 +323,11 @@ TEST_F(Overlay, ReleasingADraggedPostMovesThatEndOfTheSelection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int32_t slot = SilentDoc();
-        auto* frm = OpenWindow<WatchedFrm>(slot);
+        WatchedView* frm = Window();
         Show(frm, c.from, c.to);
         QWidget* post = Control(frm, c.endPost ? "DragSelEndPic" : "DragSelStartPic", 1);
         const int grabbedAt = post->x();
-        const QImage before = frm->Wave_Pic(1)->Image().copy();
+        const QImage before = frm->ui.wavePic[1]->Image().copy();
         const size_t redraws = frm->hintRows.size();
 
         QTest::mousePress(post, Qt::LeftButton, {}, QPoint(1, 30));
@@ -302,25 +335,24 @@ TEST_F(Overlay, ReleasingADraggedPostMovesThatEndOfTheSelection)
         QTest::mouseMove(post, QPoint(c.toLeft - grabbedAt + 1, 30));
         EXPECT_EQ(post->x(), c.toLeft);
         for (int i : {1, 2})
-            EXPECT_EQ(frm->MouseLine(i)->x(), c.toLeft + 1);
-        EXPECT_EQ(Rec(slot).SelFrom, c.from) << "nothing changes before the release";
-        EXPECT_EQ(Rec(slot).SelTo, c.to);
+            EXPECT_EQ(frm->ui.mouseLine[size_t(i)]->x(), c.toLeft + 1);
+        EXPECT_EQ(frm->record.SelFrom, c.from) << "nothing changes before the release";
+        EXPECT_EQ(frm->record.SelTo, c.to);
         EXPECT_EQ(frm->hintRows.size(), redraws) << "a drag does not redraw";
-        EXPECT_EQ(frm->Wave_Pic(1)->Image(), before);
+        EXPECT_EQ(frm->ui.wavePic[1]->Image(), before);
 
         if (c.xScale > 0)
-            Rec(slot).XScale = c.xScale;
+            frm->record.XScale = c.xScale;
         QTest::mouseRelease(post, Qt::LeftButton, {}, QPoint(c.toLeft - post->x() + 1, 30));
-        EXPECT_EQ(Rec(slot).SelFrom, c.wantFrom);
-        EXPECT_EQ(Rec(slot).SelTo, c.wantTo);
+        EXPECT_EQ(frm->record.SelFrom, c.wantFrom);
+        EXPECT_EQ(frm->record.SelTo, c.wantTo);
         EXPECT_EQ(frm->hintRows.size(), redraws + 1) << "one redraw places the posts anew";
     }
 }
 
 TEST_F(Overlay, DraggingAPostInOneChannelLeavesTheOtherChannelsPost)
 {
-    const int32_t slot = SilentDoc(2);
-    WaveEditor_Frm* frm = OpenWindow(slot);
+    WatchedView* frm = Window(2);
     Show(frm, 600, 700);
     QWidget* dragged = Control(frm, "DragSelEndPic", 2);
     QTest::mousePress(dragged, Qt::LeftButton, {}, QPoint(1, 30));
@@ -328,22 +360,21 @@ TEST_F(Overlay, DraggingAPostInOneChannelLeavesTheOtherChannelsPost)
     EXPECT_EQ(dragged->x(), 248);
     EXPECT_EQ(Control(frm, "DragSelEndPic", 1)->x(), 198);
     QTest::mouseRelease(dragged, Qt::LeftButton, {}, QPoint(1, 30));
-    EXPECT_EQ(Rec(slot).SelTo, 750);
+    EXPECT_EQ(frm->record.SelTo, 750);
     EXPECT_EQ(Control(frm, "DragSelEndPic", 1)->x(), 248) << "the redraw places both";
 }
 
 TEST_F(Overlay, AReleaseWithoutASelectionChangesNothing)
 {
-    const int32_t slot = SilentDoc();
-    auto* frm = OpenWindow<WatchedFrm>(slot);
+    WatchedView* frm = Window();
     Show(frm, 0, 0);
     const size_t redraws = frm->hintRows.size();
     QWidget* post = Control(frm, "DragSelStartPic", 1);
     QTest::mousePress(post, Qt::LeftButton, {}, QPoint(1, 30));
     QTest::mouseMove(post, QPoint(150, 30));
     QTest::mouseRelease(post, Qt::LeftButton, {}, QPoint(1, 30));
-    EXPECT_EQ(Rec(slot).SelFrom, 0);
-    EXPECT_EQ(Rec(slot).SelTo, 0);
+    EXPECT_EQ(frm->record.SelFrom, 0);
+    EXPECT_EQ(frm->record.SelTo, 0);
     EXPECT_EQ(frm->hintRows.size(), redraws);
 }
 
@@ -351,9 +382,8 @@ TEST_F(Overlay, HintsArePrintedOnAWindowsFirstFifteenRedrawsOnly)
 {
     // The text colour is used for nothing else in the pictures.
     ObjColors[11] = 0x0301FE;
-    const int32_t first = SilentDoc();
-    auto* a = OpenWindow<WatchedFrm>(first);
-    const int lineHeight = QFontMetrics(a->Wave_Pic(1)->font()).height();
+    auto* a = Window();
+    const int lineHeight = QFontMetrics(a->ui.wavePic[1]->font()).height();
     // No selection: four lines; one point: three; a range: five.
     const int lines[3] = {4, 3, 5};
     for (int n = 0; a->hintRows.size() < 20; ++n) {
@@ -371,7 +401,7 @@ TEST_F(Overlay, HintsArePrintedOnAWindowsFirstFifteenRedrawsOnly)
         }
     }
     // Another window counts its own redraws.
-    auto* b = OpenWindow<WatchedFrm>(SilentDoc());
+    auto* b = Window();
     ASSERT_FALSE(b->hintRows.empty());
     EXPECT_GE(b->hintRows.front().second, 3 * lineHeight);
 }
@@ -393,24 +423,23 @@ TEST_F(Overlay, TouchingTheFlagSquareOpensItsToolbarInsideTheWindow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int32_t slot = SilentDoc(c.channels);
-        WaveEditor_Frm* frm = OpenWindow(slot);
+        WatchedView* frm = Window(c.channels);
         Show(frm, c.point, c.point);
         for (int i : {1, 2})
-            frm->MouseLine(i)->show();
+            frm->ui.mouseLine[size_t(i)]->show();
         QWidget* square = Control(frm, "SelFlagSqrPic", c.opened);
         Hover(square);
         EXPECT_TRUE(Control(frm, "FlagToolBarPic", c.opened)->isVisible());
         EXPECT_EQ(square->geometry(), QRect(c.openLeft, square->y(), 126, 22));
         for (int i : {1, 2})
-            EXPECT_FALSE(frm->MouseLine(i)->isVisible()) << "the cursor lines are hidden";
+            EXPECT_FALSE(frm->ui.mouseLine[size_t(i)]->isVisible()) << "the cursor lines are hidden";
         for (int k = 1; k <= c.channels; ++k)
             if (k != c.opened) {
                 EXPECT_EQ(Control(frm, "SelFlagSqrPic", k)->x(), c.was[size_t(k)]);
             }
 
         // Moving over a channel picture closes it, back in place.
-        frm->FlagToolBarClose();
+        frm->overlay.FlagToolBarClose();
         for (int k = 1; k <= c.channels; ++k) {
             QWidget* sq = Control(frm, "SelFlagSqrPic", k);
             EXPECT_EQ(sq->geometry(), QRect(c.was[size_t(k)], square->y(), 10, 10)) << k;
@@ -432,8 +461,7 @@ TEST_F(Overlay, ToolbarButtonsLookDisabledWhileTheirCommandIsNotAvailable)
     QAction* addBm = mother->MenuAction(QStringLiteral("Bookmark_Add_Mnu(0)"));
     ASSERT_FALSE(view->isEnabled());
     ASSERT_FALSE(addBm->isEnabled());
-    const int32_t slot = SilentDoc(2);
-    WaveEditor_Frm* frm = OpenWindow(slot);
+    WatchedView* frm = Window(2);
     Show(frm, 600, 700);
     ButtonPictureEngine* engine = mother->Engine();
 
@@ -493,9 +521,7 @@ TEST_F(Overlay, ToolbarButtonsRunTheirCommandsAndShowTheirHints)
     QMenu* enterMenu = mother->SubMenu(QStringLiteral("SelectPostEnterMotherMnu"));
     auto* status = Child<QLabel>(mother.get(), QStringLiteral("StatusGuidsLbl"));
 
-    const int32_t slot = SilentDoc(2);
-    auto* frm = OpenWindow<WatchedFrm>(slot);
-    ActiveMonkNo = slot;
+    WatchedView* frm = Window(2);
     Show(frm, 600, 700);
 
     struct Case {
@@ -537,8 +563,7 @@ TEST_F(Overlay, RightPressOnAPostOpensTheSelectionMenuAndStartsNoDrag)
 {
     auto mother = MakeMother();
     QMenu* menu = mother->SubMenu(QStringLiteral("SelectPostMotherMnu"));
-    const int32_t slot = SilentDoc();
-    WaveEditor_Frm* frm = OpenWindow(slot);
+    WatchedView* frm = Window();
     Show(frm, 600, 700);
     auto* status = Child<QLabel>(mother.get(), QStringLiteral("StatusGuidsLbl"));
     for (const char* array : {"DragSelStartPic", "DragSelEndPic"}) {
@@ -554,57 +579,23 @@ TEST_F(Overlay, RightPressOnAPostOpensTheSelectionMenuAndStartsNoDrag)
         QTest::mouseMove(post, QPoint(60, 30));
         QTest::mouseRelease(post, Qt::RightButton, {}, QPoint(60, 30));
         EXPECT_EQ(post->x(), left);
-        EXPECT_EQ(Rec(slot).SelFrom, 600);
-        EXPECT_EQ(Rec(slot).SelTo, 700);
+        EXPECT_EQ(frm->record.SelFrom, 600);
+        EXPECT_EQ(frm->record.SelTo, 700);
     }
 }
 
-TEST_F(Overlay, SelectionMenuItemsActOnTheActiveDocument)
+TEST_F(Overlay, OnlyTheWaveBandsDrawsCountTowardsTheHints)
 {
-    auto mother = MakeMother();
-    const int32_t slot = SilentDoc();
-    auto* frm = OpenWindow<WatchedFrm>(slot);
-    ActiveMonkNo = slot;
-    std::vector<std::pair<int32_t, int32_t>> plays;
-    int bookmarks = 0;
-    QAction* addSelection = mother->MenuAction(QStringLiteral("Bookmark_Add_Mnu(0)"));
-    QObject::connect(addSelection, &QAction::triggered, [&] { ++bookmarks; });
-    QMenu* menu = mother->SubMenu(QStringLiteral("SelectPostMotherMnu"));
-    auto item = [&](const char* name) { return mother->MenuAction(QLatin1String(name)); };
-
-    // Items whose command is not there yet are disabled.
-    EXPECT_FALSE(item("SelectPostPlayMnu")->isEnabled());
-    EXPECT_FALSE(item("SelectPostAddBmMnu")->isEnabled());
-    for (const char* name : {"SelectPostEnterMnu(0)", "SelectPostEnterMnu(1)", "SelectPostEnterMnu(2)",
-                             "SelectPostHelpMnu"})
-        EXPECT_TRUE(item(name)->isEnabled()) << name;
-
-    // The play side is asked as the menu opens; Add follows the Bookmark menu's item.
-    MainHooks::PlayControl = [&](int32_t code, int32_t pos) { plays.emplace_back(code, pos); };
-    menu->popup(QPoint(100, 100));
-    EXPECT_TRUE(item("SelectPostPlayMnu")->isEnabled());
-    menu->hide();
-    addSelection->setEnabled(true);
-    EXPECT_TRUE(item("SelectPostAddBmMnu")->isEnabled());
-
-    item("SelectPostPlayMnu")->trigger();
-    EXPECT_EQ(plays, (std::vector<std::pair<int32_t, int32_t>>{{1, 0}}));
-    for (const char* name : {"SelectPostEnterMnu(0)", "SelectPostEnterMnu(1)", "SelectPostEnterMnu(2)"})
-        item(name)->trigger();
-    EXPECT_EQ(frm->entered, (std::vector<int32_t>{0, 1, 2}));
-    item("SelectPostAddBmMnu")->trigger();
-    EXPECT_EQ(bookmarks, 1);
-
-    item("SelectPostHelpMnu")->trigger();
-    HelpFrm* help = HelpFrm::Loaded();
-    ASSERT_NE(help, nullptr);
-    EXPECT_TRUE(help->isVisible());
-    EXPECT_EQ(help->Browser()->source(), HelpFrm::PageUrl(QStringLiteral("select.html")));
-
-    // Without an active document the Enter items do nothing.
-    ActiveMonkNo = 0;
-    item("SelectPostEnterMnu(0)")->trigger();
-    EXPECT_EQ(frm->entered.size(), 3u);
+    WatchedView* frm = Window();
+    Show(frm, 600, 700);
+    const int32_t before = frm->overlay.SelHintCount;
+    ASSERT_LT(before, 15);
+    for (int n = 0; n < 20; ++n)
+        frm->overlay.DrawSelectionArea(2);
+    EXPECT_EQ(frm->overlay.SelHintCount, before);
+    for (int n = 0; n < 20; ++n)
+        frm->overlay.DrawSelectionArea(1);
+    EXPECT_EQ(frm->overlay.SelHintCount, 15);
 }
 
 } // namespace

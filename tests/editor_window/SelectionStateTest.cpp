@@ -1,50 +1,44 @@
-// The selection and view of a document window with their two history rings, and
-// the operations that clear or fill the selection, checked on the record.
+// The selection and view of a document with their two history rings, and the
+// operations that clear or fill the selection, checked on the record of a fake
+// document view.
 
 #include "editor_window/MouseModes.h"
 
-#include "EditorFixture.h"
+#include "FakeDocumentView.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Counts what the state operations ask of the other collaborators.
-class WatchFrm : public WaveEditor_Frm {
+// The counts the state's operations are checked by.
+class StateView : public WindowLikeView {
 public:
-    using WaveEditor_Frm::WaveEditor_Frm;
-    int redraws = 0;       // full redraws (each ends in a status refresh)
-    int pointerResets = 0;
-    int channelButtons = 0;
-    void RefreshDisplayStatus(bool dragging) override
-    {
-        if (!dragging)
-            ++redraws;
-    }
-    void ResetMousePtrIcon() override { ++pointerResets; }
-    void MainMenuSetForSelSingleOrBothChan() override { ++channelButtons; }
+    int redraws() const { return Count("redraw"); }
+    int pointerResets() const { return Count("pointers"); }
+    int channelButtons() const { return Count("channel buttons"); }
 };
 
-class SelectionStateTest : public EditorTest {
+class SelectionStateTest : public ::testing::Test {
 protected:
-    // A mono document of 1000 samples with its window, as the shell leaves it: the
-    // whole view noted once, no selection.
-    WatchFrm* Window()
+    // A mono document of 1000 samples as the shell leaves it: the whole view noted
+    // once, no selection.
+    StateView& Window()
     {
-        slot = NewDoc(1);
-        LoadSilence(Doc(slot), 1000);
-        Rec(slot).SelBothChan = true;
-        WatchFrm* frm = OpenWindow<WatchFrm>(slot);
-        frm->ViewPrevNoteValues();
-        frm->redraws = 0;
-        frm->pointerResets = 0;
-        return frm;
+        view = std::make_unique<StateView>();
+        view->Load(Samples(1000));
+        MonkRecord& r = view->record;
+        r.SelBothChan = true;
+        r.ViewFrom = 1;
+        r.ViewWholeFile = true;
+        view->state.ViewPrevNoteValues();
+        return *view;
     }
-    MonkRecord& R() { return Rec(slot); }
-    int32_t slot = 0;
+    MonkRecord& R() { return view->record; }
+    std::unique_ptr<StateView> view;
 };
 
 // One step of a history script: note a selection or a view, or step back.
@@ -67,26 +61,26 @@ std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b)
     return a;
 }
 
-void Play(WaveEditor_Frm& frm, MonkRecord& rec, const std::vector<Step>& steps)
+void Play(StateView& frm, MonkRecord& rec, const std::vector<Step>& steps)
 {
     for (const Step& s : steps) {
         switch (s.op) {
         case 's':
             rec.SelFrom = s.a;
             rec.SelTo = s.b;
-            frm.SelectPrevNoteValues();
+            frm.state.SelectPrevNoteValues();
             break;
         case 'S':
-            frm.SelectPrevious();
+            frm.state.SelectPrevious();
             break;
         case 'v':
             rec.ViewFrom = s.a;
             rec.ViewLen = s.b;
             rec.ViewWholeFile = false;
-            frm.ViewPrevNoteValues();
+            frm.state.ViewPrevNoteValues();
             break;
         case 'V':
-            frm.ViewPrevious();
+            frm.state.ViewPrevious();
             break;
         }
     }
@@ -120,8 +114,8 @@ TEST_F(SelectionStateTest, SelectionHistoryRing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WatchFrm* frm = Window();
-        Play(*frm, R(), c.steps);
+        StateView& frm = Window();
+        Play(frm, R(), c.steps);
         EXPECT_EQ(R().SelHistIndex, c.index);
         EXPECT_EQ(R().SelFrom, c.selFrom);
         EXPECT_EQ(R().SelTo, c.selTo);
@@ -154,8 +148,8 @@ TEST_F(SelectionStateTest, ViewHistoryRing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WatchFrm* frm = Window();
-        Play(*frm, R(), c.steps);
+        StateView& frm = Window();
+        Play(frm, R(), c.steps);
         EXPECT_EQ(R().ViewHistIndex, c.index);
         EXPECT_EQ(R().ViewFrom, c.viewFrom);
         EXPECT_EQ(R().ViewLen, c.viewLen);
@@ -165,26 +159,26 @@ TEST_F(SelectionStateTest, ViewHistoryRing)
 
 TEST_F(SelectionStateTest, UnwrittenViewPreviousLeavesEverythingAlone)
 {
-    WatchFrm* frm = Window();
+    StateView& frm = Window();
     R().ViewFrom = 201;
     R().ViewLen = 50;
     R().ViewWholeFile = false;
     R().ViewHistIndex = 1; // entry 50 before it was never written
-    frm->ViewPrevious();
+    frm.state.ViewPrevious();
     EXPECT_EQ(R().ViewHistIndex, 1);
     EXPECT_EQ(R().ViewFrom, 201);
     EXPECT_EQ(R().ViewLen, 50);
-    EXPECT_EQ(frm->redraws, 0);
+    EXPECT_EQ(frm.redraws(), 0);
 }
 
 TEST_F(SelectionStateTest, ViewPreviousLeavesTheWholeFileUntilTheRedrawFindsIt)
 {
-    WatchFrm* frm = Window();
-    Play(*frm, R(), {{'v', 101, 200}, {'v', 301, 100}});
+    StateView& frm = Window();
+    Play(frm, R(), {{'v', 101, 200}, {'v', 301, 100}});
     R().ViewWholeFile = true;
-    frm->ViewPrevious();
+    frm.state.ViewPrevious();
     EXPECT_FALSE(R().ViewWholeFile);
-    EXPECT_EQ(frm->redraws, 1);
+    EXPECT_EQ(frm.redraws(), 1);
     EXPECT_EQ(R().ViewFrom, 101);
 }
 
@@ -192,11 +186,11 @@ TEST_F(SelectionStateTest, OneChannelSelectionRefreshesTheChannelButtonsOnEveryN
 {
     for (bool both : {true, false}) {
         SCOPED_TRACE(both);
-        WatchFrm* frm = Window();
+        StateView& frm = Window();
         R().SelBothChan = both;
         R().SelChan = 2;
-        Play(*frm, R(), {{'s', 10, 20}, {'s', 10, 20}});
-        EXPECT_EQ(frm->channelButtons, both ? 0 : 2);
+        Play(frm, R(), {{'s', 10, 20}, {'s', 10, 20}});
+        EXPECT_EQ(frm.channelButtons(), both ? 0 : 2);
     }
 }
 
@@ -217,17 +211,17 @@ TEST_F(SelectionStateTest, ClearAndSelectAllEndEveryGesture)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WatchFrm* frm = Window();
-        Play(*frm, R(), {{'s', 40, 60}});
+        StateView& frm = Window();
+        Play(frm, R(), {{'s', 40, 60}});
         R().MouseMode = c.mode;
         R().MouseModeTemp = c.modeTemp;
-        frm->Press.WaveMouseDown = true;
-        frm->Press.MouseMoveWait = true;
+        frm.Press.WaveMouseDown = true;
+        frm.Press.MouseMoveWait = true;
         const int32_t index = R().SelHistIndex;
         if (c.selectAll)
-            frm->SelectAllSub();
+            frm.state.SelectAllSub();
         else
-            frm->ClearSelection();
+            frm.state.ClearSelection();
         EXPECT_EQ(R().SelFrom, c.selFrom);
         EXPECT_EQ(R().SelTo, c.selTo);
         EXPECT_EQ(R().MouseMode, MouseSelect);
@@ -238,21 +232,21 @@ TEST_F(SelectionStateTest, ClearAndSelectAllEndEveryGesture)
             EXPECT_EQ(R().SelToHist[size_t(index + 1)], 1000);
         }
         if (!c.selectAll) {
-            EXPECT_FALSE(frm->Press.WaveMouseDown);
-            EXPECT_FALSE(frm->Press.MouseMoveWait);
+            EXPECT_FALSE(frm.Press.WaveMouseDown);
+            EXPECT_FALSE(frm.Press.MouseMoveWait);
         }
-        EXPECT_EQ(frm->pointerResets, 1);
-        EXPECT_EQ(frm->redraws, 1);
+        EXPECT_EQ(frm.pointerResets(), 1);
+        EXPECT_EQ(frm.redraws(), 1);
     }
 }
 
 TEST_F(SelectionStateTest, SelectAllOnAnEmptyDocumentSelectsNothing)
 {
-    slot = NewDoc(1);
-    WatchFrm* frm = OpenWindow<WatchFrm>(slot);
-    frm->SelectAllSub();
-    EXPECT_EQ(R().SelFrom, 0);
-    EXPECT_EQ(R().SelTo, 0);
+    StateView frm;
+    frm.record.FileMemo = std::make_shared<FileMemoClass>(frm.store.store);
+    frm.state.SelectAllSub();
+    EXPECT_EQ(frm.record.SelFrom, 0);
+    EXPECT_EQ(frm.record.SelTo, 0);
 }
 
 } // namespace

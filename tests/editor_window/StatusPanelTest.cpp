@@ -1,6 +1,7 @@
 // The status panel of a document window: its texts for samples and time, live
-// during a drag, and what its labels do under the pointer.
+// during a drag, and what its labels do under the pointer, on a fake document view.
 
+#include "document/SettingsGlobals.h"
 #include "editor_window/StatusPanel.h"
 #include "platform/ServicesOverride.h"
 #include "shell/ButtonPictureEngine.h"
@@ -9,7 +10,7 @@
 #include "shell/ShellServices.h"
 #include "shell/UserGuideFrm.h"
 
-#include "EditorFixture.h"
+#include "FakeDocumentView.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,6 +21,7 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -53,15 +55,6 @@ private:
     ServicesOverride<ShellServices> services{shell::Services()};
 };
 
-// Records the typed entries the labels ask for.
-class EntryFrm : public WaveEditor_Frm {
-public:
-    using WaveEditor_Frm::WaveEditor_Frm;
-    QStringList entered;
-    void EnterSelectRange(int32_t DoWhat) override { entered << QStringLiteral("S%1").arg(DoWhat); }
-    void EnterViewRange(int32_t DoWhat) override { entered << QStringLiteral("V%1").arg(DoWhat); }
-};
-
 void Press(QWidget* w, Qt::MouseButton button, QEvent::Type type = QEvent::MouseButtonPress)
 {
     const QPointF at(3, 3);
@@ -83,11 +76,10 @@ void Hover(QWidget* w)
     QApplication::sendEvent(w, &e);
 }
 
-class StatusPanelTest : public EditorTest {
+class StatusPanelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EditorTest::SetUp();
         savedHhmmss_ = ShowHhmmss;
         savedGuide_ = ShowNewUserGuide;
         ShowNewUserGuide = false;
@@ -99,8 +91,31 @@ protected:
         UserGuideClose();
         ShowHhmmss = savedHhmmss_;
         ShowNewUserGuide = savedGuide_;
-        EditorTest::TearDown();
     }
+
+    // A document of n samples in the given format, with its status panel built as
+    // the window builds it.
+    QWidget* Open(int32_t n, int32_t channels = 1, int32_t bits = 16, int32_t rate = 44100)
+    {
+        MonkRecord& rec = v.record;
+        rec.FileMemo = std::make_shared<FileMemoClass>(v.store.store);
+        rec.FileMemo->WavFmtChannel = channels;
+        rec.FileMemo->WavFmtBits = bits;
+        rec.FileMemo->WavFmtFreq = rate;
+        if (n)
+            LoadSilence(*rec.FileMemo, n);
+        rec.ViewFrom = 1;
+        rec.ViewLen = n;
+        panel.Build(640);
+        v.window.show();
+        panel.RefreshDisplayStatus(false);
+        return &v.window;
+    }
+    FileMemoClass& Doc() { return *v.record.FileMemo; }
+    MonkRecord& Rec() { return v.record; }
+
+    FakeDocumentView v;
+    StatusPanel panel{v, v.ui};
 
     std::unique_ptr<MotherFrm> MakeMother()
     {
@@ -132,17 +147,15 @@ TEST_F(StatusPanelTest, SelectionAndViewAsSamplesOrTime)
         {"a range in time", true, 22050, 66149, 44100, 22050,
          {q("00.50"), q("01.50"), q("01"), q("01"), q("01.50"), q("00.50")}},
     };
-    const int32_t slot = NewDoc(1, 16, 44100);
-    LoadSilence(Doc(slot), 66150);
-    WaveEditor_Frm* frm = OpenWindow(slot);
+    QWidget* frm = Open(66150, 1, 16, 44100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ShowHhmmss = c.hhmmss;
-        Rec(slot).SelFrom = c.selFrom;
-        Rec(slot).SelTo = c.selTo;
-        Rec(slot).ViewFrom = c.viewFrom;
-        Rec(slot).ViewLen = c.viewLen;
-        frm->RefreshDisplayStatus(false);
+        Rec().SelFrom = c.selFrom;
+        Rec().SelTo = c.selTo;
+        Rec().ViewFrom = c.viewFrom;
+        Rec().ViewLen = c.viewLen;
+        panel.RefreshDisplayStatus(false);
         EXPECT_EQ(Values(frm), c.values);
         // The length in both forms, whatever the switch says.
         EXPECT_EQ(Label(frm, q("DisplayDurSmpLbl(1)"))->text(), q("66150"));
@@ -162,38 +175,38 @@ TEST_F(StatusPanelTest, DuringADragTheSelectionFollowsThePendingRange)
         {false, 200, 450, {q("200"), q("450"), q("251"), q("1"), q("1000"), q("1000")}},
         {true, 250, 749, {q("00.25"), q("00.75"), q("00.50"), q("00"), q("01"), q("01")}},
     };
-    const int32_t slot = NewDoc(1, 16, 1000);
-    LoadSilence(Doc(slot), 1000);
-    WaveEditor_Frm* frm = OpenWindow(slot);
-    Rec(slot).SelFrom = 10;
-    Rec(slot).SelTo = 20;
+    QWidget* frm = Open(1000, 1, 16, 1000);
+    Rec().SelFrom = 10;
+    Rec().SelTo = 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dragTo);
         ShowHhmmss = c.hhmmss;
         Label(frm, q("DisplayDurSmpLbl(1)"))->setText(q("kept"));
         Label(frm, q("DisplayDurTimLbl(1)"))->setText(q("kept"));
-        frm->Press.DragSelFrom = c.dragFrom;
-        frm->Press.DragSelTo = c.dragTo;
-        frm->RefreshDisplayStatus(true);
+        v.Press.DragSelFrom = c.dragFrom;
+        v.Press.DragSelTo = c.dragTo;
+        panel.RefreshDisplayStatus(true);
         EXPECT_EQ(Values(frm), c.values);
         EXPECT_EQ(Label(frm, q("DisplayDurSmpLbl(1)"))->text(), q("kept"));
         EXPECT_EQ(Label(frm, q("DisplayDurTimLbl(1)"))->text(), q("kept"));
     }
-    frm->RefreshDisplayStatus(false);
+    panel.RefreshDisplayStatus(false);
     EXPECT_EQ(Label(frm, q("SelectLbl(0)"))->text(), ShowHhmmss ? q("00.01") : q("11"));
     EXPECT_EQ(Label(frm, q("DisplayDurSmpLbl(1)"))->text(), q("1000"));
 }
 
 TEST_F(StatusPanelTest, EmptyDocumentShowsNoValues)
 {
+    QWidget* frm = Open(0, 2, 8, 22050);
     for (bool hhmmss : {false, true}) {
         ShowHhmmss = hhmmss;
-        const int32_t slot = NewDoc(2, 8, 22050);
-        WaveEditor_Frm* frm = OpenWindow(slot);
-        frm->ShowFormatOnStatusBar();
-        Rec(slot).SelFrom = 3;
-        Rec(slot).SelTo = 4;
-        frm->RefreshDisplayStatus(false);
+        Label(frm, q("DisplayDurSmpLbl(1)"))->setText(q("kept"));
+        for (const char* name : {"SelectLbl(0)", "SelectLbl(1)", "ViewLbl(2)"})
+            Label(frm, q(name))->setText(q("kept"));
+        panel.ShowFormatOnStatusBar();
+        Rec().SelFrom = 3;
+        Rec().SelTo = 4;
+        panel.RefreshDisplayStatus(false);
         EXPECT_EQ(Values(frm), QStringList(6, QString()));
         EXPECT_EQ(Label(frm, q("DisplayDurSmpLbl(1)"))->text(), q("0"));
         EXPECT_EQ(Label(frm, q("DisplayDurTimLbl(1)"))->text(), q("0"));
@@ -204,25 +217,22 @@ TEST_F(StatusPanelTest, EmptyDocumentShowsNoValues)
 
 TEST_F(StatusPanelTest, FormatLabelsChangeOnlyWhenAsked)
 {
-    const int32_t slot = NewDoc(1, 16, 44100);
-    LoadSilence(Doc(slot), 100);
-    WaveEditor_Frm* frm = OpenWindow(slot);
-    frm->ShowFormatOnStatusBar();
+    QWidget* frm = Open(100, 1, 16, 44100);
+    panel.ShowFormatOnStatusBar();
     EXPECT_EQ(Label(frm, q("DisplayFmtSmpLbl(1)"))->text(), q("44100Hz"));
     EXPECT_EQ(Label(frm, q("DisplayFmtBitsLbl(1)"))->text(), q("16bits"));
-    Doc(slot).WavFmtFreq = 8000;
-    frm->Refresh_Wave_View();
+    Doc().WavFmtFreq = 8000;
+    // What a redraw asks of the panel.
+    panel.RefreshDisplayStatus(false);
     EXPECT_EQ(Label(frm, q("DisplayFmtSmpLbl(1)"))->text(), q("44100Hz"));
-    frm->ShowFormatOnStatusBar();
+    panel.ShowFormatOnStatusBar();
     EXPECT_EQ(Label(frm, q("DisplayFmtSmpLbl(1)"))->text(), q("8000Hz"));
 }
 
 TEST_F(StatusPanelTest, RightPressPopsUpTheLabelsMenu)
 {
     auto mother = MakeMother();
-    const int32_t slot = NewDoc(1);
-    LoadSilence(Doc(slot), 100);
-    WaveEditor_Frm* frm = OpenWindow(slot);
+    QWidget* frm = Open(100);
     struct Case {
         const char* label;
         const char* menu;  // nullptr: none
@@ -252,22 +262,19 @@ TEST_F(StatusPanelTest, RightPressPopsUpTheLabelsMenu)
 
 TEST_F(StatusPanelTest, ClickOnAValueOpensItsTypedEntry)
 {
-    const int32_t slot = NewDoc(1);
-    LoadSilence(Doc(slot), 100);
-    auto* frm = OpenWindow<EntryFrm>(slot);
+    QWidget* frm = Open(100);
     for (const char* name : {"SelectLbl(0)", "SelectLbl(1)", "SelectLbl(2)", "SelectLbl(3)", "ViewLbl(0)",
                              "ViewLbl(1)", "ViewLbl(2)", "ViewLbl(3)", "DisplayDurSmpLbl(1)", "DisplayFmtSmpLbl(1)"})
         Click(Label(frm, q(name)));
     // A right press opens no entry.
     Press(Label(frm, q("SelectLbl(1)")), Qt::RightButton);
-    EXPECT_EQ(frm->entered, (QStringList{q("S0"), q("S1"), q("S2"), q("V0"), q("V1"), q("V2")}));
+    EXPECT_EQ(v.calls, (std::vector<std::string>{"enter selection 0", "enter selection 1", "enter selection 2",
+                                                  "enter view 0", "enter view 1", "enter view 2"}));
 }
 
 TEST_F(StatusPanelTest, PointerOverALabelPutsItsHintOnTheStatusLine)
 {
-    const int32_t slot = NewDoc(1);
-    LoadSilence(Doc(slot), 100);
-    WaveEditor_Frm* frm = OpenWindow(slot);
+    QWidget* frm = Open(100);
     const std::pair<const char*, const char*> cases[] = {
         {"SelectLbl(0)", "Selection Total. Click to edit. Right click for menu."},
         {"SelectLbl(1)", "Selection From. Click to edit. Right click for menu."},
@@ -309,9 +316,7 @@ TEST_F(StatusPanelTest, NewUserTipsNowAndThen)
         {"ViewLbl(0)", {0.01, 0.01}, QString()},
         {"DisplayDurSmpLbl(1)", {0.0, 0.0}, QString()}, // only the selection and view labels offer tips
     };
-    const int32_t slot = NewDoc(1);
-    LoadSilence(Doc(slot), 100);
-    WaveEditor_Frm* frm = OpenWindow(slot);
+    QWidget* frm = Open(100);
     ShowNewUserGuide = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

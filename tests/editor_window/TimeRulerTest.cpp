@@ -1,28 +1,95 @@
 // The time ruler: its ticks and quick-play mark as drawn pixels, and its gestures as
-// the play requests and quick-play ranges they leave behind.
+// the play requests and quick-play ranges they leave behind, on a fake document view.
 
 #include "audio_io/PlayControlState.h"
+#include "editor_window/LabelFont.h"
+#include "editor_window/MouseDrawing.h"
+#include "editor_window/MouseModes.h"
 #include "editor_window/TimeRuler.h"
 #include "shell/ButtonPictureEngine.h"
+#include "shell/GuideMessages.h"
 #include "shell/MotherFrm.h"
+#include "shell/ObjColors.h"
+#include "shell/UserGuideFrm.h"
 #include "storage/Numbers.h"
 
 #include "../support/ExpectedBoxes.h"
+#include "../support/RecordedStatusLine.h"
 #include "../support/ScriptedMainHost.h"
-#include "MouseFixture.h"
+#include "FakeDocumentView.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// Records the level meter's requests.
-class MeterFrm : public WaveEditor_Frm {
+// The window's side of the ruler: ScalePic in the label font and the window's
+// colours, its mouse events handed to the ruler as the window's filter does, the
+// mouse modes owning the wait timer, and a redraw that draws the ruler too. Records
+// the level meter's requests.
+class RulerView : public WindowLikeView {
 public:
-    using WaveEditor_Frm::WaveEditor_Frm;
-    void ShowFreqVolAtPos(int32_t Pos, int16_t Index) override { meter.emplace_back(Pos, Index); }
+    explicit RulerView(int w)
+        : WindowLikeView(w, 200)
+    {
+        ui.scalePic = new PicturePane(QStringLiteral("ScalePic"), &window);
+        ui.scalePic->setFont(LabelFont());
+        ui.scalePic->setGeometry(0, 417, w + 4, 16);
+        ui.scalePic->setMouseTracking(true);
+        ui.scalePic->installEventFilter(&events_);
+        ui.scalePic->SetBackColor(ObjColorQt(14));
+        ui.scalePic->ForeColor = ObjColorQt(13);
+        modes.Build();
+    }
+    void Refresh_Wave_View() override
+    {
+        WindowLikeView::Refresh_Wave_View();
+        if (Rec().FileMemo && Rec().FileMemo->WavWaveINos >= 1)
+            ruler.RefreshPlayScale();
+    }
+    void RefreshPlayScale() override
+    {
+        WindowLikeView::RefreshPlayScale();
+        ruler.RefreshPlayScale();
+    }
+    void ShowFreqVolAtPos(int32_t Pos, int16_t Index) override
+    {
+        WindowLikeView::ShowFreqVolAtPos(Pos, Index);
+        meter.emplace_back(Pos, Index);
+    }
+
+    TimeRuler ruler{*this, ui};
+    MouseDrawing drawing{*this, ui};
+    MouseModes modes{*this, ui, drawing};
     std::vector<std::pair<int32_t, int16_t>> meter;
+
+private:
+    class RulerEvents : public QObject {
+    public:
+        explicit RulerEvents(TimeRuler& ruler)
+            : ruler_(ruler)
+        {
+        }
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            return dynamic_cast<QMouseEvent*>(e) && ruler_.MouseEvent(static_cast<QMouseEvent*>(e));
+        }
+
+    private:
+        TimeRuler& ruler_;
+    };
+    RulerEvents events_{ruler};
 };
 
 struct PlayCall {
@@ -31,11 +98,12 @@ struct PlayCall {
     bool operator==(const PlayCall&) const = default;
 };
 
-class TimeRulerTest : public MouseTest {
+class TimeRulerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MouseTest::SetUp();
+        savedChance_ = MouseModes::HintChance;
+        MouseModes::HintChance = [] { return 0.5; };
         savedTip_ = TimeRuler::TipChance;
         TimeRuler::TipChance = [] { return 0.5; };
         savedQuick_ = QuickPlay;
@@ -43,15 +111,50 @@ protected:
     }
     void TearDown() override
     {
+        UserGuideClose();
+        views_.clear();
         TimeRuler::TipChance = savedTip_;
+        MouseModes::HintChance = savedChance_;
         QuickPlay = savedQuick_;
         PlayDirection = 1;
         PlayChanMode = 0;
-        MouseTest::TearDown();
     }
 
-    static PicturePane* Ruler(WaveEditor_Frm* frm) { return frm->findChild<PicturePane*>(QStringLiteral("ScalePic")); }
-    static void SendRuler(WaveEditor_Frm* frm, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
+    // A document of n samples of silence at the given rate in pictures w wide, shown
+    // whole.
+    RulerView* Open(int32_t channels, int32_t rate, int32_t n, int w)
+    {
+        auto& v = views_.emplace_back(std::make_unique<RulerView>(w));
+        v->Load(Samples(size_t(n)), channels == 2 ? Samples(size_t(n)) : Samples{}, rate);
+        v->record.ViewWholeFile = true;
+        v->window.show();
+        v->Refresh_Wave_View();
+        return v.get();
+    }
+
+    // The x of sample s in the current view.
+    static double XOf(RulerView* frm, int64_t s)
+    {
+        const MonkRecord& rec = frm->Rec();
+        return (double(s) - rec.ViewFrom) * rec.XScale;
+    }
+    // MouseMoveWaitTimer's tick.
+    static void Tick(RulerView* frm)
+    {
+        if (frm->ui.mouseMoveWaitTimer->isActive())
+            QMetaObject::invokeMethod(frm->ui.mouseMoveWaitTimer, "timeout");
+    }
+    // The key of the new-user tip on show, "" when none is.
+    static QString TipShown()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* g = qobject_cast<UserGuideFrm*>(w); g && !g->Unloaded() && g->isVisible())
+                return g->ShortText1;
+        return QString();
+    }
+
+    static PicturePane* Ruler(RulerView* frm) { return frm->ui.scalePic; }
+    static void SendRuler(RulerView* frm, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
                           int64_t s)
     {
         QWidget* pic = Ruler(frm);
@@ -59,22 +162,22 @@ protected:
         QMouseEvent e(type, at, pic->mapToGlobal(at), button, held, Qt::NoModifier);
         QApplication::sendEvent(pic, &e);
     }
-    static void RulerPress(WaveEditor_Frm* frm, Qt::MouseButton b, int64_t s)
+    static void RulerPress(RulerView* frm, Qt::MouseButton b, int64_t s)
     {
         SendRuler(frm, QEvent::MouseButtonPress, b, b, s);
     }
-    static void RulerMove(WaveEditor_Frm* frm, int64_t s)
+    static void RulerMove(RulerView* frm, int64_t s)
     {
         Tick(frm);
         SendRuler(frm, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, s);
     }
-    static void RulerRelease(WaveEditor_Frm* frm, Qt::MouseButton b, int64_t s)
+    static void RulerRelease(RulerView* frm, Qt::MouseButton b, int64_t s)
     {
         SendRuler(frm, QEvent::MouseButtonRelease, b, Qt::NoButton, s);
     }
 
     // Columns the ruler fills from top to bottom in colour c.
-    static std::vector<int> FullColumns(WaveEditor_Frm* frm, QColor c)
+    static std::vector<int> FullColumns(RulerView* frm, QColor c)
     {
         const QImage& img = Ruler(frm)->Image();
         std::vector<int> cols;
@@ -91,6 +194,9 @@ protected:
     std::vector<PlayCall> calls;
 
 private:
+    DisplayGlobals globals_;
+    std::vector<std::unique_ptr<RulerView>> views_;
+    std::function<double()> savedChance_;
     std::function<double()> savedTip_;
     bool savedQuick_ = false;
     ScriptedMainHost mainHost_;
@@ -117,10 +223,8 @@ TEST(TimeRulerStep, SmallestTableEntryAboveTheViewShare)
 
 TEST_F(TimeRulerTest, TickLinesStandAtStepMultiplesInTheScaleTextColour)
 {
-    const int32_t slot = NewDoc(1, 16, 22050);
-    LoadSilence(*Monks[size_t(slot)].FileMemo, 220500);
-    WaveEditor_Frm* frm = OpenWindow(slot, 680, 300);
-    const int W = frm->Wave_Pic(1)->width();
+    RulerView* frm = Open(1, 22050, 220500, 680);
+    const int W = frm->ui.wavePic[1]->width();
     ASSERT_GE(W, 650);
     ASSERT_LT(W, 715); // ten labels' room: a 1.5 s step for 10 s
 
@@ -138,16 +242,14 @@ TEST_F(TimeRulerTest, AShortViewLateInAHugeDocumentDrawsItsTicks)
 {
     // 2e6 s in, a float time no longer grows by a 0.01 s step; the ruler must still
     // come back, with the ticks of that step. The ruler reads no samples.
-    const int32_t slot = NewDoc(1, 16, 1000);
-    LoadSilence(*Monks[size_t(slot)].FileMemo, 1000);
-    WaveEditor_Frm* frm = OpenWindow(slot, 680, 300);
-    MonkRecord& rec = Monks[size_t(slot)];
+    RulerView* frm = Open(1, 1000, 1000, 680);
+    MonkRecord& rec = frm->record;
     rec.FileMemo->WavWaveINos = 2'100'000'000;
     rec.ViewFrom = 2'000'000'000;
     rec.ViewLen = 50;
-    const int W = frm->Wave_Pic(1)->width();
+    const int W = frm->ui.wavePic[1]->width();
     rec.XScale = (W - 1) / double(rec.ViewLen);
-    frm->RefreshPlayScale();
+    frm->ruler.RefreshPlayScale();
 
     std::vector<int> want; // every 10 samples from the view's start
     for (int j = 0; j * 10 * rec.XScale < W - 30; ++j)
@@ -157,16 +259,14 @@ TEST_F(TimeRulerTest, AShortViewLateInAHugeDocumentDrawsItsTicks)
 
 TEST_F(TimeRulerTest, AWholeHugeDocumentDrawsABoundedSetOfTicks)
 {
-    const int32_t slot = NewDoc(1, 16, 8000);
-    LoadSilence(*Monks[size_t(slot)].FileMemo, 1000);
-    WaveEditor_Frm* frm = OpenWindow(slot, 680, 300);
-    MonkRecord& rec = Monks[size_t(slot)];
+    RulerView* frm = Open(1, 8000, 1000, 680);
+    MonkRecord& rec = frm->record;
     rec.FileMemo->WavWaveINos = 2'100'000'000;
     rec.ViewFrom = 1;
     rec.ViewLen = 2'100'000'000;
-    const int W = frm->Wave_Pic(1)->width();
+    const int W = frm->ui.wavePic[1]->width();
     rec.XScale = (W - 1) / double(rec.ViewLen);
-    frm->RefreshPlayScale();
+    frm->ruler.RefreshPlayScale();
     const std::vector<int> ticks = FullColumns(frm, ObjColorQt(13));
     ASSERT_FALSE(ticks.empty());
     EXPECT_LE(ticks.size(), size_t(W / 65 + 2));
@@ -175,15 +275,13 @@ TEST_F(TimeRulerTest, AWholeHugeDocumentDrawsABoundedSetOfTicks)
 
 TEST_F(TimeRulerTest, QuickPlayMarksAPointAsATriangleAndARangeAsAFramedBox)
 {
-    const int32_t slot = NewDoc(1, 16, 44100);
-    LoadSilence(*Monks[size_t(slot)].FileMemo, 200);
-    WaveEditor_Frm* frm = OpenWindow(slot, 420, 300);
-    MonkRecord& rec = Monks[size_t(slot)];
+    RulerView* frm = Open(1, 44100, 200, 420);
+    MonkRecord& rec = frm->record;
     const QColor red(255, 0, 0), grey(128, 128, 128);
     const int H = Ruler(frm)->height();
 
     rec.PlayFrom = rec.PlayTo = 1; // the view's start
-    frm->RefreshPlayScale();
+    frm->ruler.RefreshPlayScale();
     const QImage& img = Ruler(frm)->Image();
     for (int y = 0; y < H; ++y)
         EXPECT_EQ(img.pixelColor(0, y), red) << y;
@@ -195,7 +293,7 @@ TEST_F(TimeRulerTest, QuickPlayMarksAPointAsATriangleAndARangeAsAFramedBox)
 
     rec.PlayFrom = 50;
     rec.PlayTo = 150;
-    frm->RefreshPlayScale();
+    frm->ruler.RefreshPlayScale();
     const int x1 = int(std::nearbyint(XOf(frm, 50))), x2 = int(std::nearbyint(XOf(frm, 150)));
     const QImage& box = Ruler(frm)->Image();
     EXPECT_EQ(box.pixelColor(x1, H / 2), red);
@@ -206,7 +304,7 @@ TEST_F(TimeRulerTest, QuickPlayMarksAPointAsATriangleAndARangeAsAFramedBox)
     EXPECT_NE(box.pixelColor(x2 + 2, H - 2), grey);
 
     rec.FileMemo->WavWaveINos = 100; // shortened below PlayTo
-    frm->RefreshPlayScale();
+    frm->ruler.RefreshPlayScale();
     EXPECT_EQ(rec.PlayFrom, 0);
     EXPECT_EQ(rec.PlayTo, 0);
 }
@@ -245,10 +343,8 @@ TEST_F(TimeRulerTest, GesturesSetTheRangeModeAndPlayRequest)
     QuickPlay = true;
     for (const GestureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const int32_t slot = NewDoc(c.channels, 16, 44100);
-        LoadSilence(*Monks[size_t(slot)].FileMemo, 200);
-        WaveEditor_Frm* frm = OpenWindow(slot, 420, 300);
-        MonkRecord& rec = Monks[size_t(slot)];
+        RulerView* frm = Open(c.channels, 44100, 200, 420);
+        MonkRecord& rec = frm->record;
         rec.SelBothChan = c.selBoth;
         rec.SelChan = c.selChan;
         rec.PlayFrom = c.playFrom;
@@ -267,17 +363,14 @@ TEST_F(TimeRulerTest, GesturesSetTheRangeModeAndPlayRequest)
         EXPECT_EQ(PlayChanMode, c.wantMode);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0], c.wantCall);
-        delete frm;
     }
 }
 
 TEST_F(TimeRulerTest, AMoveBeforeTheWaitEndsLeavesAClick)
 {
     QuickPlay = true;
-    const int32_t slot = NewDoc(1, 16, 44100);
-    LoadSilence(*Monks[size_t(slot)].FileMemo, 200);
-    WaveEditor_Frm* frm = OpenWindow(slot, 420, 300);
-    MonkRecord& rec = Monks[size_t(slot)];
+    RulerView* frm = Open(1, 44100, 200, 420);
+    MonkRecord& rec = frm->record;
     RulerPress(frm, Qt::LeftButton, 40);
     SendRuler(frm, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, 120); // within the 70 ms
     EXPECT_EQ(rec.PlayFrom, 0);
@@ -290,29 +383,26 @@ TEST_F(TimeRulerTest, AMoveBeforeTheWaitEndsLeavesAClick)
 TEST_F(TimeRulerTest, WithQuickPlayOffTheRangeIsSetAndNothingPlays)
 {
     QuickPlay = false;
-    const int32_t slot = NewDoc(1, 16, 44100);
-    LoadSilence(*Monks[size_t(slot)].FileMemo, 200);
-    WaveEditor_Frm* frm = OpenWindow(slot, 420, 300);
+    RulerView* frm = Open(1, 44100, 200, 420);
     RulerPress(frm, Qt::LeftButton, 40);
     RulerMove(frm, 120);
-    EXPECT_EQ(Monks[size_t(slot)].PlayTo, 120); // follows the drag
+    EXPECT_EQ(frm->record.PlayTo, 120); // follows the drag
     RulerRelease(frm, Qt::LeftButton, 120);
     RulerPress(frm, Qt::RightButton, 150);
-    EXPECT_EQ(Monks[size_t(slot)].PlayFrom, 40);
-    EXPECT_EQ(Monks[size_t(slot)].PlayTo, 150);
+    EXPECT_EQ(frm->record.PlayFrom, 40);
+    EXPECT_EQ(frm->record.PlayTo, 150);
     EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(TimeRulerTest, AnEmptyDocumentIgnoresPressesAndDrawsNothing)
 {
     QuickPlay = true;
-    const int32_t slot = NewDoc(1, 16, 44100);
-    WaveEditor_Frm* frm = OpenWindow(slot, 420, 300);
-    Monks[size_t(slot)].XScale = 1;
+    RulerView* frm = Open(1, 44100, 0, 420);
+    frm->record.XScale = 1;
     RulerPress(frm, Qt::RightButton, 10);
     RulerPress(frm, Qt::LeftButton, 10);
     RulerRelease(frm, Qt::LeftButton, 10);
-    EXPECT_EQ(Monks[size_t(slot)].PlayFrom, 0);
+    EXPECT_EQ(frm->record.PlayFrom, 0);
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(FullColumns(frm, ObjColorQt(13)).empty());
 }
@@ -321,15 +411,13 @@ TEST_F(TimeRulerTest, AFailingPlayRequestEndsInABoxAndTheRangeStays)
 {
     QuickPlay = true;
     MainHooks::PlayControl = [](int32_t, int32_t) { throw std::runtime_error("The playback server is gone."); };
-    const int32_t slot = NewDoc(1, 16, 44100);
-    LoadSilence(*Monks[size_t(slot)].FileMemo, 200);
-    WaveEditor_Frm* frm = OpenWindow(slot, 420, 300);
+    RulerView* frm = Open(1, 44100, 200, 420);
     WithBoxes({{QString::fromLatin1(ProgramTitle), QStringLiteral("The playback server is gone.")}}, [&] {
         RulerPress(frm, Qt::RightButton, 60);
         return true;
     });
-    EXPECT_EQ(Monks[size_t(slot)].PlayFrom, 60);
-    EXPECT_EQ(Monks[size_t(slot)].PlayTo, 200);
+    EXPECT_EQ(frm->record.PlayFrom, 60);
+    EXPECT_EQ(frm->record.PlayTo, 200);
 }
 
 TEST_F(TimeRulerTest, APointerMoveShowsThePositionOnTheCursorLinesOfTheSelectedChannels)
@@ -356,9 +444,7 @@ TEST_F(TimeRulerTest, APointerMoveShowsThePositionOnTheCursorLinesOfTheSelectedC
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int32_t slot = NewDoc(c.channels, 16, 100);
-        LoadSilence(*Monks[size_t(slot)].FileMemo, 200);
-        auto* frm = OpenWindow<MeterFrm>(slot, 420, 300);
+        RulerView* frm = Open(c.channels, 100, 200, 420);
         frm->Rec().SelBothChan = c.both;
         frm->Rec().SelChan = c.selChan;
         label(2)->setText(QStringLiteral("x"));
@@ -372,21 +458,18 @@ TEST_F(TimeRulerTest, APointerMoveShowsThePositionOnTheCursorLinesOfTheSelectedC
         EXPECT_EQ(label(3)->text(), QStringLiteral("150"));
         EXPECT_TRUE(label(2)->text().isEmpty());
         EXPECT_TRUE(label(4)->text().isEmpty());
-        EXPECT_EQ(frm->MouseLine(1)->isVisibleTo(frm->Wave_Pic(1)), c.line1);
-        EXPECT_EQ(frm->MouseLine(2)->isVisibleTo(frm->Wave_Pic(2)), c.line2);
-        EXPECT_EQ(frm->MouseLine(1)->x(), int(std::nearbyint(XOf(frm, 150))));
+        EXPECT_EQ(frm->ui.mouseLine[1]->isVisibleTo(frm->ui.wavePic[1]), c.line1);
+        EXPECT_EQ(frm->ui.mouseLine[2]->isVisibleTo(frm->ui.wavePic[2]), c.line2);
+        EXPECT_EQ(frm->ui.mouseLine[1]->x(), int(std::nearbyint(XOf(frm, 150))));
         EXPECT_EQ(frm->meter, (std::vector<std::pair<int32_t, int16_t>>{{150, c.meterChan}}));
         EXPECT_EQ(frm->Rec().PlayFrom, 0); // no press, no range
-        delete frm;
     }
 }
 
 TEST_F(TimeRulerTest, WithQuickPlayOffAClickSometimesPointsToTheOption)
 {
     QuickPlay = false;
-    const int32_t slot = NewDoc(1, 16, 44100);
-    LoadSilence(*Monks[size_t(slot)].FileMemo, 200);
-    WaveEditor_Frm* frm = OpenWindow(slot, 420, 300);
+    RulerView* frm = Open(1, 44100, 200, 420);
     const struct {
         double chance;
         Qt::MouseButton button;

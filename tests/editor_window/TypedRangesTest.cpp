@@ -1,11 +1,14 @@
 // Typed selection and view values through the duration entry dialog: what is
-// accepted, what is refused and with which message, checked on the record.
+// accepted, what is refused and with which message, checked on the record of a
+// fake document view.
 
+#include "document/Monks.h"
 #include "editor_window/EntDurFrm.h"
+#include "editor_window/TypedRanges.h"
 
 #include "../support/ModalDialogs.h"
 #include "../support/ScriptedResponder.h"
-#include "EditorFixture.h"
+#include "FakeDocumentView.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -24,15 +28,10 @@ QString q(const char* s) { return QString::fromUtf8(s); }
 const QString SelRefused = q("Out of limit.\r\nEnter value with in the duration of the file.");
 const QString ViewRefused = q("Out of limit");
 
-class WatchFrm : public WaveEditor_Frm {
+class WatchView : public WindowLikeView {
 public:
-    using WaveEditor_Frm::WaveEditor_Frm;
-    int redraws = 0;
-    void RefreshDisplayStatus(bool dragging) override
-    {
-        if (!dragging)
-            ++redraws;
-    }
+    int redraws() const { return Count("redraw"); }
+    TypedRanges ranges{*this};
 };
 
 // What the dialog showed when it opened.
@@ -40,33 +39,51 @@ struct Shown {
     QString caption, prompt, refSize, curDur, curSmp, durBox, smpBox;
 };
 
-class TypedRangesTest : public EditorTest {
+class TypedRangesTest : public ::testing::Test {
 protected:
-    // A mono document of 1000 samples at 1000 Hz, active, with its window; the
-    // selection and view given are noted as the gestures that made them would.
-    WatchFrm* Window(int32_t selFrom, int32_t selTo, int32_t length = 1000)
+    void SetUp() override { MonksReset(); }
+    void TearDown() override { MonksReset(); }
+
+    // A mono document of 1000 samples at 1000 Hz, active (the dialog reads the active
+    // document's rate), shown whole; the selection and view given are noted as the
+    // gestures that made them would.
+    WatchView* Window(int32_t selFrom, int32_t selTo, int32_t length = 1000)
     {
-        slot = NewDoc(1, 16, 1000);
+        // The slot lets go of the last document before its store goes.
+        MonksReset();
+        view = std::make_unique<WatchView>();
+        WatchView* frm = view.get();
+        MonkRecord& r = frm->record;
+        r.FileMemo = std::make_shared<FileMemoClass>(frm->store.store);
+        r.FileMemo->WavFmtChannel = 1;
+        r.FileMemo->WavFmtBits = 16;
+        r.FileMemo->WavFmtFreq = 1000;
         if (length)
-            LoadSilence(Doc(slot), length);
-        WatchFrm* frm = OpenWindow<WatchFrm>(slot);
+            LoadSilence(*r.FileMemo, length);
+        const int32_t slot = MonkAppend();
+        Monks[size_t(slot)].SlotFree = false;
+        Monks[size_t(slot)].FileMemo = r.FileMemo;
         ActiveMonkNo = slot;
-        R().SelFrom = selFrom;
-        R().SelTo = selTo;
-        frm->SelectPrevNoteValues();
-        R().ViewFrom = 101;
-        R().ViewLen = 200;
-        R().ViewWholeFile = false;
-        frm->ViewPrevNoteValues();
-        frm->redraws = 0;
+        r.ViewFrom = 1;
+        r.ViewLen = length;
+        r.ViewWholeFile = true;
+        frm->Refresh_Wave_View();
+        r.SelFrom = selFrom;
+        r.SelTo = selTo;
+        frm->state.SelectPrevNoteValues();
+        r.ViewFrom = 101;
+        r.ViewLen = 200;
+        r.ViewWholeFile = false;
+        frm->state.ViewPrevNoteValues();
+        frm->calls.clear();
         return frm;
     }
 
     // Runs the typed entry, answering the dialog with typed in the samples box
     // (nullopt: Cancel), and the refusal, when one is expected, with OK.
-    void Enter(WatchFrm* frm, char kind, int32_t doWhat, std::optional<QString> typed, bool refused = false)
+    void Enter(WatchView* frm, char kind, int32_t doWhat, std::optional<QString> typed, bool refused = false)
     {
-        OnModal<EntDurFrm>(frm, [&, typed](EntDurFrm* d) {
+        OnModal<EntDurFrm>(&frm->window, [&, typed](EntDurFrm* d) {
             shown = Shown{d->windowTitle(),          d->PromptLbl->text(),   d->RefSizeLbl->text(),
                           d->CurSizeDurLbl->text(), d->CurSizeSmpLbl->text(), d->EnterDurTxt->text(),
                           d->EnterSmpTxt->text()};
@@ -81,9 +98,9 @@ protected:
         if (refused)
             boxes.answer(vbOK);
         if (kind == 'S')
-            frm->EnterSelectRange(doWhat);
+            frm->ranges.EnterSelectRange(doWhat);
         else
-            frm->EnterViewRange(doWhat);
+            frm->ranges.EnterViewRange(doWhat);
     }
 
     // The one message box shown, or none when text is empty.
@@ -99,10 +116,11 @@ protected:
         EXPECT_EQ(boxes.shown()[0].style, int(vbOKOnly));
     }
 
-    MonkRecord& R() { return Rec(slot); }
-    int32_t slot = 0;
+    MonkRecord& R() { return view->record; }
+    std::unique_ptr<WatchView> view;
     Shown shown;
     ScriptedResponder boxes;
+
 };
 
 TEST_F(TypedRangesTest, DialogShowsThePreviousValue)
@@ -123,7 +141,7 @@ TEST_F(TypedRangesTest, DialogShowsThePreviousValue)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
-        WatchFrm* frm = Window(100, 200);
+        WatchView* frm = Window(100, 200);
         Enter(frm, c.kind, c.doWhat, std::nullopt);
         EXPECT_EQ(shown.caption, q(c.caption));
         EXPECT_EQ(shown.prompt, q("Enter new value:"));
@@ -139,7 +157,7 @@ TEST_F(TypedRangesTest, DialogShowsThePreviousValue)
         EXPECT_EQ(R().ViewLen, 200);
         EXPECT_EQ(R().SelHistIndex, 1);
         EXPECT_EQ(R().ViewHistIndex, 2);
-        EXPECT_EQ(frm->redraws, 0);
+        EXPECT_EQ(frm->redraws(), 0);
         ExpectRefusal(QString());
     }
 }
@@ -184,7 +202,7 @@ TEST_F(TypedRangesTest, SelectionValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.doWhat << " " << c.selFrom << ".." << c.selTo << " typed " << c.typed);
-        WatchFrm* frm = Window(c.selFrom, c.selTo);
+        WatchView* frm = Window(c.selFrom, c.selTo);
         const int32_t index = R().SelHistIndex;
         Enter(frm, 'S', c.doWhat, q(c.typed), c.refused);
         EXPECT_EQ(R().SelFrom, c.wantFrom);
@@ -194,7 +212,7 @@ TEST_F(TypedRangesTest, SelectionValues)
             EXPECT_EQ(R().SelFromHist[size_t(R().SelHistIndex)], c.wantFrom);
             EXPECT_EQ(R().SelToHist[size_t(R().SelHistIndex)], c.wantTo);
         }
-        EXPECT_EQ(frm->redraws, c.refused ? 0 : 1);
+        EXPECT_EQ(frm->redraws(), c.refused ? 0 : 1);
         EXPECT_EQ(R().ViewFrom, 101) << "the view is left alone";
         EXPECT_EQ(R().ViewLen, 200);
         ExpectRefusal(c.refused ? SelRefused : QString());
@@ -231,7 +249,7 @@ TEST_F(TypedRangesTest, ViewValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.doWhat << " typed " << c.typed);
-        WatchFrm* frm = Window(100, 200);
+        WatchView* frm = Window(100, 200);
         const int32_t index = R().ViewHistIndex;
         Enter(frm, 'V', c.doWhat, q(c.typed), c.refused);
         EXPECT_EQ(R().ViewFrom, c.wantFrom);
@@ -239,7 +257,7 @@ TEST_F(TypedRangesTest, ViewValues)
         EXPECT_FALSE(R().ViewWholeFile);
         const bool changed = !c.refused && (c.wantFrom != 101 || c.wantLen != 200);
         EXPECT_EQ(R().ViewHistIndex, index + (changed ? 1 : 0));
-        EXPECT_EQ(frm->redraws, c.refused ? 0 : 1);
+        EXPECT_EQ(frm->redraws(), c.refused ? 0 : 1);
         EXPECT_EQ(R().SelFrom, 100) << "the selection is left alone";
         EXPECT_EQ(R().SelTo, 200);
         ExpectRefusal(c.refused ? ViewRefused : QString());
@@ -248,7 +266,7 @@ TEST_F(TypedRangesTest, ViewValues)
 
 TEST_F(TypedRangesTest, ViewTotalLeavesTheWholeFile)
 {
-    WatchFrm* frm = Window(0, 0);
+    WatchView* frm = Window(0, 0);
     R().ViewFrom = 1;
     R().ViewLen = 1000;
     R().ViewWholeFile = true;
@@ -263,7 +281,7 @@ TEST_F(TypedRangesTest, EmptyDocumentRefusesEveryValue)
     for (char kind : {'S', 'V'}) {
         for (int32_t doWhat = 0; doWhat <= 2; ++doWhat) {
             SCOPED_TRACE(testing::Message() << kind << doWhat);
-            WatchFrm* frm = Window(0, 0, 0);
+            WatchView* frm = Window(0, 0, 0);
             Enter(frm, kind, doWhat, q("1"), true);
             ExpectRefusal(kind == 'S' ? SelRefused : ViewRefused);
             EXPECT_EQ(R().SelTo, 0);
@@ -273,9 +291,9 @@ TEST_F(TypedRangesTest, EmptyDocumentRefusesEveryValue)
 
 TEST_F(TypedRangesTest, OtherKindsOnlyNoteAndRedraw)
 {
-    WatchFrm* frm = Window(100, 200);
+    WatchView* frm = Window(100, 200);
     // A dialog must not show; if one does, it is closed and the test fails.
-    QTimer::singleShot(0, frm, [] {
+    QTimer::singleShot(0, &frm->window, [] {
         if (QWidget* w = QApplication::activeModalWidget()) {
             ADD_FAILURE() << "a dialog showed";
             w->close();
@@ -283,16 +301,16 @@ TEST_F(TypedRangesTest, OtherKindsOnlyNoteAndRedraw)
     });
     R().SelFrom = 300;
     R().ViewFrom = 401;
-    frm->EnterSelectRange(3);
+    frm->ranges.EnterSelectRange(3);
     EXPECT_EQ(R().SelHistIndex, 2);
     EXPECT_EQ(R().ViewHistIndex, 2) << "the selection leaves the view alone";
-    EXPECT_EQ(frm->redraws, 1);
+    EXPECT_EQ(frm->redraws(), 1);
     R().ViewWholeFile = true;
-    frm->EnterViewRange(-1);
+    frm->ranges.EnterViewRange(-1);
     EXPECT_FALSE(R().ViewWholeFile);
     EXPECT_EQ(R().ViewHistIndex, 3);
     EXPECT_EQ(R().ViewFrom, 401);
-    EXPECT_EQ(frm->redraws, 2);
+    EXPECT_EQ(frm->redraws(), 2);
     EXPECT_TRUE(boxes.shown().empty());
 }
 

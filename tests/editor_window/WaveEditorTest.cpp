@@ -1,11 +1,15 @@
 // The document window as a whole: its controls after loading, layout on resize,
 // colours, activation, dropped files and closing.
 
+#include "editor_window/EntDurFrm.h"
+#include "editor_window/MouseModes.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/MotherFrm.h"
 #include "shell/PictureButton.h"
 #include "storage/STD1.h"
 
+#include "../support/ModalDialogs.h"
+#include "../support/RecordedStatusLine.h"
 #include "../support/ScriptedResponder.h"
 #include "EditorFixture.h"
 
@@ -16,15 +20,23 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -279,6 +291,249 @@ TEST_F(EditorWindow, MouseLinesHideHidesBoth)
     frm->MouseLinesHide();
     EXPECT_FALSE(frm->MouseLine(1)->isVisible());
     EXPECT_FALSE(frm->MouseLine(2)->isVisible());
+}
+
+// The selection state and the typed ranges run against fakes in their own tests;
+// here, that the window's operations reach them and act on its own record.
+TEST_F(EditorWindow, SelectionAndTypedRangeOperationsActOnTheWindowsRecord)
+{
+    const int32_t slot = SongWithWindow();
+    WaveEditor_Frm* frm = Rec(slot).EditorFrm;
+    MonkRecord& rec = Rec(slot);
+    ActiveMonkNo = slot;
+
+    frm->SelectAllSub();
+    EXPECT_EQ(rec.SelFrom, 1);
+    EXPECT_EQ(rec.SelTo, 1000);
+    const int32_t selIndex = rec.SelHistIndex;
+    rec.SelFrom = 100;
+    rec.SelTo = 200;
+    frm->SelectPrevNoteValues();
+    EXPECT_EQ(rec.SelHistIndex, selIndex + 1);
+    frm->SelectPrevious();
+    EXPECT_EQ(rec.SelFrom, 1);
+    EXPECT_EQ(rec.SelTo, 1000);
+    frm->ClearSelection();
+    EXPECT_EQ(rec.SelFrom, 0);
+
+    rec.ViewWholeFile = false;
+    rec.ViewFrom = 101;
+    rec.ViewLen = 200;
+    frm->ViewPrevNoteValues();
+    rec.ViewFrom = 901;
+    frm->ViewPrevNoteValues();
+    frm->ViewPrevious();
+    EXPECT_EQ(rec.ViewFrom, 101);
+    EXPECT_EQ(rec.ViewLen, 200);
+
+    ScriptedResponder boxes;
+    OnModal<EntDurFrm>(frm, [](EntDurFrm* d) {
+        d->EnterSmpTxt->setText(QStringLiteral("50"));
+        d->OkBtn->click();
+    });
+    rec.SelFrom = 100;
+    rec.SelTo = 200;
+    frm->EnterSelectRange(1);
+    EXPECT_EQ(rec.SelFrom, 50);
+    EXPECT_EQ(rec.SelTo, 200);
+    OnModal<EntDurFrm>(frm, [](EntDurFrm* d) {
+        d->EnterSmpTxt->setText(QStringLiteral("150"));
+        d->OkBtn->click();
+    });
+    frm->EnterViewRange(0);
+    EXPECT_EQ(rec.ViewFrom, 101);
+    EXPECT_EQ(rec.ViewLen, 150);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// The overview bar runs against a fake in its own tests; here, that the window hands
+// it the bar's events and draws it with each redraw.
+TEST_F(EditorWindow, TheOverviewBarPagesTheWindowsView)
+{
+    const int32_t slot = SongWithWindow();
+    WaveEditor_Frm* frm = Rec(slot).EditorFrm;
+    MonkRecord& rec = Rec(slot);
+    rec.ViewWholeFile = false;
+    rec.ViewFrom = 401;
+    rec.ViewLen = 200;
+    frm->Refresh_Wave_View();
+    auto* bar = Child<PicturePane>(frm, QStringLiteral("HScrollPic"));
+    const QPointF at(bar->width() - 2, bar->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    EXPECT_EQ(rec.ViewFrom, 601);
+    EXPECT_EQ(bar->Image().pixel(int(double(700) / 1000 * (bar->width() - 1)), 0), ObjColorQt(4).rgb())
+        << "the redraw drew the box where the view now is";
+}
+
+// The status panel runs against a fake in its own tests; here, that the window
+// builds it and its redraw and format step fill it from the window's record.
+TEST_F(EditorWindow, TheStatusPanelShowsTheWindowsRecord)
+{
+    const bool savedHhmmss = ShowHhmmss;
+    ShowHhmmss = false;
+    const int32_t slot = SongWithWindow();
+    WaveEditor_Frm* frm = Rec(slot).EditorFrm;
+    Rec(slot).SelFrom = 100;
+    Rec(slot).SelTo = 200;
+    frm->Refresh_Wave_View();
+    frm->ShowFormatOnStatusBar();
+    EXPECT_EQ(Child<QLabel>(frm, QStringLiteral("SelectLbl(1)"))->text(), QStringLiteral("100"));
+    EXPECT_EQ(Child<QLabel>(frm, QStringLiteral("SelectLbl(0)"))->text(), QStringLiteral("101"));
+    EXPECT_EQ(Child<QLabel>(frm, QStringLiteral("DisplayDurSmpLbl(1)"))->text(), QStringLiteral("1000"));
+    EXPECT_EQ(Child<QLabel>(frm, QStringLiteral("DisplayFmtSmpLbl(1)"))->text(), QStringLiteral("44100Hz"));
+    ShowHhmmss = savedHhmmss;
+}
+
+// The window hands moves over the status panel itself to the mouse modes: the hint
+// clears and the cursor lines hide; over its labels the labels keep their own hints.
+TEST_F(EditorWindow, MovesOverTheStatusPanelClearTheHintAndHideTheCursorLines)
+{
+    const int32_t slot = SongWithWindow();
+    WaveEditor_Frm* frm = Rec(slot).EditorFrm;
+    RecordedStatusLine status;
+    auto* panel = frm->findChild<QFrame*>(QStringLiteral("Bottom_Frame"));
+    ASSERT_NE(panel, nullptr);
+    QPoint bare(-1, -1);
+    for (int x = 0; x < panel->width() && bare.x() < 0; ++x)
+        if (!panel->childAt(QPoint(x, 2)))
+            bare = QPoint(x, 2);
+    ASSERT_GE(bare.x(), 0);
+    frm->MouseLine(1)->show();
+    status.texts.clear();
+    QMouseEvent over(QEvent::MouseMove, bare, panel->mapToGlobal(bare), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &over);
+    EXPECT_EQ(status.texts, std::vector<QString>{QString()});
+    EXPECT_FALSE(frm->MouseLine(1)->isVisibleTo(frm->Wave_Pic(1)));
+
+    status.texts.clear();
+    auto* label = panel->findChild<QLabel*>(QStringLiteral("SelectLbl(1)"));
+    ASSERT_NE(label, nullptr);
+    QMouseEvent onLabel(QEvent::MouseMove, QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(label, &onLabel);
+    // The label's own hint shows; the panel does not clear it.
+    EXPECT_TRUE(std::none_of(status.texts.begin(), status.texts.end(), [](const QString& t) { return t.isEmpty(); }));
+}
+
+// The mouse modes run against a fake in their own tests; here, that the window hands
+// them its channel pictures' mouse events and redraws what they select.
+TEST_F(EditorWindow, ADragOnAChannelPictureSelectsInTheWindow)
+{
+    const int32_t slot = SongWithWindow();
+    WaveEditor_Frm* frm = Rec(slot).EditorFrm;
+    MonkRecord& rec = Rec(slot);
+    auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, int64_t s) {
+        QWidget* pic = frm->Wave_Pic(1);
+        const QPointF at((double(s) - rec.ViewFrom) * rec.XScale, rec.CenterY);
+        QMouseEvent e(type, at, pic->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(pic, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 200);
+    EXPECT_TRUE(frm->Press.WaveMouseDown);
+    QMetaObject::invokeMethod(Child<QTimer>(frm, QStringLiteral("MouseMoveWaitTimer")), "timeout");
+    send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, 600);
+    EXPECT_TRUE(frm->Press.WaveMouseDragged);
+    const bool savedHhmmss = ShowHhmmss;
+    ShowHhmmss = false;
+    send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, 600);
+    ShowHhmmss = savedHhmmss;
+    EXPECT_EQ(Child<QLabel>(frm, QStringLiteral("SelectLbl(2)"))->text(), QStringLiteral("600"))
+        << "the drag shows on the window's own status panel";
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 600);
+    EXPECT_EQ(rec.SelFrom, 200);
+    EXPECT_EQ(rec.SelTo, 600);
+    EXPECT_GT(Child<QWidget>(frm, QStringLiteral("DragSelEndPic(1)"))->x(), 0) << "the redraw placed the posts";
+
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, 300);
+    EXPECT_EQ(rec.SelFrom, 1);
+    EXPECT_EQ(rec.SelTo, 1000);
+}
+
+// The keys run against a fake in their own tests; here, that the window takes keys
+// typed into its controls and that Esc ends drawing with the draw timer's tick.
+TEST_F(EditorWindow, KeysTypedInTheWindowReachItsRecordAndItsMenus)
+{
+    const int32_t slot = SongWithWindow();
+    WaveEditor_Frm* frm = Rec(slot).EditorFrm;
+    MonkRecord& rec = Rec(slot);
+    QTest::keyClick(frm->Wave_Pic(1), Qt::Key_X);
+    EXPECT_EQ(rec.MouseModeTemp, MouseZoomClick);
+    QTest::keyClick(Child<QLabel>(frm, QStringLiteral("SelectLbl(1)")), Qt::Key_Escape);
+    EXPECT_EQ(rec.MouseModeTemp, 0);
+
+    rec.MouseMode = MouseDraw;
+    frm->DrawBtnEnblTimer()->start(60000);
+    QTest::keyClick(frm->Wave_Pic(1), Qt::Key_Escape);
+    EXPECT_EQ(rec.MouseMode, MouseSelect);
+    EXPECT_FALSE(frm->DrawBtnEnblTimer()->isActive()) << "the tick ran at once and stopped the timer";
+}
+
+// The time ruler runs against a fake in its own tests; here, that the window hands
+// it the ruler's mouse events.
+TEST_F(EditorWindow, AClickOnTheRulerSetsTheWindowsQuickPlayRange)
+{
+    const bool savedQuick = QuickPlay;
+    QuickPlay = false;
+    const int32_t slot = SongWithWindow();
+    WaveEditor_Frm* frm = Rec(slot).EditorFrm;
+    MonkRecord& rec = Rec(slot);
+    auto* ruler = Child<PicturePane>(frm, QStringLiteral("ScalePic"));
+    const QPointF at((300.0 - rec.ViewFrom) * rec.XScale, 4);
+    QMouseEvent press(QEvent::MouseButtonPress, at, ruler->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(ruler, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, ruler->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(ruler, &release);
+    QuickPlay = savedQuick;
+    EXPECT_EQ(rec.PlayFrom, 300);
+    EXPECT_EQ(rec.PlayTo, 300);
+}
+
+// The menu state runs against a fake in its own tests; here, that the window's
+// channel toolbar reaches it and the choice lands in the window's record.
+TEST_F(EditorWindow, TheChannelToolbarSetsTheWindowsChannelChoice)
+{
+    const int32_t slot = NewDoc(2);
+    LoadSilence(Doc(slot), 100);
+    WaveEditor_Frm* frm = OpenWindow(slot);
+    MonkRecord& rec = Rec(slot);
+    rec.SelBothChan = true;
+    auto* bar = Child<QToolBar>(frm, QStringLiteral("MouseToolbar"));
+    QAction* right = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->objectName() == QLatin1String("SelSingle2"))
+            right = a;
+    ASSERT_NE(right, nullptr);
+    QTest::mouseClick(bar->widgetForAction(right), Qt::LeftButton);
+    EXPECT_FALSE(rec.SelBothChan);
+    EXPECT_EQ(rec.SelChan, 2);
+    EXPECT_TRUE(right->isChecked());
+}
+
+// The bookmark arcs run against a fake in their own tests; here, that the window's
+// redraw draws them and its hover reaches them.
+TEST_F(EditorWindow, TheWindowDrawsItsBookmarksAndFindsThemUnderThePointer)
+{
+    BmVisible = true;
+    const int32_t slot = SongWithWindow();
+    WaveEditor_Frm* frm = Rec(slot).EditorFrm;
+    MonkRecord& rec = Rec(slot);
+    BookmarkRec b;
+    b.MarkType = 2;
+    b.MarkFrom = 200;
+    b.MarkTo = 400;
+    b.Height = 50;
+    b.Color = 0x0000FF; // red, as 0x00BBGGRR
+    rec.Bookmarks.Append(b);
+    frm->Refresh_Wave_View();
+    const int x = int(std::lround((300.0 - rec.ViewFrom) * rec.XScale));
+    const int y = int(std::lround(rec.BmBaseY - 1));
+    EXPECT_EQ(frm->Wave_Pic(1)->Image().pixel(x, y), qRgb(255, 0, 0));
+    frm->BookmarkHover(1, float(x), float(y));
+    EXPECT_EQ(rec.Bookmarks.Current, 1);
 }
 
 TEST_F(EditorWindow, DropHandsTheFirstFileToTheProgram)
