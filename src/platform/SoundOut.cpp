@@ -87,12 +87,14 @@ bool SoundOutSession::HasOutputDevice(QString* why) const
 
 // ---------------------------------------------------------------- ring
 
+namespace {
 // SDL holds the device lock around this.
 void RingCallback(void* user, Uint8* stream, int len)
 {
     auto* ring = static_cast<PlayRing*>(user);
     ring->Render(reinterpret_cast<int16_t*>(stream), len / (2 * ring->Channels()));
 }
+} // namespace
 
 SoundRing::SoundRing(QObject* parent)
     : QObject(parent)
