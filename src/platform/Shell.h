@@ -7,7 +7,9 @@
 // action. Shows a message box when the request cannot be made.
 void ShellOpen(const QString& target);
 
-// The help window is not built yet: these record what would be shown.
+// The help window (shell/HelpFrm) shows pages compiled into the program and needs
+// no help file: these only keep the flag that a document window's start-up sets
+// and shut-down clears.
 void HelpFileSet();
 void HelpFileClear();
 bool HelpFileIsSet();

@@ -1,17 +1,14 @@
 #include "platform/SoundOut.h"
 
+#include "platform/PlayRing.h"
+
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstring>
 #include <limits>
 
 namespace {
 
-constexpr int64_t NoEnd = std::numeric_limits<int64_t>::max();
-constexpr int FracBits = 32;
-constexpr uint64_t FracOne = uint64_t(1) << FracBits;
 constexpr int PollMs = 5;
 
 // About 20 ms per device buffer: short enough for a responsive cursor.
@@ -90,60 +87,18 @@ bool SoundOutSession::HasOutputDevice(QString* why) const
 
 // ---------------------------------------------------------------- ring
 
-// What the audio callback shares with the owner. The ring and pos are touched by
-// the owner only under the device lock; the counters are read without it.
-struct SoundRing::Shared {
-    int channels = 0;
-    int64_t ringFrames = 0;
-    std::vector<int16_t> ring;
-    uint64_t pos = 0; // ring frames since Rewind, 32.32 fixed point
-    std::atomic<bool> playing{false};
-    std::atomic<uint64_t> step{FracOne};
-    std::atomic<int64_t> cursor{0};
-    std::atomic<int64_t> validUpTo{0}; // frames before this have been written for their pass
-    std::atomic<int64_t> endFrame{NoEnd};
-
-    static void Callback(void* user, Uint8* stream, int len)
-    {
-        auto* s = static_cast<Shared*>(user);
-        auto* out = reinterpret_cast<int16_t*>(stream);
-        const int ch = s->channels;
-        const int64_t frames = len / (2 * ch);
-        int64_t f = 0;
-        if (s->playing.load(std::memory_order_acquire) && s->ringFrames > 0) {
-            const int64_t valid = s->validUpTo.load(std::memory_order_acquire);
-            const int64_t end = s->endFrame.load(std::memory_order_acquire);
-            const uint64_t step = s->step.load(std::memory_order_relaxed);
-            const int64_t r = s->ringFrames;
-            uint64_t pos = s->pos;
-            for (; f < frames; ++f) {
-                const int64_t ip = int64_t(pos >> FracBits);
-                const uint64_t frac = pos & (FracOne - 1);
-                if (ip >= end)
-                    break;
-                const bool blend = frac != 0 && ip + 1 < end;
-                // Waiting for the writer: silence, and the cursor stays.
-                if (ip >= valid || (blend && ip + 1 >= valid))
-                    break;
-                const int16_t* a = &s->ring[size_t((ip % r) * ch)];
-                const int16_t* b = blend ? &s->ring[size_t(((ip + 1) % r) * ch)] : a;
-                for (int c = 0; c < ch; ++c) {
-                    const int64_t d = int64_t(b[c]) - a[c];
-                    out[f * ch + c] = int16_t(a[c] + ((d * int64_t(frac) + int64_t(FracOne / 2)) >> FracBits));
-                }
-                pos += step;
-            }
-            s->pos = pos;
-            s->cursor.store(std::min(int64_t(pos >> FracBits), end), std::memory_order_release);
-        }
-        if (f < frames)
-            std::memset(out + f * ch, 0, size_t((frames - f) * ch) * sizeof(int16_t));
-    }
-};
+namespace {
+// SDL holds the device lock around this.
+void RingCallback(void* user, Uint8* stream, int len)
+{
+    auto* ring = static_cast<PlayRing*>(user);
+    ring->Render(reinterpret_cast<int16_t*>(stream), len / (2 * ring->Channels()));
+}
+} // namespace
 
 SoundRing::SoundRing(QObject* parent)
     : QObject(parent)
-    , shared_(std::make_unique<Shared>())
+    , play_(std::make_unique<PlayRing>())
 {
     poll_.setInterval(PollMs);
     poll_.setTimerType(Qt::PreciseTimer);
@@ -167,10 +122,9 @@ bool SoundRing::CreateBuffer(int channels, int rate, int64_t ringFrames, QString
     if (device_ && (channels != channels_ || rate != rate_))
         ReleaseBuffer();
     if (!device_) {
-        shared_->channels = channels;
-        shared_->ringFrames = 0;
-        shared_->playing = false;
-        device_ = OpenDevice(channels, rate, &Shared::Callback, shared_.get(), &deviceFrames_, why);
+        play_->SetPlaying(false);
+        play_->Reset(channels, 0);
+        device_ = OpenDevice(channels, rate, &RingCallback, play_.get(), &deviceFrames_, why);
         if (!device_)
             return false;
         channels_ = channels;
@@ -179,8 +133,7 @@ bool SoundRing::CreateBuffer(int channels, int rate, int64_t ringFrames, QString
     }
     Stop();
     lock();
-    shared_->ring.assign(size_t(ringFrames * channels), 0);
-    shared_->ringFrames = ringFrames;
+    play_->Reset(channels, ringFrames);
     unlock();
     Rewind();
     SetFrequency(rate);
@@ -195,13 +148,11 @@ void SoundRing::ReleaseBuffer()
         SDL_CloseAudioDevice(device_);
     device_ = 0;
     channels_ = rate_ = 0;
-    shared_->playing = false;
-    shared_->ringFrames = 0;
-    shared_->ring.clear();
+    play_->Clear();
     ++generation_;
 }
 
-int64_t SoundRing::RingFrames() const { return shared_->ringFrames; }
+int64_t SoundRing::RingFrames() const { return play_->RingFrames(); }
 
 void SoundRing::SetNotificationPositions(std::vector<int64_t> positions)
 {
@@ -213,10 +164,7 @@ void SoundRing::Rewind()
 {
     if (device_)
         lock();
-    shared_->pos = 0;
-    shared_->cursor = 0;
-    shared_->validUpTo = 0;
-    shared_->endFrame = NoEnd;
+    play_->Rewind();
     if (device_)
         unlock();
     reached_.assign(positions_.size(), 0);
@@ -226,37 +174,28 @@ void SoundRing::Rewind()
 
 int64_t SoundRing::Write(int64_t offsetFrames, const int16_t* samples, int64_t frames)
 {
-    Shared& s = *shared_;
-    const int64_t r = s.ringFrames;
-    if (!device_ || r == 0 || offsetFrames < 0 || frames < 0 || offsetFrames + frames > r)
+    if (!device_)
         return 0;
     lock();
-    const int64_t cursor = int64_t(s.pos >> FracBits);
-    int64_t at = offsetFrames;
-    if (at < cursor)
-        at += (cursor - at + r - 1) / r * r;
-    std::memcpy(&s.ring[size_t(offsetFrames * s.channels)], samples, size_t(frames * s.channels) * sizeof(int16_t));
-    const int64_t valid = s.validUpTo.load(std::memory_order_relaxed);
-    if (at <= valid)
-        s.validUpTo.store(std::max(valid, at + frames), std::memory_order_release);
+    const int64_t at = play_->Write(offsetFrames, samples, frames);
     unlock();
     return at;
 }
 
-void SoundRing::SetDataEnd(int64_t frame) { shared_->endFrame.store(std::max<int64_t>(frame, 0), std::memory_order_release); }
+void SoundRing::SetDataEnd(int64_t frame) { play_->SetDataEnd(frame); }
 
 void SoundRing::SetFrequency(int hz)
 {
     if (rate_ <= 0 || hz <= 0)
         return;
-    shared_->step.store((uint64_t(hz) << FracBits) / uint64_t(rate_), std::memory_order_relaxed);
+    play_->SetStep(TempoResampler::StepFor(hz, rate_));
 }
 
 void SoundRing::Play()
 {
     if (!device_)
         return;
-    shared_->playing.store(true, std::memory_order_release);
+    play_->SetPlaying(true);
     playingOwner_ = true;
     // Playing again after the end tells the end again.
     endSignalled_ = false;
@@ -268,14 +207,14 @@ void SoundRing::Stop()
     if (device_) {
         // Under the lock: no callback is half-way through when this returns.
         lock();
-        shared_->playing.store(false, std::memory_order_release);
+        play_->SetPlaying(false);
         unlock();
     }
     playingOwner_ = false;
     poll_.stop();
 }
 
-int64_t SoundRing::FramesPlayed() const { return shared_->cursor.load(std::memory_order_acquire); }
+int64_t SoundRing::FramesPlayed() const { return play_->Cursor(); }
 
 int SoundRing::LatencyMs() const
 {
@@ -286,7 +225,7 @@ int SoundRing::LatencyMs() const
 
 void SoundRing::poll()
 {
-    const int64_t r = shared_->ringFrames;
+    const int64_t r = play_->RingFrames();
     if (!device_ || r == 0)
         return;
     const int64_t c = FramesPlayed();
@@ -311,7 +250,7 @@ void SoundRing::poll()
         if (gen != generation_ || !playingOwner_)
             return;
     }
-    if (!endSignalled_ && c >= shared_->endFrame.load(std::memory_order_acquire)) {
+    if (!endSignalled_ && c >= play_->DataEnd()) {
         endSignalled_ = true;
         emit DataEndReached();
     }

@@ -8,6 +8,8 @@
 // region that has not been written for the pass it is on (it waits in silence
 // instead), it plays only silence from a given end frame on, and its cursor is a
 // frame counter kept by the callback since the last rewind, so no wrap is lost.
+// The ring itself is PlayRing, its resampling TempoResampler; SoundRing adds the
+// device, its lock and the notifications.
 //
 // SoundQueue is a device fed with chunks that play one after another, like
 // waveOut: its position counts the frames the device has taken since the last
@@ -23,6 +25,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class PlayRing;
 
 // Holds SDL's audio subsystem for the life of the object.
 class SoundOutSession {
@@ -87,9 +91,8 @@ private:
     void lock() const;
     void unlock() const;
 
-    struct Shared;
     SoundOutSession session_;
-    std::unique_ptr<Shared> shared_;
+    std::unique_ptr<PlayRing> play_; // shared with the audio callback
     uint32_t device_ = 0;
     int channels_ = 0;
     int rate_ = 0;
