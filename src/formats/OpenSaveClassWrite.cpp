@@ -1,4 +1,5 @@
 #include "formats/OpenSaveClass.h"
+#include "formats/SourceRuns.h"
 
 #include "platform/FileSizeSignal.h"
 #include "platform/ReplaceFile.h"
@@ -8,7 +9,6 @@
 #include "storage/BlockFileIo.h"
 #include "storage/BlockListReader.h"
 #include "storage/Progress.h"
-#include "storage/SourceFileWatch.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -308,15 +308,6 @@ struct WriteJob {
     bool renameFailureIsLocked; // the whole-document WAV writer's message
 };
 
-// Frames of a job whose bytes lie unchanged and in order in a source file read in
-// place: the file's bytes are what the coder would make of them.
-struct FileRun {
-    int64_t at;     // 0-based frame of the job
-    int64_t frames;
-    int32_t entry;  // the store's source-file entry
-    int64_t byte;   // 0-based offset in that file of the first frame
-};
-
 bool coderMakesFileBytes(const SampleCoder& coder, int32_t fileBits)
 {
     if (coder.scale != 1)
@@ -324,59 +315,21 @@ bool coderMakesFileBytes(const SampleCoder& coder, int32_t fileBits)
     return fileBits == 16 ? coder.code == SampleCode::Le16 : coder.code == SampleCode::Offset8;
 }
 
-std::vector<FileRun> fileRuns(const WriteJob& job)
+// Frames of a job whose bytes lie unchanged and in order in a source file read in
+// place, each joined stretch once: the file's bytes are what the coder would make of them.
+std::vector<SourceRun> fileRuns(const WriteJob& job)
 {
-    std::vector<FileRun> runs;
     FileMemoClass& doc = *job.doc;
-    WaveBlockMod& s = doc.Store();
     const bool stereo = job.plan.channels == 2;
     // Past the shorter channel the writer adds silence the file does not hold.
     if (stereo && doc.LenL() != doc.LenR())
-        return runs;
-    struct Walk {
-        const std::vector<int32_t>* blocks;
-        size_t i = 0;
-        int64_t start = 1; // position of block i
-    };
-    Walk a{stereo || job.plan.readChn != 2 ? &doc.BlocksL() : &doc.BlocksR()};
-    Walk b{stereo ? &doc.BlocksR() : nullptr};
-    // The block holding pos; false past the list's end.
-    auto seek = [&s](Walk& w, int64_t pos) {
-        while (w.i < w.blocks->size() && w.start + s.Block((*w.blocks)[w.i]).Len <= pos)
-            w.start += s.Block((*w.blocks)[w.i++]).Len;
-        return w.i < w.blocks->size();
-    };
-    const int64_t last = job.first + job.frames - 1;
-    for (int64_t pos = job.first; pos <= last;) {
-        if (!seek(a, pos) || (stereo && !seek(b, pos)))
-            break;
-        const BlockRecord& x = s.Block((*a.blocks)[a.i]);
-        int64_t end = std::min(last, a.start + x.Len - 1);
-        if (stereo)
-            end = std::min(end, b.start + s.Block((*b.blocks)[b.i]).Len - 1);
-        const int64_t n = end - pos + 1;
-        const int64_t at = pos - job.first;
-        pos = end + 1;
-        if (x.Type != BlkOrg)
-            continue;
-        const OrgFileRecord& o = s.OrgFile(x.FileNo);
-        if (o.Channels != job.plan.channels || !coderMakesFileBytes(*job.coder, o.Bits))
-            continue;
-        const int64_t frameBytes = s.OrgBytesPerFrame(x.FileNo);
-        const int64_t byte = x.FilePos - 1 + (at + job.first - a.start) * frameBytes;
-        if (stereo) {
-            const BlockRecord& y = s.Block((*b.blocks)[b.i]);
-            if (y.Type != BlkOrg || y.FileNo != x.FileNo
-                || y.FilePos - 1 + (at + job.first - b.start) * frameBytes != byte + frameBytes / 2)
-                continue;
-        }
-        FileRun* prev = runs.empty() ? nullptr : &runs.back();
-        if (prev && prev->entry == x.FileNo && prev->at + prev->frames == at
-            && prev->byte + prev->frames * frameBytes == byte)
-            prev->frames += n;
-        else
-            runs.push_back({at, n, x.FileNo, byte});
-    }
+        return {};
+    const std::vector<int32_t>& first = stereo || job.plan.readChn != 2 ? doc.BlocksL() : doc.BlocksR();
+    std::vector<SourceRun> runs = SourceRunsOf(doc.Store(), first, stereo ? &doc.BlocksR() : nullptr, job.first,
+                                               job.first + job.frames - 1);
+    std::erase_if(runs, [&](const SourceRun& r) {
+        return !coderMakesFileBytes(*job.coder, doc.Store().OrgFile(r.entry).Bits);
+    });
     return runs;
 }
 
@@ -384,16 +337,12 @@ std::vector<FileRun> fileRuns(const WriteJob& job)
 std::vector<int32_t> cutShortSources(const WriteJob& job)
 {
     FileMemoClass& doc = *job.doc;
-    const int64_t last = job.first + job.frames - 1;
-    std::vector<int32_t> cut;
-    for (int32_t side = 1; side <= 2; ++side) {
-        if (side == 2 ? job.plan.readChn == 1 || doc.WavFmtChannel != 2 : job.plan.readChn == 2)
-            continue;
-        for (const int32_t e : SourcesCutShort(doc.Store(), side == 1 ? doc.BlocksL() : doc.BlocksR(), job.first, last))
-            if (std::find(cut.begin(), cut.end(), e) == cut.end())
-                cut.push_back(e);
-    }
-    return cut;
+    std::vector<const std::vector<int32_t>*> lists;
+    if (job.plan.readChn != 2)
+        lists.push_back(&doc.BlocksL());
+    if (job.plan.readChn != 1 && doc.WavFmtChannel == 2)
+        lists.push_back(&doc.BlocksR());
+    return SourcesCutShortOf(doc.Store(), lists, job.first, job.first + job.frames - 1);
 }
 
 // True when nothing the job reads was cut short, or the user takes silence for it.
@@ -459,6 +408,21 @@ bool writeSamples(const WriteJob& job)
         std::vector<int16_t> first, second;
         std::future<int> writing;
         int64_t offset = job.header.size(); // bytes handed to the file so far
+        // After many edits runs come by the ten thousand, most far shorter than a chunk:
+        // disk writes start, and progress moves, once a chunk rather than once a run.
+        int64_t writebackFrom = offset;
+        auto startWriteback = [&] {
+            if (offset > writebackFrom)
+                file.StartWriteback(writebackFrom, offset - writebackFrom);
+            writebackFrom = offset;
+        };
+        int64_t progressAt = 0;
+        auto showProgress = [&](int64_t done) {
+            if (done < progressAt)
+                return;
+            progress::Set(float(done) / float(job.frames));
+            progressAt = done + chunk;
+        };
 
         auto written = [&]() -> int { return writing.valid() ? writing.get() : 0; };
         auto submit = [&]() -> int {
@@ -466,6 +430,7 @@ bool writeSamples(const WriteJob& job)
                 return 0;
             if (const int e = written())
                 return e;
+            startWriteback();
             writing = std::async(std::launch::async, [&file, data = out[k].get(), offset, bytes = filled * frameBytes] {
                 const int e = file.Write(data, bytes);
                 if (!e)
@@ -473,16 +438,17 @@ bool writeSamples(const WriteJob& job)
                 return e;
             });
             offset += filled * frameBytes;
+            writebackFrom = offset;
             filled = 0;
             k ^= 1;
             return 0;
         };
 
-        const std::vector<FileRun> runs = fileRuns(job);
+        const std::vector<SourceRun> runs = fileRuns(job);
         bool copying = fastCopyEnabled;
         size_t r = 0;
         for (int64_t done = 0; done < job.frames;) {
-            const FileRun* run = r < runs.size() && runs[r].at <= done ? &runs[r] : nullptr;
+            const SourceRun* run = r < runs.size() && runs[r].at <= done ? &runs[r] : nullptr;
             const int64_t end = run ? run->at + run->frames : r < runs.size() ? runs[r].at : job.frames;
             auto fileByte = [&] { return run->byte + (done - run->at) * frameBytes; };
 
@@ -493,15 +459,16 @@ bool writeSamples(const WriteJob& job)
                     e = written();
                 if (e)
                     return fail(errnoText(e));
+                const int fd = store.OrgFileReadFd(run->entry);
                 while (done < end) {
-                    progress::Set(float(done) / float(job.frames));
+                    showProgress(done);
                     const int64_t bytes = std::min(chunk, end - done) * frameBytes;
                     int64_t copied = 0;
-                    const int ce = file.CopyFrom(store.OrgFileReadFd(run->entry), fileByte(), bytes, &copied);
-                    if (copied > 0)
-                        file.StartWriteback(offset, copied);
+                    const int ce = file.CopyFrom(fd, fileByte(), bytes, &copied);
                     offset += copied;
                     done += copied / frameBytes;
+                    if (offset - writebackFrom >= chunk * frameBytes)
+                        startWriteback();
                     if (ce == 0)
                         continue;
                     // Not here (another file system, an old kernel) or not now: the
@@ -520,13 +487,13 @@ bool writeSamples(const WriteJob& job)
             }
 
             while (done < end) {
-                if (filled == 0)
-                    progress::Set(float(done) / float(job.frames));
+                showProgress(done);
                 if (!out[k])
                     out[k] = chunkBufferNew(size_t(chunk * frameBytes));
                 const int64_t m = std::min(chunk - filled, end - done);
                 uint8_t* dst = out[k].get() + filled * frameBytes;
                 if (run) {
+                    // The file's bytes are the output's: straight into the chunk.
                     store.OrgPread(run->entry, dst, m * frameBytes, fileByte());
                 } else {
                     if (first.empty()) {
@@ -551,6 +518,7 @@ bool writeSamples(const WriteJob& job)
             if (run)
                 ++r;
         }
+        startWriteback();
         if (const int e = submit())
             return fail(errnoText(e));
         if (const int e = written())
