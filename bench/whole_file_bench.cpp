@@ -461,7 +461,7 @@ EditorRun click(const QString& item, const std::function<void()>& prepare)
 
 struct Row {
     const Command* c = nullptr;
-    std::vector<double> wall, cpu, hwm, soxWall, soxCpu, undoWall, undoCpu, undoHwm, tail;
+    std::vector<double> wall, cpu, hwm, rss0, soxWall, soxCpu, undoWall, undoCpu, undoHwm, undoRss0, tail;
 };
 
 void runRound(const Command& c, Row& row, const QString& wav, const std::string& in, const std::string& out)
@@ -485,6 +485,7 @@ void runRound(const Command& c, Row& row, const QString& wav, const std::string&
     row.wall.push_back(e.wall);
     row.cpu.push_back(e.cpu);
     row.hwm.push_back(e.hwmMB);
+    row.rss0.push_back(e.startMB);
     row.tail.push_back(e.wall - e.returnedAfter);
 
     const EditorRun u = click(ControlName("Undo_Mnu", 1), nullptr);
@@ -497,6 +498,7 @@ void runRound(const Command& c, Row& row, const QString& wav, const std::string&
     row.undoWall.push_back(u.wall);
     row.undoCpu.push_back(u.cpu);
     row.undoHwm.push_back(u.hwmMB);
+    row.undoRss0.push_back(u.startMB);
 
     bench::warm(wav);
     const ChildRun s = runTimed(c.sox(in, out));
@@ -632,8 +634,8 @@ void run()
     const double floor = bench::median(copyWall);
     std::printf("copy floor: dd bs=1M conv=fsync %.2f s (without fsync %.2f s)\n\n", floor,
                 bench::median(copyNoSync));
-    std::printf("%-22s %8s %7s %6s | %8s %7s | %7s %8s | %8s %9s | %s\n", "command", "editor s", "cpu s", "tail s",
-                "sox s", "cpu s", "ed/sox", "ed/copy", "HWM MB", "budget+64", "sox effects");
+    std::printf("%-22s %8s %7s %6s | %8s %7s | %7s %8s | %7s %6s %9s | %s\n", "command", "editor s", "cpu s",
+                "tail s", "sox s", "cpu s", "ed/sox", "ed/copy", "RSS0 MB", "HWM MB", "budget+64", "sox effects");
     std::fflush(stdout);
 
     for (int r = 0; r < reps; ++r)
@@ -646,20 +648,21 @@ void run()
         const double hwm = *std::max_element(row.hwm.begin(), row.hwm.end());
         char ratio[32];
         std::snprintf(ratio, sizeof ratio, row.c->indicative ? "~%.2f" : "%.2f", ed / sx);
-        std::printf("%-22s %8.2f %7.2f %6.2f | %8.2f %7.2f | %7s %8.2f | %8.0f %6.0f %2s | %s\n", row.c->name, ed,
-                    median(row.cpu), median(row.tail), sx, median(row.soxCpu), ratio, ed / floor, hwm, limitMB,
-                    hwm <= limitMB ? "ok" : "!!", soxText(*row.c).c_str());
+        std::printf("%-22s %8.2f %7.2f %6.2f | %8.2f %7.2f | %7s %8.2f | %7.0f %6.0f %6.0f %2s | %s\n", row.c->name,
+                    ed, median(row.cpu), median(row.tail), sx, median(row.soxCpu), ratio, ed / floor,
+                    median(row.rss0), hwm, limitMB, hwm <= limitMB ? "ok" : "!!", soxText(*row.c).c_str());
     }
-    std::printf("\n%-22s %8s %7s | %8s %9s\n", "Undo of", "wall s", "cpu s", "HWM MB", "budget+64");
+    std::printf("\n%-22s %8s %7s | %7s %6s %9s\n", "Undo of", "wall s", "cpu s", "RSS0 MB", "HWM MB", "budget+64");
     for (const Row& row : rows) {
         const double hwm = *std::max_element(row.undoHwm.begin(), row.undoHwm.end());
-        std::printf("%-22s %8.2f %7.2f | %8.0f %6.0f %2s\n", row.c->name, median(row.undoWall), median(row.undoCpu),
-                    hwm, limitMB, hwm <= limitMB ? "ok" : "!!");
+        std::printf("%-22s %8.2f %7.2f | %7.0f %6.0f %6.0f %2s\n", row.c->name, median(row.undoWall),
+                    median(row.undoCpu), median(row.undoRss0), hwm, limitMB, hwm <= limitMB ? "ok" : "!!");
     }
     std::printf(
         "\neditor s: menu call to idle (command returned, progress window hidden, no event, timer or helper\n"
         "thread of the command left); tail s: the part after the call returned; cpu s: the process's user+sys\n"
-        "(sox's from wait4). HWM: the editor's VmHWM during the command (reset before it), the highest round.\n"
+        "(sox's from wait4). RSS0: the editor's VmRSS as the command starts; HWM: its VmHWM during the\n"
+        "command (reset before it), the highest round; !! marks one above budget + 64 MB.\n"
         "~ marks an indicative ratio, sox doing other work: its rate is a band-limited resampler (the editor\n"
         "interpolates, no anti-alias filter), its reverb another algorithm, its equalizer eight biquads (the\n"
         "editor splits bands with moving averages). sox runs with -D: the editor rounds without dither.\n");
