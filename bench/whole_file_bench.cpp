@@ -455,7 +455,8 @@ EditorRun click(const QString& item, const std::function<void()>& prepare)
     r.cpu = selfCpu() - cpu0;
     r.wall = secondsSince(t0, idle);
     r.returnedAfter = secondsSince(t0, returned);
-    r.hwmMB = double(statusKB("VmHWM:")) / 1024.0;
+    // The kernel's RSS counters lag by a few pages per thread: the peak is at least the start.
+    r.hwmMB = std::max(double(statusKB("VmHWM:")) / 1024.0, r.startMB);
     return r;
 }
 
