@@ -23,20 +23,22 @@
 #include "document/SettingsGlobals.h"
 #include "editing/EditCommands.h"
 #include "editing/EditingHost.h"
+#include "editing/EditingServices.h"
 #include "effects/BandEngine.h"
 #include "effects/EchoFrm.h"
 #include "effects/EffectCommands.h"
 #include "effects/EqlizFrm.h"
 #include "effects/ReverbFrm.h"
-#include "effects/TimeCommandsB.h"
 #include "platform/ControlName.h"
 #include "platform/Dialogs.h"
+#include "platform/PlatformServices.h"
 #include "platform/ReplaceFile.h"
 #include "platform/System.h"
 #include "processing/ProcessingCommands.h"
 #include "program/DocumentSlots.h"
 #include "program/EditorApplication.h"
 #include "program/ProgramEditingHost.h"
+#include "program/ProgramServices.h"
 #include "program/StartUp.h"
 #include "shell/MainWindowHost.h"
 #include "shell/MotherFrm.h"
@@ -552,9 +554,9 @@ void run()
 
     MotherFrm main;
     mainWindow = &main;
-    SetMainWindow(&main);
+    program::Services().mainWindow = &main;
     main.Load();
-    SetEditingHost(&ProgramEditingHost::Instance());
+    editing::Services().host = &ProgramEditingHost::Instance();
     InstallEditingCommands(main);
     InstallEffectCommands(main);
     InstallProcessingCommands(main);
@@ -581,8 +583,8 @@ void run()
                 DocumentWindowClose(slot);
             }
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            SetEditingHost(nullptr);
-            SetMainWindow(nullptr);
+            editing::Services().host = nullptr;
+            program::Services().mainWindow = nullptr;
         }
     } close;
     slot = WindowNewFile(0);
@@ -717,8 +719,8 @@ int main(int argc, char** argv)
     bench::preferOffscreen();
     BenchApplication a(argc, argv);
     app = &a;
-    SetDialogResponder(&answers);
+    platform::Services().dialogs = &answers;
     const int rc = bench::runReported("whole_file_bench", run);
-    SetDialogResponder(nullptr);
+    platform::Services().dialogs = nullptr;
     return rc;
 }
