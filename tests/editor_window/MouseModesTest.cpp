@@ -16,6 +16,7 @@
 #include "../support/FileWatch.h"
 #include "../support/RecordedStatusLine.h"
 #include "FakeDocumentView.h"
+#include "MouseGestures.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -107,7 +108,13 @@ private:
     PictureEvents events_{*this};
 };
 
-class MouseModesTest : public ::testing::Test {
+// Where the fake view keeps its pictures and the press's wait timer.
+struct ViewPictures {
+    static QWidget* Picture(ModesView* v, int i) { return v->ui.wavePic[size_t(i)]; }
+    static QTimer* WaitTimer(ModesView* v) { return v->ui.mouseMoveWaitTimer; }
+};
+
+class MouseModesTest : public ::testing::Test, public MouseGestures<ModesView, ViewPictures> {
 protected:
     void SetUp() override
     {
@@ -171,73 +178,6 @@ protected:
     static QString PosLabel(MotherFrm* m, int i)
     {
         return m->findChild<QLabel*>(QStringLiteral("DisplayPosLbl(%1)").arg(i))->text();
-    }
-
-    // The x of sample s in the current view.
-    static double XOf(ModesView* frm, int64_t s)
-    {
-        const MonkRecord& rec = frm->Rec();
-        return (double(s) - rec.ViewFrom) * rec.XScale;
-    }
-    // The y of sample value v.
-    static double YOf(ModesView* frm, double v) { return frm->Rec().CenterY - v * frm->Rec().YScale; }
-
-    static void Send(ModesView* frm, int i, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
-                     QPointF at)
-    {
-        QWidget* pic = frm->ui.wavePic[size_t(i)];
-        QMouseEvent e(type, at, pic->mapToGlobal(at), button, held, Qt::NoModifier);
-        QApplication::sendEvent(pic, &e);
-    }
-    static void PressAt(ModesView* frm, int i, Qt::MouseButton b, QPointF at)
-    {
-        Send(frm, i, QEvent::MouseButtonPress, b, b, at);
-    }
-    static void MoveTo(ModesView* frm, int i, QPointF at, Qt::MouseButtons held = Qt::LeftButton)
-    {
-        Send(frm, i, QEvent::MouseMove, Qt::NoButton, held, at);
-    }
-    static void ReleaseAt(ModesView* frm, int i, Qt::MouseButton b, QPointF at)
-    {
-        Send(frm, i, QEvent::MouseButtonRelease, b, Qt::NoButton, at);
-    }
-    // The second press of a double click, as Qt sends it.
-    static void DoubleAt(ModesView* frm, int i, Qt::MouseButton b, QPointF at)
-    {
-        Send(frm, i, QEvent::MouseButtonDblClick, b, b, at);
-    }
-
-    // The same at the middle height of the picture, by sample.
-    static QPointF At(ModesView* frm, int64_t s) { return {XOf(frm, s), frm->Rec().CenterY}; }
-    static void Press(ModesView* frm, int i, Qt::MouseButton b, int64_t s) { PressAt(frm, i, b, At(frm, s)); }
-    // A move once the press's wait is over.
-    static void Move(ModesView* frm, int i, int64_t s, Qt::MouseButtons held = Qt::LeftButton)
-    {
-        Tick(frm);
-        MoveTo(frm, i, At(frm, s), held);
-    }
-    static void Release(ModesView* frm, int i, Qt::MouseButton b, int64_t s) { ReleaseAt(frm, i, b, At(frm, s)); }
-    static void Click(ModesView* frm, int i, Qt::MouseButton b, int64_t s)
-    {
-        Press(frm, i, b, s);
-        Release(frm, i, b, s);
-    }
-
-    // MouseMoveWaitTimer's tick.
-    static void Tick(ModesView* frm)
-    {
-        QTimer* timer = frm->ui.mouseMoveWaitTimer;
-        if (timer->isActive())
-            QMetaObject::invokeMethod(timer, "timeout");
-    }
-
-    // The key of the new-user tip on show, "" when none is.
-    static QString TipShown()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* g = qobject_cast<UserGuideFrm*>(w); g && !g->Unloaded() && g->isVisible())
-                return g->ShortText1;
-        return QString();
     }
 
 private:
