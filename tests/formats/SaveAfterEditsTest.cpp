@@ -129,15 +129,8 @@ struct Model {
 
 QByteArray soxWav(const QByteArray& frames, int bits, int channels, const QString& dir)
 {
-    const QString raw = dir + q("/expected.raw");
-    const QString wav = dir + q("/expected.wav");
-    EXPECT_TRUE(WriteAllBytes(raw, frames));
-    EXPECT_TRUE(RunTool(q("sox"), {q("-D"), q("-t"), q("raw"), q("-r"), QString::number(Rate), q("-e"),
-                                   bits == 8 ? q("unsigned-integer") : q("signed-integer"), q("-b"),
-                                   QString::number(bits), q("-c"), QString::number(channels), raw, wav}));
-    const QByteArray made = ReadAllBytes(wav);
-    QFile::remove(raw);
-    QFile::remove(wav);
+    const QByteArray made = SoxWavOfFrames(frames, Rate, bits, channels, dir);
+    EXPECT_FALSE(made.isEmpty());
     return made;
 }
 

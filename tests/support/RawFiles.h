@@ -38,6 +38,26 @@ inline bool RunTool(const QString& program, const QStringList& args, QByteArray*
 }
 
 // Byte offset (0-based) and size of the "data" chunk of a RIFF WAVE file; -1 when absent.
+// The WAV sox makes from raw frames (8-bit unsigned, 16-bit signed), undithered;
+// the scratch files go in dir and are removed.
+inline QByteArray SoxWavOfFrames(const QByteArray& frames, int rate, int bits, int channels, const QString& dir)
+{
+    const QString raw = dir + QStringLiteral("/expected.raw");
+    const QString wav = dir + QStringLiteral("/expected.wav");
+    if (!WriteAllBytes(raw, frames))
+        return QByteArray();
+    const bool made = RunTool(QStringLiteral("sox"),
+                              {QStringLiteral("-D"), QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
+                               QString::number(rate), QStringLiteral("-e"),
+                               bits == 8 ? QStringLiteral("unsigned-integer") : QStringLiteral("signed-integer"),
+                               QStringLiteral("-b"), QString::number(bits), QStringLiteral("-c"),
+                               QString::number(channels), raw, wav});
+    const QByteArray out = made ? ReadAllBytes(wav) : QByteArray();
+    QFile::remove(raw);
+    QFile::remove(wav);
+    return out;
+}
+
 inline std::pair<int64_t, int64_t> WavDataChunk(const QByteArray& file)
 {
     qsizetype pos = 12;
