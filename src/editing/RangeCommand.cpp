@@ -205,6 +205,8 @@ bool EffectReplaceRange(const ActiveDoc& doc, const EffectRange& range, const Ra
                              request.undoName, true);
     }
     RedrawDocument(doc.slot);
+    if (request.hideBar)
+        progress::Hide();
     return true;
 }
 

@@ -159,6 +159,9 @@ struct RangeRequest {
     // second place, under a new layout): the command writes them, with undoName,
     // and closes the undo group.
     std::function<void(FileMemoClass&, RangeResults&)> writeWith;
+    // True: the bar is hidden once the results are written and redrawn; a failure
+    // leaves it to the frame.
+    bool hideBar = false;
 };
 
 // The one pipeline: collect, disk check, question, preparation, engines, finish,

@@ -416,10 +416,8 @@ void ChannelMixMnu_Click()
             return ChannelMix(left ? *in.source : *in.other, left ? *in.other : *in.source,
                               left ? leftCode : rightCode, in.bits, in.share);
         };
-        if (!EffectReplaceRange(cmd.Doc(), r, request))
-            return false;
-        progress::Hide();
-        return true;
+        request.hideBar = true;
+        return EffectReplaceRange(cmd.Doc(), r, request);
     });
 }
 
@@ -568,10 +566,8 @@ void Generate_Noise_Mnu_Click()
             };
             request.prepareShare = 1.0f;
             request.engine = [](const RangeChannel& in) { return BlockCopy(*in.second); };
-            if (!EffectReplaceRange(cmd.Doc(), r, request))
-                return false;
-            progress::Hide();
-            return true;
+            request.hideBar = true;
+            return EffectReplaceRange(cmd.Doc(), r, request);
         });
     if (done)
         MsgBox(QStringLiteral("Noise Generated with all frequencies.") + CRLF

@@ -398,7 +398,7 @@ TEST_F(RangeCommandTest, EachChannelEngineReadsItsOwnSourcesOnly)
 // in without taking anything out, a range only taken out, each channel read under
 // the bar already shown, a command that keeps the bar to itself, and collected
 // lists written by the command at a second place.
-enum class Option { Insert, Remove, PerChannel, OwnBar, WriteElsewhere };
+enum class Option { Insert, Remove, PerChannel, OwnBar, WriteElsewhere, HideBar };
 enum class Fault { None, DiskDeclined, EngineThrows, WriteThrows };
 
 constexpr int32_t Inserted = 700;
@@ -443,6 +443,7 @@ TEST_F(RangeCommandTest, OtherShapesGiveTheModelOrChangeNothing)
         {"read per channel", Option::PerChannel, {Fault::None, Fault::DiskDeclined, Fault::EngineThrows}},
         {"own bar", Option::OwnBar, {Fault::None, Fault::EngineThrows}},
         {"write elsewhere", Option::WriteElsewhere, {Fault::None, Fault::DiskDeclined, Fault::WriteThrows}},
+        {"bar hidden after the write", Option::HideBar, {Fault::None, Fault::EngineThrows}},
     };
     constexpr int32_t Frames = 3000, From = 1001, To = 2400;
     int k = 0;
@@ -487,7 +488,8 @@ TEST_F(RangeCommandTest, OtherShapesGiveTheModelOrChangeNothing)
                             ++engines;
                             sawSource.push_back(in.source != nullptr);
                             // Only a range read whole shows an engine the other channel.
-                            EXPECT_EQ(in.other != nullptr, c.option == Option::OwnBar && channels == 2);
+                            const bool whole = c.option == Option::OwnBar || c.option == Option::HideBar;
+                            EXPECT_EQ(in.other != nullptr, whole && channels == 2);
                             List out = c.option == Option::Insert
                                 ? ListOf(WaveBlockMod::Default(), Ramp(Inserted, 7), 300)
                                 : ListOf(in.source->Store(), Negated(Read(*in.source)), 300);
@@ -509,6 +511,10 @@ TEST_F(RangeCommandTest, OtherShapesGiveTheModelOrChangeNothing)
                             break;
                         case Option::OwnBar:
                             request.ownBar = true;
+                            request.engine = engine;
+                            break;
+                        case Option::HideBar:
+                            request.hideBar = true;
                             request.engine = engine;
                             break;
                         case Option::WriteElsewhere:
@@ -533,6 +539,13 @@ TEST_F(RangeCommandTest, OtherShapesGiveTheModelOrChangeNothing)
                     EXPECT_EQ(count("show"), c.option == Option::OwnBar ? 0 : 1);
                     for (bool saw : sawSource)
                         EXPECT_EQ(saw, reads);
+                }
+                if (fault != Fault::DiskDeclined) {
+                    // Reading hides its own bar and the frame hides at the end (and
+                    // before its box); the pipeline hides only when asked and only
+                    // after a write.
+                    const bool hidden = c.option == Option::HideBar && fault == Fault::None;
+                    EXPECT_EQ(count("hide"), count("show read") + (fault == Fault::None ? 1 : 2) + (hidden ? 1 : 0));
                 }
                 if (c.option == Option::PerChannel && fault == Fault::None) {
                     // The bar is up before the first channel is read.
