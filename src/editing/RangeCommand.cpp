@@ -105,22 +105,31 @@ bool EffectReplaceRange(const ActiveDoc& doc, const EffectRange& range, const Ra
     got.bits = memo.WavFmtBits;
     got.rate = memo.WavFmtFreq;
 
+    const bool reads = request.write != RangeWrite::Insert && request.write != RangeWrite::Remove;
+    const bool together = reads && !request.collectPerChannel;
     List c1, c2;
     const auto collect = [&] {
         memo.WaveCollectData(range.SelFrom, range.SelTo, range.WorkChn, c1, c2);
         got.left = got.leftWorked ? c1.get() : nullptr;
         got.right = got.rightWorked ? c2.get() : nullptr;
     };
-    if (request.collectFirst)
+    if (request.collectFirst && together)
         collect();
     if (request.diskEstimate && !DiskSpaceCheck(request.diskEstimate(got), memo.Store()))
         return false;
     if (request.ask && !request.ask())
         return false;
-    if (!request.collectFirst)
+    if (!request.collectFirst && together)
         collect();
 
-    progress::Show(request.progressColor);
+    if (!request.ownBar)
+        progress::Show(request.progressColor);
+    // One channel's range alone, read when its pass comes.
+    const auto collectOne = [&](int32_t channel) {
+        List l, r;
+        memo.WaveCollectData(range.SelFrom, range.SelTo, channel, l, r);
+        return channel == 1 ? std::move(l) : std::move(r);
+    };
     List made;
     const BlockCarrBuffClass* second = request.second;
     float base = 0;
@@ -134,9 +143,16 @@ bool EffectReplaceRange(const ActiveDoc& doc, const EffectRange& range, const Ra
     if (request.jointEngine) {
         BarTo(base);
         request.jointEngine(got, rest, results);
-    } else {
+    } else if (request.engine) {
         const float share = got.leftWorked && got.rightWorked ? rest / 2 : rest;
         const auto run = [&](int32_t channel, const BlockCarrBuffClass* source, const BlockCarrBuffClass* other) {
+            BarTo(base);
+            List own;
+            if (reads && request.collectPerChannel) {
+                own = collectOne(channel);
+                source = own.get();
+                other = nullptr;
+            }
             RangeChannel in;
             in.channel = channel;
             in.source = source;
@@ -146,7 +162,6 @@ bool EffectReplaceRange(const ActiveDoc& doc, const EffectRange& range, const Ra
             in.rate = got.rate;
             in.base = base;
             in.share = share;
-            BarTo(base);
             List out = request.engine(in);
             base += share;
             return out;
@@ -155,6 +170,15 @@ bool EffectReplaceRange(const ActiveDoc& doc, const EffectRange& range, const Ra
             results.left = run(1, got.left, got.right);
         if (got.rightWorked)
             results.right = run(2, got.right, got.left);
+    } else if (reads) {
+        if (request.collectPerChannel) {
+            c1 = got.leftWorked ? collectOne(1) : nullptr;
+            c2 = got.rightWorked ? collectOne(2) : nullptr;
+        }
+        if (got.leftWorked)
+            results.left = std::move(c1);
+        if (got.rightWorked)
+            results.right = std::move(c2);
     }
     // The sources' blocks are shared with the document: let them go before the
     // replacement so it need not keep them apart.
@@ -165,7 +189,14 @@ bool EffectReplaceRange(const ActiveDoc& doc, const EffectRange& range, const Ra
     if (request.finish)
         request.finish(doc, range, results);
 
-    if (request.write == RangeWrite::Instead) {
+    if (request.writeWith) {
+        request.writeWith(memo, results);
+    } else if (request.write == RangeWrite::Remove) {
+        memo.WaveDataDelete(range.SelFrom, range.WorkChn, range.Length(), request.undoName, true);
+    } else if (request.write == RangeWrite::Insert) {
+        memo.WaveDataInsert(range.SelFrom, range.WorkChn, results.left.get(), results.right.get(), request.undoName,
+                            true);
+    } else if (request.write == RangeWrite::Instead) {
         memo.WaveDataDelete(range.SelFrom, range.WorkChn, range.Length(), request.undoName, false);
         memo.WaveDataInsert(range.SelFrom, range.WorkChn, results.left.get(), results.right.get(), request.undoName,
                             true);
@@ -174,6 +205,8 @@ bool EffectReplaceRange(const ActiveDoc& doc, const EffectRange& range, const Ra
                              request.undoName, true);
     }
     RedrawDocument(doc.slot);
+    if (request.hideBar)
+        progress::Hide();
     return true;
 }
 

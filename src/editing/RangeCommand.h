@@ -110,6 +110,8 @@ struct RangeResults {
 enum class RangeWrite {
     Over,    // written from SelFrom at their own lengths (same length, or growing past the range)
     Instead, // the range taken out and the results put in its place (a new length)
+    Insert,  // nothing read or taken out: the results put in before SelFrom (engines get no source)
+    Remove,  // nothing read or put in: the range taken out
 };
 
 // A command's full request; EffectReplaceRange(doc, range, request) runs it.
@@ -144,6 +146,22 @@ struct RangeRequest {
     // the dry signal, padding the channels to one length).
     std::function<void(const ActiveDoc&, const EffectRange&, RangeResults&)> finish;
     RangeWrite write = RangeWrite::Over;
+    // With neither engine, the collected lists themselves are the results (a move,
+    // a channel kept through a layout change).
+
+    // True: the pipeline shows no bar; the command's own passes show and hide theirs.
+    bool ownBar = false;
+    // True: each worked channel is read just before its engine, with the bar already
+    // up, and let go after it, so one channel's range is held at a time; the disk
+    // estimate sees no lists and the engines no other channel.
+    bool collectPerChannel = false;
+    // In place of the write shape, for results that go elsewhere (another channel, a
+    // second place, under a new layout): the command writes them, with undoName,
+    // and closes the undo group.
+    std::function<void(FileMemoClass&, RangeResults&)> writeWith;
+    // True: the bar is hidden once the results are written and redrawn; a failure
+    // leaves it to the frame.
+    bool hideBar = false;
 };
 
 // The one pipeline: collect, disk check, question, preparation, engines, finish,

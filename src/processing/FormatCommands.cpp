@@ -14,7 +14,6 @@
 #include "processing/FormatDialogs.h"
 #include "processing/HiddenBar.h"
 #include "shell/MotherFrm.h"
-#include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
 #include "storage/Numbers.h"
 #include "storage/Progress.h"
@@ -154,31 +153,32 @@ void Format_Channel_Mono_Menu_Click(bool wasChecked)
     }
     const QString name = QStringLiteral("Mono");
     EffectCommandRun(QString(), CommandScope::EditsSamples, [&](CommandScope& cmd) {
-        FileMemoClass& memo = cmd.Memo();
-        const int32_t n = memo.WavWaveINos;
-        cmd.Busy();
-        List c1, c2, result;
-        if (choice == 1) {
-            memo.WaveCollectData(1, n, 2, c1, result);
-        } else {
-            memo.WaveCollectData(1, n, choice == 2 ? 0 : 1, c1, c2);
-            if (choice == 2) {
+        const int32_t n = cmd.Memo().WavWaveINos;
+        RangeRequest request;
+        request.undoName = name;
+        request.ownBar = true;
+        request.ask = [&] {
+            cmd.Busy();
+            return true;
+        };
+        // Without an engine the kept channel's own blocks come back: putting them
+        // back closes the group without touching a sample.
+        if (choice == 2)
+            request.jointEngine = [](const RangeCollected& got, float, RangeResults& out) {
                 progress::Show(ProgressColorProcess);
-                result = MonoMerge(*c1, *c2, memo.WavFmtBits, 1.0f);
+                out.left = MonoMerge(*got.left, *got.right, got.bits, 1.0f);
                 progress::Hide();
-            } else {
-                // Trench Right: the left channel stays; putting its own blocks back
-                // closes the group without touching a sample.
-                result = std::move(c1);
-            }
-        }
-        c1.reset();
-        c2.reset();
-        // The right channel goes while the document is still stereo, so no
-        // bookmark is lost, whichever channel is kept.
-        memo.WaveDataDelete(1, 2, n, name, false);
-        memo.WaveDataChangeFmt(1, 0, 0, name);
-        memo.WaveDataReplace(1, 1, result.get(), nullptr, name, true);
+            };
+        request.writeWith = [&](FileMemoClass& memo, RangeResults& results) {
+            const List result = std::move(choice == 1 ? results.right : results.left);
+            // The right channel goes while the document is still stereo, so no
+            // bookmark is lost, whichever channel is kept.
+            memo.WaveDataDelete(1, 2, n, name, false);
+            memo.WaveDataChangeFmt(1, 0, 0, name);
+            memo.WaveDataReplace(1, 1, result.get(), nullptr, name, true);
+        };
+        if (!EffectReplaceRange(cmd.Doc(), EffectRange{1, n, choice == 1 ? 2 : (choice == 2 ? 0 : 1)}, request))
+            return false;
         DefaultChannels = 1;
         RefreshFormat(cmd.Doc(), true);
         return true;
@@ -201,15 +201,23 @@ void Format_Channel_Stereo_Menu_Click(bool wasChecked)
         return;
     }
     EffectCommandRun(QString(), CommandScope::EditsSamples, [&](CommandScope& cmd) {
-        FileMemoClass& memo = cmd.Memo();
-        if (!DiskSpaceCheck(int64_t(memo.WavWaveINos) * 2, memo.Store()))
-            return false;
-        cmd.Busy();
+        const int32_t n = cmd.Memo().WavWaveINos;
         const QString name = QStringLiteral("Stereo");
-        List left, none;
-        memo.WaveCollectData(1, memo.WavWaveINos, 1, left, none);
-        memo.WaveDataChangeFmt(2, 0, 0, name);
-        memo.WaveDataInsert(1, 2, none.get(), left.get(), name, true);
+        RangeRequest request;
+        request.undoName = name;
+        request.ownBar = true;
+        request.diskEstimate = [n](const RangeCollected& got) { return RangeDiskBytes(got, n); };
+        request.ask = [&] {
+            cmd.Busy();
+            return true;
+        };
+        // No engine: the left channel's own blocks become the new right channel.
+        request.writeWith = [&](FileMemoClass& memo, RangeResults& results) {
+            memo.WaveDataChangeFmt(2, 0, 0, name);
+            memo.WaveDataInsert(1, 2, nullptr, results.left.get(), name, true);
+        };
+        if (!EffectReplaceRange(cmd.Doc(), EffectRange{1, n, 1}, request))
+            return false;
         DefaultChannels = 2;
         RefreshFormat(cmd.Doc(), true);
         return true;
@@ -263,43 +271,46 @@ void Format_FrQ_Menu_Click(int16_t Index, bool wasChecked, const QString& custom
         const bool stereo = memo.WavFmtChannel == 2;
         const int32_t n = memo.WavWaveINos;
         const double pct = double(int64_t(rate) * 100) / double(memo.WavFmtFreq);
-        const double bytes = RoundHalfEven(pct / 100.0 * double(n) * (stereo ? 4 : 2));
-        if (!DiskSpaceCheck(int64_t(bytes), memo.Store()))
-            return false;
-        cmd.Busy();
         const QString name = QString::number(rate) + QStringLiteral(" Hz");
+        RangeRequest request;
+        request.undoName = name;
+        request.diskEstimate = [&](const RangeCollected&) {
+            return int64_t(RoundHalfEven(pct / 100.0 * double(n) * (stereo ? 4 : 2)));
+        };
+        request.ask = [&] {
+            cmd.Busy();
+            return true;
+        };
         // Both channels are resampled before the first edit, so a failure leaves
-        // nothing to take back.
-        List c1, c2, r1, r2;
-        progress::Show(ProgressColorProcess);
-        if (stereo) {
-            memo.WaveCollectData(1, n, 2, c1, c2);
-            ResampleSpeed(*c2, memo.WavFmtBits, pct, pct, r2, 0.5f);
-            c2.reset();
-            progress::Set(0.5f);
-        }
-        memo.WaveCollectData(1, n, 1, c1, c2);
-        ResampleSpeed(*c1, memo.WavFmtBits, pct, pct, r1, stereo ? 0.5f : 1.0f);
-        c1.reset();
-        c2.reset();
-        progress::Hide();
-        List none = Empty(memo);
-        // Every bookmark keeps its moment; the whole-channel edits below then move none.
-        const int32_t newLen = std::max(r1->WaveINos, stereo ? r2->WaveINos : 0);
-        memo.WaveDataMarksRescale(memo.WavFmtFreq, rate, newLen, name);
-        struct Hold {
-            bool& flag;
-            bool old;
-            ~Hold() { flag = old; }
-        } hold{memo.HoldBookmarks, memo.HoldBookmarks};
-        memo.HoldBookmarks = true;
-        if (stereo) {
-            memo.WaveDataDelete(1, 2, n, name, false);
-            memo.WaveDataInsert(1, 2, none.get(), r2.get(), name, false);
-        }
-        memo.WaveDataDelete(1, 1, n, name, false);
-        memo.WaveDataChangeFmt(0, 0, rate, name);
-        memo.WaveDataInsert(1, 1, r1.get(), none.get(), name, true);
+        // nothing to take back; each is read under the bar already shown.
+        request.collectPerChannel = true;
+        request.engine = [&](const RangeChannel& in) {
+            List out;
+            ResampleSpeed(*in.source, in.bits, pct, pct, out, in.share);
+            return out;
+        };
+        request.finish = [](const ActiveDoc&, const EffectRange&, RangeResults&) { progress::Hide(); };
+        request.writeWith = [&](FileMemoClass& m, RangeResults& results) {
+            List none = Empty(m);
+            // Every bookmark keeps its moment; the whole-channel edits below then move none.
+            const int32_t newLen = std::max(results.left->WaveINos, stereo ? results.right->WaveINos : 0);
+            m.WaveDataMarksRescale(m.WavFmtFreq, rate, newLen, name);
+            struct Hold {
+                bool& flag;
+                bool old;
+                ~Hold() { flag = old; }
+            } hold{m.HoldBookmarks, m.HoldBookmarks};
+            m.HoldBookmarks = true;
+            if (stereo) {
+                m.WaveDataDelete(1, 2, n, name, false);
+                m.WaveDataInsert(1, 2, none.get(), results.right.get(), name, false);
+            }
+            m.WaveDataDelete(1, 1, n, name, false);
+            m.WaveDataChangeFmt(0, 0, rate, name);
+            m.WaveDataInsert(1, 1, results.left.get(), none.get(), name, true);
+        };
+        if (!EffectReplaceRange(cmd.Doc(), WholeDocument(memo), request))
+            return false;
         DefaultSampleRate = rate;
         RefreshFormat(cmd.Doc(), false);
         return true;
@@ -339,21 +350,24 @@ void FileChangeSize()
         FileMemoClass& memo = cmd.Memo();
         const bool stereo = memo.WavFmtChannel == 2;
         const int32_t workChn = stereo ? 0 : 1;
-        if (m < n) {
+        RangeRequest request;
+        request.undoName = name;
+        request.ownBar = true;
+        request.ask = [&] {
             cmd.Busy();
-            memo.WaveDataDelete(m + 1, workChn, n - m, name, true);
-        } else {
+            return true;
+        };
+        // The tail taken off, or silence put in after the last sample.
+        EffectRange at{m + 1, n, workChn};
+        request.write = RangeWrite::Remove;
+        if (m > n) {
             const int32_t add = m - n;
-            const EffectRange whole = WholeDocument(memo);
-            if (!DiskSpaceCheck(RangeDiskBytes(RangeCollected{&whole, true, stereo}, add), memo.Store()))
-                return false;
-            cmd.Busy();
-            List l = SilenceList(add, memo.Store());
-            List r = stereo ? SilenceList(add, memo.Store()) : Empty(memo);
-            memo.WaveDataInsert(n + 1, workChn, l.get(), r.get(), name, true);
+            at = EffectRange{n + 1, m, workChn};
+            request.write = RangeWrite::Insert;
+            request.diskEstimate = [add](const RangeCollected& got) { return RangeDiskBytes(got, add); };
+            request.engine = [&memo, add](const RangeChannel&) { return SilenceList(add, memo.Store()); };
         }
-        cmd.Redraw();
-        return true;
+        return EffectReplaceRange(cmd.Doc(), at, request);
     });
 }
 
@@ -402,10 +416,8 @@ void ChannelMixMnu_Click()
             return ChannelMix(left ? *in.source : *in.other, left ? *in.other : *in.source,
                               left ? leftCode : rightCode, in.bits, in.share);
         };
-        if (!EffectReplaceRange(cmd.Doc(), r, request))
-            return false;
-        progress::Hide();
-        return true;
+        request.hideBar = true;
+        return EffectReplaceRange(cmd.Doc(), r, request);
     });
 }
 
@@ -460,15 +472,17 @@ void Generate_InstSilen_Mnu_Click()
         }
         const int32_t n = int32_t(length);
         LastSilenceLength = n;
-        const bool left = EffectLeftWorked(r.WorkChn), right = EffectRightWorked(memo, r.WorkChn);
-        if (!DiskSpaceCheck(RangeDiskBytes(RangeCollected{&r, left, right}, n), memo.Store()))
-            return false;
-        cmd.Busy();
-        List l = left ? SilenceList(n, memo.Store()) : Empty(memo);
-        List rr = right ? SilenceList(n, memo.Store()) : Empty(memo);
-        memo.WaveDataInsert(r.SelFrom, r.WorkChn, l.get(), rr.get(), QStringLiteral("Insert Silence"), true);
-        cmd.Redraw();
-        return true;
+        RangeRequest request;
+        request.undoName = QStringLiteral("Insert Silence");
+        request.ownBar = true;
+        request.write = RangeWrite::Insert;
+        request.diskEstimate = [n](const RangeCollected& got) { return RangeDiskBytes(got, n); };
+        request.ask = [&] {
+            cmd.Busy();
+            return true;
+        };
+        request.engine = [&memo, n](const RangeChannel&) { return SilenceList(n, memo.Store()); };
+        return EffectReplaceRange(cmd.Doc(), r, request);
     });
 }
 
@@ -552,10 +566,8 @@ void Generate_Noise_Mnu_Click()
             };
             request.prepareShare = 1.0f;
             request.engine = [](const RangeChannel& in) { return BlockCopy(*in.second); };
-            if (!EffectReplaceRange(cmd.Doc(), r, request))
-                return false;
-            progress::Hide();
-            return true;
+            request.hideBar = true;
+            return EffectReplaceRange(cmd.Doc(), r, request);
         });
     if (done)
         MsgBox(QStringLiteral("Noise Generated with all frequencies.") + CRLF

@@ -6,7 +6,6 @@
 #include "processing/FormatConvert.h"
 #include "processing/HiddenBar.h"
 #include "processing/TransformEngines.h"
-#include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
 #include "storage/Numbers.h"
 
@@ -133,28 +132,27 @@ void Wave_MoveFoBk_Mnu_Click()
                    vbOKOnly, QStringLiteral("Failed to move"));
             return false;
         }
-        const bool left = EffectLeftWorked(r.WorkChn);
-        const bool right = EffectRightWorked(memo, r.WorkChn);
-        const int64_t perChannel = 4 * (int64_t(r.SelTo) - r.SelFrom + 1);
-        if (!DiskSpaceCheck(perChannel * ((left ? 1 : 0) + (right ? 1 : 0)), memo.Store()))
-            return false;
-        std::unique_ptr<BlockCarrBuffClass> dataL, dataR;
-        memo.WaveCollectData(r.SelFrom, r.SelTo, r.WorkChn, dataL, dataR);
         const QString name = d < 0 ? QStringLiteral("Move Back") : QStringLiteral("Move Forward");
-        std::unique_ptr<BlockCarrBuffClass> silentL, silentR;
-        if (left) {
-            silentL = std::make_unique<BlockCarrBuffClass>(memo.Store());
-            silentL->ReDimSize(dataL->WaveINos);
-        }
-        if (right) {
-            silentR = std::make_unique<BlockCarrBuffClass>(memo.Store());
-            silentR->ReDimSize(dataR->WaveINos);
-        }
-        memo.WaveDataReplace(r.SelFrom, r.WorkChn, silentL.get(), silentR.get(), name, false);
-        memo.WaveDataReplace(int32_t(s), r.WorkChn, left ? dataL.get() : nullptr, right ? dataR.get() : nullptr, name,
-                             true);
-        cmd.Redraw();
-        return true;
+        RangeRequest request;
+        request.undoName = name;
+        request.ownBar = true;
+        request.diskEstimate = [&](const RangeCollected& got) { return RangeDiskBytes(got, 2 * int64_t(r.Length())); };
+        // No engine: the range's own blocks are what moves. The range goes silent and
+        // they are written again from s, in one undo step.
+        request.writeWith = [&](FileMemoClass& m, RangeResults& data) {
+            const auto silent = [&m](const std::unique_ptr<BlockCarrBuffClass>& like) {
+                std::unique_ptr<BlockCarrBuffClass> out;
+                if (like) {
+                    out = std::make_unique<BlockCarrBuffClass>(m.Store());
+                    out->ReDimSize(like->WaveINos);
+                }
+                return out;
+            };
+            const auto silentL = silent(data.left), silentR = silent(data.right);
+            m.WaveDataReplace(r.SelFrom, r.WorkChn, silentL.get(), silentR.get(), name, false);
+            m.WaveDataReplace(int32_t(s), r.WorkChn, data.left.get(), data.right.get(), name, true);
+        };
+        return EffectReplaceRange(cmd.Doc(), r, request);
     });
 }
 

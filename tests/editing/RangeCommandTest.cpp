@@ -8,6 +8,7 @@
 #include "ClipboardFixture.h"
 
 #include "../support/BlockLists.h"
+#include "../support/RunLog.h"
 
 #include "editing/RangeCommand.h"
 #include "storage/BlockListReader.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <stdexcept>
 #include <utility>
 
@@ -390,6 +392,198 @@ TEST_F(RangeCommandTest, EachChannelEngineReadsItsOwnSourcesOnly)
         EXPECT_EQ(got, c.want);
         Doc(slot).Undo();
     }
+}
+
+// The request's other shapes, each run to the end or failed half-way: results put
+// in without taking anything out, a range only taken out, each channel read under
+// the bar already shown, a command that keeps the bar to itself, and collected
+// lists written by the command at a second place.
+enum class Option { Insert, Remove, PerChannel, OwnBar, WriteElsewhere, HideBar };
+enum class Fault { None, DiskDeclined, EngineThrows, WriteThrows };
+
+constexpr int32_t Inserted = 700;
+
+Samples OptionModel(Option o, const Samples& before, int32_t from, int32_t to)
+{
+    const auto a = before.begin() + (from - 1), b = before.begin() + to;
+    Samples out(before.begin(), a);
+    switch (o) {
+    case Option::Insert: {
+        const Samples add = Ramp(Inserted, 7);
+        out.insert(out.end(), add.begin(), add.end());
+        out.insert(out.end(), a, before.end());
+        return out;
+    }
+    case Option::Remove:
+        out.insert(out.end(), b, before.end());
+        return out;
+    case Option::WriteElsewhere: {
+        out = before;
+        std::copy(a, b, out.begin());
+        return out;
+    }
+    default: {
+        const Samples mid = Negated(Samples(a, b));
+        out.insert(out.end(), mid.begin(), mid.end());
+        out.insert(out.end(), b, before.end());
+        return out;
+    }
+    }
+}
+
+TEST_F(RangeCommandTest, OtherShapesGiveTheModelOrChangeNothing)
+{
+    const struct {
+        const char* what;
+        Option option;
+        std::vector<Fault> faults;
+    } cases[] = {
+        {"insert", Option::Insert, {Fault::None, Fault::DiskDeclined, Fault::EngineThrows}},
+        {"remove", Option::Remove, {Fault::None, Fault::DiskDeclined}},
+        {"read per channel", Option::PerChannel, {Fault::None, Fault::DiskDeclined, Fault::EngineThrows}},
+        {"own bar", Option::OwnBar, {Fault::None, Fault::EngineThrows}},
+        {"write elsewhere", Option::WriteElsewhere, {Fault::None, Fault::DiskDeclined, Fault::WriteThrows}},
+        {"bar hidden after the write", Option::HideBar, {Fault::None, Fault::EngineThrows}},
+    };
+    constexpr int32_t Frames = 3000, From = 1001, To = 2400;
+    int k = 0;
+    for (const auto& c : cases)
+        for (int channels : {1, 2})
+            for (Fault fault : c.faults) {
+                SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(channels) + " channel(s), fault "
+                             + std::to_string(int(fault)));
+                const int32_t slot = openSynth(q("other%1.wav").arg(++k), 22050, channels, 16, Frames);
+                {
+                    const List first = ListOf(WaveBlockMod::Default(), Ramp(10), 10);
+                    Doc(slot).WaveDataReplace(1, 1, first.get(), nullptr, q("Nothing"), true);
+                }
+                const int32_t depth = Doc(slot).UndoCount();
+                const Samples left = Channel(slot, 1), right = channels == 2 ? Channel(slot, 2) : Samples();
+                const int32_t blocks = LiveBlocks();
+                const QStringList files = WorkFiles();
+                Select(slot, From, To, channels == 2 ? 0 : 1);
+
+                RunLog log;
+                ScriptedResponder boxes;
+                std::unique_ptr<DeclineDisk> disk;
+                if (fault == Fault::DiskDeclined)
+                    disk = std::make_unique<DeclineDisk>();
+                else if (fault != Fault::None)
+                    boxes.answer(vbOK);
+                int engines = 0;
+                std::vector<bool> sawSource;
+                const bool done =
+                    EffectCommandRun(q("Shape Error"), CommandScope::EditsSamples, [&](CommandScope& cmd) {
+                        EffectRange r;
+                        if (!EffectRangeChoose(cmd.Doc(), 2, q("Shape"), r))
+                            return false;
+                        const int worked = channels;
+                        RangeRequest request;
+                        request.undoName = q("Shape");
+                        if (c.option != Option::OwnBar)
+                            request.diskEstimate = [&](const RangeCollected& got) {
+                                return RangeDiskBytes(got, r.Length());
+                            };
+                        const auto engine = [&](const RangeChannel& in) {
+                            ++engines;
+                            sawSource.push_back(in.source != nullptr);
+                            // Only a range read whole shows an engine the other channel.
+                            const bool whole = c.option == Option::OwnBar || c.option == Option::HideBar;
+                            EXPECT_EQ(in.other != nullptr, whole && channels == 2);
+                            List out = c.option == Option::Insert
+                                ? ListOf(WaveBlockMod::Default(), Ramp(Inserted, 7), 300)
+                                : ListOf(in.source->Store(), Negated(Read(*in.source)), 300);
+                            if (fault == Fault::EngineThrows && engines == worked)
+                                throw std::runtime_error("engine failed");
+                            return out;
+                        };
+                        switch (c.option) {
+                        case Option::Insert:
+                            request.write = RangeWrite::Insert;
+                            request.engine = engine;
+                            break;
+                        case Option::Remove:
+                            request.write = RangeWrite::Remove;
+                            break;
+                        case Option::PerChannel:
+                            request.collectPerChannel = true;
+                            request.engine = engine;
+                            break;
+                        case Option::OwnBar:
+                            request.ownBar = true;
+                            request.engine = engine;
+                            break;
+                        case Option::HideBar:
+                            request.hideBar = true;
+                            request.engine = engine;
+                            break;
+                        case Option::WriteElsewhere:
+                            request.writeWith = [&](FileMemoClass& memo, RangeResults& got) {
+                                EXPECT_EQ(got.left->WaveINos, r.Length());
+                                memo.WaveDataReplace(1, r.WorkChn, got.left.get(), got.right.get(), q("Shape"),
+                                                     fault != Fault::WriteThrows);
+                                if (fault == Fault::WriteThrows)
+                                    throw std::runtime_error("write failed");
+                            };
+                            break;
+                        }
+                        return EffectReplaceRange(cmd.Doc(), r, request);
+                    });
+
+                EXPECT_FALSE(progress::Visible());
+                const auto count = [&](const char* e) { return std::count(log.events.begin(), log.events.end(), e); };
+                const bool reads = c.option != Option::Insert && c.option != Option::Remove;
+                if (fault != Fault::DiskDeclined) {
+                    // A shape that writes where nothing was read reads nothing.
+                    EXPECT_EQ(count("show read"), reads ? (c.option == Option::PerChannel ? channels : 1) : 0);
+                    EXPECT_EQ(count("show"), c.option == Option::OwnBar ? 0 : 1);
+                    for (bool saw : sawSource)
+                        EXPECT_EQ(saw, reads);
+                }
+                if (fault != Fault::DiskDeclined) {
+                    // Reading hides its own bar and the frame hides at the end (and
+                    // before its box); the pipeline hides only when asked and only
+                    // after a write.
+                    const bool hidden = c.option == Option::HideBar && fault == Fault::None;
+                    EXPECT_EQ(count("hide"), count("show read") + (fault == Fault::None ? 1 : 2) + (hidden ? 1 : 0));
+                }
+                if (c.option == Option::PerChannel && fault == Fault::None) {
+                    // The bar is up before the first channel is read.
+                    ASSERT_GE(log.events.size(), 3u);
+                    EXPECT_EQ(log.events[1], "show");
+                    EXPECT_EQ(log.events[2], "show read");
+                }
+                if (fault == Fault::None) {
+                    ASSERT_TRUE(done);
+                    EXPECT_TRUE(boxes.shown().empty());
+                    EXPECT_EQ(Doc(slot).UndoNameNewest(), q("Shape"));
+                    EXPECT_EQ(Channel(slot, 1), OptionModel(c.option, left, From, To));
+                    if (channels == 2) {
+                        EXPECT_EQ(Channel(slot, 2), OptionModel(c.option, right, From, To));
+                    }
+                    Doc(slot).Undo();
+                } else {
+                    EXPECT_FALSE(done);
+                    if (disk) {
+                        EXPECT_EQ(disk->asked, 1);
+                        EXPECT_EQ(engines, 0);
+                        EXPECT_TRUE(boxes.shown().empty());
+                    } else {
+                        ASSERT_EQ(boxes.shown().size(), 1u);
+                        EXPECT_EQ(boxes.shown()[0].title, q("Shape Error"));
+                    }
+                    EXPECT_EQ(LiveBlocks(), blocks);
+                    EXPECT_EQ(WorkFiles(), files);
+                }
+                EXPECT_EQ(Doc(slot).UndoCount(), depth);
+                EXPECT_EQ(Doc(slot).UndoNameNewest(), q("Nothing"));
+                EXPECT_EQ(Channel(slot, 1), left);
+                if (channels == 2) {
+                    EXPECT_EQ(Channel(slot, 2), right);
+                }
+                EXPECT_EQ(Doc(slot).WavWaveINos, Frames);
+                EXPECT_EQ(boxes.pending(), 0u);
+            }
 }
 
 } // namespace

@@ -750,4 +750,61 @@ TEST_F(FormatGenerateTest, EachCommandAsksAboutTheDiskAndShowsItsBarInItsOwnOrde
     }
 }
 
+// The layout and length commands: Mono in each mode, Stereo, Change Size both ways
+// and Move Forward, each with its disk question and bars in order.
+TEST_F(FormatGenerateTest, LayoutAndLengthCommandsAskAndShowTheirBarsInOrder)
+{
+    InstallVolumeTransformCommands(*window);
+    const struct {
+        const char* what;
+        const char* item;
+        int channels;
+        int monoMode;      // the Mono dialog's choice, or -1
+        const char* typed; // the length or distance dialog's entry, or null
+        bool question;     // the Yes/No box before the command
+        std::vector<std::string> want;
+    } cases[] = {
+        {"mono, keep left", "Format_Channel_Mono_Menu", 2, 0, nullptr, false, {"show read", "hide", "hide"}},
+        {"mono, keep right", "Format_Channel_Mono_Menu", 2, 1, nullptr, false, {"show read", "hide", "hide"}},
+        {"mono, merge", "Format_Channel_Mono_Menu", 2, 2, nullptr, false,
+         {"show read", "hide", "show", "hide", "hide"}},
+        {"stereo", "Format_Channel_Stereo_Menu", 1, -1, nullptr, true, {"disk 8000", "show read", "hide", "hide"}},
+        // 1000 silent samples on two channels, 2 bytes each; nothing is read.
+        {"change size, longer", "File_ChangeSize_Mnu", 2, -1, "5000", false, {"disk 4000", "hide"}},
+        {"change size, shorter", "File_ChangeSize_Mnu", 2, -1, "3000", false, {"hide"}},
+        // 4 bytes per sample of the 2000 moved on each of two channels.
+        {"move forward", "Wave_MoveFoBk_Mnu", 2, -1, "1000", false, {"disk 16000", "show read", "hide", "hide"}},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t slot = openSynth(q("layout%1.wav").arg(++k), 22050, c.channels, 16, 4000);
+        Select(slot, 101, 2100);
+        if (c.monoMode >= 0)
+            OnModal<CompMonoFrm>(window.get(), [&](CompMonoFrm* d) {
+                d->MonoOpn[c.monoMode]->setChecked(true);
+                d->OkBtn->click();
+            });
+        if (c.typed)
+            OnModal<EntDurFrm>(window.get(), [&](EntDurFrm* d) {
+                d->EnterSmpTxt->setText(q(c.typed));
+                d->OkBtn->click();
+            });
+        ScriptedResponder boxes;
+        if (c.question)
+            boxes.answer(vbYes);
+        std::vector<std::string> events;
+        {
+            RunLog log;
+            Menu(c.item);
+            events = log.events;
+        }
+        EXPECT_EQ(events, c.want);
+        EXPECT_TRUE(Doc(slot).DataChanged);
+        EXPECT_EQ(boxes.pending(), 0u);
+        EXPECT_FALSE(progress::Visible());
+        Close(slot);
+    }
+}
+
 } // namespace
