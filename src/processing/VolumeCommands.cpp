@@ -1,7 +1,7 @@
 #include "processing/VolumeTransformCommands.h"
 
 #include "editing/RangeCommand.h"
-#include "effects/TimeCommandsB.h"
+#include "effects/dynamic_level/DynamicLevelCommand.h"
 #include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "processing/VolumeEngines.h"
