@@ -15,7 +15,7 @@ constexpr int64_t ProgressEvery = 100000;
 // Scales samples under one window mean.
 struct Rule {
     int32_t target, cutOff;
-    effects::SampleLimits lim;
+    SampleLimits lim;
 
     void Apply(const int16_t* x, int32_t count, int64_t mean, int16_t* y) const
     {
@@ -37,7 +37,7 @@ namespace dynlevel {
 
 int32_t Level(int32_t pct, int32_t bits)
 {
-    const double f = bits == 8 ? 127 : 32767;
+    const double f = SampleHighest(bits);
     return int32_t(effects::RoundHalfEven(pct / 100.0 * (f / 2) * 0.75));
 }
 
@@ -60,7 +60,7 @@ void DynamicLevelApply(const BlockCarrBuffClass& src, int32_t rate, int32_t bits
         progress.Finish();
         return;
     }
-    const Rule rule{dynlevel::Level(targetPct, bits), dynlevel::Level(cutOffPct, bits), effects::SampleLimits(bits)};
+    const Rule rule{dynlevel::Level(targetPct, bits), dynlevel::Level(cutOffPct, bits), SampleLimits(bits)};
     const int32_t w = dynlevel::WindowSamples(sampDur, rate, n);
     const int32_t h = int32_t(effects::RoundHalfEven(w / 2.0));
     const int32_t u = w - h;

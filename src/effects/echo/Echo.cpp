@@ -93,7 +93,7 @@ __attribute__((target_clones("avx2", "default"))) void MixRun(const int16_t* __r
 // result for output positions p0 .. p0 + count - 1: only where the echo has a sample,
 // since a silent one leaves a clamped sum unchanged.
 void MixChunk(BlockListReader& echo, int64_t n, int64_t offset, float gain, int64_t p0, int32_t count,
-              const effects::SampleLimits& lim, double* acc, std::vector<int16_t>& buf)
+              const SampleLimits& lim, double* acc, std::vector<int16_t>& buf)
 {
     const int64_t from = std::max<int64_t>(p0, offset + 1), to = std::min<int64_t>(p0 + count - 1, offset + n);
     if (from > to)
@@ -117,7 +117,7 @@ void EchoApply(const BlockCarrBuffClass& source, int32_t rate, int32_t bits, con
     if (plan.length > MaxChannel)
         throw std::length_error(echo::LengthRefusal(n, rate, params).toStdString());
     const int64_t total = plan.length;
-    const effects::SampleLimits lim(bits);
+    const SampleLimits lim(bits);
     WaveBlockMod& store = source.Store();
     effects::ProgressShare progress(share);
     std::vector<double> acc(ChunkSamples);
@@ -201,7 +201,7 @@ std::unique_ptr<BlockCarrBuffClass> EchoMixDry(const BlockCarrBuffClass& dry, co
                                                int32_t n, int32_t bits)
 {
     constexpr int32_t Chunk = 1 << 16;
-    const effects::SampleLimits lim(bits);
+    const SampleLimits lim(bits);
     BlockListReader dr(dry), er(echo);
     const int64_t dn = dr.Length(), en = er.Length();
     BlockListWriter out(echo.Store());

@@ -13,7 +13,7 @@ namespace modulate {
 int16_t Sample(int16_t x, int16_t c, int32_t bits)
 {
     const double v = RoundHalfEven(double(c) / double(CarrierPeak) * double(x));
-    return int16_t(std::min<double>(v, effects::SampleLimits(bits).hi));
+    return int16_t(std::min<double>(v, SampleLimits(bits).hi));
 }
 
 } // namespace modulate

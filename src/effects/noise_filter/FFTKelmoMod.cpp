@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "storage/BlockListReader.h"
 #include "storage/BlockListWriter.h"
+#include "storage/SampleLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,8 +167,8 @@ void NoiseFilterApply(const NoiseProfile& profile, const BlockCarrBuffClass& sou
     if (n == 0 || !Ready(tables, n))
         throw std::logic_error("no noise profile");
     effects::ProgressShare progress(share);
-    const int32_t lo = profile.Bits == 8 ? -128 : -32768;
-    const int32_t hi = profile.Bits == 8 ? 127 : 32767;
+    const int32_t lo = SampleLowest(profile.Bits);
+    const int32_t hi = SampleHighest(profile.Bits);
     const int32_t length = source.WaveINos;
     const int32_t blocks = length / n;
     const int32_t tail = length - blocks * n;

@@ -76,7 +76,7 @@ void ReverbApplyTaps(const BlockCarrBuffClass& source, int32_t bits, const rever
     if (taps.delays.empty())
         throw std::invalid_argument("reverb needs at least one tap");
     const int64_t n = source.WaveINos;
-    const effects::SampleLimits lim(bits);
+    const SampleLimits lim(bits);
     effects::ProgressShare progress(share);
     const int64_t reach = *std::max_element(taps.delays.begin(), taps.delays.end());
 
