@@ -12,7 +12,7 @@
 #include "BenchSupport.h"
 
 #include "effects/BandEngine.h"
-#include "effects/FFTKelmoMod.h"
+#include "effects/noise_filter/FFTKelmoMod.h"
 #include "storage/BlockListReader.h"
 
 #include <QFile>

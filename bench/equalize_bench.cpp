@@ -19,7 +19,7 @@
 #include "document/SettingsGlobals.h"
 #include "editing/EditingHost.h"
 #include "effects/EffectCommands.h"
-#include "effects/EqlizFrm.h"
+#include "effects/equalizer/EqlizFrm.h"
 #include "editor_window/WaveEditor_Frm.h"
 #include "platform/Dialogs.h"
 #include "program/DocumentSlots.h"

@@ -12,7 +12,7 @@
 #include "BenchSupport.h"
 
 #include "effects/Resample.h"
-#include "effects/SilenceDelete.h"
+#include "effects/silence_delete/SilenceDelete.h"
 #include "effects/SineSweep.h"
 
 #include <QFile>

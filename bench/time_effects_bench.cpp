@@ -10,9 +10,9 @@
 
 #include "BenchSupport.h"
 
-#include "effects/DynamicLevel.h"
-#include "effects/Echo.h"
-#include "effects/Reverb.h"
+#include "effects/dynamic_level/DynamicLevel.h"
+#include "effects/echo/Echo.h"
+#include "effects/reverb/Reverb.h"
 
 #include <QFile>
 

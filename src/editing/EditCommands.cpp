@@ -221,8 +221,7 @@ void InstallEditingCommands(MotherFrm& main)
     WireCommand(main, ControlName("Undo_Mnu", 3), [] { UndoOperation(3); });
     // Undo and Clear follow the active document's undo stack (SetUndoMenu).
     for (int16_t i = 1; i <= 2; ++i)
-        QObject::connect(main.MenuAction(ControlName("Undo_Mnu", i)), &QAction::triggered, &main,
-                         [i] { UndoOperation(i); });
+        WireCommand(main, ControlName("Undo_Mnu", i), [i] { UndoOperation(i); }, CommandEnabling::Leave);
     if (const ActiveDoc doc = ActiveDocument(); doc.slot)
         doc.memo->UndoInfoUpdateMenu();
     else

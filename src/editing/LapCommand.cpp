@@ -76,7 +76,5 @@ void Edit_Lap_Mnu_Click()
 
 void InstallLapCommand(MotherFrm& main)
 {
-    QAction* a = main.MenuAction(QStringLiteral("Edit_Lap_Mnu"));
-    a->setEnabled(true);
-    QObject::connect(a, &QAction::triggered, &main, [] { Edit_Lap_Mnu_Click(); });
+    WireCommand(main, QStringLiteral("Edit_Lap_Mnu"), [] { Edit_Lap_Mnu_Click(); });
 }

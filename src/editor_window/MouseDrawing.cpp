@@ -9,6 +9,7 @@
 #include "storage/BlockListWriter.h"
 #include "storage/FileMemoClass.h"
 #include "storage/Numbers.h"
+#include "storage/SampleLimits.h"
 
 #include <QPainter>
 
@@ -105,7 +106,7 @@ void MouseDrawing::DrawPixelWithMouse(int16_t Index, int32_t s, double& y)
     const FileMemoClass& doc = *rec.FileMemo;
     if (s < 1 || s > doc.WavWaveINos)
         return;
-    const double F = doc.WavFmtBits == 8 ? 127 : 32767;
+    const double F = SampleHighest(doc.WavFmtBits);
     y = std::clamp(y, -F, F);
     const float px = float((double(s) - rec.ViewFrom) * rec.XScale);
     const float py = float(rec.CenterY - y * rec.YScale);

@@ -21,33 +21,28 @@ WaveEditor_Frm* ActiveWindow()
 
 void InstallSelectPostMenu(MotherFrm& main)
 {
-    QAction* play = InstallCommand(main, QStringLiteral("SelectPostPlayMnu"));
+    QAction* play = WireCommand(main, QStringLiteral("SelectPostPlayMnu"), [] {
+        if (MainHost().PlaysAudio())
+            MainHost().PlayControl(1, 0);
+    });
     play->setEnabled(MainHost().PlaysAudio());
     // The play side has no signal of its own: its state is read as the menu opens.
     QObject::connect(main.SubMenu(QStringLiteral("SelectPostMotherMnu")), &QMenu::aboutToShow, play,
                      [play] { play->setEnabled(MainHost().PlaysAudio()); });
-    QObject::connect(play, &QAction::triggered, play, [] {
-        if (MainHost().PlaysAudio())
-            MainHost().PlayControl(1, 0);
-    });
 
-    for (int i = 0; i <= 2; ++i) {
-        QAction* enter = InstallCommand(main, ControlName("SelectPostEnterMnu", i));
-        QObject::connect(enter, &QAction::triggered, enter, [i] {
+    for (int i = 0; i <= 2; ++i)
+        WireCommand(main, ControlName("SelectPostEnterMnu", i), [i] {
             if (WaveEditor_Frm* frm = ActiveWindow())
                 frm->EnterSelectRange(i);
         });
-    }
 
-    QAction* addBookmark = InstallCommand(main, QStringLiteral("SelectPostAddBmMnu"));
     QAction* addSelection = main.MenuAction(ControlName("Bookmark_Add_Mnu", 0));
-    addBookmark->setEnabled(addSelection->isEnabled());
-    QObject::connect(addSelection, &QAction::enabledChanged, addBookmark, &QAction::setEnabled);
-    QObject::connect(addBookmark, &QAction::triggered, addSelection, [addSelection] {
+    QAction* addBookmark = WireCommand(main, QStringLiteral("SelectPostAddBmMnu"), [addSelection] {
         if (addSelection->isEnabled())
             addSelection->trigger();
     });
+    addBookmark->setEnabled(addSelection->isEnabled());
+    QObject::connect(addSelection, &QAction::enabledChanged, addBookmark, &QAction::setEnabled);
 
-    QAction* help = InstallCommand(main, QStringLiteral("SelectPostHelpMnu"));
-    QObject::connect(help, &QAction::triggered, help, [] { HelpShowTopic(HelpTopicHowToSelect); });
+    WireCommand(main, QStringLiteral("SelectPostHelpMnu"), [] { HelpShowTopic(HelpTopicHowToSelect); });
 }

@@ -2,7 +2,7 @@
 // The Effects menu's commands that are built, wired to their menu items (and so to
 // their Effects toolbar buttons).
 
-#include "effects/ReverbCommand.h"
+#include "effects/reverb/ReverbCommand.h"
 
 #include <functional>
 

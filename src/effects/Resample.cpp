@@ -4,6 +4,7 @@
 #include "storage/BlockListReader.h"
 #include "storage/BlockListWriter.h"
 #include "storage/Progress.h"
+#include "storage/SampleLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +81,7 @@ void ResampleSpeed(const BlockCarrBuffClass& source, int32_t bits, double startP
         return;
     }
     const float base = progress::Get();
-    const int32_t lo = bits == 8 ? -128 : -32768, hi = bits == 8 ? 127 : 32767;
+    const int32_t lo = SampleLowest(bits), hi = SampleHighest(bits);
     const double s0 = 1.0 / (startPct / 100.0), s1 = 1.0 / (endPct / 100.0);
     const double ds = (s1 - s0) / double(n);
     const auto& w = resample::WeightTable();

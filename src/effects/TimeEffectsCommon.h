@@ -1,9 +1,10 @@
 #pragma once
-// Pieces the delay and level engines share: padded chunk reads, sample limits, the
-// clamp that comes before the rounding, and the generator they draw from.
+// Pieces the delay and level engines share: padded chunk reads, the clamp that
+// comes before the rounding, and the generator they draw from.
 
 #include "effects/EffectsCommon.h"
 #include "storage/BlockListReader.h"
+#include "storage/SampleLimits.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,12 +29,6 @@ inline void ReadPadded(BlockListReader& reader, int64_t n, int64_t from, int32_t
     reader.Read(int32_t(a), int32_t(b), out + (a - from));
     std::memset(out + (b - from + 1), 0, size_t(to - b) * sizeof(int16_t));
 }
-
-// Sample limits: 8 selects -128..127, any other depth -32768..32767.
-struct SampleLimits {
-    int32_t lo, hi;
-    explicit SampleLimits(int32_t bits) : lo(bits == 8 ? -128 : -32768), hi(bits == 8 ? 127 : 32767) {}
-};
 
 // Limits v to lo..hi, then rounds half to even: a sum far out of range (echo gains
 // reach 2^100) never meets the integer conversion.

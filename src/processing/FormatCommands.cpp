@@ -5,7 +5,7 @@
 #include "editor_window/EntDurFrm.h"
 #include "editor_window/WaveEditor_Frm.h"
 #include "effects/BandEngine.h"
-#include "effects/EntFrqFrm.h"
+#include "effects/modulate/EntFrqFrm.h"
 #include "effects/Resample.h"
 #include "effects/SineSweep.h"
 #include "platform/ControlName.h"

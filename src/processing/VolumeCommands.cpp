@@ -1,7 +1,7 @@
 #include "processing/VolumeTransformCommands.h"
 
 #include "editing/RangeCommand.h"
-#include "effects/TimeCommandsB.h"
+#include "effects/dynamic_level/DynamicLevelCommand.h"
 #include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "processing/VolumeEngines.h"
@@ -143,35 +143,21 @@ void VolumeSimpCompApply(int16_t Mode)
               QStringLiteral("Enter new volume as percentage of maximum Volume."), g, g, true);
 }
 
-namespace {
-
-void Connect(MotherFrm& main, const QString& name, const std::function<void()>& handler)
-{
-    QAction* a = main.MenuAction(name);
-    if (!a)
-        return;
-    MotherFrm::MarkCommandInstalled(a);
-    a->setEnabled(true);
-    QObject::connect(a, &QAction::triggered, &main, handler);
-}
-
-} // namespace
-
 void InstallVolumeTransformCommands(MotherFrm& main)
 {
-    Connect(main, QStringLiteral("Volume_Maximize_Mnu"), [] { VolumeSimpCompApply(3); });
-    Connect(main, QStringLiteral("Volume_FadeOut_Mnu"), [] { VolumeChangeApply(4); });
-    Connect(main, QStringLiteral("Volume_FadeIn_Mnu"), [] { VolumeChangeApply(5); });
-    Connect(main, QStringLiteral("Volume_Silence_Mnu"), [] { VolumeChangeApply(21); });
-    Connect(main, QStringLiteral("Volume_DynComp_Mnu"), DynamicCompressRun);
+    WireCommand(main, QStringLiteral("Volume_Maximize_Mnu"), [] { VolumeSimpCompApply(3); });
+    WireCommand(main, QStringLiteral("Volume_FadeOut_Mnu"), [] { VolumeChangeApply(4); });
+    WireCommand(main, QStringLiteral("Volume_FadeIn_Mnu"), [] { VolumeChangeApply(5); });
+    WireCommand(main, QStringLiteral("Volume_Silence_Mnu"), [] { VolumeChangeApply(21); });
+    WireCommand(main, QStringLiteral("Volume_DynComp_Mnu"), DynamicCompressRun);
     for (int16_t i : {0, 11, 12, 13, 14, 15, 16, 17}) {
-        Connect(main, ControlName("Volume_Change_Mnu", i), [i] { VolumeChangeApply(i); });
-        Connect(main, ControlName("Volume_SimpComp_Mnu", i), [i] { VolumeSimpCompApply(i); });
+        WireCommand(main, ControlName("Volume_Change_Mnu", i), [i] { VolumeChangeApply(i); });
+        WireCommand(main, ControlName("Volume_SimpComp_Mnu", i), [i] { VolumeSimpCompApply(i); });
     }
-    Connect(main, ControlName("Volume_SimpComp_Mnu", 21), [] { VolumeSimpCompApply(21); });
-    Connect(main, QStringLiteral("Wave_Reverse_Mnu"), Wave_Reverse_Mnu_Click);
-    Connect(main, QStringLiteral("Wave_Invert_Mnu"), Wave_Invert_Mnu_Click);
-    Connect(main, QStringLiteral("Wave_MoveUpDn_Mnu"), Wave_MoveUpDn_Mnu_Click);
-    Connect(main, QStringLiteral("Wave_MoveFoBk_Mnu"), Wave_MoveFoBk_Mnu_Click);
-    Connect(main, QStringLiteral("Interchange_Mnu"), Interchange_Mnu_Click);
+    WireCommand(main, ControlName("Volume_SimpComp_Mnu", 21), [] { VolumeSimpCompApply(21); });
+    WireCommand(main, QStringLiteral("Wave_Reverse_Mnu"), Wave_Reverse_Mnu_Click);
+    WireCommand(main, QStringLiteral("Wave_Invert_Mnu"), Wave_Invert_Mnu_Click);
+    WireCommand(main, QStringLiteral("Wave_MoveUpDn_Mnu"), Wave_MoveUpDn_Mnu_Click);
+    WireCommand(main, QStringLiteral("Wave_MoveFoBk_Mnu"), Wave_MoveFoBk_Mnu_Click);
+    WireCommand(main, QStringLiteral("Interchange_Mnu"), Interchange_Mnu_Click);
 }

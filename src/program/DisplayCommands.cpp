@@ -33,22 +33,15 @@ DisplayCommands::DisplayCommands(MotherFrm& window)
     , window_(window)
 {
     setObjectName(QStringLiteral("DisplayCommands"));
-    // Connected to this object, which the handlers use.
+    // This object is the window's child: the window outlives every handler below.
     for (int16_t i = 0; i <= 1; ++i)
-        connect(InstallCommand(window, ControlName("DisplayToggleMnu", i)), &QAction::triggered, this,
-                [this, i] { DisplayToggleMnu_Click(i); });
-    connect(InstallCommand(window, QStringLiteral("DisplayEnterValMnu")), &QAction::triggered, this,
-            &DisplayCommands::DisplayEnterValMnu_Click);
+        WireCommand(window, ControlName("DisplayToggleMnu", i), [this, i] { DisplayToggleMnu_Click(i); });
+    WireCommand(window, QStringLiteral("DisplayEnterValMnu"), [this] { DisplayEnterValMnu_Click(); });
     for (int16_t i = 0; i <= 2; ++i)
-        connect(InstallCommand(window, ControlName("HeightDisplayToggleMnu", i)), &QAction::triggered, this,
-                [this, i] { HeightDisplayToggleMnu_Click(i); });
-    for (int16_t i = 1; i <= 2; ++i) {
-        QAction* a = InstallCommand(window, ControlName("Draw_Mnu", i));
-        a->setEnabled(i == 1);
-        connect(a, &QAction::triggered, this, [this, i] { Draw_Mnu_Click(i); });
-    }
-    connect(InstallCommand(window, QStringLiteral("Pan_Mnu")), &QAction::triggered, this,
-            &DisplayCommands::Pan_Mnu_Click);
+        WireCommand(window, ControlName("HeightDisplayToggleMnu", i), [this, i] { HeightDisplayToggleMnu_Click(i); });
+    for (int16_t i = 1; i <= 2; ++i)
+        WireCommand(window, ControlName("Draw_Mnu", i), [this, i] { Draw_Mnu_Click(i); })->setEnabled(i == 1);
+    WireCommand(window, QStringLiteral("Pan_Mnu"), [this] { Pan_Mnu_Click(); });
 
     for (int i = 1; i <= 4; ++i)
         if (QLabel* l = window.findChild<QLabel*>(ControlName("DisplayPosLbl", i)))

@@ -83,7 +83,7 @@ FileCommands::FileCommands(MotherFrm& window)
         {"Close_Mnu", &FileCommands::Close_Mnu_Click},
     };
     for (const auto& c : commands)
-        connect(InstallCommand(window, QLatin1String(c.name)), &QAction::triggered, this, c.run);
+        WireCommand(window, QLatin1String(c.name), [this, run = c.run] { (this->*run)(); });
     // Exit is wired by the window itself: it closes the window, which runs shut-down.
     window.MenuAction(QStringLiteral("Exit_Mnu"))->setEnabled(true);
 

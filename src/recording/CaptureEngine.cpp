@@ -2,6 +2,7 @@
 
 #include "platform/SoundIn.h"
 #include "storage/Numbers.h"
+#include "storage/SampleLimits.h"
 #include "storage/WaveBlockMod.h"
 
 #include <QTime>
@@ -32,7 +33,7 @@ void CaptureEngine::SetFormat(int bits, int rate, int channels)
     RecBits = bits;
     RecRate = rate;
     RecChannels = channels;
-    FullScale = bits == 8 ? 127 : 32767;
+    FullScale = SampleHighest(bits);
     MeterScale = float(MeterHeight) / float(FullScale);
 }
 

@@ -95,13 +95,14 @@ void MotherFrm::MarkCommandInstalled(QAction* item)
 
 bool MotherFrm::CommandInstalled(const QAction* item) { return item && item->property("commandInstalled").toBool(); }
 
-QAction* InstallCommand(MotherFrm& main, const QString& name)
+QAction* InstallCommand(MotherFrm& main, const QString& name, CommandEnabling enabling)
 {
     QAction* a = main.MenuAction(name);
     if (!a)
         throw std::logic_error("no menu action " + name.toStdString() + " to wire a command to");
     MotherFrm::MarkCommandInstalled(a);
-    a->setEnabled(true);
+    if (enabling == CommandEnabling::Enable)
+        a->setEnabled(true);
     return a;
 }
 

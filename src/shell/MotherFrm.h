@@ -151,17 +151,22 @@ private:
     int lockFd_ = -1;
 };
 
-// Menu action name, enabled and marked installed, for its command to be connected to.
+// Whether installing enables the item, or leaves it to a state that drives it
+// (Undo follows the active document's undo stack).
+enum class CommandEnabling { Enable, Leave };
+
+// Menu action name, marked installed (and enabled), for its command to be connected to.
 // Throws std::logic_error naming an action the menus lack: a misspelt name is a
 // programming error, and start-up fails on it instead of leaving a dead item.
-QAction* InstallCommand(MotherFrm& main, const QString& name);
+QAction* InstallCommand(MotherFrm& main, const QString& name, CommandEnabling enabling = CommandEnabling::Enable);
 
 // A command's menu wiring: handler runs on each trigger (it may take the checked
 // flag). Returns the action.
 template <class Handler>
-QAction* WireCommand(MotherFrm& main, const QString& name, Handler handler)
+QAction* WireCommand(MotherFrm& main, const QString& name, Handler handler,
+                     CommandEnabling enabling = CommandEnabling::Enable)
 {
-    QAction* a = InstallCommand(main, name);
+    QAction* a = InstallCommand(main, name, enabling);
     QObject::connect(a, &QAction::triggered, &main, std::move(handler));
     return a;
 }

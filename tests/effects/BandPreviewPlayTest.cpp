@@ -5,7 +5,7 @@
 #include "../play_control/PlayServerTest.h"
 
 #include "effects/BandEngine.h"
-#include "effects/EqlizFrm.h"
+#include "effects/equalizer/EqlizFrm.h"
 #include "storage/FileMemoClass.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The equaliser's band values without the window: each mode's stored list read and
 // written back under its own key, and band counts changed and changed back.
 
-#include "effects/EqBandValues.h"
+#include "effects/equalizer/EqBandValues.h"
 #include "storage/STD1.h"
 
 #include "../support/ScopedEnv.h"

@@ -1,7 +1,7 @@
 // The equaliser's pictures on their own: where band columns and gain steps lie,
 // and what each drawing leaves in the image.
 
-#include "effects/EqPicture.h"
+#include "effects/equalizer/EqPicture.h"
 
 #include <gtest/gtest.h>
 

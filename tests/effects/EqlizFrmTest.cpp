@@ -8,7 +8,7 @@
 
 #include "audio_io/PlayControlState.h"
 #include "effects/BandEngine.h"
-#include "effects/EqlizFrm.h"
+#include "effects/equalizer/EqlizFrm.h"
 #include "play_control/PlayControl.h"
 #include "shell/GuideMessages.h"
 #include "storage/STD1.h"

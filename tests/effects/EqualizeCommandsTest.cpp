@@ -8,7 +8,7 @@
 
 #include "effects/BandEngine.h"
 #include "effects/EffectCommands.h"
-#include "effects/EqlizFrm.h"
+#include "effects/equalizer/EqlizFrm.h"
 #include "shell/PictureButton.h"
 #include "storage/SourceFileWatch.h"
 #include "storage/Progress.h"

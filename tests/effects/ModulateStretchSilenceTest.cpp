@@ -7,9 +7,9 @@
 #include "../editing/ClipboardFixture.h"
 #include "ModelRun.h"
 
-#include "effects/DelSilenFrm.h"
-#include "effects/EntFrqFrm.h"
-#include "effects/EntStrchFrm.h"
+#include "effects/silence_delete/DelSilenFrm.h"
+#include "effects/modulate/EntFrqFrm.h"
+#include "effects/stretch/EntStrchFrm.h"
 #include "effects/EffectCommands.h"
 #include "effects/EffectEntries.h"
 #include "shell/PictureButton.h"

@@ -7,8 +7,8 @@
 #include "ModelRun.h"
 
 #include "effects/EffectCommands.h"
-#include "effects/FFTKelmoMod.h"
-#include "effects/NoiseFilterCommand.h"
+#include "effects/noise_filter/FFTKelmoMod.h"
+#include "effects/noise_filter/NoiseFilterCommand.h"
 #include "shell/PictureButton.h"
 #include "storage/SourceFileWatch.h"
 #include "storage/Progress.h"

@@ -1,4 +1,4 @@
-#include "effects/FFTKelmoMod.h"
+#include "effects/noise_filter/FFTKelmoMod.h"
 
 #include "../support/BlockLists.h"
 #include "../support/ScriptedResponder.h"

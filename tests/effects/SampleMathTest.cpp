@@ -2,8 +2,8 @@
 // modulation's scale and limit against hand-worked values, and both loops over
 // lists cut into blocks against plain-vector models, across chunk boundaries.
 
-#include "effects/Echo.h"
-#include "effects/Modulate.h"
+#include "effects/echo/Echo.h"
+#include "effects/modulate/Modulate.h"
 
 #include "../support/BlockLists.h"
 #include "../support/TempStore.h"

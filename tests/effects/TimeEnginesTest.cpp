@@ -1,5 +1,5 @@
 #include "effects/Resample.h"
-#include "effects/SilenceDelete.h"
+#include "effects/silence_delete/SilenceDelete.h"
 #include "effects/SineSweep.h"
 #include "storage/Progress.h"
 

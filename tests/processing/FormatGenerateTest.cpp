@@ -10,7 +10,7 @@
 #include "editing/EditCommands.h"
 #include "editor_window/EntDurFrm.h"
 #include "effects/BandEngine.h"
-#include "effects/EntFrqFrm.h"
+#include "effects/modulate/EntFrqFrm.h"
 #include "platform/ProgramRandom.h"
 #include "processing/FormatCommands.h"
 #include "processing/FormatConvert.h"

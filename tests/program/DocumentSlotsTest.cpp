@@ -1216,9 +1216,7 @@ TEST_F(MainStepsTest, StartsFreshAndEndsCleanly)
         EXPECT_TRUE(window->MenuAction(QLatin1String(item))->isEnabled()) << item;
     // Every menu item has its command installed but Quick Transcript, which does
     // nothing, and the recent-file entries, which the File menu runs by their index.
-    // Undo, Clear Undo and Lap are still connected by the editing layer without the mark.
-    const QSet<QString> unmarked = {QStringLiteral("QTBoxMnu"), QStringLiteral("Undo_Mnu(1)"),
-                                    QStringLiteral("Undo_Mnu(2)"), QStringLiteral("Edit_Lap_Mnu")};
+    const QSet<QString> unmarked = {QStringLiteral("QTBoxMnu")};
     int items = 0;
     for (QAction* a : window->findChildren<QAction*>()) {
         const QString name = a->objectName();

@@ -1,0 +1,68 @@
+#include "effects/echo/EchoCommand.h"
+
+#include "editing/RangeCommand.h"
+#include "effects/echo/Echo.h"
+#include "effects/echo/EchoFrm.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramRandom.h"
+#include "storage/FileMemoClass.h"
+
+#include <algorithm>
+
+EchoRecord& EchoRemembered()
+{
+    static EchoRecord params;
+    return params;
+}
+
+void Echo_Mnu_Click()
+{
+    EffectCommandRun(QStringLiteral("Echo Error"), CommandScope::EditsSamples, [](CommandScope& cmd) {
+        EffectRange r;
+        if (!EffectRangeChoose(cmd.Doc(), 2, QStringLiteral("Echo"), r))
+            return false;
+        {
+            EchoFrm dialog(EchoRemembered(), cmd.DialogOwner());
+            dialog.exec();
+            dialog.Unload();
+            if (!dialog.OkClicked)
+                return false;
+        }
+        FileMemoClass& memo = cmd.Memo();
+        const int32_t rate = memo.WavFmtFreq, bits = memo.WavFmtBits;
+        const EchoRecord params = EchoRemembered();
+        const QString refusal = echo::LengthRefusal(r.Length(), rate, params);
+        if (!refusal.isEmpty()) {
+            MsgBox(refusal, vbOKOnly, QStringLiteral("Echo Error"));
+            return false;
+        }
+        const int64_t t = echo::LengthEstimate(r.Length(), rate, params);
+        RangeRequest request;
+        request.undoName = QStringLiteral("Echo");
+        request.diskEstimate = [t](const RangeCollected& got) { return RangeDiskBytes(got, t); };
+        request.ask = [&cmd] {
+            cmd.Busy();
+            return true;
+        };
+        request.engine = [params](const RangeChannel& in) {
+            std::unique_ptr<BlockCarrBuffClass> out;
+            EchoApply(*in.source, in.rate, in.bits, params, out, in.share, [] { return program_random::Next(); },
+                      [](double v) { program_random::Mix(v); });
+            return out;
+        };
+        // The echoes run past the range over what follows it; both channels come out
+        // one length, so a stereo document grows evenly.
+        request.finish = [bits](const ActiveDoc& doc, const EffectRange& range, RangeResults& out) {
+            const int32_t n = std::max(out.left ? out.left->WaveINos : 0, out.right ? out.right->WaveINos : 0);
+            FileMemoClass& memo = *doc.memo;
+            std::unique_ptr<BlockCarrBuffClass> d1, d2;
+            memo.WaveCollectData(range.SelFrom, std::min(range.SelFrom + (n - 1), memo.WavWaveINos), range.WorkChn,
+                                 d1, d2);
+            if (out.left)
+                out.left = EchoMixDry(*d1, *out.left, n, bits);
+            if (out.right)
+                out.right = EchoMixDry(*d2, *out.right, n, bits);
+        };
+        return EffectReplaceRange(cmd.Doc(), r, request);
+    });
+}
