@@ -578,7 +578,7 @@ void Generate_Noise_Mnu_Click()
 void InstallFormatGenerateCommands(MotherFrm& main)
 {
     // The format items' handlers also take their action and whether it was checked before the click.
-    auto wire = [&main](const QString& name, auto handler) {
+    auto wireFormatItem = [&main](const QString& name, auto handler) {
         QAction* a = main.MenuAction(name);
         WireCommand(main, name, [a, handler](bool checked) {
             // A click has already toggled a checkable item; the checks follow the
@@ -588,18 +588,18 @@ void InstallFormatGenerateCommands(MotherFrm& main)
         });
     };
     for (int16_t i = 0; i <= 1; ++i)
-        wire(ControlName("Format_Bit_Menu", i), [i](QAction*, bool was) { Format_Bit_Menu_Click(i, was); });
+        wireFormatItem(ControlName("Format_Bit_Menu", i), [i](QAction*, bool was) { Format_Bit_Menu_Click(i, was); });
     for (int16_t i = 0; i <= 10; ++i)
-        wire(ControlName("Format_FrQ_Menu", i),
+        wireFormatItem(ControlName("Format_FrQ_Menu", i),
              [i](QAction* a, bool was) { Format_FrQ_Menu_Click(i, was, a->data().toString()); });
-    wire(QStringLiteral("Format_Channel_Mono_Menu"), [](QAction*, bool was) { Format_Channel_Mono_Menu_Click(was); });
-    wire(QStringLiteral("Format_Channel_Stereo_Menu"),
+    wireFormatItem(QStringLiteral("Format_Channel_Mono_Menu"), [](QAction*, bool was) { Format_Channel_Mono_Menu_Click(was); });
+    wireFormatItem(QStringLiteral("Format_Channel_Stereo_Menu"),
          [](QAction*, bool was) { Format_Channel_Stereo_Menu_Click(was); });
-    wire(QStringLiteral("File_ChangeSize_Mnu"), [](QAction*, bool) { FileChangeSize(); });
-    wire(QStringLiteral("Pop_ChangeSize_Mnu"), [](QAction*, bool) { FileChangeSize(); });
-    wire(QStringLiteral("ChannelMixMnu"), [](QAction*, bool) { ChannelMixMnu_Click(); });
-    wire(QStringLiteral("Generate_Silence_Mnu"), [](QAction*, bool) { Generate_Silence_Mnu_Click(); });
-    wire(QStringLiteral("Generate_InstSilen_Mnu"), [](QAction*, bool) { Generate_InstSilen_Mnu_Click(); });
-    wire(QStringLiteral("Generate_Sine_Mnu"), [](QAction*, bool) { Generate_Sine_Mnu_Click(); });
-    wire(QStringLiteral("Generate_Noise_Mnu"), [](QAction*, bool) { Generate_Noise_Mnu_Click(); });
+    wireFormatItem(QStringLiteral("File_ChangeSize_Mnu"), [](QAction*, bool) { FileChangeSize(); });
+    wireFormatItem(QStringLiteral("Pop_ChangeSize_Mnu"), [](QAction*, bool) { FileChangeSize(); });
+    wireFormatItem(QStringLiteral("ChannelMixMnu"), [](QAction*, bool) { ChannelMixMnu_Click(); });
+    wireFormatItem(QStringLiteral("Generate_Silence_Mnu"), [](QAction*, bool) { Generate_Silence_Mnu_Click(); });
+    wireFormatItem(QStringLiteral("Generate_InstSilen_Mnu"), [](QAction*, bool) { Generate_InstSilen_Mnu_Click(); });
+    wireFormatItem(QStringLiteral("Generate_Sine_Mnu"), [](QAction*, bool) { Generate_Sine_Mnu_Click(); });
+    wireFormatItem(QStringLiteral("Generate_Noise_Mnu"), [](QAction*, bool) { Generate_Noise_Mnu_Click(); });
 }
