@@ -8,6 +8,7 @@
 #include "storage/Numbers.h"
 #include "storage/Progress.h"
 #include "storage/SampleLimits.h"
+#include "storage/SampleRound.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,8 @@ namespace {
 
 constexpr int32_t Chunk = 65536;
 
-// Every sample of one list through f, chunk by chunk, with progress every 10000th.
+// Every sample of one list through f(in, out, count), chunk by chunk, with progress
+// every 10000th.
 template <class F>
 std::unique_ptr<BlockCarrBuffClass> MapOne(const BlockCarrBuffClass& source, float share, F f)
 {
@@ -29,8 +31,7 @@ std::unique_ptr<BlockCarrBuffClass> MapOne(const BlockCarrBuffClass& source, flo
     for (int32_t k = 0; k < n;) {
         const int32_t m = std::min(Chunk, n - k);
         reader.Read(k + 1, k + m, in.data());
-        for (int32_t j = 0; j < m; ++j)
-            out[size_t(j)] = f(in[size_t(j)]);
+        f(in.data(), out.data(), m);
         writer.Append(out.data(), m);
         k += m;
         if (k / 10000 != (k - m) / 10000)
@@ -53,8 +54,11 @@ std::unique_ptr<BlockCarrBuffClass> MapTwo(const BlockCarrBuffClass& left, const
     for (int32_t k = 0; k < n;) {
         const int32_t m = std::min(Chunk, n - k);
         reader.Read(k + 1, k + m, l.data(), r.data());
+        const int16_t* __restrict ls = l.data();
+        const int16_t* __restrict rs = r.data();
+        int16_t* __restrict dst = out.data();
         for (int32_t j = 0; j < m; ++j)
-            out[size_t(j)] = f(int32_t(l[size_t(j)]), int32_t(r[size_t(j)]));
+            dst[j] = f(int32_t(ls[j]), int32_t(rs[j]));
         writer.Append(out.data(), m);
         k += m;
         if (k / 10000 != (k - m) / 10000)
@@ -87,13 +91,22 @@ void BitsConvert(const BlockCarrBuffClass& source, int32_t fromBits, std::unique
         return;
     }
     if (fromBits == 8 && toBits == 16) {
-        result = MapOne(source, share, [](int16_t s) { return int16_t(int32_t(s) * 256); });
+        result = MapOne(source, share, To16BitChunk);
     } else if (fromBits == 16 && toBits == 8) {
-        result = MapOne(source, share, [](int16_t s) {
-            const double y = effects::RoundHalfEven(double(s) / 256.0);
-            return int16_t(y >= 128 ? 127 : int32_t(y));
-        });
+        result = MapOne(source, share, To8BitChunk);
     }
+}
+
+void To8BitChunk(const int16_t* __restrict in, int16_t* __restrict out, int32_t n)
+{
+    for (int32_t k = 0; k < n; ++k)
+        out[k] = int16_t(sample_round::To8Bit(in[k]));
+}
+
+void To16BitChunk(const int16_t* __restrict in, int16_t* __restrict out, int32_t n)
+{
+    for (int32_t k = 0; k < n; ++k)
+        out[k] = int16_t(int32_t(in[k]) * 256);
 }
 
 int32_t ChannelMixCodeRead(const QString& stored)
@@ -132,9 +145,9 @@ std::unique_ptr<BlockCarrBuffClass> ChannelMix(const BlockCarrBuffClass& left, c
 std::unique_ptr<BlockCarrBuffClass> MonoMerge(const BlockCarrBuffClass& left, const BlockCarrBuffClass& right,
                                               int32_t bits, float share)
 {
-    const int32_t lo = SampleLowest(bits), hi = SampleHighest(bits);
+    const double lo = SampleLowest(bits), hi = SampleHighest(bits);
     return MapTwo(left, right, share, [lo, hi](int32_t l, int32_t r) {
-        return int16_t(effects::ClampRound(double(l + r) * 0.666, lo, hi));
+        return int16_t(sample_round::ClampRound(double(l + r) * 0.666, lo, hi));
     });
 }
 

@@ -21,6 +21,11 @@ std::unique_ptr<BlockCarrBuffClass> BlockCopy(const BlockCarrBuffClass& source);
 void BitsConvert(const BlockCarrBuffClass& source, int32_t fromBits, std::unique_ptr<BlockCarrBuffClass>& result,
                  int32_t& toBits, float share);
 
+// BitsConvert's per-sample maps over one chunk, in to out (not overlapping):
+// 16 to 8 bits rounds s / 256 half to even and keeps at most 127; 8 to 16 is s x 256.
+void To8BitChunk(const int16_t* in, int16_t* out, int32_t n);
+void To16BitChunk(const int16_t* in, int16_t* out, int32_t n);
+
 // Channel Mix source codes, as stored under ChannelMix/LeftSrc and RightSrc.
 enum ChannelMixSource : int32_t {
     MixLeft = 0,

@@ -2,6 +2,7 @@
 
 #include "processing/SampleMap.h"
 #include "storage/SampleLimits.h"
+#include "storage/SampleRound.h"
 
 #include <cstdlib>
 
@@ -19,13 +20,27 @@ std::unique_ptr<BlockCarrBuffClass> VolumeRamp(const BlockCarrBuffClass& source,
         bar.Finish();
         return silent;
     }
-    const int32_t lo = SampleLowest(bits), hi = SampleHighest(bits);
+    const double lo = SampleLowest(bits), hi = SampleHighest(bits);
     const double a = g0;
     const double step = m > 0 ? (double(g1) - double(g0)) / m : 0.0;
-    return SampleMap(source, share, [&](int64_t first, int16_t* s, int32_t n) {
-        for (int32_t k = 0; k < n; ++k)
-            s[k] = int16_t(effects::ClampRound((a + step * double(first + k)) * s[k], lo, hi));
+    return SampleMap(source, share, [a, step, lo, hi](int64_t first, int16_t* s, int32_t n) {
+        VolumeRampChunk(a, step, lo, hi, first, s, n);
     });
+}
+
+void VolumeRampChunk(double a, double step, double lo, double hi, int64_t first, int16_t* s, int32_t n)
+{
+    if (step == 0) {
+        // a + 0 x i is a (or +0 for a -0, which rounds the same), so the index drops out.
+        for (int32_t k = 0; k < n; ++k)
+            s[k] = int16_t(sample_round::ClampRound(a * double(s[k]), lo, hi));
+        return;
+    }
+    // double(first) + double(k) is double(first + k) exactly (both below 2^31), and
+    // an int32 index converts in vector lanes where an int64 one does not.
+    const double base = double(first);
+    for (int32_t k = 0; k < n; ++k)
+        s[k] = int16_t(sample_round::ClampRound((a + step * (base + double(k))) * double(s[k]), lo, hi));
 }
 
 int32_t PeakMagnitude(const BlockCarrBuffClass& source, float share)

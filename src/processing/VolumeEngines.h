@@ -14,6 +14,10 @@ namespace processing {
 std::unique_ptr<BlockCarrBuffClass> VolumeRamp(const BlockCarrBuffClass& source, float g0, float g1, int32_t bits,
                                                float share);
 
+// The ramp's per-sample map over one chunk in place: s[k] is sample first + k of the
+// list (0-based), a and step as above, lo and hi the depth's limits.
+void VolumeRampChunk(double a, double step, double lo, double hi, int64_t first, int16_t* s, int32_t n);
+
 // The largest magnitude in the list (-32768 counts as 32768).
 int32_t PeakMagnitude(const BlockCarrBuffClass& source, float share);
 
