@@ -291,11 +291,15 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
             throw StartUpError("The folder " + AppPathDir.toStdString() + " cannot be created");
         StartUpSettingsRead();
         TempFoldersSetup();
+        // The server process starts while the steps below run; it is connected
+        // and configured where it was started in one step before.
+        auto play = std::make_unique<DsPlayClass>(options.server, DsPlayClass::StartLater{});
         MemorySizeSetup();
         DirectXVersionRecord();
         ObjColorsLoad();
 
-        DsPlay = std::make_unique<DsPlayClass>(options.server);
+        play->FinishStart();
+        DsPlay = std::move(play);
 
         // Before the window loads: its play buttons ask the host whether there is a play side.
         shell::Services().mainHost = &ProgramMainHost::Instance();
