@@ -65,26 +65,61 @@ DsPlayClass::DsPlayClass(DsPlayOptions options)
     StartServer();
 }
 
+DsPlayClass::DsPlayClass(DsPlayOptions options, StartLater)
+    : options_(std::move(options))
+{
+    LaunchServer();
+}
+
 DsPlayClass::~DsPlayClass() { Dll.reset(); }
 
 void DsPlayClass::StartServer()
 {
+    LaunchServer();
+    FinishStart();
+}
+
+void DsPlayClass::LaunchServer()
+{
     Dll.reset();
+    launched_.reset();
+    launchFailure_ = nullptr;
     configAccepted_ = false;
 
-    PlayDllProxy::Launch launch;
-    launch.program = options_.serverProgram.isEmpty()
-        ? sys::ProgramDir() + QLatin1Char('/') + QLatin1String(ServerExecutable)
-        : options_.serverProgram;
-    launch.workDir = options_.workDir.isEmpty() ? AppTmpDir : options_.workDir;
-    if (launch.workDir.isEmpty())
-        throw ServerGoneError("Playback server needs the work folder");
-    const int32_t handshake = int32_t(QRandomGenerator::system()->generate());
-    launch.handshakeLine = QByteArray::number(handshake);
-    launch.callTimeoutMs = options_.callTimeoutMs;
-    launch.startTimeoutMs = options_.startTimeoutMs;
+    try {
+        PlayDllProxy::Launch launch;
+        launch.program = options_.serverProgram.isEmpty()
+            ? sys::ProgramDir() + QLatin1Char('/') + QLatin1String(ServerExecutable)
+            : options_.serverProgram;
+        launch.workDir = options_.workDir.isEmpty() ? AppTmpDir : options_.workDir;
+        if (launch.workDir.isEmpty())
+            throw ServerGoneError("Playback server needs the work folder");
+        const int32_t handshake = int32_t(QRandomGenerator::system()->generate());
+        launch.handshakeLine = QByteArray::number(handshake);
+        launch.callTimeoutMs = options_.callTimeoutMs;
+        launch.startTimeoutMs = options_.startTimeoutMs;
+        handshake_ = handshake;
+        workDir_ = launch.workDir;
+        launched_ = std::make_unique<PlayDllProxy>(launch, PlayDllProxy::LaunchOnly{});
+    } catch (...) {
+        // Thrown by FinishStart, where a start in one step throws it.
+        launched_.reset();
+        launchFailure_ = std::current_exception();
+    }
+}
 
-    auto dll = std::make_unique<PlayDllProxy>(launch);
+void DsPlayClass::FinishStart()
+{
+    if (launchFailure_) {
+        const std::exception_ptr failure = launchFailure_;
+        launchFailure_ = nullptr;
+        std::rethrow_exception(failure);
+    }
+    if (!launched_)
+        throw ServerGoneError("Playback server was not launched");
+    std::unique_ptr<PlayDllProxy> dll = std::move(launched_);
+    dll->Connect();
+    const int32_t handshake = handshake_;
     connect(dll.get(), &PlayDllProxy::MsgBoxOb, this, &DsPlayClass::MsgBoxOb);
     connect(dll.get(), &PlayDllProxy::ServerLost, this, [this](const QString& reason) {
         SoundDriverState = 0;
@@ -94,7 +129,7 @@ void DsPlayClass::StartServer()
     dll->SetMemorySizeToUse(options_.memorySizeToUse < 0 ? WaveBlockMod::Default().MemorySizeToUse()
                                                           : options_.memorySizeToUse);
     configAccepted_ = dll->SetConfig(options_.configValueForTest.value_or(handshake));
-    dll->SetAppTmpDir(launch.workDir);
+    dll->SetAppTmpDir(workDir_);
     dll->SetLoopPlayON(LoopOn);
     if (configAccepted_)
         Dll = std::move(dll);

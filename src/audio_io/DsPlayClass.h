@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,6 +40,12 @@ public:
     // Starts and configures a server. Throws ServerError when it cannot be started
     // or a configuration call fails. A refused handshake leaves Dll unset.
     explicit DsPlayClass(DsPlayOptions options = {});
+    // Only starts the server process, so that it starts while the caller goes on;
+    // FinishStart, before any other member, connects and configures it and throws
+    // what the other constructor would have thrown.
+    struct StartLater {};
+    DsPlayClass(DsPlayOptions options, StartLater);
+    void FinishStart();
     // Releases the server, which ends it.
     ~DsPlayClass() override;
 
@@ -87,8 +94,15 @@ signals:
     void ServerStopped(const QString& reason);
 
 private:
+    void LaunchServer();
+
     DsPlayOptions options_;
     bool configAccepted_ = false;
+    // The server launched but not yet connected and configured, or why it failed.
+    std::unique_ptr<PlayDllProxy> launched_;
+    std::exception_ptr launchFailure_;
+    int32_t handshake_ = 0;
+    QString workDir_;
 };
 
 // The program's one client, made at start-up; reset it before the application

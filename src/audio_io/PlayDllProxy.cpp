@@ -21,6 +21,12 @@ QList<int> toList(const std::vector<int32_t>& v) { return QList<int>(v.begin(), 
 } // namespace
 
 PlayDllProxy::PlayDllProxy(const Launch& launch)
+    : PlayDllProxy(launch, LaunchOnly{})
+{
+    Connect();
+}
+
+PlayDllProxy::PlayDllProxy(const Launch& launch, LaunchOnly)
     : link_(ObjectPath, Interface)
 {
     qDBusRegisterMetaType<QList<int>>();
@@ -41,8 +47,10 @@ PlayDllProxy::PlayDllProxy(const Launch& launch)
     how.logDir = launch.workDir;
     how.stdinLine = launch.handshakeLine;
     how.startTimeoutMs = launch.startTimeoutMs;
-    link_.Start(how);
+    link_.Launch(how);
 }
+
+void PlayDllProxy::Connect() { link_.Connect(); }
 
 PlayDllProxy::~PlayDllProxy() { Release(); }
 

@@ -40,6 +40,11 @@ public:
     // Starts a server process and connects to it. Throws ServerGoneError when the
     // server cannot be started or reached.
     explicit PlayDllProxy(const Launch& launch);
+    // Only starts the server process; Connect, before any member, completes the
+    // start as the other constructor does. Both throw ServerGoneError as it does.
+    struct LaunchOnly {};
+    PlayDllProxy(const Launch& launch, LaunchOnly);
+    void Connect();
     // Releases the server (it ends), unless it is already gone.
     ~PlayDllProxy() override;
 

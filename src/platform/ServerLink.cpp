@@ -82,14 +82,23 @@ QString ServerLink::makeLogFile(const QString& dir)
 
 void ServerLink::Start(const ServerLaunch& launch)
 {
-    auto fail = [this](const QString& reason) {
-        markLost(reason, false);
-        // A child still dying could yet make its socket in the folder.
-        if (process_ && process_->state() != QProcess::NotRunning)
-            process_->waitForFinished(1000);
-        removeListenDir();
-        throw ServerGoneError(reason.toStdString());
-    };
+    Launch(launch);
+    Connect();
+}
+
+void ServerLink::failStart(const QString& reason)
+{
+    markLost(reason, false);
+    // A child still dying could yet make its socket in the folder.
+    if (process_ && process_->state() != QProcess::NotRunning)
+        process_->waitForFinished(1000);
+    removeListenDir();
+    throw ServerGoneError(reason.toStdString());
+}
+
+void ServerLink::Launch(const ServerLaunch& launch)
+{
+    auto fail = [this](const QString& reason) { failStart(reason); };
     if (process_)
         throw ServerGoneError("Playback server link is already in use");
     if (launch.program.isEmpty() || !QFileInfo(launch.program).isAbsolute())
@@ -114,9 +123,9 @@ void ServerLink::Start(const ServerLaunch& launch)
     else
         process_->setStandardErrorFile(logPath_, QIODevice::Append);
 
-    QElapsedTimer clock;
-    clock.start();
-    auto remaining = [&]() { return int(qMax<qint64>(0, launch.startTimeoutMs - clock.elapsed())); };
+    startClock_.start();
+    startTimeoutMs_ = launch.startTimeoutMs;
+    auto remaining = [this]() { return startRemainingMs(); };
 
     process_->start(QIODevice::ReadWrite);
     if (!process_->waitForStarted(remaining()))
@@ -129,6 +138,19 @@ void ServerLink::Start(const ServerLaunch& launch)
     if (!process_->waitForBytesWritten(remaining()) && process_->state() != QProcess::NotRunning
         && !process_->waitForFinished(200))
         fail(QStringLiteral("Playback server did not take its start value"));
+}
+
+int ServerLink::startRemainingMs() const
+{
+    return int(qMax<qint64>(0, startTimeoutMs_ - startClock_.elapsed()));
+}
+
+void ServerLink::Connect()
+{
+    auto fail = [this](const QString& reason) { failStart(reason); };
+    auto remaining = [this]() { return startRemainingMs(); };
+    if (!process_ || alive_ || connected_)
+        throw ServerGoneError("Playback server link has no launched server to connect to");
 
     process_->setReadChannel(QProcess::StandardOutput);
     while (!process_->canReadLine()) {
@@ -211,6 +233,8 @@ void ServerLink::CallFinal(const QString& method)
 {
     QElapsedTimer clock;
     clock.start();
+    // A child launched but never connected to has no one to end it by a call.
+    const bool connectedOnce = connected_;
     if (IsAlive()) {
         alive_ = false;
         lostReason_ = QStringLiteral("Playback server was released");
@@ -226,7 +250,7 @@ void ServerLink::CallFinal(const QString& method)
     closeConnection();
     if (process_ && process_->state() != QProcess::NotRunning) {
         process_->disconnect(this);
-        if (!process_->waitForFinished(int(qMax<qint64>(100, callTimeoutMs_ - clock.elapsed())))) {
+        if (!connectedOnce || !process_->waitForFinished(int(qMax<qint64>(100, callTimeoutMs_ - clock.elapsed())))) {
             process_->kill();
             process_->waitForFinished(1000);
         }

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -60,6 +61,12 @@ public:
     // Starts the child, reads its address and connects. Throws ServerGoneError
     // (with the reason) when any step fails; the child is then killed.
     void Start(const ServerLaunch& launch);
+    // Start in two steps, so the editor can go on with its own start-up while the
+    // child starts: Launch starts the child and hands it its start value; Connect
+    // reads its address and connects. The start timeout counts from Launch. Each
+    // throws as Start does.
+    void Launch(const ServerLaunch& launch);
+    void Connect();
 
     // Signals of the interface to pass on through SignalReceived. Call before Start.
     void Subscribe(const QString& signalName);
@@ -99,6 +106,8 @@ private:
     void closeConnection();
     QString makeLogFile(const QString& dir);
     void removeListenDir();
+    [[noreturn]] void failStart(const QString& reason);
+    int startRemainingMs() const;
 
     QString objectPath_;
     QString interface_;
@@ -111,4 +120,6 @@ private:
     QString logPath_;
     QString listenDir_;
     int callTimeoutMs_ = 5000;
+    QElapsedTimer startClock_;
+    int startTimeoutMs_ = 10000;
 };

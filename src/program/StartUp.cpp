@@ -295,11 +295,21 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         DirectXVersionRecord();
         ObjColorsLoad();
 
-        DsPlay = std::make_unique<DsPlayClass>(options.server);
+        // After the colour question, which a first run may ask: no server runs
+        // while it is open. The process starts while the window is built.
+        auto play = std::make_unique<DsPlayClass>(options.server, DsPlayClass::StartLater{});
 
         // Before the window loads: its play buttons ask the host whether there is a play side.
         shell::Services().mainHost = &ProgramMainHost::Instance();
         window = new MotherFrm;
+        try {
+            play->FinishStart();
+        } catch (...) {
+            // As when the server failed before the window was made: none is left.
+            delete window.data();
+            throw;
+        }
+        DsPlay = std::move(play);
         program::Services().mainWindow = window.data();
         window->Load();
         new FileCommands(*window);

@@ -40,6 +40,51 @@ TEST_F(DsPlayClassTest, CreationStartsAConfiguredServerThatSwitchesItsDriver)
     EXPECT_EQ(ds.Dll->PlayRunningDx7State(), 0);
 }
 
+// Started in two steps, the server runs from the first and is connected and
+// configured by the second, as a start in one step leaves it.
+TEST_F(DsPlayClassTest, StartInTwoStepsEndsAsAStartInOne)
+{
+    LoopOn = true;
+    auto ds = std::make_unique<DsPlayClass>(Options(), DsPlayClass::StartLater{});
+    EXPECT_FALSE(ds->Dll);
+    EXPECT_EQ(RunningChildren().size(), 1u);
+    ds->FinishStart();
+    ASSERT_TRUE(ds->Dll);
+    EXPECT_TRUE(ds->ConfigAccepted());
+    EXPECT_TRUE(IsRunningChild(ds->Dll->ServerProcessId()));
+    EXPECT_EQ(QFileInfo(ds->Dll->ServerLogPath()).absolutePath(), QFileInfo(work.path()).absoluteFilePath());
+
+    DsPlay = std::move(ds);
+    SoundDriverSwitch(-1);
+    ASSERT_TRUE(DriverOn()) << SoundDriverState;
+    ASSERT_TRUE(DsPlay->HandOver(16, 2, Rate, Minute, TempFileList(Minute), SilenceList(Minute)));
+    DsPlay->Dll->PlayAgain();
+    EXPECT_EQ(DsPlay->Dll->PlayRunningDx7State(), 2);
+    DsPlay->Dll->StopPlay();
+}
+
+// A server started but never finished goes with its client.
+TEST_F(DsPlayClassTest, UnfinishedStartLeavesNoServer)
+{
+    {
+        DsPlayClass ds(Options(), DsPlayClass::StartLater{});
+        EXPECT_EQ(RunningChildren().size(), 1u);
+    }
+    EXPECT_TRUE(RunningChildren().empty());
+}
+
+// A handshake refused at the finish leaves no server, as at a start in one step.
+TEST_F(DsPlayClassTest, RefusedHandshakeAtTheFinishLeavesNoServer)
+{
+    DsPlayOptions options = Options();
+    options.configValueForTest = 12345;
+    DsPlayClass ds(options, DsPlayClass::StartLater{});
+    ds.FinishStart();
+    EXPECT_FALSE(ds.Dll);
+    EXPECT_FALSE(ds.ConfigAccepted());
+    EXPECT_TRUE(RunningChildren().empty());
+}
+
 // The loop switch reaches the server at creation: what it plays shows it.
 TEST_F(DsPlayClassTest, LoopSwitchIsSentAtCreation)
 {

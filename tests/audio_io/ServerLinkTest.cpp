@@ -51,6 +51,38 @@ TEST_F(ServerStartTest, ProgramsThatGiveNoAddressAreRefused)
     }
 }
 
+// Started in two steps, the same programs are refused with the same reasons, only
+// when the start is finished, and none is left running nor its socket folder.
+TEST_F(ServerStartTest, StartInTwoStepsRefusesAtTheFinish)
+{
+    QTemporaryDir runtime;
+    EnvOverride runtimeDir("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const StartCase cases[] = {
+        {"relative/sonvera-wave-editor-server", "Playback server path is not absolute"},
+        {"/bin/true", "Playback server ended before giving its address"},
+        {"/bin/echo", "Playback server gave no address"},
+        {"/no/such/sonvera-wave-editor-server", "Playback server could not be started"},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.program);
+        DsPlayOptions options = Options();
+        options.serverProgram = QString::fromLatin1(c.program);
+        std::unique_ptr<DsPlayClass> ds;
+        ASSERT_NO_THROW(ds = std::make_unique<DsPlayClass>(options, DsPlayClass::StartLater{}));
+        try {
+            ds->FinishStart();
+            ADD_FAILURE() << "started";
+        } catch (const ServerGoneError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromLatin1(c.reason))) << e.what();
+        }
+        EXPECT_FALSE(ds->Dll);
+        EXPECT_FALSE(ds->ConfigAccepted());
+        ds.reset();
+        EXPECT_TRUE(RunningChildren().empty());
+        EXPECT_TRUE(QDir(runtime.path()).isEmpty());
+    }
+}
+
 TEST_F(ServerStartTest, NoWorkFolderNoServer)
 {
     AppTmpDir.clear();
