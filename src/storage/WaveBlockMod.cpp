@@ -778,6 +778,10 @@ int32_t WaveBlockMod::evictableLocked() const
 
 void WaveBlockMod::MemoryLimitCheck()
 {
+    // A thread that adds to the budget checks after its own addition, so a stale
+    // read here only skips work another check will do.
+    if (memoryUsed_.load(std::memory_order_relaxed) <= memorySizeToUse_)
+        return;
     std::vector<std::vector<int16_t>> freed; // freed once the lock is let go
     Lock lk(mu_);
     if (memoryUsed_ <= memorySizeToUse_)
@@ -872,7 +876,7 @@ std::string WaveBlockMod::CheckConsistency(bool checkFiles)
     if (std::string fault = checkFileTables(tmpUse, orgUse, checkFiles); !fault.empty())
         return fault;
     if (resident != memoryUsed_)
-        return "MemoryUsed " + std::to_string(memoryUsed_) + " but resident samples take " + std::to_string(resident);
+        return "MemoryUsed " + std::to_string(memoryUsed_.load()) + " but resident samples take " + std::to_string(resident);
     if (residentBlocks != resident_.size())
         return "recency set holds blocks that are not resident";
     std::set<int32_t> paired;

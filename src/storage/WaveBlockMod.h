@@ -276,7 +276,7 @@ public:
     const OrgFileRecord& OrgFile(int32_t n) const { return orgFiles_.at(size_t(n)); }
     OrgFileRecord& OrgFileMutable(int32_t n) { return orgFiles_.at(size_t(n)); }
     const std::vector<BlockPairRecord>& BlockPairs() const { return pairs_; }
-    int64_t MemoryUsed() const { return memoryUsed_; }
+    int64_t MemoryUsed() const { return memoryUsed_.load(std::memory_order_relaxed); }
     int32_t ResidentCount() const { return int32_t(resident_.size()); }
     // Bytes per frame of an OrgFiles entry (1, 2 or 4).
     int32_t OrgBytesPerFrame(int32_t entry) const;
@@ -367,7 +367,8 @@ private:
     std::vector<BlockPairRecord> pairs_;
     // Resident blocks by recency: least recent first; among equal stamps the higher number.
     std::set<std::pair<int64_t, int32_t>> resident_; // (LastUse, -block)
-    int64_t memoryUsed_ = 0;
+    // Changed under the lock; read without it for the budget check's quick way out.
+    std::atomic<int64_t> memoryUsed_{0};
     std::atomic<int64_t> blockUseStamp_{0};
     int32_t memoryRecountTick_ = 0;
 
