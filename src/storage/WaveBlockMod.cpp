@@ -182,7 +182,13 @@ void WaveBlockMod::restamp(int32_t block)
         resident_.insert({r.LastUse, -block});
 }
 
-int64_t WaveBlockMod::BlockUseStampNext() { return blockUseStamp_.fetch_add(1, std::memory_order_relaxed) + 1; }
+int64_t WaveBlockMod::BlockUseStampNext()
+{
+    // Stamps are taken under the lock, or where the store has one thread: no locked add needed.
+    const int64_t next = blockUseStamp_.load(std::memory_order_relaxed) + 1;
+    blockUseStamp_.store(next, std::memory_order_relaxed);
+    return next;
+}
 
 void WaveBlockMod::BlockStamp(int32_t block)
 {
