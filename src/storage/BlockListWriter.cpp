@@ -85,12 +85,17 @@ void BlockListWriter::blockMake(int32_t n)
     // moves it to a file half written.
     int16_t* samples = store_->BlockCreateHeld(n, &b);
     blocks_.push_back(b);
+    // Let go whatever happens: releasing a held block waits for it.
+    struct Unhold {
+        WaveBlockMod* store;
+        int32_t block;
+        ~Unhold() { store->BlockUnhold(block); }
+    } unhold{store_, b};
     if (n == blockSize_)
         store_->BlockSwapHeldSamples(b, gather_); // the block's fresh samples gather the next block
     else
         std::copy_n(gather_.data(), n, samples);
     store_->BlockSetWavPos(b, int32_t(length_ - gathered_ + 1));
-    store_->BlockUnhold(b);
     gathered_ = 0;
 }
 

@@ -803,8 +803,12 @@ void WaveBlockMod::MemoryLimitCheck()
         const int32_t victim = evictableLocked();
         if (victim == 0)
             break;
-        if (blocks_[size_t(victim)].Type == BlkMem)
+        if (blocks_[size_t(victim)].Type == BlkMem) {
             writeOutLocked(victim, lk);
+            // A reader on another thread may have taken hold of it while it was written.
+            if (pins_[size_t(victim)] != 0)
+                continue;
+        }
         freed.emplace_back();
         dropSamplesLocked(victim, freed.back());
         if (resident_.size() < 5 || memoryUsed_ < memorySizeToUse_)
