@@ -36,7 +36,8 @@ void BlockCarrBuffClass::computeTiled()
     int64_t expected = 1;
     tiled_ = true;
     for (int32_t b : blkNos_) {
-        const BlockRecord& r = store_->Block(b);
+        // Under the store's lock: a writer's list is handed over while another thread runs.
+        const WaveBlockMod::BlockView r = store_->BlockPeek(b);
         if (r.Type == BlkFree || r.WavPos != expected || r.Len < 1) {
             tiled_ = false;
             return;
@@ -63,7 +64,7 @@ bool BlockCarrBuffClass::BuffBlocksPutFresh(const std::vector<int32_t>& newBlkSe
     blkNos_ = newBlkSet;
     int64_t total = 0;
     for (int32_t b : blkNos_)
-        total += store_->Block(b).Len;
+        total += store_->BlockPeek(b).Len;
     WaveINos = int32_t(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
     curBlk_ = blkNos_.empty() ? 0 : blkNos_.front();
     computeTiled();

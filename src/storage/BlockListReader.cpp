@@ -64,10 +64,11 @@ void BlockListReader::channelInit(Channel& c, WaveBlockMod& store, const std::ve
     c.starts.reserve(blocks.size() + 1);
     int64_t pos = 1;
     for (int32_t b : blocks) {
-        if (store.Block(b).Type == BlkFree)
+        const WaveBlockMod::BlockView v = store.BlockPeek(b);
+        if (v.Type == BlkFree)
             throw std::invalid_argument("a block list names a free block");
         c.starts.push_back(pos);
-        pos += store.Block(b).Len;
+        pos += v.Len;
     }
     c.starts.push_back(pos);
     if (pos - 1 > std::numeric_limits<int32_t>::max())
@@ -146,25 +147,27 @@ void BlockListReader::readOne(Channel& c, int64_t from, int64_t to, int16_t* out
 
 void BlockListReader::readPart(int32_t block, int64_t offset, int64_t n, int16_t* out)
 {
-    const BlockRecord& r = store_->Block(block);
+    // Taken under the store's lock; a resident block stays so until let go, whatever
+    // the budget does on another thread.
+    const WaveBlockMod::BlockView r = store_->BlockHold(block);
+    if (r.Samples) {
+        if (offset + n <= r.Len)
+            std::copy_n(r.Samples + offset, n, out);
+        store_->BlockUnhold(block);
+    }
     if (r.Type == BlkFree || offset + n > r.Len)
         throw std::logic_error("a block list changed while it was read");
     switch (r.Type) {
     case BlkMemFile:
     case BlkMem:
-        std::copy_n(r.Samples.data() + offset, n, out);
         return;
-    case BlkTmp: {
-        const int fd = store_->TmpFileReadFd(r.FileNo);
-        PreadAll(fd, out, 2 * n, r.FilePos - 1 + 2 * offset, store_->TmpFile(r.FileNo).Name);
-        fromLittleEndianInPlace(out, n);
+    case BlkTmp:
+        store_->TmpRead(r.FileNo, r.FilePos + 2 * offset, out, n);
         return;
-    }
     case BlkOrg: {
         const int32_t entry = r.FileNo;
-        const OrgFileRecord& o = store_->OrgFile(entry);
-        const bool wide = o.Bits != 8;
-        const int64_t stride = o.Channels;
+        const bool wide = r.Bits != 8;
+        const int64_t stride = r.Channels;
         const int64_t bps = wide ? 2 : 1;
         const int64_t at = r.FilePos - 1 + offset * bps * stride;
         if (wide && stride == 1) {
@@ -198,16 +201,16 @@ void BlockListReader::readPart(int32_t block, int64_t offset, int64_t n, int16_t
 bool BlockListReader::readInterleaved(int32_t left, int64_t offL, int32_t right, int64_t offR, int64_t n,
                                       int16_t* outL, int16_t* outR)
 {
-    const BlockRecord& l = store_->Block(left);
-    const BlockRecord& r = store_->Block(right);
+    const WaveBlockMod::BlockView l = store_->BlockPeek(left);
+    const WaveBlockMod::BlockView r = store_->BlockPeek(right);
     if (l.Type != BlkOrg || r.Type != BlkOrg || l.FileNo != r.FileNo)
         return false;
     if (offL + n > l.Len || offR + n > r.Len)
         throw std::logic_error("a block list changed while it was read");
     const int32_t entry = l.FileNo;
-    if (store_->OrgFile(entry).Channels != 2)
+    if (l.Channels != 2)
         return false;
-    const bool wide = store_->OrgFile(entry).Bits != 8;
+    const bool wide = l.Bits != 8;
     const int64_t bps = wide ? 2 : 1;
     const int64_t frameBytes = 2 * bps;
     const int64_t at = l.FilePos - 1 + offL * frameBytes;

@@ -11,7 +11,11 @@
 // The reader takes the lists' block numbers when it is made: the lists must not
 // change while it is in use. Buffers are kept between calls, so reading chunk after
 // chunk allocates nothing. File errors throw StorageError; nothing in the store
-// changes on a failed read.
+// changes on a failed read but the source's Short mark.
+//
+// Readers and writers of one store may run on two threads at once: a block is
+// looked at under the store's lock and read outside it, a resident one held so
+// another thread's budget check cannot move it to a file meanwhile.
 
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/WaveBlockMod.h"

@@ -63,14 +63,14 @@ void BlockListWriter::AppendBlock(int32_t block)
         }
     } owned{store_, block};
     usable();
-    const int32_t len = store_->Block(block).Len;
+    const int32_t len = store_->BlockPeek(block).Len;
     if (length_ + len > std::numeric_limits<int32_t>::max())
         throw std::length_error("a block list longer than a position can count");
     spent_ = true; // until the block is in
     blocks_.reserve(blocks_.size() + 2);
     if (gathered_ > 0)
         blockMake(gathered_);
-    store_->BlockMutable(block).WavPos = int32_t(length_ + 1);
+    store_->BlockSetWavPos(block, int32_t(length_ + 1));
     blocks_.push_back(block);
     owned.block = 0;
     length_ += len;
@@ -80,18 +80,22 @@ void BlockListWriter::AppendBlock(int32_t block)
 void BlockListWriter::blockMake(int32_t n)
 {
     blocks_.reserve(blocks_.size() + 1); // so the block is never made and then lost
-    const int32_t b = store_->BlockCreate(n, BlkMem);
+    int32_t b = 0;
+    // Held until its samples are in: no budget check, on this thread or another,
+    // moves it to a file half written.
+    int16_t* samples = store_->BlockCreateHeld(n, &b);
     blocks_.push_back(b);
-    // The newest block is the last the budget check would evict; should it ever be,
-    // it comes back before its samples are set.
-    if (store_->Block(b).Type != BlkMem)
-        store_->BlockMakeWritable(b);
-    BlockRecord& r = store_->BlockMutable(b);
-    r.WavPos = int32_t(length_ - gathered_ + 1);
+    // Let go whatever happens: releasing a held block waits for it.
+    struct Unhold {
+        WaveBlockMod* store;
+        int32_t block;
+        ~Unhold() { store->BlockUnhold(block); }
+    } unhold{store_, b};
     if (n == blockSize_)
-        r.Samples.swap(gather_); // the block's fresh samples gather the next block
+        store_->BlockSwapHeldSamples(b, gather_); // the block's fresh samples gather the next block
     else
-        std::copy_n(gather_.data(), n, r.Samples.data());
+        std::copy_n(gather_.data(), n, samples);
+    store_->BlockSetWavPos(b, int32_t(length_ - gathered_ + 1));
     gathered_ = 0;
 }
 

@@ -11,6 +11,10 @@
 //
 // Finish hands over the list (the last block shorter). A writer ended without
 // finishing, or after a call threw, releases every block it made.
+//
+// Two writers (and readers) of one store may run on two threads at once; a block
+// is held while its samples go in, so no budget check moves it to a file half
+// filled.
 
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/WaveBlockMod.h"

@@ -74,9 +74,9 @@ void SourceFileWatch::watchOnly(const QStringList& files)
 
 void SourceFileWatch::CheckSoon()
 {
-    if (queued_ || !QCoreApplication::instance())
+    // A read on an engine's thread may call this: the check is queued to the watch's own thread.
+    if (!QCoreApplication::instance() || queued_.exchange(true))
         return;
-    queued_ = true;
     QTimer::singleShot(0, context_.get(), [this] {
         queued_ = false;
         Check();

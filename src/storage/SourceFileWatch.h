@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -50,7 +51,7 @@ private:
     std::unique_ptr<QFileSystemWatcher> watcher_;
     std::set<std::tuple<uint64_t, uint64_t, QString, int>> told_; // file identity, name, change
     bool checking_ = false;
-    bool queued_ = false;
+    std::atomic<bool> queued_{false};
 };
 
 // Source entries whose blocks among blocks, from position from to position to

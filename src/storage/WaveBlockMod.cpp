@@ -29,6 +29,7 @@ WaveBlockMod::WaveBlockMod(StoreMode mode)
     : mode_(mode)
 {
     blocks_.resize(1);
+    pins_.resize(1);
     tmpFiles_.resize(1);
     orgFiles_.resize(1);
 }
@@ -83,10 +84,82 @@ int32_t WaveBlockMod::allocRecord()
         free_.erase(free_.begin());
     } else {
         blocks_.emplace_back();
+        pins_.push_back(0);
         n = int32_t(blocks_.size()) - 1;
     }
     blocks_[size_t(n)] = BlockRecord();
     return n;
+}
+
+int32_t WaveBlockMod::spareFreeRecord()
+{
+    Lock lk(mu_);
+    if (free_.empty()) {
+        blocks_.emplace_back();
+        pins_.push_back(0);
+        free_.insert(int32_t(blocks_.size()) - 1);
+    }
+    return *free_.begin();
+}
+
+WaveBlockMod::BlockView WaveBlockMod::viewLocked(int32_t block) const
+{
+    const BlockRecord& r = Block(block);
+    BlockView v;
+    v.Type = r.Type;
+    v.Len = r.Len;
+    v.WavPos = r.WavPos;
+    v.FileNo = r.FileNo;
+    v.FilePos = r.FilePos;
+    if (r.Type == BlkOrg && r.FileNo > 0 && size_t(r.FileNo) < orgFiles_.size()) {
+        v.Channels = orgFiles_[size_t(r.FileNo)].Channels;
+        v.Bits = orgFiles_[size_t(r.FileNo)].Bits;
+    }
+    return v;
+}
+
+WaveBlockMod::BlockView WaveBlockMod::BlockPeek(int32_t block) const
+{
+    Lock lk(mu_);
+    return viewLocked(block);
+}
+
+WaveBlockMod::BlockView WaveBlockMod::BlockHold(int32_t block)
+{
+    Lock lk(mu_);
+    BlockView v = viewLocked(block);
+    if (v.Type == BlkMem || v.Type == BlkMemFile) {
+        ++pins_[size_t(block)];
+        v.Samples = blocks_[size_t(block)].Samples.data();
+    }
+    return v;
+}
+
+void WaveBlockMod::unpinLocked(int32_t block)
+{
+    if (--pins_[size_t(block)] == 0)
+        unpinned_.notify_all();
+}
+
+void WaveBlockMod::BlockUnhold(int32_t block)
+{
+    Lock lk(mu_);
+    unpinLocked(block);
+}
+
+void WaveBlockMod::BlockSwapHeldSamples(int32_t block, std::vector<int16_t>& samples)
+{
+    Lock lk(mu_);
+    BlockRecord& r = BlockMutable(block);
+    if (pins_[size_t(block)] == 0 || r.Samples.size() != samples.size())
+        throw std::logic_error("samples swapped into a block not held or of another length");
+    r.Samples.swap(samples);
+}
+
+void WaveBlockMod::BlockSetWavPos(int32_t block, int32_t wavPos)
+{
+    Lock lk(mu_);
+    BlockMutable(block).WavPos = wavPos;
 }
 
 void WaveBlockMod::setResident(int32_t block, bool resident)
@@ -109,7 +182,13 @@ void WaveBlockMod::restamp(int32_t block)
         resident_.insert({r.LastUse, -block});
 }
 
-int64_t WaveBlockMod::BlockUseStampNext() { return ++blockUseStamp_; }
+int64_t WaveBlockMod::BlockUseStampNext()
+{
+    // Stamps are taken under the lock, or where the store has one thread: no locked add needed.
+    const int64_t next = blockUseStamp_.load(std::memory_order_relaxed) + 1;
+    blockUseStamp_.store(next, std::memory_order_relaxed);
+    return next;
+}
 
 void WaveBlockMod::BlockStamp(int32_t block)
 {
@@ -125,25 +204,54 @@ int32_t WaveBlockMod::BlockCreate(int32_t length, int32_t kind)
         error(kind == BlkFree ? "Error - can not make free block"
                               : "Error - Can not create buffer block in both (memory and file) or in Orgfile");
         // The number of a record that stays free.
-        if (free_.empty()) {
-            blocks_.emplace_back();
-            free_.insert(int32_t(blocks_.size()) - 1);
-        }
-        return *free_.begin();
+        return spareFreeRecord();
     }
+    if (kind == BlkSilence) {
+        Lock lk(mu_);
+        const int32_t n = allocRecord();
+        BlockRecord& r = blocks_[size_t(n)];
+        r.Len = std::max(length, 0);
+        r.Type = kind;
+        return n;
+    }
+    int32_t n = 0;
+    createMem(length, false, &n);
+    checkBudgetOrRelease(n);
+    return n;
+}
+
+int16_t* WaveBlockMod::createMem(int32_t length, bool held, int32_t* block)
+{
+    // The zeros are written before the lock is taken.
+    std::vector<int16_t> samples(size_t(std::max(length, 0)), 0);
+    Lock lk(mu_);
     const int32_t n = allocRecord();
     BlockRecord& r = blocks_[size_t(n)];
     r.Len = std::max(length, 0);
-    r.WavPos = 0;
-    r.Type = kind;
-    if (kind == BlkMem) {
-        r.Samples.assign(size_t(r.Len), 0);
-        r.LastUse = BlockUseStampNext();
-        memoryUsed_ += 2 * int64_t(r.Len);
-        setResident(n, true);
-        checkBudgetOrRelease(n);
+    r.Type = BlkMem;
+    r.Samples = std::move(samples);
+    r.LastUse = BlockUseStampNext();
+    memoryUsed_ += 2 * int64_t(r.Len);
+    setResident(n, true);
+    if (held)
+        pins_[size_t(n)] = 1;
+    *block = n;
+    return r.Samples.data();
+}
+
+int16_t* WaveBlockMod::BlockCreateHeld(int32_t length, int32_t* block)
+{
+    int32_t n = 0;
+    int16_t* samples = createMem(length, true, &n);
+    try {
+        MemoryLimitCheck();
+    } catch (...) {
+        BlockUnhold(n);
+        BlockRelease(n);
+        throw;
     }
-    return n;
+    *block = n;
+    return samples;
 }
 
 void WaveBlockMod::checkBudgetOrRelease(int32_t block)
@@ -161,11 +269,7 @@ int32_t WaveBlockMod::BlockCopy(int32_t block)
 {
     if (Block(block).Type == BlkFree) {
         error("Error - free block can not be copied");
-        if (free_.empty()) {
-            blocks_.emplace_back();
-            free_.insert(int32_t(blocks_.size()) - 1);
-        }
-        return *free_.begin();
+        return spareFreeRecord();
     }
     const int32_t n = allocRecord();
     blocks_[size_t(n)] = blocks_[size_t(block)];
@@ -367,7 +471,14 @@ void WaveBlockMod::removePairOf(int32_t block)
 
 void WaveBlockMod::BlockRelease(int32_t block)
 {
+    std::vector<int16_t> freed; // freed once the lock is let go
+    std::vector<std::pair<QString, bool>> doomed;
+    Lock lk(mu_);
     if (block <= 0 || size_t(block) >= blocks_.size() || blocks_[size_t(block)].Type == BlkFree)
+        return;
+    // Another thread may be writing the block to a file for the budget.
+    unpinned_.wait(lk, [&] { return pins_[size_t(block)] == 0; });
+    if (blocks_[size_t(block)].Type == BlkFree)
         return;
     BlockRecord& r = blocks_[size_t(block)];
     int32_t orgEntryToRelease = 0;
@@ -378,6 +489,8 @@ void WaveBlockMod::BlockRelease(int32_t block)
         memoryUsed_ -= 2 * int64_t(r.Len);
         if (deferFrees_)
             dropped_.push_back(std::move(r.Samples));
+        else
+            freed = std::move(r.Samples);
         r.Samples = std::vector<int16_t>();
         if (r.Type == BlkMemFile)
             tmpRef(r.FileNo, -1);
@@ -397,17 +510,24 @@ void WaveBlockMod::BlockRelease(int32_t block)
     r = BlockRecord();
     free_.insert(block);
     if (orgEntryToRelease)
-        OrgFileRelease(orgEntryToRelease);
+        orgEntryFreeLocked(orgEntryToRelease, doomed);
+    lk.unlock();
+    deleteFiles(doomed);
 }
 
 void WaveBlockMod::HandOffSampleFrees()
 {
-    deferFrees_ = false;
-    if (dropped_.empty())
+    std::vector<std::vector<int16_t>> dropped;
+    {
+        Lock lk(mu_);
+        deferFrees_ = false;
+        dropped.swap(dropped_);
+    }
+    if (dropped.empty())
         return;
     if (freer_.joinable())
         freer_.join();
-    auto release = [arrays = std::move(dropped_)]() mutable {
+    auto release = [arrays = std::move(dropped)]() mutable {
         // The pages go back here, so the free that trims the heap under the allocator's
         // lock, which the drawing thread needs too, has little left to do.
         const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
@@ -419,7 +539,6 @@ void WaveBlockMod::HandOffSampleFrees()
         }
         arrays = {};
     };
-    dropped_ = {};
     try {
         freer_ = std::thread(std::move(release));
     } catch (const std::system_error&) {
@@ -449,7 +568,16 @@ void WaveBlockMod::BlockReadInto(int32_t block, int32_t from, int32_t to, int16_
 {
     if (to < from)
         return;
-    const BlockRecord& r = Block(block);
+    const BlockView r = BlockHold(block);
+    struct Unhold {
+        WaveBlockMod* store;
+        int32_t block;
+        ~Unhold()
+        {
+            if (block)
+                store->BlockUnhold(block);
+        }
+    } unhold{this, r.Samples ? block : 0};
     const int64_t count = int64_t(to) - from + 1;
     if (r.Type == BlkFree) {
         std::fill(out, out + count, int16_t(0));
@@ -469,15 +597,14 @@ void WaveBlockMod::BlockReadInto(int32_t block, int32_t from, int32_t to, int16_
     switch (r.Type) {
     case BlkMemFile:
     case BlkMem:
-        std::copy_n(r.Samples.data() + k, n, dst);
+        std::copy_n(r.Samples + k, n, dst);
         break;
     case BlkTmp:
         readTmp(r.FileNo, r.FilePos + 2 * k, dst, n);
         break;
     case BlkOrg: {
-        const OrgFileRecord& o = orgFiles_[size_t(r.FileNo)];
-        const int bps = o.Bits == 8 ? 1 : 2;
-        readOrg(r.FileNo, r.FilePos + k * bps * o.Channels, n, bps == 2, dst, o.Channels);
+        const int bps = r.Bits == 8 ? 1 : 2;
+        readOrg(r.FileNo, r.FilePos + k * bps * r.Channels, n, bps == 2, dst, r.Channels);
         break;
     }
     default:
@@ -489,13 +616,12 @@ void WaveBlockMod::BlockReadInto(int32_t block, int32_t from, int32_t to, int16_
 bool WaveBlockMod::BlockReadPairInto(int32_t left, int32_t right, int32_t from, int32_t to, int16_t* outL,
                                      int16_t* outR)
 {
-    const BlockRecord& l = Block(left);
-    const BlockRecord& r = Block(right);
+    const BlockView l = BlockPeek(left);
+    const BlockView r = BlockPeek(right);
     if (l.Type != BlkOrg || r.Type != BlkOrg || l.FileNo != r.FileNo || l.WavPos != r.WavPos || l.Len != r.Len)
         return false;
-    const OrgFileRecord& o = orgFiles_[size_t(l.FileNo)];
-    const int bps = o.Bits == 8 ? 1 : 2;
-    if (o.Channels != 2 || r.FilePos != l.FilePos + bps || from < l.WavPos || to > l.WavPos + l.Len - 1 || from > to)
+    const int bps = l.Bits == 8 ? 1 : 2;
+    if (l.Channels != 2 || r.FilePos != l.FilePos + bps || from < l.WavPos || to > l.WavPos + l.Len - 1 || from > to)
         return false;
     readOrgPair(l.FileNo, l.FilePos + int64_t(from - l.WavPos) * 2 * bps, int64_t(to) - from + 1, bps == 2, outL,
                 outR);
@@ -607,8 +733,10 @@ void WaveBlockMod::BlockMakeWritable(int32_t block)
 
 void WaveBlockMod::BlockWriteToFile(int32_t block)
 {
+    Lock lk(mu_);
     const int32_t type = Block(block).Type;
     if (type == BlkFree) {
+        lk.unlock();
         error("Error - Free block can not be written to file");
         return;
     }
@@ -621,34 +749,47 @@ void WaveBlockMod::BlockWriteToFile(int32_t block)
         r.Type = BlkMem;
         setResident(block, true);
     }
-    const int32_t entry = TmpFileNew();
-    {
-        const BlockRecord& r = blocks_[size_t(block)];
-        writeTmpFile(tmpFiles_[size_t(entry)].Name, r.Samples.data(), r.Len);
-    }
-    BlockRecord& r = blocks_[size_t(block)];
-    tmpFiles_[size_t(entry)].RefCount = 1;
-    r.FileNo = entry;
-    r.FilePos = 1;
-    r.Type = BlkMemFile;
+    writeOutLocked(block, lk);
 }
 
-void WaveBlockMod::BlockMoveToFile(int32_t block)
+void WaveBlockMod::dropSamplesLocked(int32_t block, std::vector<int16_t>& freed)
 {
-    const int32_t type = Block(block).Type;
-    if (type == BlkMem)
-        BlockWriteToFile(block);
-    else if (type != BlkMemFile)
-        return;
     BlockRecord& r = blocks_[size_t(block)];
     setResident(block, false);
     memoryUsed_ -= 2 * int64_t(r.Len);
+    freed = std::move(r.Samples);
     r.Samples = std::vector<int16_t>();
     r.Type = BlkTmp;
 }
 
+void WaveBlockMod::BlockMoveToFile(int32_t block)
+{
+    std::vector<int16_t> freed;
+    Lock lk(mu_);
+    const int32_t type = Block(block).Type;
+    if (type == BlkMem)
+        writeOutLocked(block, lk);
+    else if (type != BlkMemFile)
+        return;
+    dropSamplesLocked(block, freed);
+}
+
+int32_t WaveBlockMod::evictableLocked() const
+{
+    for (const auto& [stamp, negBlock] : resident_)
+        if (pins_[size_t(-negBlock)] == 0)
+            return -negBlock;
+    return 0;
+}
+
 void WaveBlockMod::MemoryLimitCheck()
 {
+    // A thread that adds to the budget checks after its own addition, so a stale
+    // read here only skips work another check will do.
+    if (memoryUsed_.load(std::memory_order_relaxed) <= memorySizeToUse_)
+        return;
+    std::vector<std::vector<int16_t>> freed; // freed once the lock is let go
+    Lock lk(mu_);
     if (memoryUsed_ <= memorySizeToUse_)
         return;
     if (++memoryRecountTick_ >= 100) {
@@ -659,11 +800,21 @@ void WaveBlockMod::MemoryLimitCheck()
         memoryUsed_ = sum;
     }
     while (resident_.size() >= 5) {
-        const int32_t victim = -resident_.begin()->second;
-        BlockMoveToFile(victim);
+        const int32_t victim = evictableLocked();
+        if (victim == 0)
+            break;
+        if (blocks_[size_t(victim)].Type == BlkMem) {
+            writeOutLocked(victim, lk);
+            // A reader on another thread may have taken hold of it while it was written.
+            if (pins_[size_t(victim)] != 0)
+                continue;
+        }
+        freed.emplace_back();
+        dropSamplesLocked(victim, freed.back());
         if (resident_.size() < 5 || memoryUsed_ < memorySizeToUse_)
             break;
     }
+    lk.unlock();
 }
 
 // ---------------------------------------------------------------- files
@@ -735,7 +886,7 @@ std::string WaveBlockMod::CheckConsistency(bool checkFiles)
     if (std::string fault = checkFileTables(tmpUse, orgUse, checkFiles); !fault.empty())
         return fault;
     if (resident != memoryUsed_)
-        return "MemoryUsed " + std::to_string(memoryUsed_) + " but resident samples take " + std::to_string(resident);
+        return "MemoryUsed " + std::to_string(memoryUsed_.load()) + " but resident samples take " + std::to_string(resident);
     if (residentBlocks != resident_.size())
         return "recency set holds blocks that are not resident";
     std::set<int32_t> paired;

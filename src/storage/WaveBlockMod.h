@@ -6,9 +6,19 @@
 // the least recently used blocks moving to temporary files when it is exceeded.
 //
 // One store per process in the program; tests and the playback server may make
-// their own. Only one thread touches a store. Block numbers are indices into a
-// growing table: never hold a reference to a record across a call that can
-// create blocks.
+// their own. Block numbers are indices into a growing table: never hold a
+// reference to a record across a call that can create blocks.
+//
+// Threads: what a whole-file command's channel engine needs may run on two
+// threads at once, on different lists: reading lists (BlockListReader), making
+// lists (BlockListWriter), BlockCreate, BlockRelease, BlockReadInto, OrgPread,
+// MemoryLimitCheck, FilesCleanUnused and the calls marked thread-safe below. One
+// mutex guards the tables and the budget; it is never held across file I/O or a
+// loop over samples. A resident block being read, filled or written out is held:
+// the budget passes it by and a release waits for it. Every other call, and the
+// record accessors (Block, BlockMutable, TmpFile, OrgFile), needs the store to
+// itself: while engines run, the interface reads nothing of the store (a
+// command's progress frame is modal).
 //
 // File errors (a block file that cannot be opened, read or written) throw
 // StorageError, which reaches the command that called. Wrong calls show one of the
@@ -19,8 +29,11 @@
 #include <QHash>
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -165,6 +178,33 @@ public:
     // Gives the block a new stamp (a list's current-block search).
     void BlockStamp(int32_t block);
 
+    // --- thread-safe access for list readers and writers ---
+    // Where a block lies, taken under the store's lock. Samples is set for a
+    // resident block held by BlockHold only.
+    struct BlockView {
+        int32_t Type = BlkFree;
+        int32_t Len = 0;
+        int32_t WavPos = 0;
+        int32_t FileNo = 0;
+        int64_t FilePos = 0;
+        int32_t Channels = 0; // of its source file (BlkOrg)
+        int32_t Bits = 0;
+        const int16_t* Samples = nullptr;
+    };
+    BlockView BlockPeek(int32_t block) const;
+    // As BlockPeek; a resident block stays resident with its samples where they are
+    // until BlockUnhold (called exactly when Samples is set).
+    BlockView BlockHold(int32_t block);
+    void BlockUnhold(int32_t block);
+    // A new memory block of length zeros, held as by BlockHold, after the budget
+    // check; its samples may be written through the pointer until BlockUnhold.
+    int16_t* BlockCreateHeld(int32_t length, int32_t* block);
+    // A held block's samples swapped with samples, of the same length.
+    void BlockSwapHeldSamples(int32_t block, std::vector<int16_t>& samples);
+    void BlockSetWavPos(int32_t block, int32_t wavPos);
+    // count samples of a temporary file entry from its 1-based byte filePos.
+    void TmpRead(int32_t entry, int64_t filePos, int16_t* out, int64_t count);
+
     // Sets a kind-5 block (just made by BlockCreate) to lie in a file entry, adding
     // one reference: kind BlkTmp on a TmpFiles entry or BlkOrg on an OrgFiles entry.
     // A source file's size is measured when it gets its first block, and again when
@@ -215,9 +255,10 @@ public:
     // CutSourcesReadAsSilence lives (drawing, a save the user agreed to), read as the
     // format's silence. Either way the entry is marked Short.
     void OrgPread(int32_t entry, void* buf, int64_t count, int64_t offset);
-    void CutSourcesSilent(bool on) { cutSourcesSilent_ += on ? 1 : -1; }
+    void CutSourcesSilent(bool on) { cutSourcesSilent_.fetch_add(on ? 1 : -1); }
     // Called once per entry when a read first finds its file cut short; it runs inside
-    // the read (a redraw, a command), so it may only note the fact for later.
+    // the read (a redraw, a command), on the reading thread, so it may only note the
+    // fact for later in a way any thread may.
     void SetShortSourceListener(std::function<void(int32_t entry)> listener) { shortListener_ = std::move(listener); }
     // What changed of a source entry in use since it was registered, looked up now.
     SourceChange OrgFileChange(int32_t entry);
@@ -235,7 +276,7 @@ public:
     const OrgFileRecord& OrgFile(int32_t n) const { return orgFiles_.at(size_t(n)); }
     OrgFileRecord& OrgFileMutable(int32_t n) { return orgFiles_.at(size_t(n)); }
     const std::vector<BlockPairRecord>& BlockPairs() const { return pairs_; }
-    int64_t MemoryUsed() const { return memoryUsed_; }
+    int64_t MemoryUsed() const { return memoryUsed_.load(std::memory_order_relaxed); }
     int32_t ResidentCount() const { return int32_t(resident_.size()); }
     // Bytes per frame of an OrgFiles entry (1, 2 or 4).
     int32_t OrgBytesPerFrame(int32_t entry) const;
@@ -247,9 +288,30 @@ public:
     std::string CheckConsistency(bool checkFiles = false);
 
 private:
+    using Lock = std::unique_lock<std::mutex>;
     int32_t allocRecord();
+    BlockView viewLocked(int32_t block) const;
+    // A record that stays free, for the wrong calls that must return a number.
+    int32_t spareFreeRecord();
+    // A new memory block of length zeros, held when asked; its samples.
+    int16_t* createMem(int32_t length, bool held, int32_t* block);
+    // The first resident block the budget may move to a file, least recent first; 0 when none.
+    int32_t evictableLocked() const;
+    // BlkMem to BlkMemFile: its samples written to a new temporary file with the lock let go.
+    void writeOutLocked(int32_t block, Lock& lk);
+    // BlkMemFile to BlkTmp; the samples go to freed, to be freed outside the lock.
+    void dropSamplesLocked(int32_t block, std::vector<int16_t>& freed);
+    void unpinLocked(int32_t block);
+    // Frees a source entry no block reads any more; the file to delete, if any, goes to doomed.
+    void orgEntryFreeLocked(int32_t entry, std::vector<std::pair<QString, bool>>& doomed);
+    void deleteFiles(const std::vector<std::pair<QString, bool>>& doomed);
+    // A cached descriptor of a temporary file entry, kept open until tmpFdRelease.
+    int tmpFdAcquire(int32_t entry, QString* name);
+    void tmpFdRelease(int fd);
     // The first free TmpFiles entry, its old file deleted when ours, or a new entry.
     int32_t tmpEntryTake();
+    // The same under the lock: the old file to delete goes to doomed.
+    int32_t tmpEntryTakeLocked(std::vector<std::pair<QString, bool>>& doomed);
     void setResident(int32_t block, bool resident);
     // The budget check after making a resident block; the block is released when it throws.
     void checkBudgetOrRelease(int32_t block);
@@ -263,7 +325,10 @@ private:
     void pairWithOtherChannel(int32_t block);
     void deleteFileIfOwned(const QString& name, bool owned);
     int tmpFd(int32_t entry);
-    int orgFd(int32_t entry);
+    // The entry's descriptor, opened when closed; its name and sample size when asked.
+    int orgFd(int32_t entry, QString* name = nullptr, int32_t* bits = nullptr);
+    void closeTmpFdLocked(int32_t entry);
+    void closeOrgFdLocked(int32_t entry);
     void readTmp(int32_t entry, int64_t filePos, int16_t* out, int64_t count);
     // What the blocks hold of one file entry: references, and the byte (1-based) up to
     // which they read.
@@ -291,29 +356,33 @@ private:
     int64_t memorySizeToUse_ = 0;
     int32_t blockSizeOverride_ = 0;
 
+    mutable std::mutex mu_;               // the tables, the budget, pins and the descriptor cache
+    std::condition_variable unpinned_;    // a held block was let go
     std::vector<BlockRecord> blocks_;    // [0] is the never-used free record
+    std::vector<int32_t> pins_;          // per block: holds on it
+    std::set<int32_t> tmpTaking_;        // TmpFiles entries getting a file outside the lock
     std::set<int32_t> free_;             // free record numbers, smallest first
     std::vector<TmpFileRecord> tmpFiles_; // [0] unused
     std::vector<OrgFileRecord> orgFiles_; // [0] unused
     std::vector<BlockPairRecord> pairs_;
     // Resident blocks by recency: least recent first; among equal stamps the higher number.
     std::set<std::pair<int64_t, int32_t>> resident_; // (LastUse, -block)
-    int64_t memoryUsed_ = 0;
-    int64_t blockUseStamp_ = 0;
+    // Changed under the lock; read without it for the budget check's quick way out.
+    std::atomic<int64_t> memoryUsed_{0};
+    std::atomic<int64_t> blockUseStamp_{0};
     int32_t memoryRecountTick_ = 0;
 
     // A few open descriptors for temporary files, most recently used last.
     struct TmpFdSlot {
         int32_t entry;
         int fd;
+        int32_t busy; // reads under way through it: it stays open
     };
     std::vector<TmpFdSlot> tmpFds_;
-    // Bytes of source files on their way to samples, kept so reads allocate nothing.
-    std::vector<unsigned char> orgBuf_;
     bool deferFrees_ = false;
     std::vector<std::vector<int16_t>> dropped_; // sample arrays of blocks released while deferring
     std::thread freer_;                         // frees the last hand-off; joined before the next
-    int cutSourcesSilent_ = 0;
+    std::atomic<int> cutSourcesSilent_{0};
     std::function<void(int32_t)> shortListener_;
 };
 

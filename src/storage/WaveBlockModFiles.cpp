@@ -105,6 +105,51 @@ void WaveBlockMod::writeTmpFile(const QString& name, const int16_t* samples, int
         fail(QStringLiteral("Could not write block file"), name);
 }
 
+void WaveBlockMod::writeOutLocked(int32_t block, Lock& lk)
+{
+    std::vector<std::pair<QString, bool>> doomed;
+    const int32_t entry = tmpEntryTakeLocked(doomed);
+    tmpTaking_.insert(entry);
+    ++pins_[size_t(block)];
+    const int16_t* samples = blocks_[size_t(block)].Samples.data();
+    const int32_t len = blocks_[size_t(block)].Len;
+    const bool editor = mode_ == StoreMode::Editor;
+    lk.unlock();
+    QString name;
+    try {
+        deleteFiles(doomed);
+        if (editor) {
+            const QString dir = workDir_.isEmpty() ? AppTmpDir : workDir_;
+            name = TempFileNameNewIn(dir, QStringLiteral(".tmp"));
+            if (name.isEmpty())
+                throw StorageError(
+                    (QStringLiteral("Could not make a block file in ") + dir + QStringLiteral(": ") + errnoText())
+                        .toStdString());
+        }
+        writeTmpFile(name, samples, len);
+    } catch (...) {
+        // The entry keeps the file made, unreferenced, for the next clean-up.
+        lk.lock();
+        TmpFileRecord& t = tmpFiles_[size_t(entry)];
+        t.Name = name;
+        t.Owned = editor;
+        tmpTaking_.erase(entry);
+        unpinLocked(block);
+        throw;
+    }
+    lk.lock();
+    TmpFileRecord& t = tmpFiles_[size_t(entry)];
+    t.Name = name;
+    t.Owned = editor;
+    t.RefCount = 1;
+    tmpTaking_.erase(entry);
+    BlockRecord& r = blocks_[size_t(block)];
+    r.FileNo = entry;
+    r.FilePos = 1;
+    r.Type = BlkMemFile;
+    unpinLocked(block);
+}
+
 void WaveBlockMod::deleteFileIfOwned(const QString& name, bool owned)
 {
     if (mode_ == StoreMode::Server || name.isEmpty())
@@ -113,13 +158,19 @@ void WaveBlockMod::deleteFileIfOwned(const QString& name, bool owned)
         FileDeleteIfExists(name);
 }
 
-int32_t WaveBlockMod::tmpEntryTake()
+void WaveBlockMod::deleteFiles(const std::vector<std::pair<QString, bool>>& doomed)
+{
+    for (const auto& [name, owned] : doomed)
+        deleteFileIfOwned(name, owned);
+}
+
+int32_t WaveBlockMod::tmpEntryTakeLocked(std::vector<std::pair<QString, bool>>& doomed)
 {
     for (size_t i = 1; i < tmpFiles_.size(); ++i) {
         TmpFileRecord& t = tmpFiles_[i];
-        if (t.RefCount == 0) {
-            TmpFileReadClose(int32_t(i));
-            deleteFileIfOwned(t.Name, t.Owned);
+        if (t.RefCount == 0 && !tmpTaking_.count(int32_t(i))) {
+            closeTmpFdLocked(int32_t(i));
+            doomed.push_back({t.Name, t.Owned});
             t = TmpFileRecord();
             return int32_t(i);
         }
@@ -128,17 +179,49 @@ int32_t WaveBlockMod::tmpEntryTake()
     return int32_t(tmpFiles_.size()) - 1;
 }
 
+int32_t WaveBlockMod::tmpEntryTake()
+{
+    std::vector<std::pair<QString, bool>> doomed;
+    int32_t entry = 0;
+    {
+        Lock lk(mu_);
+        entry = tmpEntryTakeLocked(doomed);
+    }
+    deleteFiles(doomed);
+    return entry;
+}
+
 int32_t WaveBlockMod::TmpFileNew()
 {
-    const int32_t entry = tmpEntryTake();
-    if (mode_ == StoreMode::Server)
+    std::vector<std::pair<QString, bool>> doomed;
+    Lock lk(mu_);
+    const int32_t entry = tmpEntryTakeLocked(doomed);
+    if (mode_ == StoreMode::Server) {
+        lk.unlock();
+        deleteFiles(doomed);
         return entry;
+    }
+    // The entry stays taken while its file is made without the lock.
+    tmpTaking_.insert(entry);
+    lk.unlock();
+    QString name;
+    try {
+        deleteFiles(doomed);
+    } catch (...) {
+        lk.lock();
+        tmpTaking_.erase(entry);
+        throw;
+    }
     const QString dir = workDir_.isEmpty() ? AppTmpDir : workDir_;
+    name = TempFileNameNewIn(dir, QStringLiteral(".tmp"));
+    const QString why = errnoText();
+    lk.lock();
+    tmpTaking_.erase(entry);
     TmpFileRecord& t = tmpFiles_[size_t(entry)];
-    t.Name = TempFileNameNewIn(dir, QStringLiteral(".tmp"));
+    t.Name = name;
     t.Owned = true;
     if (t.Name.isEmpty())
-        throw StorageError((QStringLiteral("Could not make a block file in ") + dir + QStringLiteral(": ") + errnoText())
+        throw StorageError((QStringLiteral("Could not make a block file in ") + dir + QStringLiteral(": ") + why)
                                .toStdString());
     return entry;
 }
@@ -155,7 +238,7 @@ int32_t WaveBlockMod::TmpFileAdopt(const QString& path)
     int32_t entry = 0;
     for (size_t i = 1; i < tmpFiles_.size(); ++i) {
         TmpFileRecord& t = tmpFiles_[i];
-        if (t.RefCount != 0)
+        if (t.RefCount != 0 || tmpTaking_.count(int32_t(i)))
             continue;
         TmpFileReadClose(int32_t(i));
         deleteFileIfOwned(t.Name, t.Owned);
@@ -270,42 +353,63 @@ void WaveBlockMod::OrgFileRelease(int32_t entry)
     }
 }
 
+void WaveBlockMod::orgEntryFreeLocked(int32_t entry, std::vector<std::pair<QString, bool>>& doomed)
+{
+    closeOrgFdLocked(entry);
+    OrgFileRecord& o = orgFiles_[size_t(entry)];
+    if (o.RefCount == 0 && !o.Name.isEmpty()) {
+        doomed.push_back({o.Name, o.Owned});
+        o.Name.clear();
+        o.Owned = false;
+    }
+}
+
 void WaveBlockMod::FilesCleanUnused()
 {
-    for (size_t i = 1; i < tmpFiles_.size(); ++i) {
-        TmpFileRecord& t = tmpFiles_[i];
-        if (t.RefCount == 0 && !t.Name.isEmpty()) {
-            TmpFileReadClose(int32_t(i));
-            deleteFileIfOwned(t.Name, t.Owned);
-            t.Name.clear();
-            t.Owned = false;
+    std::vector<std::pair<QString, bool>> doomed;
+    {
+        Lock lk(mu_);
+        for (size_t i = 1; i < tmpFiles_.size(); ++i) {
+            TmpFileRecord& t = tmpFiles_[i];
+            if (t.RefCount == 0 && !t.Name.isEmpty() && !tmpTaking_.count(int32_t(i))) {
+                closeTmpFdLocked(int32_t(i));
+                doomed.push_back({t.Name, t.Owned});
+                t.Name.clear();
+                t.Owned = false;
+            }
+        }
+        for (size_t i = 1; i < orgFiles_.size(); ++i) {
+            OrgFileRecord& o = orgFiles_[i];
+            if (o.RefCount == 0 && !o.Name.isEmpty()) {
+                closeOrgFdLocked(int32_t(i));
+                doomed.push_back({o.Name, o.Owned});
+                o.Name.clear();
+                o.Owned = false;
+            }
         }
     }
-    for (size_t i = 1; i < orgFiles_.size(); ++i) {
-        OrgFileRecord& o = orgFiles_[i];
-        if (o.RefCount == 0 && !o.Name.isEmpty()) {
-            OrgFileReadClose(int32_t(i));
-            deleteFileIfOwned(o.Name, o.Owned);
-            o.Name.clear();
-            o.Owned = false;
-        }
-    }
+    deleteFiles(doomed);
 }
 
 void WaveBlockMod::TmpFilesDeleteAll()
 {
-    for (size_t i = 1; i < tmpFiles_.size(); ++i) {
-        TmpFileRecord& t = tmpFiles_[i];
-        TmpFileReadClose(int32_t(i));
-        deleteFileIfOwned(t.Name, t.Owned);
-        t.Name.clear();
-        t.Owned = false;
+    std::vector<std::pair<QString, bool>> doomed;
+    {
+        Lock lk(mu_);
+        for (size_t i = 1; i < tmpFiles_.size(); ++i) {
+            TmpFileRecord& t = tmpFiles_[i];
+            closeTmpFdLocked(int32_t(i));
+            doomed.push_back({t.Name, t.Owned});
+            t.Name.clear();
+            t.Owned = false;
+        }
+        for (size_t i = 1; i < orgFiles_.size(); ++i)
+            closeOrgFdLocked(int32_t(i));
     }
-    for (size_t i = 1; i < orgFiles_.size(); ++i)
-        OrgFileReadClose(int32_t(i));
+    deleteFiles(doomed);
 }
 
-void WaveBlockMod::OrgFileReadClose(int32_t entry)
+void WaveBlockMod::closeOrgFdLocked(int32_t entry)
 {
     if (entry <= 0 || size_t(entry) >= orgFiles_.size())
         return;
@@ -316,7 +420,13 @@ void WaveBlockMod::OrgFileReadClose(int32_t entry)
     }
 }
 
-void WaveBlockMod::TmpFileReadClose(int32_t entry)
+void WaveBlockMod::OrgFileReadClose(int32_t entry)
+{
+    Lock lk(mu_);
+    closeOrgFdLocked(entry);
+}
+
+void WaveBlockMod::closeTmpFdLocked(int32_t entry)
 {
     for (auto it = tmpFds_.begin(); it != tmpFds_.end(); ++it) {
         if (it->entry == entry) {
@@ -327,59 +437,127 @@ void WaveBlockMod::TmpFileReadClose(int32_t entry)
     }
 }
 
+void WaveBlockMod::TmpFileReadClose(int32_t entry)
+{
+    Lock lk(mu_);
+    closeTmpFdLocked(entry);
+}
+
 int WaveBlockMod::tmpFd(int32_t entry)
 {
-    for (auto it = tmpFds_.begin(); it != tmpFds_.end(); ++it) {
-        if (it->entry == entry) {
-            const TmpFdSlot slot = *it;
-            tmpFds_.erase(it);
-            tmpFds_.push_back(slot);
-            return slot.fd;
-        }
-    }
-    if (entry <= 0 || size_t(entry) >= tmpFiles_.size())
-        throw StorageError("temporary file entry out of range");
-    const QString& name = tmpFiles_[size_t(entry)].Name;
-    QString why;
-    // Block files are ours and never links; the server only reads names it was handed.
-    const int fd = sys::OpenOrdinaryFileForReading(name, O_NOFOLLOW, sys::NoSizeLimit, &why);
-    if (fd < 0)
-        throw StorageError(QStringLiteral("Could not open block file %1: %2").arg(name, why).toStdString());
-    if (tmpFds_.size() >= MaxCachedTmpFds) {
-        ::close(tmpFds_.front().fd);
-        tmpFds_.erase(tmpFds_.begin());
-    }
-    tmpFds_.push_back({entry, fd});
+    const int fd = tmpFdAcquire(entry, nullptr);
+    tmpFdRelease(fd);
     return fd;
 }
 
-int WaveBlockMod::orgFd(int32_t entry)
+int WaveBlockMod::tmpFdAcquire(int32_t entry, QString* name)
 {
-    OrgFileRecord& o = orgFiles_.at(size_t(entry));
-    if (o.Fd < 0) {
-        // Closed by a read-cache close (the server lets go of files between plays).
-        QString why;
-        const int fd = sys::OpenOrdinaryFileForReading(o.Name, 0, sys::NoSizeLimit, &why);
-        // The server reopens by name: whatever lies there now must be what the editor reads.
-        if (mode_ == StoreMode::Server) {
-            if (fd < 0 && IsGone(errno))
-                throw SourceChangedError(o.Name);
-            if (fd >= 0 && !sys::FileIdentityOf(fd).Unchanged(o.Identity)) {
-                ::close(fd);
-                throw SourceChangedError(o.Name);
+    Lock lk(mu_);
+    auto cached = [&]() -> int {
+        for (auto it = tmpFds_.begin(); it != tmpFds_.end(); ++it) {
+            if (it->entry == entry) {
+                TmpFdSlot slot = *it;
+                ++slot.busy;
+                tmpFds_.erase(it);
+                tmpFds_.push_back(slot);
+                if (name)
+                    *name = tmpFiles_[size_t(entry)].Name;
+                return slot.fd;
             }
         }
-        if (fd < 0)
-            throw StorageError(QStringLiteral("Could not open %1: %2").arg(o.Name, why).toStdString());
-        o.Fd = fd;
+        return -1;
+    };
+    if (const int fd = cached(); fd >= 0)
+        return fd;
+    if (entry <= 0 || size_t(entry) >= tmpFiles_.size())
+        throw StorageError("temporary file entry out of range");
+    const QString path = tmpFiles_[size_t(entry)].Name;
+    lk.unlock();
+    QString why;
+    // Block files are ours and never links; the server only reads names it was handed.
+    const int fd = sys::OpenOrdinaryFileForReading(path, O_NOFOLLOW, sys::NoSizeLimit, &why);
+    if (fd < 0)
+        throw StorageError(QStringLiteral("Could not open block file %1: %2").arg(path, why).toStdString());
+    lk.lock();
+    // Another thread may have opened it meanwhile.
+    if (const int other = cached(); other >= 0) {
+        ::close(fd);
+        return other;
     }
-    return o.Fd;
+    if (tmpFds_.size() >= MaxCachedTmpFds) {
+        const auto idle = std::find_if(tmpFds_.begin(), tmpFds_.end(), [](const TmpFdSlot& s) { return s.busy == 0; });
+        if (idle != tmpFds_.end()) {
+            ::close(idle->fd);
+            tmpFds_.erase(idle);
+        }
+    }
+    tmpFds_.push_back({entry, fd, 1});
+    if (name)
+        *name = path;
+    return fd;
 }
+
+void WaveBlockMod::tmpFdRelease(int fd)
+{
+    Lock lk(mu_);
+    for (TmpFdSlot& s : tmpFds_) {
+        if (s.fd == fd) {
+            --s.busy;
+            return;
+        }
+    }
+}
+
+int WaveBlockMod::orgFd(int32_t entry, QString* name, int32_t* bits)
+{
+    Lock lk(mu_);
+    const OrgFileRecord& o = orgFiles_.at(size_t(entry));
+    if (name)
+        *name = o.Name;
+    if (bits)
+        *bits = o.Bits;
+    if (o.Fd >= 0)
+        return o.Fd;
+    const QString path = o.Name;
+    const sys::FileIdentity identity = o.Identity;
+    lk.unlock();
+    // Closed by a read-cache close (the server lets go of files between plays).
+    QString why;
+    const int fd = sys::OpenOrdinaryFileForReading(path, 0, sys::NoSizeLimit, &why);
+    // The server reopens by name: whatever lies there now must be what the editor reads.
+    if (mode_ == StoreMode::Server) {
+        if (fd < 0 && IsGone(errno))
+            throw SourceChangedError(path);
+        if (fd >= 0 && !sys::FileIdentityOf(fd).Unchanged(identity)) {
+            ::close(fd);
+            throw SourceChangedError(path);
+        }
+    }
+    if (fd < 0)
+        throw StorageError(QStringLiteral("Could not open %1: %2").arg(path, why).toStdString());
+    lk.lock();
+    OrgFileRecord& now = orgFiles_.at(size_t(entry));
+    if (now.Fd >= 0) {
+        ::close(fd); // another thread opened it meanwhile
+        return now.Fd;
+    }
+    now.Fd = fd;
+    return fd;
+}
+
+void WaveBlockMod::TmpRead(int32_t entry, int64_t filePos, int16_t* out, int64_t count) { readTmp(entry, filePos, out, count); }
 
 void WaveBlockMod::readTmp(int32_t entry, int64_t filePos, int16_t* out, int64_t count)
 {
-    const int fd = tmpFd(entry);
-    PreadAll(fd, out, 2 * count, filePos - 1, tmpFiles_[size_t(entry)].Name);
+    QString name;
+    const int fd = tmpFdAcquire(entry, &name);
+    try {
+        PreadAll(fd, out, 2 * count, filePos - 1, name);
+    } catch (...) {
+        tmpFdRelease(fd);
+        throw;
+    }
+    tmpFdRelease(fd);
     for (int64_t i = 0; i < count; ++i)
         out[i] = qFromLittleEndian(out[i]);
 }
@@ -389,32 +567,56 @@ namespace {
 // Source-file bytes per read: the buffer stays small enough for the processor's cache.
 constexpr int64_t OrgPieceBytes = int64_t(1) << 18;
 
+// Bytes of source files on their way to samples, kept so reads allocate nothing;
+// one per thread, since reads run on several.
+std::vector<unsigned char>& orgBuffer()
+{
+    thread_local std::vector<unsigned char> buffer;
+    return buffer;
+}
+
 } // namespace
 
 void WaveBlockMod::OrgPread(int32_t entry, void* buf, int64_t count, int64_t offset)
 {
-    const int fd = orgFd(entry);
-    OrgFileRecord& o = orgFiles_[size_t(entry)];
-    const int64_t got = PreadUpTo(fd, buf, count, offset, o.Name);
+    QString name;
+    int32_t bits = 0;
+    const int fd = orgFd(entry, &name, &bits);
+    const int64_t got = PreadUpTo(fd, buf, count, offset, name);
     if (got == count)
         return;
-    if (!o.Short) {
+    bool first = false;
+    {
+        Lock lk(mu_);
+        OrgFileRecord& o = orgFiles_[size_t(entry)];
+        first = !o.Short;
         o.Short = true;
-        if (shortListener_)
-            shortListener_(entry);
     }
-    if (mode_ == StoreMode::Server || cutSourcesSilent_ == 0)
+    // Outside the lock: the listener may look at the store.
+    if (first && shortListener_)
+        shortListener_(entry);
+    if (mode_ == StoreMode::Server || cutSourcesSilent_.load() == 0)
         throw StorageError(QStringLiteral("Could not read %1: the file ends before the audio it should hold")
-                               .arg(o.Name)
+                               .arg(name)
                                .toStdString());
-    std::memset(static_cast<char*>(buf) + got, o.Bits == 8 ? 0x80 : 0, size_t(count - got));
+    std::memset(static_cast<char*>(buf) + got, bits == 8 ? 0x80 : 0, size_t(count - got));
 }
 
 SourceChange WaveBlockMod::OrgFileChange(int32_t entry)
 {
     if (entry <= 0 || size_t(entry) >= orgFiles_.size())
         return SourceChange::None;
-    const OrgFileRecord& o = orgFiles_[size_t(entry)];
+    OrgFileRecord o;
+    {
+        // The record's fields only: the checks below touch files.
+        Lock lk(mu_);
+        const OrgFileRecord& r = orgFiles_[size_t(entry)];
+        o.RefCount = r.RefCount;
+        o.Name = r.Name;
+        o.Identity = r.Identity;
+        o.Short = r.Short;
+        o.Fd = r.Fd;
+    }
     if (o.RefCount == 0 || o.Name.isEmpty() || !o.Identity.Valid())
         return SourceChange::None;
     if (o.Short)
@@ -450,10 +652,11 @@ void WaveBlockMod::readOrg(int32_t entry, int64_t bytePos, int64_t values, bool 
     for (int64_t done = 0; done < values;) {
         const int64_t n = std::min(chunkValues, values - done);
         const int64_t span = (n - 1) * stride + 1;
-        if (orgBuf_.size() < size_t(span * bps))
-            orgBuf_.resize(size_t(span * bps));
-        const unsigned char* p = orgBuf_.data();
-        OrgPread(entry, orgBuf_.data(), span * bps, bytePos - 1 + done * stride * bps);
+        std::vector<unsigned char>& buf = orgBuffer();
+        if (buf.size() < size_t(span * bps))
+            buf.resize(size_t(span * bps));
+        const unsigned char* p = buf.data();
+        OrgPread(entry, buf.data(), span * bps, bytePos - 1 + done * stride * bps);
         if (wide) {
             for (int64_t i = 0; i < n; ++i)
                 out[done + i] = qFromLittleEndian<int16_t>(p + i * stride * 2);
@@ -470,12 +673,13 @@ void WaveBlockMod::readOrgPair(int32_t entry, int64_t bytePos, int64_t frames, b
 {
     const int64_t frameBytes = wide ? 4 : 2;
     const int64_t chunkFrames = OrgPieceBytes / frameBytes;
-    if (orgBuf_.size() < size_t(std::min(frames, chunkFrames) * frameBytes))
-        orgBuf_.resize(size_t(std::min(frames, chunkFrames) * frameBytes));
-    const unsigned char* p = orgBuf_.data();
+    std::vector<unsigned char>& buf = orgBuffer();
+    if (buf.size() < size_t(std::min(frames, chunkFrames) * frameBytes))
+        buf.resize(size_t(std::min(frames, chunkFrames) * frameBytes));
+    const unsigned char* p = buf.data();
     for (int64_t done = 0; done < frames;) {
         const int64_t n = std::min(chunkFrames, frames - done);
-        OrgPread(entry, orgBuf_.data(), n * frameBytes, bytePos - 1 + done * frameBytes);
+        OrgPread(entry, buf.data(), n * frameBytes, bytePos - 1 + done * frameBytes);
         int16_t* l = outL + done;
         int16_t* r = outR + done;
         if (wide) {
