@@ -596,6 +596,36 @@ public:
     QStringList shown;
 };
 
+// Yes to every question, OK to every notice; input boxes are not expected. Every
+// box is noted, so an unexpected one shows in the run's report.
+class YesAnswers : public DialogResponder {
+public:
+    int msgBox(const QString& text, int style, const QString& title) override
+    {
+        shown.push_back(title + QStringLiteral(": ") + text);
+        const int buttons = style & 7;
+        return buttons == vbYesNo || buttons == vbYesNoCancel ? vbYes : vbOK;
+    }
+    std::optional<QString> inputBox(const QString& prompt, const QString&, const QString&) override
+    {
+        shown.push_back(QStringLiteral("input: ") + prompt);
+        return std::nullopt;
+    }
+    QStringList shown;
+};
+
+// A figure in kB from this process's /proc status ("VmRSS:", "VmHWM:"); -1 when unread.
+inline int64_t statusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').front().toLongLong();
+    return -1;
+}
+
 // ---------------------------------------------------------------- main
 
 // Reads "countFlag N" (at least 1) and, when budget is given, "--budget=SIZE"; false

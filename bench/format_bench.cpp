@@ -50,23 +50,6 @@ constexpr int32_t Rate = 44100;
 int seconds = 3600;
 int64_t budget = 0;
 
-// Yes to every question, OK to every notice; input boxes are not expected.
-class YesAnswers : public DialogResponder {
-public:
-    int msgBox(const QString& text, int style, const QString& title) override
-    {
-        shown.push_back(title + QStringLiteral(": ") + text);
-        const int buttons = style & 7;
-        return buttons == vbYesNo || buttons == vbYesNoCancel ? vbYes : vbOK;
-    }
-    std::optional<QString> inputBox(const QString& prompt, const QString&, const QString&) override
-    {
-        shown.push_back(QStringLiteral("input: ") + prompt);
-        return std::nullopt;
-    }
-    QStringList shown;
-};
-
 // Runs steps on the modal dialog of type D as soon as it shows.
 template <class D>
 void onModal(std::function<void(D*)> steps)
@@ -87,17 +70,6 @@ void typeSamples(int64_t n)
         d->EnterSmpTxt->setText(QString::number(n));
         d->OkBtn->click();
     });
-}
-
-int64_t statusKB(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(std::strlen(key))).trimmed().split(' ').first().toLongLong();
-    return 0;
 }
 
 // Sets the peak resident size back to the present one.
@@ -267,17 +239,17 @@ void runChild(const std::string& name, const QString& wav)
     bench::warm(wav);
     const QString work = bench::scratchPath(QStringLiteral("work"));
 
-    YesAnswers answers;
+    bench::YesAnswers answers;
     platform::Services().dialogs = &answers;
     const int32_t undoBefore = doc.UndoCount();
     const int64_t folder0 = folderBytes(work);
     resetPeak();
-    const int64_t rss0 = statusKB("VmRSS:");
+    const int64_t rss0 = bench::statusKb("VmRSS:");
     const bench::IoCounters io0 = bench::readIo();
     int64_t result = 0;
     const double ms = 1000 * bench::wallSeconds([&] { result = c->run(n); });
     const bench::IoCounters io1 = bench::readIo();
-    const int64_t hwm = statusKB("VmHWM:");
+    const int64_t hwm = bench::statusKb("VmHWM:");
     const int64_t folder1 = folderBytes(work);
     platform::Services().dialogs = nullptr;
     if (doc.UndoCount() == undoBefore)

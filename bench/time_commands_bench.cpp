@@ -70,17 +70,6 @@ int64_t budget = -1;
 // Boxes are not expected: each is noted and gets its default answer.
 using Answers = bench::NotedAnswers;
 
-int64_t statusKb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').front().toLongLong();
-    return -1;
-}
-
 Clock::time_point okAt;
 
 // Fills the next modal dialog of type D as it shows, notes the time and clicks OK.
@@ -192,7 +181,7 @@ int child(const std::string& name, const QString& wav, const QString& work)
     r.SelChan = 1;
     bench::warm(wav);
 
-    const int64_t hwmBefore = statusKb("VmHWM:");
+    const int64_t hwmBefore = bench::statusKb("VmHWM:");
     const QString action = script(name);
     okAt = {};
     main.MenuAction(action)->trigger();
@@ -206,7 +195,7 @@ int child(const std::string& name, const QString& wav, const QString& work)
     if (doc.UndoNameNewest().isEmpty())
         throw std::runtime_error(name + " left no undo step");
     const double okMs = std::chrono::duration<double, std::milli>(done - okAt).count();
-    const int64_t hwm = statusKb("VmHWM:");
+    const int64_t hwm = bench::statusKb("VmHWM:");
     const int32_t after = doc.WavWaveINos;
 
     const int64_t preads = preadCalls.load();

@@ -102,17 +102,6 @@ double selfCpu()
 
 // ---------------------------------------------------------------- memory
 
-int64_t statusKB(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').front().toLongLong();
-    return -1;
-}
-
 // VmHWM back to the present resident size, so the next reading is this command's peak.
 void resetPeak()
 {
@@ -272,24 +261,7 @@ Clock::time_point waitIdle(const Baseline& before, Clock::time_point from)
 
 // ---------------------------------------------------------------- boxes and dialogs
 
-// Yes to the format commands' questions; every box is noted, so an unexpected one fails the run.
-class YesAnswers : public DialogResponder {
-public:
-    int msgBox(const QString& text, int style, const QString& title) override
-    {
-        shown.push_back(title + QStringLiteral(": ") + text);
-        const int buttons = style & 7;
-        return buttons == vbYesNo || buttons == vbYesNoCancel ? vbYes : vbOK;
-    }
-    std::optional<QString> inputBox(const QString& prompt, const QString&, const QString&) override
-    {
-        shown.push_back(QStringLiteral("input: ") + prompt);
-        return std::nullopt;
-    }
-    QStringList shown;
-};
-
-YesAnswers answers;
+bench::YesAnswers answers;
 
 // Fills the modal dialog of the command as it shows and clicks its OK; polled by a
 // timer of the bench's own, stopped once the menu call returns.
@@ -447,7 +419,7 @@ EditorRun click(const QString& item, const std::function<void()>& prepare)
         prepare();
     resetPeak();
     EditorRun r;
-    r.startMB = double(statusKB("VmRSS:")) / 1024.0;
+    r.startMB = double(bench::statusKb("VmRSS:")) / 1024.0;
     const double cpu0 = selfCpu();
     const auto t0 = Clock::now();
     a->trigger();
@@ -458,7 +430,7 @@ EditorRun click(const QString& item, const std::function<void()>& prepare)
     r.wall = secondsSince(t0, idle);
     r.returnedAfter = secondsSince(t0, returned);
     // The kernel's RSS counters lag by a few pages per thread: the peak is at least the start.
-    r.hwmMB = std::max(double(statusKB("VmHWM:")) / 1024.0, r.startMB);
+    r.hwmMB = std::max(double(bench::statusKb("VmHWM:")) / 1024.0, r.startMB);
     return r;
 }
 
