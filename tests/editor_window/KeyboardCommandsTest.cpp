@@ -9,6 +9,7 @@
 #include "shell/MotherFrm.h"
 
 #include "FakeDocumentView.h"
+#include "LoadedMother.h"
 #include "../support/ScriptedEditorHost.h"
 #include "../support/ScriptedMainHost.h"
 #include "../support/ScriptedResponder.h"
@@ -113,11 +114,7 @@ protected:
     // A loaded main window; the document window finds it among the top-level widgets.
     std::unique_ptr<MotherFrm> MakeMother()
     {
-        auto m = std::make_unique<MotherFrm>();
-        m->PlacementScreen = [] { return QRect(0, 0, 1280, 800); };
-        m->Engine()->ScreenRect = [] { return QRect(0, 0, 1280, 800); };
-        m->Load();
-        return m;
+        return LoadedMother(false);
     }
 
     ScriptedEditorHost editorHost_;

@@ -16,6 +16,7 @@
 #include "../support/FileWatch.h"
 #include "../support/RecordedStatusLine.h"
 #include "FakeDocumentView.h"
+#include "LoadedMother.h"
 #include "MouseGestures.h"
 
 #include <QApplication>
@@ -167,12 +168,7 @@ protected:
 
     std::unique_ptr<MotherFrm> MakeMother()
     {
-        auto m = std::make_unique<MotherFrm>();
-        m->PlacementScreen = [] { return QRect(0, 0, 1280, 800); };
-        m->Engine()->ScreenRect = [] { return QRect(0, 0, 1280, 800); };
-        m->Engine()->CursorPos = [] { return QPoint(200, 200); };
-        m->Load();
-        return m;
+        return LoadedMother();
     }
 
     static QString PosLabel(MotherFrm* m, int i)

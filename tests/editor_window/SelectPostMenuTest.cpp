@@ -8,6 +8,7 @@
 
 #include "../support/ScriptedMainHost.h"
 #include "EditorFixture.h"
+#include "LoadedMother.h"
 
 #include <QAction>
 #include <QMenu>
@@ -48,11 +49,7 @@ protected:
     // made afterwards find it.
     std::unique_ptr<MotherFrm> MakeMother()
     {
-        auto m = std::make_unique<MotherFrm>();
-        m->PlacementScreen = [] { return QRect(0, 0, 1280, 800); };
-        m->Engine()->ScreenRect = [] { return QRect(0, 0, 1280, 800); };
-        m->Engine()->CursorPos = [] { return QPoint(200, 200); };
-        m->Load();
+        auto m = LoadedMother();
         InstallSelectPostMenu(*m);
         return m;
     }

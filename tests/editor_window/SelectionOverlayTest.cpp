@@ -13,6 +13,7 @@
 
 #include "../support/ScriptedMainHost.h"
 #include "FakeDocumentView.h"
+#include "LoadedMother.h"
 
 #include <QAction>
 #include <QApplication>
@@ -174,11 +175,7 @@ protected:
     // afterwards find it.
     std::unique_ptr<MotherFrm> MakeMother()
     {
-        auto m = std::make_unique<MotherFrm>();
-        m->PlacementScreen = [] { return QRect(0, 0, 1280, 800); };
-        m->Engine()->ScreenRect = [] { return QRect(0, 0, 1280, 800); };
-        m->Engine()->CursorPos = [] { return QPoint(200, 200); };
-        m->Load();
+        auto m = LoadedMother();
         InstallSelectPostMenu(*m);
         return m;
     }

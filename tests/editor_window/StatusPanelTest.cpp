@@ -11,6 +11,7 @@
 #include "shell/UserGuideFrm.h"
 
 #include "FakeDocumentView.h"
+#include "LoadedMother.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -119,11 +120,7 @@ protected:
 
     std::unique_ptr<MotherFrm> MakeMother()
     {
-        auto m = std::make_unique<MotherFrm>();
-        m->PlacementScreen = [] { return QRect(0, 0, 1280, 800); };
-        m->Engine()->ScreenRect = [] { return QRect(0, 0, 1280, 800); };
-        m->Load();
-        return m;
+        return LoadedMother(false);
     }
 
 private:

@@ -12,6 +12,7 @@
 #include "../support/RecordedStatusLine.h"
 #include "../support/ScriptedResponder.h"
 #include "EditorFixture.h"
+#include "LoadedMother.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,12 +57,7 @@ protected:
     // A loaded main window; document windows made afterwards find its picture engine.
     std::unique_ptr<MotherFrm> MakeMother()
     {
-        auto m = std::make_unique<MotherFrm>();
-        m->PlacementScreen = [] { return QRect(0, 0, 1280, 800); };
-        m->Engine()->ScreenRect = [] { return QRect(0, 0, 1280, 800); };
-        m->Engine()->CursorPos = [] { return QPoint(200, 200); };
-        m->Load();
-        return m;
+        return LoadedMother();
     }
 
     // A mono document of 1000 samples named song.wav, with its window.
