@@ -3,6 +3,7 @@
 #include "effects/EffectsCommon.h"
 #include "storage/BlockListReader.h"
 #include "storage/BlockListWriter.h"
+#include "storage/SampleRound.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,12 +75,13 @@ public:
         if (i < count) {
             received_ += int64_t(count - i);
             last_ = in[count - 1];
-            for (; i < count; ++i, ++made)
-                step(in[i], low[made], band[made]);
         }
-        if (received_ == n_ && started_)
-            for (; produced_ < n_; ++made)
-                step(last_, low[made], band[made]);
+        if (started_) {
+            // After the input ends, the last sample pads the final W outputs.
+            const size_t pad = received_ == n_ ? size_t(n_ - produced_) - (count - i) : 0;
+            made = lowLimit_ ? run<true>(in + i, count - i, pad, low, band)
+                             : run<false>(in + i, count - i, pad, low, band);
+        }
         lowOut.resize(lowAt + made);
         Bands.resize(bandAt + made);
     }
@@ -111,19 +113,40 @@ private:
         head_.shrink_to_fit();
     }
 
-    void step(int32_t incoming, int32_t& lowOut, int32_t& bandOut)
+    // The state lives in locals for the whole run and the outputs cannot alias it,
+    // so the compiler keeps it in registers instead of storing it at every sample.
+    template <bool Limit>
+    size_t run(const int32_t* __restrict in, size_t count, size_t pad, int32_t* __restrict lowOut,
+               int32_t* __restrict bandOut)
     {
+        int32_t* __restrict ring = ring_.data();
         const int32_t span = 2 * w_;
-        if (++wi_ > span)
-            wi_ = 1;
-        if (++di_ > span)
-            di_ = 1;
-        sum_ += int64_t(incoming) - ring_[size_t(wi_)];
-        ring_[size_t(wi_)] = incoming;
-        const int32_t low = int32_t(effects::RoundHalfEven(double(sum_) / double(span)));
-        bandOut = ring_[size_t(di_)] - low;
-        lowOut = lowLimit_ ? std::clamp(low, -lowLimit_, lowLimit_) : low;
-        ++produced_;
+        const double dspan = double(span);
+        const int32_t lim = lowLimit_;
+        int64_t sum = sum_;
+        int32_t wi = wi_, di = di_;
+        auto step = [&](int32_t incoming, size_t k) {
+            wi = wi == span ? 1 : wi + 1;
+            di = di == span ? 1 : di + 1;
+            sum += int64_t(incoming) - ring[wi];
+            ring[wi] = incoming;
+            // A mean of int32 values is far below 2^50, where the shift rounds
+            // half to even exactly as effects::RoundHalfEven does.
+            constexpr double shift = 6755399441055744.0;
+            const int32_t low = int32_t((double(sum) / dspan + shift) - shift);
+            bandOut[k] = ring[di] - low;
+            lowOut[k] = Limit ? std::min(std::max(low, -lim), lim) : low;
+        };
+        for (size_t k = 0; k < count; ++k)
+            step(in[k], k);
+        const int32_t last = last_;
+        for (size_t k = count; k < count + pad; ++k)
+            step(last, k);
+        sum_ = sum;
+        wi_ = wi;
+        di_ = di;
+        produced_ += int64_t(count + pad);
+        return count + pad;
     }
 
     int32_t w_;
@@ -167,6 +190,22 @@ struct Cascade {
         }
     }
 };
+
+// acc = clamp-round(gain x band + acc) to +-f. Clamping first and rounding after
+// gives effects::ClampRound's results for every finite sum, without a branch, so
+// the loop vectorises.
+void AddBand(const int32_t* __restrict band, double gain, int32_t f, int32_t* __restrict acc, size_t count)
+{
+    const double lo = -double(f), hi = double(f);
+    // Whole groups of a fixed width, which -O2's cheap vectoriser takes on.
+    constexpr size_t width = 8;
+    size_t k = 0;
+    for (; k + width <= count; k += width)
+        for (size_t j = k; j < k + width; ++j)
+            acc[j] = sample_round::ClampRound(gain * double(band[j]) + double(acc[j]), lo, hi);
+    for (; k < count; ++k)
+        acc[k] = sample_round::ClampRound(gain * double(band[k]) + double(acc[k]), lo, hi);
+}
 
 std::unique_ptr<BlockCarrBuffClass> SilentList(WaveBlockMod& store, int32_t n)
 {
@@ -267,12 +306,8 @@ void EqualizeBands(const BlockCarrBuffClass& source, int32_t rate, int32_t bits,
         // Band by band over the chunk: the same order per sample as summing each
         // sample over the bands, read in straight lines.
         acc.assign(ready, 0);
-        for (size_t i = 0; i < cascade.stages.size(); ++i) {
-            const int32_t* band = cascade.stages[i].Bands.data() + cascade.stages[i].Taken;
-            const double gain = double(g[i]);
-            for (size_t k = 0; k < ready; ++k)
-                acc[k] = effects::ClampRound(gain * double(band[k]) + double(acc[k]), -f, f);
-        }
+        for (size_t i = 0; i < cascade.stages.size(); ++i)
+            AddBand(cascade.stages[i].Bands.data() + cascade.stages[i].Taken, double(g[i]), f, acc.data(), ready);
         out.assign(acc.begin(), acc.end());
         for (Stage& s : cascade.stages) {
             s.Taken += ready;

@@ -1,7 +1,9 @@
 #include "effects/BandEngine.h"
+#include "effects/EffectsCommon.h"
 #include "platform/ServicesOverride.h"
 #include "storage/BlockListWriter.h"
 #include "storage/Progress.h"
+#include "storage/SampleRound.h"
 #include "storage/StorageServices.h"
 
 #include "../support/BlockLists.h"
@@ -12,6 +14,9 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -193,6 +198,267 @@ TEST(BandStreaming, LongChannelUnderSmallBudgetKeepsNothingBehind)
     EXPECT_TRUE(std::is_sorted(log.values.begin(), log.values.end()));
     EXPECT_GT(log.values.size(), 5u);
     EXPECT_FLOAT_EQ(log.values.back(), 0.5f);
+}
+
+
+// The engine's earlier per-sample stage, kept as the reference the streamed one
+// must match sample for sample.
+class ReferenceStage {
+public:
+    ReferenceStage(int32_t w, int64_t n, int32_t lowLimit) : w_(w), n_(n), lowLimit_(lowLimit)
+    {
+        ring_.assign(size_t(2 * w + 1), 0);
+    }
+
+    void Feed(const int32_t* in, size_t count, std::vector<int32_t>& lowOut)
+    {
+        const size_t lowAt = lowOut.size(), bandAt = Bands.size();
+        lowOut.resize(lowAt + count + size_t(w_));
+        Bands.resize(bandAt + count + size_t(w_));
+        int32_t* low = lowOut.data() + lowAt;
+        int32_t* band = Bands.data() + bandAt;
+        size_t made = 0;
+        size_t i = 0;
+        for (; i < count && !started_; ++i) {
+            ++received_;
+            last_ = in[i];
+            head_.push_back(in[i]);
+            if (int32_t(head_.size()) == w_)
+                start();
+        }
+        if (i < count) {
+            received_ += int64_t(count - i);
+            last_ = in[count - 1];
+            for (; i < count; ++i, ++made)
+                step(in[i], low[made], band[made]);
+        }
+        if (received_ == n_ && started_)
+            for (; produced_ < n_; ++made)
+                step(last_, low[made], band[made]);
+        lowOut.resize(lowAt + made);
+        Bands.resize(bandAt + made);
+    }
+
+    std::vector<int32_t> Bands;
+
+private:
+    void start()
+    {
+        for (int32_t p = 1; p <= w_; ++p)
+            ring_[size_t(p)] = head_[0];
+        for (int32_t p = 1; p <= w_; ++p)
+            ring_[size_t(w_ + p)] = head_[size_t(p - 1)];
+        sum_ = 0;
+        for (int32_t p = 1; p <= 2 * w_; ++p)
+            sum_ += ring_[size_t(p)];
+        wi_ = 0;
+        di_ = w_;
+        started_ = true;
+        head_.clear();
+    }
+
+    void step(int32_t incoming, int32_t& lowOut, int32_t& bandOut)
+    {
+        const int32_t span = 2 * w_;
+        if (++wi_ > span)
+            wi_ = 1;
+        if (++di_ > span)
+            di_ = 1;
+        sum_ += int64_t(incoming) - ring_[size_t(wi_)];
+        ring_[size_t(wi_)] = incoming;
+        const int32_t low = int32_t(effects::RoundHalfEven(double(sum_) / double(span)));
+        bandOut = ring_[size_t(di_)] - low;
+        lowOut = lowLimit_ ? std::clamp(low, -lowLimit_, lowLimit_) : low;
+        ++produced_;
+    }
+
+    int32_t w_;
+    int64_t n_;
+    int32_t lowLimit_;
+    std::vector<int32_t> ring_, head_;
+    int64_t sum_ = 0;
+    int32_t wi_ = 0, di_ = 0;
+    int64_t received_ = 0, produced_ = 0;
+    int32_t last_ = 0;
+    bool started_ = false;
+};
+
+// The earlier cascade over the whole input in pieces of `piece` samples: the bands
+// (highest first) with their band numbers.
+struct ReferenceCascade {
+    std::vector<ReferenceStage> stages;
+    std::vector<int32_t> bandNo;
+
+    ReferenceCascade(const std::vector<int16_t>& x, int32_t rate, int32_t count, int32_t lowLimit, size_t piece)
+    {
+        const int64_t n = int64_t(x.size());
+        const std::vector<int32_t> edges = band::Edges(count);
+        for (int32_t i = count; i >= 1; --i) {
+            const int32_t w = band::HalfWidth(rate, edges[size_t(i - 1)]);
+            if (band::Skipped(w, n))
+                continue;
+            stages.emplace_back(w, n, lowLimit);
+            bandNo.push_back(i);
+        }
+        std::vector<int32_t> a, b;
+        for (size_t from = 0; from < x.size(); from += piece) {
+            a.assign(x.begin() + std::ptrdiff_t(from), x.begin() + std::ptrdiff_t(std::min(x.size(), from + piece)));
+            for (ReferenceStage& s : stages) {
+                b.clear();
+                s.Feed(a.data(), a.size(), b);
+                a.swap(b);
+            }
+        }
+    }
+};
+
+std::vector<int16_t> ReferenceEqualize(const std::vector<int16_t>& x, int32_t rate, int32_t bits,
+                                       const EqGainsRecord& gains, size_t piece)
+{
+    const int32_t f = effects::FullScale(bits);
+    const ReferenceCascade c(x, rate, gains.Count, f, piece);
+    std::vector<int16_t> out(x.size(), 0);
+    if (c.stages.empty())
+        return out;
+    for (size_t k = 0; k < x.size(); ++k) {
+        int32_t acc = 0;
+        for (size_t i = 0; i < c.stages.size(); ++i) {
+            const double gain = double(band::Gain(gains.Bands[size_t(c.bandNo[i] - 1)]));
+            acc = effects::ClampRound(gain * double(c.stages[i].Bands[k]) + double(acc), -f, f);
+        }
+        out[k] = int16_t(acc);
+    }
+    return out;
+}
+
+// The earlier level analysis on the reference stages (no low limit).
+std::vector<int32_t> ReferenceLevels(const std::vector<int16_t>& samples, int32_t bandCount, int32_t rate)
+{
+    const std::vector<int32_t> edges = band::Edges(bandCount);
+    std::vector<int32_t> levels(size_t(bandCount), 0);
+    const int64_t n = int64_t(samples.size());
+    std::vector<int32_t> low(samples.begin(), samples.end()), next;
+    for (int32_t i = bandCount; i >= 1; --i) {
+        const int32_t w = band::HalfWidth(rate, edges[size_t(i - 1)]);
+        if (w < 1)
+            continue;
+        if (w >= n) {
+            int64_t sum = 0;
+            for (int32_t v : low)
+                sum += std::abs(v);
+            for (int32_t j = i; j >= 1; --j)
+                levels[size_t(j - 1)] = int32_t(std::nearbyint(double(sum) / double(n)));
+            break;
+        }
+        ReferenceStage s(w, n, 0);
+        next.clear();
+        s.Feed(low.data(), low.size(), next);
+        const int64_t len = std::min<int64_t>(std::max(2 * w, 10), n);
+        const int64_t c = std::max<int64_t>(int64_t(std::nearbyint(double(n - len) / 2.0)), 1);
+        const int64_t e = std::min<int64_t>(int64_t(std::nearbyint(double(n + len) / 2.0)), n);
+        int64_t sum = 0;
+        for (int64_t k = c; k <= e; ++k)
+            sum += std::abs(s.Bands[size_t(k - 1)]);
+        levels[size_t(i - 1)] = int32_t(std::nearbyint(double(sum) / double(e - c + 1)));
+        low.swap(next);
+    }
+    return levels;
+}
+
+// Lengths just around the engine's chunks of 8192 and odd ones between, at every
+// band count, 8 and 16 bit, with gains from the ends of the range (heavy clipping)
+// and at random; the reference is fed in pieces of other sizes too.
+TEST(BandEquivalence, StreamedStagesMatchTheEarlierEngineSampleForSample)
+{
+    TempStore t{4096};
+    std::mt19937 rng(77);
+    const int lengths[] = {1, 7, 255, 8191, 8193, 16383, 24577, 40001};
+    const int rates[] = {8000, 44100, 96000};
+    int compared = 0;
+    for (int bits : {8, 16})
+        for (int count = 2; count <= 50; ++count) {
+            const int n = lengths[size_t(count) % std::size(lengths)] + (count > 40 ? 2 * count : 0);
+            const int rate = rates[size_t(count) % std::size(rates)];
+            SCOPED_TRACE("bits " + std::to_string(bits) + " bands " + std::to_string(count) + " n "
+                         + std::to_string(n) + " rate " + std::to_string(rate));
+            const std::vector<int16_t> x = TestSignal(n, rate, bits, unsigned(count * 31 + bits));
+            EqGainsRecord g;
+            g.Count = count;
+            for (int i = 0; i < count; ++i)
+                g.Bands.push_back(count % 3 == 0 ? (i % 2 ? 50 : -50) : int32_t(rng() % 101) - 50);
+            const std::vector<int16_t> want = ReferenceEqualize(x, rate, bits, g, size_t(1 + rng() % 9000));
+            auto source = ListOf(t.store, x, 1000 + int(rng() % 7000));
+            std::unique_ptr<BlockCarrBuffClass> result;
+            EqualizeBands(*source, rate, bits, g, result, 1.0f);
+            ASSERT_TRUE(result);
+            ASSERT_EQ(FirstDifference(ListSamples(*result), want), "");
+            compared += n;
+
+            std::vector<int32_t> levels;
+            BandLevelsAnalyse(x, count, rate, bits, levels);
+            ASSERT_EQ(levels, ReferenceLevels(x, count, rate));
+
+            if (count % 4 == 0) {
+                const int32_t f = effects::FullScale(bits);
+                const ReferenceCascade c(x, rate, count, f, 8192);
+                std::vector<std::unique_ptr<BlockCarrBuffClass>> bands;
+                BandSplit(*source, rate, bits, count, bands, 1.0f, true);
+                ASSERT_EQ(int(bands.size()), count);
+                std::vector<std::vector<int16_t>> wantBands(size_t(count), std::vector<int16_t>(x.size(), 0));
+                for (size_t i = 0; i < c.stages.size(); ++i)
+                    for (size_t k = 0; k < x.size(); ++k)
+                        wantBands[size_t(c.bandNo[i] - 1)][k] = int16_t(std::clamp(c.stages[i].Bands[k], -f, f));
+                for (int i = 0; i < count; ++i)
+                    ASSERT_EQ(FirstDifference(ListSamples(*bands[size_t(i)]), wantBands[size_t(i)]), "")
+                        << "band " << i + 1;
+            }
+        }
+    EXPECT_GT(compared, 0);
+    EXPECT_EQ(t.store.CheckConsistency(), "");
+}
+
+// The band sum clamps before rounding, branch-free; effects::ClampRound rounds half
+// to even first. They must agree on everything a sum can be, at both sample widths.
+TEST(BandEquivalence, BranchFreeClampRoundMatchesRoundThenClamp)
+{
+    for (int32_t f : {127, 32767}) {
+        const double lo = -double(f), hi = double(f);
+        int64_t mismatches = 0;
+        auto check = [&](double v) {
+            const int32_t a = effects::ClampRound(v, -f, f);
+            const int32_t b = sample_round::ClampRound(v, lo, hi);
+            if (a != b && ++mismatches <= 5)
+                ADD_FAILURE() << "f " << f << " v " << std::hexfloat << v << ": " << a << " vs " << b;
+        };
+        // Every whole number and half, and their neighbours, well past both clamp edges.
+        for (int64_t i = -4 * int64_t(f) - 8; i <= 4 * int64_t(f) + 8; ++i)
+            for (double v : {double(i), double(i) + 0.5}) {
+                check(v);
+                check(std::nextafter(v, -INFINITY));
+                check(std::nextafter(v, INFINITY));
+            }
+        // Far out and special values.
+        const double inf = std::numeric_limits<double>::infinity();
+        for (double v : {inf, -inf, 0.0, -0.0, std::numeric_limits<double>::denorm_min(),
+                         -std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
+                         -std::numeric_limits<double>::max(), 1125899906842624.0, -1125899906842624.0,
+                         4503599627370496.5 - 0.5, 6755399441055744.0, -6755399441055744.0, 9.3e18, -9.3e18,
+                         2147483647.5, -2147483648.5, 1e300, -1e300})
+            check(v);
+        // Random values at the scale of a band sum, and random bit patterns anywhere.
+        std::mt19937_64 rng{uint64_t(f)};
+        std::uniform_real_distribution<double> near(-6.0 * f, 6.0 * f);
+        for (int i = 0; i < 2000000; ++i) {
+            check(near(rng));
+            check(std::floor(near(rng)) + 0.5);
+            uint64_t bitsOf = rng();
+            double v;
+            std::memcpy(&v, &bitsOf, sizeof v);
+            if (!std::isnan(v))
+                check(v);
+        }
+        EXPECT_EQ(mismatches, 0) << "f " << f;
+    }
 }
 
 } // namespace
