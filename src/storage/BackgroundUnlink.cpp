@@ -23,8 +23,13 @@ void BackgroundUnlink::Enqueue(const QString& path)
     {
         std::lock_guard lk(mu_);
         queue_.push_back(QFile::encodeName(path));
-        if (!worker_.joinable())
+        if (!running_) {
+            // The last worker has let go of the lock for good: joining takes no time.
+            if (worker_.joinable())
+                worker_.join();
+            running_ = true;
             worker_ = std::thread([this] { run(); });
+        }
     }
     wake_.notify_one();
 }
@@ -66,12 +71,14 @@ void BackgroundUnlink::run()
 {
     std::unique_lock lk(mu_);
     for (;;) {
-        wake_.wait(lk, [this] { return stop_ || (!held_ && !queue_.empty()); });
-        if (queue_.empty() || held_) {
-            if (stop_)
-                return;
-            continue;
+        wake_.wait(lk, [this] { return stop_ || queue_.empty() || !held_; });
+        if (queue_.empty()) {
+            // No thread idles between bursts; the next file starts another.
+            running_ = false;
+            return;
         }
+        if (held_)
+            continue;
         const QByteArray name = std::move(queue_.front());
         queue_.pop_front();
         ++busy_;

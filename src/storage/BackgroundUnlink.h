@@ -3,8 +3,9 @@
 // of MB still in the page cache takes milliseconds each; the caller (Undo, Clear
 // Undo Backup Data, closing a document) only hands the name over.
 //
-// The worker starts with the first file queued. Drain waits until every file
-// queued has been deleted; the destructor drains and joins.
+// A worker starts when a file is queued and none runs, and ends when the queue is
+// empty. Drain waits until every file queued has been deleted; the destructor
+// drains and joins.
 
 #include <QByteArray>
 #include <QString>
@@ -40,5 +41,6 @@ private:
     size_t busy_ = 0; // files taken off the queue and not yet unlinked
     bool held_ = false;
     bool stop_ = false;
+    bool running_ = false; // a worker is on the queue
     std::thread worker_;
 };
