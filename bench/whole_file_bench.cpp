@@ -12,6 +12,7 @@
 //   ./build/bin/whole_file_bench --minutes=20 --reps=5
 //   ./build/bin/whole_file_bench --minutes=1 --reps=1   # smoke size
 //   ./build/bin/whole_file_bench --only=volume,echo
+//   ./build/bin/whole_file_bench --sync-deletes   # block files deleted by Undo itself, for comparison
 //
 // Keys for --only: volume fadein fadeout invert reverse 8bit 48k echo reverb eq.
 //
@@ -79,6 +80,7 @@ using bench::scratchPath;
 constexpr int32_t Rate = 44100;
 int minutes = 60;
 int reps = 3;
+bool syncDeletes = false;
 std::set<std::string> only;
 const std::set<std::string> Keys{"volume", "fadein", "fadeout", "invert", "reverse",
                                  "8bit",   "48k",    "echo",    "reverb", "eq"};
@@ -510,6 +512,7 @@ void run()
     TempRootDir = scratchPath(QStringLiteral("work"));
     AppTmpDir = WorkFolderCreate();
     WaveBlockMod::Default().SetWorkDir(AppTmpDir);
+    WaveBlockMod::Default().SetBackgroundDeletes(!syncDeletes);
     ReplaceFile::SetNoteFolder(AppTmpDir);
     MemorySizeSetup();
     ProgressFrm::Install();
@@ -665,6 +668,8 @@ bool parse(int argc, char** argv)
                 return false;
         } else if (a.starts_with("--reps=")) {
             reps = std::max(1, std::atoi(a.c_str() + 7));
+        } else if (a == "--sync-deletes") {
+            syncDeletes = true;
         } else if (a.starts_with("--only=")) {
             for (const QString& k : QString::fromStdString(a.substr(7)).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
                 if (!Keys.contains(k.trimmed().toStdString()))
@@ -685,7 +690,7 @@ int main(int argc, char** argv)
     if (!parse(argc, argv)) {
         std::fprintf(stderr,
                      "usage: whole_file_bench [--minutes=N (1..405, default 60)] [--reps=N (default 3)] "
-                     "[--only=KEY,...]\nkeys: volume fadein fadeout invert reverse 8bit 48k echo reverb eq\n");
+                     "[--only=KEY,...] [--sync-deletes]\nkeys: volume fadein fadeout invert reverse 8bit 48k echo reverb eq\n");
         return 2;
     }
     bench::preferOffscreen();

@@ -138,7 +138,7 @@ bool EffectReplaceRange(const ActiveDoc& doc, const EffectRange& range, const Ra
         second = made.get();
         base = request.prepareShare;
     }
-    const float rest = 1.0f - base;
+    const float rest = 1.0f - base - request.finishShare;
     RangeResults results;
     if (request.jointEngine) {
         BarTo(base);
@@ -186,8 +186,11 @@ bool EffectReplaceRange(const ActiveDoc& doc, const EffectRange& range, const Ra
     c1.reset();
     c2.reset();
     got.left = got.right = nullptr;
-    if (request.finish)
+    if (request.finish) {
+        if (request.finishShare > 0 && !request.ownBar)
+            BarTo(1.0f - request.finishShare);
         request.finish(doc, range, results);
+    }
 
     if (request.writeWith) {
         request.writeWith(memo, results);

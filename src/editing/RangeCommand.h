@@ -145,6 +145,9 @@ struct RangeRequest {
     // After the engines, before the write, with the sources let go (Echo's mix with
     // the dry signal, padding the channels to one length).
     std::function<void(const ActiveDoc&, const EffectRange&, RangeResults&)> finish;
+    // The end of the bar kept for a finish that does work of its own; the engines
+    // share what is left, so finish starts at 1 - finishShare.
+    float finishShare = 0;
     RangeWrite write = RangeWrite::Over;
     // With neither engine, the collected lists themselves are the results (a move,
     // a channel kept through a layout change).

@@ -79,6 +79,8 @@ static void ReleaseServerAndWorkFolder()
         DsPlay->Dll->SetCallTimeout(SignalReleaseMs);
         DsPlay->Dll->Release();
     }
+    // Block files queued for deletion go before their folder does.
+    WaveBlockMod::Default().DeletesDrain();
     WorkFolderDelete();
 }
 

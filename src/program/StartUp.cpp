@@ -207,6 +207,7 @@ void TempFoldersSetup()
         AppTmpDir = WorkFolderCreate();
     }
     WaveBlockMod::Default().SetWorkDir(AppTmpDir);
+    WaveBlockMod::Default().SetBackgroundDeletes(true);
     ReplaceFile::SetNoteFolder(AppTmpDir);
     // Work folders of runs that were killed would otherwise pile up.
     sys::StaleWorkFoldersRemove(TempRootDir);

@@ -36,6 +36,7 @@ WaveBlockMod::WaveBlockMod(StoreMode mode)
 
 WaveBlockMod::~WaveBlockMod()
 {
+    unlinker_.Drain();
     if (freer_.joinable())
         freer_.join();
     for (const TmpFdSlot& s : tmpFds_)

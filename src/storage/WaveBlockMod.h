@@ -25,6 +25,7 @@
 // store's fixed messages through platform/Dialogs and return a neutral result.
 
 #include "platform/FileIdentity.h"
+#include "storage/BackgroundUnlink.h"
 
 #include <QHash>
 #include <QString>
@@ -241,7 +242,16 @@ public:
     void OrgFileReleaseByName(const QString& path);
     void OrgFileRelease(int32_t entry);
     void FilesCleanUnused();
+    // Deletes every temporary file, including those still queued for the worker.
     void TmpFilesDeleteAll();
+    // Editor mode: the files the store deletes go to a worker thread, so a release
+    // never waits for a file to be unlinked. Off, they are deleted before the call
+    // returns. Names are never reused (a counter and exclusive creation), so a new
+    // file cannot be taken by a queued delete.
+    void SetBackgroundDeletes(bool on) { backgroundDeletes_ = on; }
+    // Returns once every file queued for deletion is gone. Thread-safe.
+    void DeletesDrain() { unlinker_.Drain(); }
+    BackgroundUnlink& Deleter() { return unlinker_; }
     void OrgFileReadClose(int32_t entry);
     void TmpFileReadClose(int32_t entry);
     // Descriptors for reading an entry's file where it lies (the streaming reader),
@@ -384,6 +394,8 @@ private:
     std::thread freer_;                         // frees the last hand-off; joined before the next
     std::atomic<int> cutSourcesSilent_{0};
     std::function<void(int32_t)> shortListener_;
+    bool backgroundDeletes_ = false;
+    BackgroundUnlink unlinker_;
 };
 
 // While one lives, the editor's reads of a source file cut short give silence where

@@ -154,7 +154,11 @@ void WaveBlockMod::deleteFileIfOwned(const QString& name, bool owned)
 {
     if (mode_ == StoreMode::Server || name.isEmpty())
         return;
-    if (owned || IsInWorkDir(name))
+    if (!owned && !IsInWorkDir(name))
+        return;
+    if (backgroundDeletes_)
+        unlinker_.Enqueue(name);
+    else
         FileDeleteIfExists(name);
 }
 
@@ -407,6 +411,8 @@ void WaveBlockMod::TmpFilesDeleteAll()
             closeOrgFdLocked(int32_t(i));
     }
     deleteFiles(doomed);
+    // The work folder is removed next: nothing may still be on its way out.
+    unlinker_.Drain();
 }
 
 void WaveBlockMod::closeOrgFdLocked(int32_t entry)

@@ -5,6 +5,7 @@ Usage: processing_e2e.py EDITOR CASE ARTIFACTS
 """
 
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -177,7 +178,47 @@ def noise_in_both_channels(session, editor_path):
         check(len(set(part)) > 100, "quarter %d of the noise holds %d values" % (k + 1, len(set(part))))
 
 
+def undo_then_terminate(session, editor_path):
+    """Fade Out on a file larger than the memory budget, so the result lies in block
+    files of the work folder; Edit > Undo lets them go; SIGTERM then ends the editor
+    by the signal with its work folder gone, block files and all."""
+    session.write_ini(INI)
+    # 7 minutes of 44.1 kHz stereo: 74 MB, past the largest budget (64 MiB).
+    path = session.sox(os.path.join(session.root, "in", "long.wav"), "420", "sine", "440", "vol", "0.5",
+                       rate=44100, channels=2)
+    editor = session.start_editor(editor_path, [path])
+    window = editor.main_window()
+    time.sleep(1.0)
+    work = session.work_folders()
+    check(len(work) == 1, "one work folder while running, found %s" % work)
+    folder = os.path.join(session.tmp, work[0])
+
+    def block_files():
+        return [n for n in os.listdir(folder) if n.startswith("tm") and n.endswith(".tmp")]
+
+    editor.menu(window, "Volume", "Down", "Return")  # Maximize, then Fade Out
+    editor.answer_box(r"^ Confirm Selection \[Fade Out\]$", "Return", "confirm")
+    wait_until("block files of the faded file", lambda: len(block_files()) > 0, timeout=60, step=0.2)
+    made = set(block_files())
+    # The command done: the files stop coming.
+    for _ in range(60):
+        time.sleep(1.0)
+        now = set(block_files())
+        if now == made:
+            break
+        made = now
+    editor.menu(window, "Edit", "Return")  # Undo, the first item
+    wait_until("the undone fade's block files deleted", lambda: not (made & set(block_files())), timeout=30,
+               step=0.1)
+    os.kill(editor.proc.pid, signal.SIGTERM)
+    code = editor.wait_exit()
+    check(code == -signal.SIGTERM, "ended with %s, not by SIGTERM" % code)
+    check(not os.path.lexists(folder), "the work folder %s is left: %s" % (
+        work[0], os.listdir(folder) if os.path.isdir(folder) else "?"))
+
+
 if __name__ == "__main__":
     main({"fade_out_whole_file": fade_out_whole_file, "eight_bits_then_undo": eight_bits_then_undo,
           "refused_volume_entry": refused_volume_entry, "change_size_by_duration": change_size_by_duration,
-          "noise_in_both_channels": noise_in_both_channels})
+          "noise_in_both_channels": noise_in_both_channels,
+          "undo_then_terminate": undo_then_terminate})

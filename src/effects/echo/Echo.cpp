@@ -198,7 +198,7 @@ void EchoApply(const BlockCarrBuffClass& source, int32_t rate, int32_t bits, con
 }
 
 std::unique_ptr<BlockCarrBuffClass> EchoMixDry(const BlockCarrBuffClass& dry, const BlockCarrBuffClass& echo,
-                                               int32_t n, int32_t bits)
+                                               int32_t n, int32_t bits, const std::function<void(double)>& done)
 {
     constexpr int32_t Chunk = 1 << 16;
     const SampleLimits lim(bits);
@@ -213,6 +213,8 @@ std::unique_ptr<BlockCarrBuffClass> EchoMixDry(const BlockCarrBuffClass& dry, co
         for (int32_t i = 0; i < count; ++i)
             b[size_t(i)] = int16_t(std::clamp(int32_t(a[size_t(i)]) + int32_t(b[size_t(i)]), lim.lo, lim.hi));
         out.Append(b.data(), count);
+        if (done)
+            done(double(p + count - 1) / double(n));
     }
     return out.Finish();
 }

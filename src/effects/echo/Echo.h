@@ -50,9 +50,11 @@ inline double SeedValue(const EchoRecord& p) { return double(p.NextDelay) + doub
 } // namespace echo
 
 // The command's output: dry + echo, limited to the depth, over dry's length; past it
-// the echo alone; the whole padded with silence to n samples. A new list.
+// the echo alone; the whole padded with silence to n samples. A new list. done, when
+// given, hears the fraction mixed (0..1) as the pass goes.
 std::unique_ptr<BlockCarrBuffClass> EchoMixDry(const BlockCarrBuffClass& dry, const BlockCarrBuffClass& echo,
-                                               int32_t n, int32_t bits);
+                                               int32_t n, int32_t bits,
+                                               const std::function<void(double)>& done = {});
 
 // result gets a new list of the echoes (the source plus the largest offset long); the
 // source is not changed. reseed, when given, gets SeedValue(params) before any draw.

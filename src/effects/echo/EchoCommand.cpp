@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramRandom.h"
 #include "storage/FileMemoClass.h"
+#include "storage/Progress.h"
 
 #include <algorithm>
 
@@ -13,6 +14,44 @@ EchoRecord& EchoRemembered()
 {
     static EchoRecord params;
     return params;
+}
+
+RangeRequest EchoRequest(const EchoRecord& params, int32_t bits, int64_t lengthEstimate)
+{
+    RangeRequest request;
+    request.undoName = QStringLiteral("Echo");
+    request.diskEstimate = [lengthEstimate](const RangeCollected& got) { return RangeDiskBytes(got, lengthEstimate); };
+    request.engine = [params](const RangeChannel& in) {
+        std::unique_ptr<BlockCarrBuffClass> out;
+        EchoApply(*in.source, in.rate, in.bits, params, out, in.share, [] { return program_random::Next(); },
+                  [](double v) { program_random::Mix(v); });
+        return out;
+    };
+    // The echoes run past the range over what follows it; both channels come out
+    // one length, so a stereo document grows evenly. The mix with the dry signal
+    // takes seconds on long files: it is the command's last pass on the bar.
+    request.finishShare = 0.1f;
+    request.finish = [bits, share = request.finishShare](const ActiveDoc& doc, const EffectRange& range,
+                                                          RangeResults& out) {
+        const int32_t n = std::max(out.left ? out.left->WaveINos : 0, out.right ? out.right->WaveINos : 0);
+        FileMemoClass& memo = *doc.memo;
+        std::unique_ptr<BlockCarrBuffClass> d1, d2;
+        memo.WaveCollectData(range.SelFrom, std::min(range.SelFrom + (n - 1), memo.WavWaveINos), range.WorkChn,
+                             d1, d2);
+        // Reading hid the bar; it stays up now until the frame hides it after the write.
+        progress::Show(ProgressColorProcess);
+        float at = 1.0f - share;
+        progress::Set(at);
+        const float each = share / float(std::max((out.left ? 1 : 0) + (out.right ? 1 : 0), 1));
+        const auto report = [&at, each](double done) { progress::Set(at + each * float(done)); };
+        if (out.left) {
+            out.left = EchoMixDry(*d1, *out.left, n, bits, report);
+            at += each;
+        }
+        if (out.right)
+            out.right = EchoMixDry(*d2, *out.right, n, bits, report);
+    };
+    return request;
 }
 
 void Echo_Mnu_Click()
@@ -37,31 +76,10 @@ void Echo_Mnu_Click()
             return false;
         }
         const int64_t t = echo::LengthEstimate(r.Length(), rate, params);
-        RangeRequest request;
-        request.undoName = QStringLiteral("Echo");
-        request.diskEstimate = [t](const RangeCollected& got) { return RangeDiskBytes(got, t); };
+        RangeRequest request = EchoRequest(params, bits, t);
         request.ask = [&cmd] {
             cmd.Busy();
             return true;
-        };
-        request.engine = [params](const RangeChannel& in) {
-            std::unique_ptr<BlockCarrBuffClass> out;
-            EchoApply(*in.source, in.rate, in.bits, params, out, in.share, [] { return program_random::Next(); },
-                      [](double v) { program_random::Mix(v); });
-            return out;
-        };
-        // The echoes run past the range over what follows it; both channels come out
-        // one length, so a stereo document grows evenly.
-        request.finish = [bits](const ActiveDoc& doc, const EffectRange& range, RangeResults& out) {
-            const int32_t n = std::max(out.left ? out.left->WaveINos : 0, out.right ? out.right->WaveINos : 0);
-            FileMemoClass& memo = *doc.memo;
-            std::unique_ptr<BlockCarrBuffClass> d1, d2;
-            memo.WaveCollectData(range.SelFrom, std::min(range.SelFrom + (n - 1), memo.WavWaveINos), range.WorkChn,
-                                 d1, d2);
-            if (out.left)
-                out.left = EchoMixDry(*d1, *out.left, n, bits);
-            if (out.right)
-                out.right = EchoMixDry(*d2, *out.right, n, bits);
         };
         return EffectReplaceRange(cmd.Doc(), r, request);
     });
