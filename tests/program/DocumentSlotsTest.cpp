@@ -1263,12 +1263,12 @@ TEST_F(MainStepsTest, ALongTemporaryRootStillPlays)
                                                 QStringLiteral("0.5"), QStringLiteral("sine"), QStringLiteral("200"),
                                                 QStringLiteral("vol"), QStringLiteral("0.4"), QStringLiteral("dcshift"),
                                                 QStringLiteral("0.5")}));
-    QByteArray raw;
+    // Through a file rather than a pipe: a loaded machine has been seen to hand back an empty pipe.
+    const QString rawFile = fresh.filePath(QStringLiteral("tone.raw"));
     ASSERT_TRUE(RunTool(QStringLiteral("sox"), {QStringLiteral("-V1"), song, QStringLiteral("-t"), QStringLiteral("raw"),
                                                 QStringLiteral("-e"), QStringLiteral("signed"), QStringLiteral("-b"),
-                                                QStringLiteral("16"), QStringLiteral("-L"), QStringLiteral("-")},
-                        &raw));
-    const std::vector<int16_t> expected = Int16sOf(raw);
+                                                QStringLiteral("16"), QStringLiteral("-L"), rawFile}));
+    const std::vector<int16_t> expected = Int16sOf(ReadAllBytes(rawFile));
     ASSERT_EQ(expected.size(), 4000u);
     ASSERT_EQ(std::count(expected.begin(), expected.end(), int16_t(0)), 0);
 

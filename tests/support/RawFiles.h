@@ -37,7 +37,6 @@ inline bool RunTool(const QString& program, const QStringList& args, QByteArray*
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// Byte offset (0-based) and size of the "data" chunk of a RIFF WAVE file; -1 when absent.
 // The WAV sox makes from raw frames (8-bit unsigned, 16-bit signed), undithered;
 // the scratch files go in dir and are removed.
 inline QByteArray SoxWavOfFrames(const QByteArray& frames, int rate, int bits, int channels, const QString& dir)
@@ -58,6 +57,7 @@ inline QByteArray SoxWavOfFrames(const QByteArray& frames, int rate, int bits, i
     return out;
 }
 
+// Byte offset (0-based) and size of the "data" chunk of a RIFF WAVE file; -1 when absent.
 inline std::pair<int64_t, int64_t> WavDataChunk(const QByteArray& file)
 {
     qsizetype pos = 12;
