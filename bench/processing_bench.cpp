@@ -17,6 +17,7 @@
 
 #include "BenchSupport.h"
 
+#include "effects/EffectsCommon.h"
 #include "processing/FormatConvert.h"
 #include "processing/SampleMap.h"
 #include "processing/TransformEngines.h"
@@ -64,28 +65,14 @@ void sox(const std::vector<std::string>& args)
 // beside the engines' maps (noinline: each stays a loop of its own, as in its engine).
 namespace before {
 
-double roundHalfEven(double v)
-{
-    constexpr double shift = 6755399441055744.0;
-    if (std::fabs(v) < 1125899906842624.0)
-        return (v + shift) - shift;
-    return std::nearbyint(v);
-}
-
-int32_t clampRound(double v, int32_t lo, int32_t hi)
-{
-    const double r = roundHalfEven(v);
-    if (r < lo)
-        return lo;
-    if (r > hi)
-        return hi;
-    return int32_t(r);
-}
+// The rounding as it was, still the effects' own.
+using effects::RoundHalfEven;
+using effects::ClampRound;
 
 [[gnu::noinline]] void volume(double a, double step, int32_t lo, int32_t hi, int64_t first, int16_t* s, int32_t n)
 {
     for (int32_t k = 0; k < n; ++k)
-        s[k] = int16_t(clampRound((a + step * double(first + k)) * s[k], lo, hi));
+        s[k] = int16_t(ClampRound((a + step * double(first + k)) * s[k], lo, hi));
 }
 
 [[gnu::noinline]] void invert(int32_t hi, int16_t* s, int32_t n)
@@ -97,7 +84,7 @@ int32_t clampRound(double v, int32_t lo, int32_t hi)
 [[gnu::noinline]] void to8(const int16_t* in, int16_t* out, int32_t n)
 {
     for (int32_t j = 0; j < n; ++j) {
-        const double y = roundHalfEven(double(in[j]) / 256.0);
+        const double y = RoundHalfEven(double(in[j]) / 256.0);
         out[j] = int16_t(y >= 128 ? 127 : int32_t(y));
     }
 }

@@ -3,6 +3,7 @@
 // fixed parameter set, exact halves and clamp edges, random doubles, and the
 // engines over lists of several chunks holding every sample value.
 
+#include "effects/EffectsCommon.h"
 #include "processing/FormatConvert.h"
 #include "processing/SampleMap.h"
 #include "processing/TransformEngines.h"
@@ -24,24 +25,10 @@ namespace {
 
 using Samples = std::vector<int16_t>;
 
-// The rounding as it was: a range check and a library call beyond 2^50.
-double RefRoundHalfEven(double v)
-{
-    constexpr double shift = 6755399441055744.0;
-    if (std::fabs(v) < 1125899906842624.0)
-        return (v + shift) - shift;
-    return std::nearbyint(v);
-}
-
-int32_t RefClampRound(double v, int32_t lo, int32_t hi)
-{
-    const double r = RefRoundHalfEven(v);
-    if (r < lo)
-        return lo;
-    if (r > hi)
-        return hi;
-    return int32_t(r);
-}
+// The rounding as it was, still the effects' own: a range check and a library call
+// beyond 2^50.
+double RefRoundHalfEven(double v) { return effects::RoundHalfEven(v); }
+int32_t RefClampRound(double v, int32_t lo, int32_t hi) { return effects::ClampRound(v, lo, hi); }
 
 int16_t RefTo8Bit(int16_t s)
 {
