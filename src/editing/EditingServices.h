@@ -10,6 +10,10 @@ struct EditingServices {
     EditingHost* host = nullptr;
     // None: Select Bookmark finds no bookmark.
     BookmarkChooser* bookmarkChooser = nullptr;
+    // Range commands run their channels' engines at once, each on a thread of its
+    // own; false runs them one after the other on the calling thread (tests hold the
+    // two runs' results side by side).
+    bool channelsAtOnce = true;
 };
 
 namespace editing {

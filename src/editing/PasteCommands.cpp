@@ -184,9 +184,10 @@ bool Blend(const ActiveDoc& doc, int16_t index, int32_t P, int32_t workChn, cons
         };
     request.second = c1.get();
     request.secondRight = c2.get();
-    request.engine = [&](const RangeChannel& in) {
+    // The window gets its bar back before the blends report to it.
+    request.plan = [&](const RangeChannel& in) -> RangeChannelWork {
         shown.reset();
-        return PasteBlendChannel(kind, *in.second, *in.source, F, in.base, in.share);
+        return [kind, F, in] { return PasteBlendChannel(kind, *in.second, *in.source, F, in.base, in.share); };
     };
     request.finish = [&](const ActiveDoc&, const EffectRange&, RangeResults& out) {
         LengthCheck(memo, P, workChn, out.left, out.right, false);

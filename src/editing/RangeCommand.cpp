@@ -1,5 +1,6 @@
 #include "editing/RangeCommand.h"
 
+#include "editing/EditingServices.h"
 #include "editing/SelectionStep.h"
 #include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
@@ -8,6 +9,10 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -93,6 +98,111 @@ int64_t RangeDiskBytes(const RangeCollected& collected, int64_t length)
     return 2 * length * collected.WorkedChannels();
 }
 
+void RangeRunAtOnce(const std::vector<RangeLaneWork>& works)
+{
+    if (!editing::Services().channelsAtOnce) {
+        for (const RangeLaneWork& w : works) {
+            BarTo(w.start);
+            w.work();
+        }
+        return;
+    }
+    const size_t n = works.size();
+    std::vector<std::unique_ptr<ProgressLane>> lanes;
+    for (const RangeLaneWork& w : works)
+        lanes.push_back(std::make_unique<ProgressLane>(w.start));
+    const auto stopAll = [&] {
+        for (const auto& lane : lanes)
+            lane->Stop();
+    };
+    std::vector<std::exception_ptr> failures(n);
+    std::mutex mu;
+    std::condition_variable ended;
+    size_t running = n;
+    std::vector<std::thread> threads;
+    threads.reserve(n);
+    // Every thread started is joined before anything leaves, a throw included.
+    struct Joiner {
+        std::vector<std::thread>& threads;
+        const std::function<void()> stop;
+        ~Joiner()
+        {
+            bool early = false;
+            for (const std::thread& t : threads)
+                early = early || t.joinable();
+            if (!early)
+                return;
+            stop();
+            for (std::thread& t : threads)
+                if (t.joinable())
+                    t.join();
+        }
+    } joiner{threads, stopAll};
+
+    for (size_t i = 0; i < n; ++i) {
+        try {
+            threads.emplace_back([&, i] {
+                {
+                    ProgressLane::Scope scope(*lanes[i]);
+                    try {
+                        works[i].work();
+                    } catch (...) {
+                        failures[i] = std::current_exception();
+                        stopAll();
+                    }
+                }
+                std::lock_guard lk(mu);
+                --running;
+                ended.notify_all();
+            });
+        } catch (...) {
+            std::lock_guard lk(mu);
+            running -= n - i;
+            stopAll();
+            throw;
+        }
+    }
+    // The bar is the first lane's start plus what every lane has done.
+    const auto bar = [&] {
+        float v = n > 0 ? works.front().start : progress::Get();
+        for (const auto& lane : lanes)
+            v += lane->Value() - lane->Start();
+        return v;
+    };
+    float shown = progress::Get();
+    const auto draw = [&] {
+        const float v = bar();
+        if (v != shown) {
+            progress::Set(v);
+            shown = v;
+        }
+    };
+    {
+        std::unique_lock lk(mu);
+        while (running > 0) {
+            ended.wait_for(lk, std::chrono::milliseconds(20));
+            lk.unlock();
+            draw();
+            lk.lock();
+        }
+    }
+    for (std::thread& t : threads)
+        t.join();
+    draw();
+    // A stop is only the echo of another lane's failure.
+    for (const std::exception_ptr& failure : failures) {
+        if (!failure)
+            continue;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ProgressStopped&) {
+        }
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
 void RangeChannel::Progress(double fraction) const { progress::Set(base + float(double(share) * fraction)); }
 
 bool EffectReplaceRange(const ActiveDoc& doc, const EffectRange& range, const RangeRequest& request)
@@ -143,16 +253,10 @@ bool EffectReplaceRange(const ActiveDoc& doc, const EffectRange& range, const Ra
     if (request.jointEngine) {
         BarTo(base);
         request.jointEngine(got, rest, results);
-    } else if (request.engine) {
+    } else if (request.engine || request.plan) {
         const float share = got.leftWorked && got.rightWorked ? rest / 2 : rest;
-        const auto run = [&](int32_t channel, const BlockCarrBuffClass* source, const BlockCarrBuffClass* other) {
-            BarTo(base);
-            List own;
-            if (reads && request.collectPerChannel) {
-                own = collectOne(channel);
-                source = own.get();
-                other = nullptr;
-            }
+        const auto channelIn = [&](int32_t channel, const BlockCarrBuffClass* source, const BlockCarrBuffClass* other,
+                                   float at) {
             RangeChannel in;
             in.channel = channel;
             in.source = source;
@@ -160,16 +264,50 @@ bool EffectReplaceRange(const ActiveDoc& doc, const EffectRange& range, const Ra
             in.second = channel == 2 && request.secondRight && !made ? request.secondRight : second;
             in.bits = got.bits;
             in.rate = got.rate;
-            in.base = base;
+            in.base = at;
             in.share = share;
-            List out = request.engine(in);
-            base += share;
-            return out;
+            return in;
         };
-        if (got.leftWorked)
-            results.left = run(1, got.left, got.right);
-        if (got.rightWorked)
-            results.right = run(2, got.right, got.left);
+        const auto workFor = [&](const RangeChannel& in) -> RangeChannelWork {
+            if (request.plan)
+                return request.plan(in);
+            return [&engine = request.engine, in] { return engine(in); };
+        };
+        // A command with bars of its own, or reading each channel under the bar as its
+        // pass comes, keeps the channels one after the other here.
+        if (request.ownBar || (reads && request.collectPerChannel)) {
+            const auto run = [&](int32_t channel, const BlockCarrBuffClass* source, const BlockCarrBuffClass* other) {
+                BarTo(base);
+                List own;
+                if (reads && request.collectPerChannel) {
+                    own = collectOne(channel);
+                    source = own.get();
+                    other = nullptr;
+                }
+                List out = workFor(channelIn(channel, source, other, base))();
+                base += share;
+                return out;
+            };
+            if (got.leftWorked)
+                results.left = run(1, got.left, got.right);
+            if (got.rightWorked)
+                results.right = run(2, got.right, got.left);
+        } else {
+            std::vector<RangeLaneWork> works;
+            const auto add = [&](int32_t channel, const BlockCarrBuffClass* source, const BlockCarrBuffClass* other,
+                                 List& into) {
+                RangeChannelWork work = workFor(channelIn(channel, source, other, base));
+                works.push_back({base, share, [&into, work = std::move(work)] { into = work(); }});
+                base += share;
+            };
+            if (got.leftWorked)
+                add(1, got.left, got.right, results.left);
+            if (got.rightWorked)
+                add(2, got.right, got.left, results.right);
+            if (!works.empty())
+                BarTo(works.front().start);
+            RangeRunAtOnce(works);
+        }
     } else if (reads) {
         if (request.collectPerChannel) {
             c1 = got.leftWorked ? collectOne(1) : nullptr;

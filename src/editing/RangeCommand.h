@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class FileMemoClass;
 
@@ -98,7 +99,30 @@ struct RangeChannel {
     void Progress(double fraction) const;
 };
 
+// Runs on a thread of its own, beside the other channel's: it reads only what `in`
+// passes, writes only the list it returns, and reports only through in.Progress or
+// progress::Set (which then reach the bar through the channel's lane).
 using RangeChannelEngine = std::function<std::unique_ptr<BlockCarrBuffClass>(const RangeChannel& in)>;
+
+// For an engine with a part that must keep the one-thread order (draws from the
+// program's generator, the window's state): that part runs on the calling thread,
+// channel by channel, and returns the rest, which runs as an engine does.
+using RangeChannelWork = std::function<std::unique_ptr<BlockCarrBuffClass>()>;
+using RangeChannelPlan = std::function<RangeChannelWork(const RangeChannel& in)>;
+
+// One piece of work on a thread of its own, owning `share` of the bar from `start`.
+struct RangeLaneWork {
+    float start = 0;
+    float share = 0;
+    std::function<void()> work;
+};
+
+// Runs the works at once, each on a thread of its own, while the calling thread only
+// draws the bar (the lanes' progress summed) until all have ended. A failure stops
+// the others at their next report; once all have ended, the first failure in the
+// works' order that was not such a stop is thrown here. With channelsAtOnce off
+// (tests), the works run one after the other on the calling thread instead.
+void RangeRunAtOnce(const std::vector<RangeLaneWork>& works);
 
 // The results, one per worked channel, before they are written.
 struct RangeResults {
@@ -136,9 +160,11 @@ struct RangeRequest {
     // The right channel's own second source (a stereo clip's right list); null:
     // the right channel gets `second` too.
     const BlockCarrBuffClass* secondRight = nullptr;
-    // One engine per worked channel, left then right, each on an equal share of
-    // what is left of the bar...
+    // One engine per worked channel, each on an equal share of what is left of the
+    // bar, the channels at once (left then right with ownBar or collectPerChannel)...
     RangeChannelEngine engine;
+    // ...or the same made through a plan...
+    RangeChannelPlan plan;
     // ...or, for a result that must weigh both channels together (silence found in
     // both), one engine for all worked channels on the rest of the bar.
     std::function<void(const RangeCollected&, float share, RangeResults&)> jointEngine;

@@ -178,7 +178,8 @@ void BlockCarrBuffClass::ReDimSize(int32_t newSz)
         while (WaveINos < newSz) {
             const int32_t len = std::min(blockSize_, newSz - WaveINos);
             const int32_t b = store_->BlockCreate(len, BlkSilence);
-            store_->BlockMutable(b).WavPos = WaveINos + 1;
+            // Under the store's lock: engines on two threads make silent lists.
+            store_->BlockSetWavPos(b, WaveINos + 1);
             blkNos_.push_back(b);
             WaveINos += len;
         }

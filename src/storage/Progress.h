@@ -1,9 +1,12 @@
 #pragma once
-// The one progress indicator of the editor. Long operations run on the user-interface
-// thread: they show it, report a fraction 0..1 and hide it. The engine only talks to
-// this interface; the progress window puts itself in StorageServices::progress.
+// The one progress indicator of the editor. Long operations show it, report a
+// fraction 0..1 and hide it. The engine only talks to this interface; the progress
+// window puts itself in StorageServices::progress. Work moved to other threads
+// reports through a ProgressLane, and the window's thread draws the lanes' sum.
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 
 // Bar colours by kind of work (0x00BBGGRR).
 inline constexpr uint32_t ProgressColorRead = 25600;       // reading files, collecting ranges
@@ -18,6 +21,44 @@ public:
     // Redraws at fraction v (0 shows the waiting text, not a bar).
     virtual void SetProgress(float v) = 0;
     virtual void HideProgress() = 0;
+};
+
+// One worker thread's part of the bar. While a lane's Scope lives on a thread, that
+// thread's progress::Set and Get go to the lane and Show and Hide do nothing; the
+// thread that owns the window reads Value. Stop makes the lane's next Set throw
+// ProgressStopped, so a failure on one thread ends the work on the others.
+class ProgressLane {
+public:
+    explicit ProgressLane(float start) : start_(start), value_(start) {}
+    ProgressLane(const ProgressLane&) = delete;
+    ProgressLane& operator=(const ProgressLane&) = delete;
+
+    float Start() const { return start_; }
+    float Value() const { return value_.load(std::memory_order_relaxed); }
+    void Stop() { stop_.store(true, std::memory_order_relaxed); }
+    // Stores v, or throws ProgressStopped once stopped.
+    void Set(float v);
+
+    class Scope {
+    public:
+        explicit Scope(ProgressLane& lane);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        ProgressLane* previous_;
+    };
+
+private:
+    const float start_;
+    std::atomic<float> value_;
+    std::atomic<bool> stop_{false};
+};
+
+// Thrown into a lane's work when another thread's work failed.
+struct ProgressStopped : std::exception {
+    const char* what() const noexcept override { return "stopped: another part of the command failed"; }
 };
 
 namespace progress {

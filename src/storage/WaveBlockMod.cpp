@@ -268,34 +268,43 @@ void WaveBlockMod::checkBudgetOrRelease(int32_t block)
 
 int32_t WaveBlockMod::BlockCopy(int32_t block)
 {
-    if (Block(block).Type == BlkFree) {
-        error("Error - free block can not be copied");
-        return spareFreeRecord();
-    }
-    const int32_t n = allocRecord();
-    blocks_[size_t(n)] = blocks_[size_t(block)];
-    BlockRecord& r = blocks_[size_t(n)];
-    switch (r.Type) {
-    case BlkMemFile:
-    case BlkMem:
-        memoryUsed_ += 2 * int64_t(r.Len);
-        if (r.Type == BlkMemFile)
+    int32_t n = 0;
+    bool resident = false;
+    {
+        // Under the lock: a channel engine may copy blocks while another makes them.
+        Lock lk(mu_);
+        if (block < 0 || size_t(block) >= blocks_.size() || blocks_[size_t(block)].Type == BlkFree) {
+            lk.unlock();
+            error("Error - free block can not be copied");
+            return spareFreeRecord();
+        }
+        n = allocRecord();
+        blocks_[size_t(n)] = blocks_[size_t(block)];
+        BlockRecord& r = blocks_[size_t(n)];
+        switch (r.Type) {
+        case BlkMemFile:
+        case BlkMem:
+            memoryUsed_ += 2 * int64_t(r.Len);
+            if (r.Type == BlkMemFile)
+                tmpRef(r.FileNo, 1);
+            r.LastUse = BlockUseStampNext();
+            setResident(n, true);
+            resident = true;
+            break;
+        case BlkTmp:
             tmpRef(r.FileNo, 1);
-        r.LastUse = BlockUseStampNext();
-        setResident(n, true);
-        checkBudgetOrRelease(n);
-        break;
-    case BlkTmp:
-        tmpRef(r.FileNo, 1);
-        r.LastUse = BlockUseStampNext();
-        break;
-    case BlkOrg:
-        orgFiles_[size_t(r.FileNo)].RefCount += 1;
-        r.LastUse = BlockUseStampNext();
-        break;
-    default:
-        break;
+            r.LastUse = BlockUseStampNext();
+            break;
+        case BlkOrg:
+            orgFiles_[size_t(r.FileNo)].RefCount += 1;
+            r.LastUse = BlockUseStampNext();
+            break;
+        default:
+            break;
+        }
     }
+    if (resident)
+        checkBudgetOrRelease(n);
     return n;
 }
 

@@ -11,7 +11,7 @@
 //
 // Threads: what a whole-file command's channel engine needs may run on two
 // threads at once, on different lists: reading lists (BlockListReader), making
-// lists (BlockListWriter), BlockCreate, BlockRelease, BlockReadInto, OrgPread,
+// lists (BlockListWriter), BlockCreate, BlockCopy, BlockRelease, BlockReadInto, OrgPread,
 // MemoryLimitCheck, FilesCleanUnused and the calls marked thread-safe below. One
 // mutex guards the tables and the budget; it is never held across file I/O or a
 // loop over samples. A resident block being read, filled or written out is held:

@@ -8,6 +8,7 @@
 #include "platform/ServicesOverride.h"
 #include "storage/StorageServices.h"
 
+#include "editing/EditingServices.h"
 #include "editing/PasteCommands.h"
 #include "editing/PasteOperations.h"
 #include "editor_window/WaveEditor_Frm.h"
@@ -253,15 +254,39 @@ TEST_F(PasteCommandsTest, TheProgressBarMovesEveryHundredThousandSamplesOfEachCh
     auto clipR = ListOf(WaveBlockMod::Default(), Samples(250000, 4), 50000);
     ASSERT_TRUE(ClipboardCopyWave(0, 16, 22050, clipL.get(), clipR.get()));
     const int32_t slot = openSynth(q("doc.wav"), 22050, 2, 16, 300000);
+    const std::string process = "show " + std::to_string(ProgressColorProcess);
+    {
+        // One channel after the other, every report reaches the window.
+        ServicesOverride mode(editing::Services());
+        mode->channelsAtOnce = false;
+        ProgressLog log;
+        PasteIntoActiveAt(4, 1, 0);
+        const auto shown = std::find(log.events.begin(), log.events.end(), process);
+        ASSERT_NE(shown, log.events.end());
+        // Half the bar for each channel: 2/5 and 4/5 of a half at 100000 and 200000.
+        const std::vector<std::string> want{process,  "set 0",  "set 20",  "set 40", "set 50",
+                                            "set 70", "set 90", "set 100", "hide"};
+        EXPECT_EQ(std::vector<std::string>(shown, log.events.end()), want);
+        EXPECT_EQ(Doc(slot).WavWaveINos, 300000);
+        Doc(slot).Undo();
+    }
+    // At once, the window draws the two channels' reports summed as it polls them:
+    // the bar only moves forward and ends full.
     ProgressLog log;
     PasteIntoActiveAt(4, 1, 0);
-    const std::string process = "show " + std::to_string(ProgressColorProcess);
     const auto shown = std::find(log.events.begin(), log.events.end(), process);
     ASSERT_NE(shown, log.events.end());
-    // Half the bar for each channel: 2/5 and 4/5 of a half at 100000 and 200000.
-    const std::vector<std::string> want{process,  "set 0",  "set 20",  "set 40", "set 50",
-                                        "set 70", "set 90", "set 100", "hide"};
-    EXPECT_EQ(std::vector<std::string>(shown, log.events.end()), want);
+    ASSERT_GE(std::distance(shown, log.events.end()), 4);
+    EXPECT_EQ(*(shown + 1), "set 0");
+    EXPECT_EQ(log.events.back(), "hide");
+    EXPECT_EQ(*(log.events.end() - 2), "set 100");
+    int last = 0;
+    for (auto e = shown + 1; e != log.events.end() - 1; ++e) {
+        ASSERT_EQ(e->rfind("set ", 0), 0u) << *e;
+        const int v = std::stoi(e->substr(4));
+        EXPECT_GE(v, last);
+        last = v;
+    }
     EXPECT_EQ(Doc(slot).WavWaveINos, 300000);
 }
 

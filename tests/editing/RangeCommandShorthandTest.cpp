@@ -12,6 +12,7 @@
 #include "storage/Progress.h"
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -30,23 +31,30 @@ protected:
             cmd.Busy();
             return EffectReplaceRange(cmd.Doc(), r, {q("Negate"), diskBytesPerSample, ProgressColorProcess},
                                       [&](const BlockCarrBuffClass& source, float share) {
-                                          bases.push_back(progress::Get());
-                                          shares.push_back(share);
-                                          if (throwOnSecond && bases.size() == 2)
-                                              throw std::runtime_error("engine failed");
+                                          const float base = progress::Get();
+                                          {
+                                              // The channels' engines may run at once.
+                                              std::lock_guard lk(mu);
+                                              bases.push_back(base);
+                                              std::sort(bases.begin(), bases.end());
+                                              shares.push_back(share);
+                                              if (throwOnSecond && bases.size() == 2)
+                                                  throw std::runtime_error("engine failed");
+                                          }
                                           std::vector<int16_t> v(size_t(source.WaveINos));
                                           BlockListReader(source).Read(1, source.WaveINos, v.data());
                                           for (int16_t& s : v)
                                               s = int16_t(std::min(32767, -int(s)));
                                           BlockListWriter w(source.Store());
                                           w.Append(v.data(), int32_t(v.size()));
-                                          progress::Set(bases.back() + share);
+                                          progress::Set(base + share);
                                           return w.Finish();
                                       });
         });
     }
 
-    std::vector<float> bases, shares;
+    std::mutex mu;
+    std::vector<float> bases, shares; // bases in rising order
 };
 
 TEST_F(RangeCommandShorthandTest, TheEngineRunsOncePerWorkedChannelOnItsShareAsOneUndoStep)

@@ -10,7 +10,9 @@
 #include "../support/BlockLists.h"
 #include "../support/RunLog.h"
 
+#include "editing/EditingServices.h"
 #include "editing/RangeCommand.h"
+#include "platform/ServicesOverride.h"
 #include "storage/BlockListReader.h"
 #include "storage/BlockListWriter.h"
 #include "storage/Progress.h"
@@ -20,6 +22,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <map>
+#include <mutex>
 #include <string>
 #include <stdexcept>
 #include <utility>
@@ -133,7 +138,7 @@ class RangeCommandTest : public ClipboardTest {
 protected:
     struct Run {
         bool done = false;
-        std::vector<float> bases, shares; // each channel engine's part of the bar
+        std::vector<float> bases, shares; // each channel engine's part of the bar, left first
         int64_t estimateSamples = -1;     // what the disk estimate was given
     };
 
@@ -141,10 +146,11 @@ protected:
     Run Command(Shape shape, Failure failure)
     {
         Run run;
-        int calls = 0;
-        const auto write = [&](const BlockCarrBuffClass& like, const Samples& v) {
+        std::mutex mu; // the engines may run at once
+        std::map<int32_t, std::pair<float, float>> parts;
+        const auto write = [&](const BlockCarrBuffClass& like, const Samples& v, int32_t channel) {
             // The last channel fails half-way through its writes.
-            const bool last = calls == workedChannels;
+            const bool last = channel == lastChannel;
             BlockListWriter w(like.Store());
             const int32_t half = int32_t(v.size() / 2);
             w.Append(v.data(), half);
@@ -160,7 +166,7 @@ protected:
             EffectRange r;
             if (!EffectRangeChoose(cmd.Doc(), 2, q("Shape"), r))
                 return false;
-            workedChannels = int(EffectLeftWorked(r.WorkChn)) + int(EffectRightWorked(cmd.Memo(), r.WorkChn));
+            lastChannel = EffectRightWorked(cmd.Memo(), r.WorkChn) ? 2 : 1;
             cmd.Busy();
             RangeRequest request;
             request.undoName = q("Shape");
@@ -182,9 +188,10 @@ protected:
                 };
             }
             request.engine = [&](const RangeChannel& in) {
-                ++calls;
-                run.bases.push_back(in.base);
-                run.shares.push_back(in.share);
+                {
+                    std::lock_guard lk(mu);
+                    parts[in.channel] = {in.base, in.share};
+                }
                 const Samples x = Read(*in.source);
                 Samples y;
                 if (shape == Shape::Same)
@@ -199,7 +206,7 @@ protected:
                     EXPECT_EQ(Read(*in.second), saw);
                     y = Blended(x, in.other ? &other : nullptr);
                 }
-                List out = write(*in.source, y);
+                List out = write(*in.source, y, in.channel);
                 in.Progress(1.0);
                 return out;
             };
@@ -207,6 +214,10 @@ protected:
                 request.write = RangeWrite::Instead;
             return EffectReplaceRange(cmd.Doc(), r, request);
         });
+        for (const auto& [channel, part] : parts) {
+            run.bases.push_back(part.first);
+            run.shares.push_back(part.second);
+        }
         return run;
     }
 
@@ -225,7 +236,7 @@ protected:
         return QDir(WaveBlockMod::Default().WorkDir()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     }
 
-    int workedChannels = 0;
+    int32_t lastChannel = 1;
 };
 
 // What one channel of the document holds after the command, worked or not.
@@ -263,11 +274,15 @@ TEST_F(RangeCommandTest, EachShapeOnEachChannelChoiceGivesTheModelOrChangesNothi
     } choices[] = {{"mono", 1, 1}, {"stereo, both", 2, 0}, {"stereo, right of two", 2, 2}};
     constexpr int32_t Frames = 3000, From = 1001, To = 2400;
     int k = 0;
+    for (bool atOnce : {true, false})
     for (Shape shape : {Shape::Same, Shape::NewLength, Shape::TwoSources})
         for (const Channels& c : choices)
             for (Failure failure : {Failure::None, Failure::DiskDeclined, Failure::Cancelled, Failure::EngineThrows,
                                     Failure::StoreWriteFails}) {
-                SCOPED_TRACE(std::string(ShapeName(shape)) + ", " + c.what + ", " + FailureName(failure));
+                SCOPED_TRACE(std::string(atOnce ? "at once, " : "one after the other, ") + ShapeName(shape) + ", "
+                             + c.what + ", " + FailureName(failure));
+                ServicesOverride mode(editing::Services());
+                mode->channelsAtOnce = atOnce;
                 const int32_t slot = openSynth(q("doc%1.wav").arg(++k), 22050, c.channels, 16, Frames);
                 // One edit already on the stack, so a failure has something to keep.
                 {
@@ -332,7 +347,14 @@ TEST_F(RangeCommandTest, EachShapeOnEachChannelChoiceGivesTheModelOrChangesNothi
                     } else {
                         ASSERT_EQ(boxes.shown().size(), 1u);
                         EXPECT_EQ(boxes.shown()[0].title, q("Shape Error"));
-                        EXPECT_EQ(int(run.bases.size()), worked);
+                        // One after the other, the failing right channel ran second; at
+                        // once, the left one may have been stopped or never reached.
+                        if (atOnce) {
+                            EXPECT_GE(int(run.bases.size()), 1);
+                            EXPECT_LE(int(run.bases.size()), worked);
+                        } else {
+                            EXPECT_EQ(int(run.bases.size()), worked);
+                        }
                     }
                     EXPECT_EQ(Doc(slot).UndoCount(), depth);
                     EXPECT_EQ(Doc(slot).UndoNameNewest(), q("Nothing"));
@@ -373,7 +395,8 @@ TEST_F(RangeCommandTest, EachChannelEngineReadsItsOwnSourcesOnly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Select(slot, 101, 600, c.workChn);
-        std::vector<std::array<Samples, 3>> got;
+        std::mutex mu;
+        std::map<int32_t, std::array<Samples, 3>> byChannel;
         ScriptedResponder none;
         ASSERT_TRUE(EffectCommandRun(q("Shape Error"), CommandScope::EditsSamples, [&](CommandScope& cmd) {
             EffectRange r;
@@ -384,11 +407,16 @@ TEST_F(RangeCommandTest, EachChannelEngineReadsItsOwnSourcesOnly)
             request.second = clipLeft.get();
             request.secondRight = c.ownRight ? clipRight.get() : nullptr;
             request.engine = [&](const RangeChannel& in) {
-                got.push_back({Read(*in.source), in.other ? Read(*in.other) : Samples(), Read(*in.second)});
+                std::array<Samples, 3> saw{Read(*in.source), in.other ? Read(*in.other) : Samples(), Read(*in.second)};
+                std::lock_guard lk(mu);
+                byChannel[in.channel] = std::move(saw);
                 return ListOf(in.source->Store(), Read(*in.source), 500);
             };
             return EffectReplaceRange(cmd.Doc(), r, request);
         }));
+        std::vector<std::array<Samples, 3>> got;
+        for (auto& [channel, saw] : byChannel)
+            got.push_back(saw);
         EXPECT_EQ(got, c.want);
         Doc(slot).Undo();
     }
@@ -470,7 +498,8 @@ TEST_F(RangeCommandTest, OtherShapesGiveTheModelOrChangeNothing)
                     disk = std::make_unique<DeclineDisk>();
                 else if (fault != Fault::None)
                     boxes.answer(vbOK);
-                int engines = 0;
+                std::atomic<int> engines = 0;
+                std::mutex mu; // the engines may run at once
                 std::vector<bool> sawSource;
                 const bool done =
                     EffectCommandRun(q("Shape Error"), CommandScope::EditsSamples, [&](CommandScope& cmd) {
@@ -486,14 +515,17 @@ TEST_F(RangeCommandTest, OtherShapesGiveTheModelOrChangeNothing)
                             };
                         const auto engine = [&](const RangeChannel& in) {
                             ++engines;
-                            sawSource.push_back(in.source != nullptr);
+                            {
+                                std::lock_guard lk(mu);
+                                sawSource.push_back(in.source != nullptr);
+                            }
                             // Only a range read whole shows an engine the other channel.
                             const bool whole = c.option == Option::OwnBar || c.option == Option::HideBar;
                             EXPECT_EQ(in.other != nullptr, whole && channels == 2);
                             List out = c.option == Option::Insert
                                 ? ListOf(WaveBlockMod::Default(), Ramp(Inserted, 7), 300)
                                 : ListOf(in.source->Store(), Negated(Read(*in.source)), 300);
-                            if (fault == Fault::EngineThrows && engines == worked)
+                            if (fault == Fault::EngineThrows && in.channel == worked)
                                 throw std::runtime_error("engine failed");
                             return out;
                         };

@@ -6,6 +6,8 @@
 #include "../editing/ClipboardFixture.h"
 #include "ModelRun.h"
 
+#include "editing/EditingServices.h"
+#include "platform/ServicesOverride.h"
 #include "effects/EffectCommands.h"
 #include "effects/noise_filter/FFTKelmoMod.h"
 #include "effects/noise_filter/NoiseFilterCommand.h"
@@ -238,27 +240,40 @@ TEST_F(NoiseCommandsTest, AStoreFailureMidWayLeavesTheDocumentAndStoreAsBefore)
     WaveBlockMod& store = WaveBlockMod::Default();
     const Samples before = DocSamples(Doc(slot));
     const int32_t blocks = store.BlockCount();
-    // Room for the left channel's result, not the right one's.
-    store.SetMemorySizeToUse(store.MemoryUsed() + int64_t(2) * TestBlockSize * 50);
-    store.SetWorkDir(work.filePath(q("gone")));
-    ActiveMonkNo = slot;
-    Select(slot, 1, 30000, 0);
-    {
-        ScriptedResponder boxes;
-        boxes.answer(vbOK);
-        Menu(1);
-        ASSERT_EQ(boxes.shown().size(), 1u);
-        EXPECT_EQ(boxes.shown()[0].title, q("Noise Filter Error"));
-        EXPECT_FALSE(boxes.shown()[0].text.isEmpty());
-        // The bar had reached the right channel's half: the left one's result was made.
-        EXPECT_GE(progress::Get(), 0.5f);
+    const QString workDir = store.WorkDir();
+    const int64_t budget = store.MemorySizeToUse();
+    // One channel after the other, then both at once (where either may be the one
+    // that runs out).
+    for (bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce ? "at once" : "one after the other");
+        ServicesOverride mode(editing::Services());
+        mode->channelsAtOnce = atOnce;
+        // Room for the left channel's result, not the right one's.
+        store.SetMemorySizeToUse(store.MemoryUsed() + int64_t(2) * TestBlockSize * 50);
+        store.SetWorkDir(work.filePath(q("gone")));
+        ActiveMonkNo = slot;
+        Select(slot, 1, 30000, 0);
+        {
+            ScriptedResponder boxes;
+            boxes.answer(vbOK);
+            Menu(1);
+            ASSERT_EQ(boxes.shown().size(), 1u);
+            EXPECT_EQ(boxes.shown()[0].title, q("Noise Filter Error"));
+            EXPECT_FALSE(boxes.shown()[0].text.isEmpty());
+            // The bar had reached the right channel's half: the left one's result was made.
+            if (!atOnce) {
+                EXPECT_GE(progress::Get(), 0.5f);
+            }
+        }
+        EXPECT_EQ(DocSamples(Doc(slot)), before);
+        EXPECT_EQ(Doc(slot).UndoCount(), 0);
+        EXPECT_FALSE(Doc(slot).DataChanged);
+        EXPECT_EQ(store.BlockCount(), blocks);
+        EXPECT_EQ(store.CheckConsistency(), "");
+        EXPECT_FALSE(progress::Visible());
+        store.SetWorkDir(workDir);
+        store.SetMemorySizeToUse(budget);
     }
-    EXPECT_EQ(DocSamples(Doc(slot)), before);
-    EXPECT_EQ(Doc(slot).UndoCount(), 0);
-    EXPECT_FALSE(Doc(slot).DataChanged);
-    EXPECT_EQ(store.BlockCount(), blocks);
-    EXPECT_EQ(store.CheckConsistency(), "");
-    EXPECT_FALSE(progress::Visible());
     // The profile is still there: with room again the same command goes through.
     store.SetWorkDir(AppTmpDir);
     store.SetMemorySizeToUse(64 << 20);

@@ -104,18 +104,30 @@ void MixChunk(BlockListReader& echo, int64_t n, int64_t offset, float gain, int6
 
 } // namespace
 
-void EchoApply(const BlockCarrBuffClass& source, int32_t rate, int32_t bits, const EchoRecord& params,
-               std::unique_ptr<BlockCarrBuffClass>& result, float share, const effects::UniformDraw& uniform,
-               const std::function<void(double)>& reseed)
+echo::Plan EchoDraw(int64_t n, int32_t rate, const EchoRecord& params, const effects::UniformDraw& uniform,
+                    const std::function<void(double)>& reseed)
 {
     if (params.Repeats < 1)
         throw std::invalid_argument("echo needs at least one repeat");
     if (reseed)
         reseed(echo::SeedValue(params));
-    const int64_t n = source.WaveINos;
-    const echo::Plan plan = echo::MakePlan(n, rate, params, uniform);
+    echo::Plan plan = echo::MakePlan(n, rate, params, uniform);
     if (plan.length > MaxChannel)
         throw std::length_error(echo::LengthRefusal(n, rate, params).toStdString());
+    return plan;
+}
+
+void EchoApply(const BlockCarrBuffClass& source, int32_t rate, int32_t bits, const EchoRecord& params,
+               std::unique_ptr<BlockCarrBuffClass>& result, float share, const effects::UniformDraw& uniform,
+               const std::function<void(double)>& reseed)
+{
+    EchoApplyPlan(source, rate, bits, params, EchoDraw(source.WaveINos, rate, params, uniform, reseed), result, share);
+}
+
+void EchoApplyPlan(const BlockCarrBuffClass& source, int32_t rate, int32_t bits, const EchoRecord& params,
+                   const echo::Plan& plan, std::unique_ptr<BlockCarrBuffClass>& result, float share)
+{
+    const int64_t n = source.WaveINos;
     const int64_t total = plan.length;
     const SampleLimits lim(bits);
     WaveBlockMod& store = source.Store();

@@ -63,3 +63,10 @@ std::unique_ptr<BlockCarrBuffClass> EchoMixDry(const BlockCarrBuffClass& dry, co
 void EchoApply(const BlockCarrBuffClass& source, int32_t rate, int32_t bits, const EchoRecord& params,
                std::unique_ptr<BlockCarrBuffClass>& result, float share, const effects::UniformDraw& uniform,
                const std::function<void(double)>& reseed = {});
+
+// EchoApply's two steps: the plan for a source of n samples (reseeded, then drawn,
+// refused as EchoApply refuses), and the echoes made from it, which draw nothing.
+echo::Plan EchoDraw(int64_t n, int32_t rate, const EchoRecord& params, const effects::UniformDraw& uniform,
+                    const std::function<void(double)>& reseed = {});
+void EchoApplyPlan(const BlockCarrBuffClass& source, int32_t rate, int32_t bits, const EchoRecord& params,
+                   const echo::Plan& plan, std::unique_ptr<BlockCarrBuffClass>& result, float share);

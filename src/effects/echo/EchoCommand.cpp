@@ -21,11 +21,17 @@ RangeRequest EchoRequest(const EchoRecord& params, int32_t bits, int64_t lengthE
     RangeRequest request;
     request.undoName = QStringLiteral("Echo");
     request.diskEstimate = [lengthEstimate](const RangeCollected& got) { return RangeDiskBytes(got, lengthEstimate); };
-    request.engine = [params](const RangeChannel& in) {
-        std::unique_ptr<BlockCarrBuffClass> out;
-        EchoApply(*in.source, in.rate, in.bits, params, out, in.share, [] { return program_random::Next(); },
-                  [](double v) { program_random::Mix(v); });
-        return out;
+    // The delays are drawn channel by channel from the program's generator, in the
+    // order one thread would draw them; the echoes then run at once.
+    request.plan = [params](const RangeChannel& in) -> RangeChannelWork {
+        const echo::Plan plan = EchoDraw(in.source->WaveINos, in.rate, params,
+                                         [] { return program_random::Next(); },
+                                         [](double v) { program_random::Mix(v); });
+        return [params, plan, in] {
+            std::unique_ptr<BlockCarrBuffClass> out;
+            EchoApplyPlan(*in.source, in.rate, in.bits, params, plan, out, in.share);
+            return out;
+        };
     };
     // The echoes run past the range over what follows it; both channels come out
     // one length, so a stereo document grows evenly. The mix with the dry signal

@@ -11,6 +11,8 @@
 
 #include <QLineEdit>
 
+#include <stdexcept>
+
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
@@ -71,11 +73,17 @@ void Reverb_Mnu_Click(const std::function<void()>& reseed)
                 reseed();
             return true;
         };
-        request.engine = [&duration, &density](const RangeChannel& in) {
-            std::unique_ptr<BlockCarrBuffClass> result;
-            ReverbApply(*in.source, in.rate, in.bits, duration, density, result, in.share,
-                        [] { return program_random::Next(); });
-            return result;
+        // The taps are drawn channel by channel, in the order one thread would draw them.
+        request.plan = [&duration, &density](const RangeChannel& in) -> RangeChannelWork {
+            const reverb::Layout layout = reverb::LayoutFor(in.rate, duration, density);
+            if (layout.taps < 1)
+                throw std::invalid_argument(reverb::TapsRefusal(in.rate, duration, density).toStdString());
+            const reverb::Taps taps = reverb::MakeTaps(layout, [] { return program_random::Next(); });
+            return [taps, in] {
+                std::unique_ptr<BlockCarrBuffClass> result;
+                ReverbApplyTaps(*in.source, in.bits, taps, result, in.share);
+                return result;
+            };
         };
         return EffectReplaceRange(cmd.Doc(), r, request);
     });
