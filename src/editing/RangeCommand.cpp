@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -118,7 +119,7 @@ void RangeRunAtOnce(const std::vector<RangeLaneWork>& works)
     std::vector<std::exception_ptr> failures(n);
     std::mutex mu;
     std::condition_variable ended;
-    size_t running = n;
+    std::atomic<size_t> running = n;
     std::vector<std::thread> threads;
     threads.reserve(n);
     // Every thread started is joined before anything leaves, a throw included.
@@ -156,7 +157,6 @@ void RangeRunAtOnce(const std::vector<RangeLaneWork>& works)
                 ended.notify_all();
             });
         } catch (...) {
-            std::lock_guard lk(mu);
             running -= n - i;
             stopAll();
             throw;

@@ -3,6 +3,7 @@
 
 #include "../editing/ClipboardFixture.h"
 
+#include "editing/EditingServices.h"
 #include "editing/RangeCommand.h"
 #include "effects/echo/Echo.h"
 #include "effects/echo/EchoCommand.h"
@@ -39,10 +40,14 @@ using EchoCommandTest = ClipboardTest;
 
 TEST_F(EchoCommandTest, TheMixWithTheDrySignalReportsOnTheBarBeforeItIsHidden)
 {
+    for (bool atOnce : {false, true})
     for (int channels : {1, 2}) {
-        SCOPED_TRACE(channels);
+        SCOPED_TRACE(std::string(atOnce ? "at once, " : "one after the other, ") + std::to_string(channels));
+        ServicesOverride mode(editing::Services());
+        mode->channelsAtOnce = atOnce;
         const int32_t frames = 300000;
-        const int32_t slot = openSynth(q("doc%1.wav").arg(channels), 22050, channels, 16, frames);
+        const int32_t slot =
+            openSynth(q("doc%1%2.wav").arg(channels).arg(atOnce ? 1 : 0), 22050, channels, 16, frames);
         Select(slot, 1, frames, 0);
         const EchoRecord params{0.1f, 0.05f, 3, 80, 0, 100};
         BarLog log;
@@ -99,8 +104,9 @@ TEST_F(EchoCommandTest, TheMixWithTheDrySignalReportsOnTheBarBeforeItIsHidden)
             ++reports;
         }
         EXPECT_EQ(last, 100) << "the mix reports its end before the bar goes";
-        // 65536 samples a report over more than 300000 samples, per channel.
-        EXPECT_GE(reports, 5 * channels);
+        // 65536 samples a report over more than 300000 samples, per channel; at once,
+        // the window sees the channels' reports only as often as it polls them.
+        EXPECT_GE(reports, atOnce ? 1 : 5 * channels);
         EXPECT_EQ(tail.back(), "hide");
         Doc(slot).DataChanged = false;
     }

@@ -9,6 +9,8 @@
 #include "storage/Progress.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 EchoRecord& EchoRemembered()
 {
@@ -49,13 +51,18 @@ RangeRequest EchoRequest(const EchoRecord& params, int32_t bits, int64_t lengthE
         float at = 1.0f - share;
         progress::Set(at);
         const float each = share / float(std::max((out.left ? 1 : 0) + (out.right ? 1 : 0), 1));
-        const auto report = [&at, each](double done) { progress::Set(at + each * float(done)); };
-        if (out.left) {
-            out.left = EchoMixDry(*d1, *out.left, n, bits, report);
+        // The two channels' mixes run at once, as their echoes did.
+        std::vector<RangeLaneWork> works;
+        for (auto [wet, dry] : {std::pair{&out.left, d1.get()}, std::pair{&out.right, d2.get()}}) {
+            if (!*wet)
+                continue;
+            works.push_back({at, each, [wet, dry, n, bits, at, each] {
+                                 *wet = EchoMixDry(*dry, **wet, n, bits,
+                                                   [at, each](double done) { progress::Set(at + each * float(done)); });
+                             }});
             at += each;
         }
-        if (out.right)
-            out.right = EchoMixDry(*d2, *out.right, n, bits, report);
+        RangeRunAtOnce(works);
     };
     return request;
 }
