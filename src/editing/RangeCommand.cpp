@@ -330,20 +330,22 @@ bool EffectReplaceRange(const ActiveDoc& doc, const EffectRange& range, const Ra
         request.finish(doc, range, results);
     }
 
+    // The results are the pipeline's alone: the document takes their blocks.
+    constexpr FileMemoClass::Lists Taken = FileMemoClass::Lists::Taken;
     if (request.writeWith) {
         request.writeWith(memo, results);
     } else if (request.write == RangeWrite::Remove) {
         memo.WaveDataDelete(range.SelFrom, range.WorkChn, range.Length(), request.undoName, true);
     } else if (request.write == RangeWrite::Insert) {
         memo.WaveDataInsert(range.SelFrom, range.WorkChn, results.left.get(), results.right.get(), request.undoName,
-                            true);
+                            true, Taken);
     } else if (request.write == RangeWrite::Instead) {
         memo.WaveDataDelete(range.SelFrom, range.WorkChn, range.Length(), request.undoName, false);
         memo.WaveDataInsert(range.SelFrom, range.WorkChn, results.left.get(), results.right.get(), request.undoName,
-                            true);
+                            true, Taken);
     } else {
         memo.WaveDataReplace(range.SelFrom, range.WorkChn, results.left.get(), results.right.get(),
-                             request.undoName, true);
+                             request.undoName, true, Taken);
     }
     RedrawDocument(doc.slot);
     if (request.hideBar)

@@ -303,11 +303,11 @@ void Format_FrQ_Menu_Click(int16_t Index, bool wasChecked, const QString& custom
             m.HoldBookmarks = true;
             if (stereo) {
                 m.WaveDataDelete(1, 2, n, name, false);
-                m.WaveDataInsert(1, 2, none.get(), results.right.get(), name, false);
+                m.WaveDataInsert(1, 2, none.get(), results.right.get(), name, false, FileMemoClass::Lists::Taken);
             }
             m.WaveDataDelete(1, 1, n, name, false);
             m.WaveDataChangeFmt(0, 0, rate, name);
-            m.WaveDataInsert(1, 1, results.left.get(), none.get(), name, true);
+            m.WaveDataInsert(1, 1, results.left.get(), none.get(), name, true, FileMemoClass::Lists::Taken);
         };
         if (!EffectReplaceRange(cmd.Doc(), WholeDocument(memo), request))
             return false;

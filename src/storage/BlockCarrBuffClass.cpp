@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 BlockCarrBuffClass::BlockCarrBuffClass(WaveBlockMod& store)
     : store_(&store)
@@ -55,6 +56,15 @@ std::vector<int32_t> BlockCarrBuffClass::BuffBlocksGetCopy()
     out.reserve(blkNos_.size());
     for (int32_t b : blkNos_)
         out.push_back(store_->BlockCopy(b));
+    return out;
+}
+
+std::vector<int32_t> BlockCarrBuffClass::BuffBlocksTake()
+{
+    std::vector<int32_t> out = std::exchange(blkNos_, {});
+    WaveINos = 0;
+    curBlk_ = 0;
+    computeTiled();
     return out;
 }
 

@@ -26,6 +26,9 @@ public:
     std::vector<int32_t> BuffBlocksGet() const;
     // Numbers of new duplicates of every block, in order; the caller owns them.
     std::vector<int32_t> BuffBlocksGetCopy();
+    // The blocks themselves, in order, handed to the caller, who owns them from now
+    // on; the list is left empty.
+    std::vector<int32_t> BuffBlocksTake();
     // Fills qbuff[0 .. n-1] with the samples from fromPos on without loading any
     // block; positions no block covers keep what qbuff held.
     void QuickBuffGet(int32_t fromPos, int16_t* qbuff, int32_t n);

@@ -254,25 +254,29 @@ void FileMemoClass::WaveCollectData_ForPlay(int32_t fromPos, int32_t toPos, int3
 // ---------------------------------------------------------------- edit primitives
 
 bool FileMemoClass::WaveDataInsert(int32_t posStart, int32_t workChn, BlockCarrBuffClass* fileObL,
-                                   BlockCarrBuffClass* fileObR, const QString& undoName, bool isLastOperation)
+                                   BlockCarrBuffClass* fileObR, const QString& undoName, bool isLastOperation,
+                                   Lists lists)
 {
     struct Plan {
         int c;
         BlockCarrBuffClass* list;
+        int32_t n;
         std::vector<int32_t> copies;
     };
     std::vector<Plan> plans;
     if (leftChosen(workChn) && fileObL)
-        plans.push_back({1, fileObL, {}});
+        plans.push_back({1, fileObL, fileObL->WaveINos, {}});
     if (rightChosen(workChn) && fileObR && (WavFmtChannel == 2 || workChn == 2))
-        plans.push_back({2, fileObR, {}});
+        plans.push_back({2, fileObR, fileObR->WaveINos, {}});
+    const int32_t lengthL = leftChosen(workChn) && fileObL ? fileObL->WaveINos : 0;
+    const int32_t lengthR = rightChosen(workChn) && fileObR ? fileObR->WaveINos : 0;
 
     // Everything that can fail comes first and leaves the samples as they were: splits
     // keep the content, and the copies are not in the document yet.
     try {
         for (Plan& p : plans) {
             splitAt(p.c, posStart);
-            p.copies = p.list->BuffBlocksGetCopy();
+            p.copies = lists == Lists::Taken ? p.list->BuffBlocksTake() : p.list->BuffBlocksGetCopy();
         }
     } catch (...) {
         for (Plan& p : plans)
@@ -282,7 +286,7 @@ bool FileMemoClass::WaveDataInsert(int32_t posStart, int32_t workChn, BlockCarrB
     }
 
     for (Plan& p : plans) {
-        const int32_t n = p.list->WaveINos;
+        const int32_t n = p.n;
         std::vector<int32_t>& a = blocks(p.c);
         const size_t k = firstAtOrAfter(p.c, posStart);
         for (size_t i = k; i < a.size(); ++i)
@@ -296,8 +300,6 @@ bool FileMemoClass::WaveDataInsert(int32_t posStart, int32_t workChn, BlockCarrB
     }
 
     const bool shift = bookmarksShift(workChn);
-    const int32_t lengthL = leftChosen(workChn) && fileObL ? fileObL->WaveINos : 0;
-    const int32_t lengthR = rightChosen(workChn) && fileObR ? fileObR->WaveINos : 0;
     const int32_t length = leftChosen(workChn) ? lengthL : lengthR;
     if (recording()) {
         UndoRecord rec = editRecord(UndoInserted, posStart, workChn, length, undoName, isLastOperation);
@@ -387,7 +389,8 @@ bool FileMemoClass::WaveDataDelete(int32_t posStart, int32_t workChn, int32_t de
 }
 
 void FileMemoClass::WaveDataReplace(int32_t posStart, int32_t workChn, BlockCarrBuffClass* fileObL,
-                                    BlockCarrBuffClass* fileObR, const QString& undoName, bool isLastOperation)
+                                    BlockCarrBuffClass* fileObR, const QString& undoName, bool isLastOperation,
+                                    Lists lists)
 {
     FlagGuard replacing(inReplace_, true);
     if (leftChosen(workChn) && fileObL) {
@@ -400,7 +403,7 @@ void FileMemoClass::WaveDataReplace(int32_t posStart, int32_t workChn, BlockCarr
         if (n > 0)
             WaveDataDelete(posStart, 2, n, undoName, false);
     }
-    WaveDataInsert(posStart, workChn, fileObL, fileObR, undoName, isLastOperation);
+    WaveDataInsert(posStart, workChn, fileObL, fileObR, undoName, isLastOperation, lists);
 }
 
 void FileMemoClass::WaveDataChangeFmt(int32_t newChn, int32_t newBits, int32_t newFreq, const QString& undoName)

@@ -72,12 +72,16 @@ public:
     // position times newFreq / oldFreq, half to even, within 1..newLen (MarkTo not
     // before MarkFrom). Recorded without ending the group; undo restores the set exactly.
     void WaveDataMarksRescale(int32_t oldFreq, int32_t newFreq, int32_t newLen, const QString& undoName);
+    // How an edit gets the lists' blocks: copies (the lists stay as they were), or the
+    // blocks themselves, leaving the lists empty (a result no one needs again: no
+    // resident block is duplicated and spilled on the way in).
+    enum class Lists { Copied, Taken };
     // Overwrites from posStart with the lists; a longer list lengthens the channel.
     void WaveDataReplace(int32_t posStart, int32_t workChn, BlockCarrBuffClass* fileObL, BlockCarrBuffClass* fileObR,
-                         const QString& undoName, bool isLastOperation);
-    // Inserts copies of the lists' blocks before posStart (length + 1 appends).
+                         const QString& undoName, bool isLastOperation, Lists lists = Lists::Copied);
+    // Inserts the lists' blocks before posStart (length + 1 appends).
     bool WaveDataInsert(int32_t posStart, int32_t workChn, BlockCarrBuffClass* fileObL, BlockCarrBuffClass* fileObR,
-                        const QString& undoName, bool isLastOperation);
+                        const QString& undoName, bool isLastOperation, Lists lists = Lists::Copied);
     // Removes deleteLen samples from posStart.
     bool WaveDataDelete(int32_t posStart, int32_t workChn, int32_t deleteLen, const QString& undoName,
                         bool isLastOperation);

@@ -19,6 +19,7 @@
 #include <QtTest/QTest>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -227,8 +228,7 @@ TEST_F(LapCommandTest, TheDialogsOptionsAndDefaultButton)
     EXPECT_EQ(d.Frame2->title(), q("Transition style"));
 }
 
-// Makes the store unable to hold or write blocks once the sample loops are done,
-// so the insert's copies of the result fail.
+// Makes the store unable to hold or write blocks once the sample loops are done.
 class StoreFailsAfterLoops : public ProgressView {
 public:
     StoreFailsAfterLoops(WaveBlockMod& store, QString gone)
@@ -266,34 +266,39 @@ private:
     ServicesOverride<StorageServices> services_{storage::Services()};
 };
 
-TEST_F(LapCommandTest, AStoreFailingOnTheInsertLeavesTheDocumentWhole)
+// The write stores nothing: the document takes the result's blocks as they are, so
+// a store that can no longer hold or write blocks once the loops are done does not
+// stop it; the document is the one a healthy store gives, and Undo brings it back.
+TEST_F(LapCommandTest, TheWriteNeedsNoRoomInTheStore)
 {
     for (int32_t workChn : {0, 2}) {
         SCOPED_TRACE(workChn);
-        const QString name = q("doc") + S(workChn) + q(".wav");
-        const int32_t slot = openSynth(name, 11025, 2, 16, 5000);
-        Doc(slot).WaveDataDelete(4990, 0, 5, q("Earlier"), true);
-        Doc(slot).DataChanged = false;
-        Select(slot, 1, 4000, workChn); // enough result blocks for the store to move some out
-        const Samples before = DocSamples(Doc(slot));
-        const int32_t undoBefore = Doc(slot).UndoCount();
-        ScriptedResponder boxes;
-        boxes.answer(vbOK);
-        {
-            StoreFailsAfterLoops failing(WaveBlockMod::Default(), file(q("gone")));
-            ChooseAndOk(0, 0);
-            Edit_Lap_Mnu_Click();
-            failing.Restore();
+        Samples results[2];
+        for (bool failing : {false, true}) {
+            const QString name = q("doc") + S(workChn) + (failing ? q("f") : q("")) + q(".wav");
+            const int32_t slot = openSynth(name, 11025, 2, 16, 5000);
+            Doc(slot).WaveDataDelete(4990, 0, 5, q("Earlier"), true);
+            Doc(slot).DataChanged = false;
+            Select(slot, 1, 4000, workChn); // enough result blocks for the store to move some out
+            const Samples before = DocSamples(Doc(slot));
+            ScriptedResponder none;
+            {
+                std::optional<StoreFailsAfterLoops> store;
+                if (failing)
+                    store.emplace(WaveBlockMod::Default(), file(q("gone")));
+                ChooseAndOk(0, 0);
+                Edit_Lap_Mnu_Click();
+            }
+            EXPECT_EQ(Doc(slot).UndoNameNewest(), LapUndoName(0));
+            EXPECT_NE(DocSamples(Doc(slot)), before);
+            EXPECT_EQ(Doc(slot).CheckConsistency(), "");
+            EXPECT_FALSE(progress::Visible());
+            results[failing ? 1 : 0] = DocSamples(Doc(slot));
+            Doc(slot).Undo();
+            EXPECT_EQ(DocSamples(Doc(slot)), before);
+            EXPECT_EQ(Doc(slot).UndoNameNewest(), q("Earlier"));
         }
-        ASSERT_EQ(boxes.shown().size(), 1u);
-        EXPECT_EQ(boxes.shown()[0].title, q(ProgramTitle));
-        EXPECT_EQ(Doc(slot).WavWaveINos, 4995);
-        EXPECT_EQ(DocSamples(Doc(slot)), before);
-        EXPECT_EQ(Doc(slot).UndoCount(), undoBefore);
-        EXPECT_EQ(Doc(slot).UndoNameNewest(), q("Earlier"));
-        EXPECT_FALSE(Doc(slot).DataChanged);
-        EXPECT_EQ(Doc(slot).CheckConsistency(), "");
-        EXPECT_FALSE(progress::Visible());
+        EXPECT_EQ(results[1], results[0]);
     }
 }
 
