@@ -7,6 +7,8 @@
 #include "../editing/ClipboardFixture.h"
 #include "../support/ModalDialogs.h"
 
+#include "editing/LapCommand.h"
+#include "editing/LapFrm.h"
 #include "editing/PasteOperations.h"
 #include "effects/EffectCommands.h"
 #include "effects/EffectEntries.h"
@@ -76,19 +78,20 @@ struct Outcome {
     int32_t undoCount = 0;
 };
 
-// "n samples differ, the first at k: a against b", or empty.
-std::string Differences(const Samples& oneByOne, const Samples& atOnce)
+// "n samples differ, the first at frame k: x one by one, y at once", or empty.
+std::string Differences(const Samples& a, const Samples& b, const char* aName = "one by one",
+                        const char* bName = "at once")
 {
-    if (oneByOne.size() != atOnce.size())
-        return "lengths " + std::to_string(oneByOne.size()) + " and " + std::to_string(atOnce.size());
+    if (a.size() != b.size())
+        return "lengths " + std::to_string(a.size()) + " " + aName + ", " + std::to_string(b.size()) + " " + bName;
     size_t count = 0, first = 0;
-    for (size_t i = 0; i < oneByOne.size(); ++i)
-        if (oneByOne[i] != atOnce[i] && count++ == 0)
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && count++ == 0)
             first = i;
     if (count == 0)
         return {};
     return std::to_string(count) + " samples differ, the first at frame " + std::to_string(first + 1) + ": "
-           + std::to_string(oneByOne[first]) + " one by one, " + std::to_string(atOnce[first]) + " at once";
+           + std::to_string(a[first]) + " " + aName + ", " + std::to_string(b[first]) + " " + bName;
 }
 
 class ChannelsAtOnceTest : public ClipboardTest {
@@ -106,6 +109,7 @@ protected:
         InstallProcessingCommands(*window);
         InstallTimeCommandsA(*window);
         InstallTimeCommandsB(*window, {}); // the runs seed the generator themselves
+        InstallLapCommand(*window);
     }
     void TearDown() override
     {
@@ -121,10 +125,13 @@ protected:
         a->trigger();
     }
 
+    // Closes a document without the save question, its window gone at once: a
+    // dialog the window owned must not outlive it into the next run.
     static void Close(int32_t slot)
     {
         Doc(slot).DataChanged = false;
         DocumentWindowClose(slot);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // A copy of a source file, opened as a document of its own.
@@ -168,7 +175,10 @@ protected:
         const char* undoName;
         std::function<void(ScriptedResponder&)> run; // answers the command and triggers it
     };
-    Outcome RunIn(const Case& c, bool atOnce, const QString& name)
+    struct Ran {
+        Outcome done, undone;
+    };
+    Ran RunIn(const Case& c, bool atOnce, const QString& name)
     {
         ServicesOverride mode(editing::Services());
         mode->channelsAtOnce = atOnce;
@@ -183,9 +193,12 @@ protected:
         }
         EXPECT_FALSE(progress::Visible());
         EXPECT_EQ(Doc(slot).CheckConsistency(), "");
-        Outcome o = Take(slot);
+        Ran ran;
+        ran.done = Take(slot);
+        Doc(slot).Undo();
+        ran.undone = Take(slot);
         Close(slot);
-        return o;
+        return ran;
     }
 
     void ExpectSameInBothModes(const std::vector<Case>& cases)
@@ -200,8 +213,10 @@ protected:
                 Close(slot);
                 return o;
             }();
-            const Outcome one = RunIn(c, false, q("one") + n + q(".wav"));
-            const Outcome both = RunIn(c, true, q("both") + n + q(".wav"));
+            const Ran ranOne = RunIn(c, false, q("one") + n + q(".wav"));
+            const Ran ranBoth = RunIn(c, true, q("both") + n + q(".wav"));
+            const Outcome& one = ranOne.done;
+            const Outcome& both = ranBoth.done;
             // The command did its work, so equal results say something.
             EXPECT_EQ(one.undoName, q(c.undoName));
             EXPECT_GT(one.undoCount, 0);
@@ -216,6 +231,19 @@ protected:
             EXPECT_EQ(both.channels, one.channels);
             EXPECT_EQ(Differences(one.left, both.left), "") << "left";
             EXPECT_EQ(Differences(one.right, both.right), "") << "right";
+
+            // The step the threads wrote undoes as the one-thread step does.
+            for (const Ran* ran : {&ranOne, &ranBoth}) {
+                SCOPED_TRACE(ran == &ranOne ? "undone, one by one" : "undone, at once");
+                const Outcome& u = ran->undone;
+                EXPECT_EQ(u.length, before.length);
+                EXPECT_EQ(u.bits, before.bits);
+                EXPECT_EQ(u.rate, before.rate);
+                EXPECT_EQ(u.channels, before.channels);
+                EXPECT_EQ(u.undoCount, 0);
+                EXPECT_EQ(Differences(before.left, u.left, "before", "undone"), "") << "left";
+                EXPECT_EQ(Differences(before.right, u.right, "before", "undone"), "") << "right";
+            }
         }
     }
 
@@ -299,6 +327,16 @@ TEST_F(ChannelsAtOnceTest, VolumeTransformAndFormatCommandsGiveTheSameDocumentEi
              });
              Menu(q("Format_Channel_Mono_Menu"));
          }},
+        {"generated sine sweep", "s16.wav", 50001, 250000, 0, "Sine",
+         [this](ScriptedResponder&) {
+             Answer<EntFrqFrm>([](EntFrqFrm& d) {
+                 d.UseTwoChk->setChecked(true);
+                 d.EnterFrqTxt[1]->setText(q("300"));
+                 d.EnterFrqTxt[2]->setText(q("5000"));
+                 d.OkBtn->click();
+             });
+             Menu(q("Generate_Sine_Mnu"));
+         }},
         {"generated noise", "s16.wav", 50001, 250000, 0, "Noise",
          [this](ScriptedResponder& boxes) {
              boxes.answer(vbOK);
@@ -355,7 +393,7 @@ TEST_F(ChannelsAtOnceTest, EchoReverbAndDynamicLevelGiveTheSameDocumentEitherWay
     });
 }
 
-TEST_F(ChannelsAtOnceTest, FilterAndTimeEffectsGiveTheSameDocumentEitherWay)
+TEST_F(ChannelsAtOnceTest, FilterTimeAndBlendingCommandsGiveTheSameDocumentEitherWay)
 {
     MakeSource(q("s16.wav"), 16, Frames);
     DefineNoise();
@@ -396,6 +434,16 @@ TEST_F(ChannelsAtOnceTest, FilterAndTimeEffectsGiveTheSameDocumentEitherWay)
     const auto paste = [](int16_t index, int32_t at, int32_t workChn) {
         return [index, at, workChn](ScriptedResponder&) { PasteIntoActiveAt(index, at, workChn); };
     };
+    const auto lap = [this](int type, int style) {
+        return [this, type, style](ScriptedResponder&) {
+            Answer<LapFrm>([type, style](LapFrm& d) {
+                d.SelcOpn[type]->setChecked(true);
+                d.TransOpn[style]->setChecked(true);
+                d.OkBtn->click();
+            });
+            Menu(q("Edit_Lap_Mnu"));
+        };
+    };
     ExpectSameInBothModes({
         {"equalizer, strong gains that clip", "s16.wav", 50001, 250000, 0, "Equalize",
          equalize(0, "8,50,-20,7,35,-50,12,0,50")},
@@ -417,6 +465,8 @@ TEST_F(ChannelsAtOnceTest, FilterAndTimeEffectsGiveTheSameDocumentEitherWay)
         {"paste modulate", "s16.wav", 50001, 0, 0, "Paste Modulate", paste(5, 50001, 0)},
         {"cross fade, right only", "s16.wav", 150001, 0, 2, "Paste Cross Fade",
          paste(6, 150001, 2)},
+        {"lap, both parts, smooth", "s16.wav", 50001, 250000, 0, "Lap - Smooth", lap(0, 0)},
+        {"lap, first part, simple, right only", "s16.wav", 20001, 120000, 2, "Lap - Simple", lap(1, 1)},
     });
 }
 
@@ -432,16 +482,18 @@ TEST_F(ChannelsAtOnceTest, AStoreFailureWhileBothChannelsRunLeavesEverythingAsBe
         const char* what;
         const char* menu;
         const char* title;
+        const char* undoName;
         int32_t workChn;
         int64_t room; // blocks the budget still holds: a channel's result is 43 or more
     } cases[] = {
-        {"volume, both, no room", "Volume_Change_Mnu(16)", ProgramTitle, 0, 0},
-        {"volume, both, room for half a channel", "Volume_Change_Mnu(16)", ProgramTitle, 0, 20},
-        {"volume, both, room for one channel and a half", "Volume_Change_Mnu(16)", ProgramTitle, 0, 65},
-        {"volume, right only", "Volume_Change_Mnu(16)", ProgramTitle, 2, 20},
-        {"echo, both, room for half a channel", "Echo_Mnu", "Echo Error", 0, 20},
-        {"echo, both, room for one channel and a half", "Echo_Mnu", "Echo Error", 0, 65},
-        {"echo, left only", "Echo_Mnu", "Echo Error", 1, 20},
+        {"volume, both, no room", "Volume_Change_Mnu(16)", ProgramTitle, "Chg. Vol. 50%", 0, 0},
+        {"volume, both, room for half a channel", "Volume_Change_Mnu(16)", ProgramTitle, "Chg. Vol. 50%", 0, 20},
+        {"volume, both, room for one channel and a half", "Volume_Change_Mnu(16)", ProgramTitle, "Chg. Vol. 50%", 0,
+         65},
+        {"volume, right only", "Volume_Change_Mnu(16)", ProgramTitle, "Chg. Vol. 50%", 2, 20},
+        {"echo, both, room for half a channel", "Echo_Mnu", "Echo Error", "Echo", 0, 20},
+        {"echo, both, room for one channel and a half", "Echo_Mnu", "Echo Error", "Echo", 0, 65},
+        {"echo, left only", "Echo_Mnu", "Echo Error", "Echo", 1, 20},
     };
     WaveBlockMod& store = WaveBlockMod::Default();
     const int64_t budget = store.MemorySizeToUse();
@@ -466,7 +518,8 @@ TEST_F(ChannelsAtOnceTest, AStoreFailureWhileBothChannelsRunLeavesEverythingAsBe
         store.SetWorkDir(work.filePath(q("gone")));
         ActiveMonkNo = slot;
         Select(slot, 1, 30000, c.workChn);
-        if (QByteArray(c.menu) == "Echo_Mnu")
+        const bool echo = QByteArray(c.menu) == "Echo_Mnu";
+        if (echo)
             Answer<EchoFrm>([](EchoFrm& d) { ClickOk(d); });
         program_random::Seed(7);
         {
@@ -490,6 +543,17 @@ TEST_F(ChannelsAtOnceTest, AStoreFailureWhileBothChannelsRunLeavesEverythingAsBe
         EXPECT_FALSE(progress::Visible());
         store.DeletesDrain();
         EXPECT_EQ(QDir(AppTmpDir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), files);
+
+        // Nothing of the failed run is left to stop the next one.
+        if (echo)
+            Answer<EchoFrm>([](EchoFrm& d) { ClickOk(d); });
+        {
+            ScriptedResponder none;
+            Menu(q(c.menu));
+        }
+        EXPECT_EQ(Doc(slot).UndoNameNewest(), q(c.undoName));
+        EXPECT_GT(Doc(slot).UndoCount(), steps);
+        EXPECT_EQ(Doc(slot).CheckConsistency(), "");
         Close(slot);
     }
 }
