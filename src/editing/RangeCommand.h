@@ -110,18 +110,11 @@ using RangeChannelEngine = std::function<std::unique_ptr<BlockCarrBuffClass>(con
 using RangeChannelWork = std::function<std::unique_ptr<BlockCarrBuffClass>()>;
 using RangeChannelPlan = std::function<RangeChannelWork(const RangeChannel& in)>;
 
-// One piece of work on a thread of its own, owning `share` of the bar from `start`.
-struct RangeLaneWork {
-    float start = 0;
-    float share = 0;
-    std::function<void()> work;
-};
+// One channel's work on a thread of its own, owning `share` of the bar from `start`.
+using RangeLaneWork = ProgressLaneWork;
 
-// Runs the works at once, each on a thread of its own, while the calling thread only
-// draws the bar (the lanes' progress summed) until all have ended. A failure stops
-// the others at their next report; once all have ended, the first failure in the
-// works' order that was not such a stop is thrown here. With channelsAtOnce off
-// (tests), the works run one after the other on the calling thread instead.
+// progress::RunAtOnce for the channels' works; with channelsAtOnce off (tests), the
+// works run one after the other on the calling thread instead.
 void RangeRunAtOnce(const std::vector<RangeLaneWork>& works);
 
 // The results, one per worked channel, before they are written.

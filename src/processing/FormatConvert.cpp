@@ -3,6 +3,7 @@
 #include "document/SettingsGlobals.h"
 #include "effects/EffectsCommon.h"
 #include "platform/ProgramRandom.h"
+#include "processing/Stretches.h"
 #include "storage/BlockListReader.h"
 #include "storage/BlockListWriter.h"
 #include "storage/Numbers.h"
@@ -19,26 +20,30 @@ namespace {
 constexpr int32_t Chunk = 65536;
 
 // Every sample of one list through f(in, out, count), chunk by chunk, with progress
-// every 10000th.
+// every 10000th; long lists in stretches at once.
 template <class F>
-std::unique_ptr<BlockCarrBuffClass> MapOne(const BlockCarrBuffClass& source, float share, F f)
+std::unique_ptr<BlockCarrBuffClass> MapOne(const BlockCarrBuffClass& source, float share, F f, int32_t stretchMinimum)
 {
-    const float base = progress::Get();
-    const int32_t n = source.WaveINos;
-    BlockListReader reader(source);
-    BlockListWriter writer(source.Store());
-    std::vector<int16_t> in(static_cast<size_t>(Chunk)), out(static_cast<size_t>(Chunk));
-    for (int32_t k = 0; k < n;) {
-        const int32_t m = std::min(Chunk, n - k);
-        reader.Read(k + 1, k + m, in.data());
-        f(in.data(), out.data(), m);
-        writer.Append(out.data(), m);
-        k += m;
-        if (k / 10000 != (k - m) / 10000)
-            progress::Set(base + float(double(share) * double(k / 10000 * 10000) / double(n)));
-    }
-    progress::Set(base + share);
-    return writer.Finish();
+    const auto stretch = [&source, f](int32_t from, int32_t to, float part) {
+        const float base = progress::Get();
+        const int32_t n = to - from + 1;
+        BlockListReader reader(source);
+        BlockListWriter writer(source.Store());
+        std::vector<int16_t> in(static_cast<size_t>(Chunk)), out(static_cast<size_t>(Chunk));
+        for (int32_t k = 0; k < n;) {
+            const int32_t m = std::min(Chunk, n - k);
+            reader.Read(from + k, from + k + m - 1, in.data());
+            f(in.data(), out.data(), m);
+            writer.Append(out.data(), m);
+            k += m;
+            if (k / 10000 != (k - m) / 10000)
+                progress::Set(base + float(double(part) * double(k / 10000 * 10000) / double(n)));
+        }
+        progress::Set(base + part);
+        return writer.Finish();
+    };
+    return processing::InStretches(source.Store(), source.WaveINos,
+                                   processing::StretchCount(source.WaveINos, stretchMinimum), share, stretch);
 }
 
 // The same over two lists read together.
@@ -79,7 +84,7 @@ std::unique_ptr<BlockCarrBuffClass> BlockCopy(const BlockCarrBuffClass& source)
 }
 
 void BitsConvert(const BlockCarrBuffClass& source, int32_t fromBits, std::unique_ptr<BlockCarrBuffClass>& result,
-                 int32_t& toBits, float share)
+                 int32_t& toBits, float share, int32_t stretchMinimum)
 {
     result = std::make_unique<BlockCarrBuffClass>(source.Store());
     if (source.WaveINos == 0)
@@ -91,9 +96,9 @@ void BitsConvert(const BlockCarrBuffClass& source, int32_t fromBits, std::unique
         return;
     }
     if (fromBits == 8 && toBits == 16) {
-        result = MapOne(source, share, To16BitChunk);
+        result = MapOne(source, share, To16BitChunk, stretchMinimum);
     } else if (fromBits == 16 && toBits == 8) {
-        result = MapOne(source, share, To8BitChunk);
+        result = MapOne(source, share, To8BitChunk, stretchMinimum);
     }
 }
 

@@ -4,6 +4,7 @@
 // shared progress bar on by its share from where it stands (neither showing nor
 // hiding it), and throws on a store failure with nothing made kept.
 
+#include "processing/Stretches.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/WaveBlockMod.h"
 
@@ -17,9 +18,10 @@
 std::unique_ptr<BlockCarrBuffClass> BlockCopy(const BlockCarrBuffClass& source);
 
 // Converts one channel between 8 and 16 bits (toBits 0: DefaultBits, and toBits is
-// set to it). Equal depths copy the blocks; other pairs leave result empty.
+// set to it). Equal depths copy the blocks; other pairs leave result empty. Lists of
+// two stretches of stretchMinimum or more run in stretches at once.
 void BitsConvert(const BlockCarrBuffClass& source, int32_t fromBits, std::unique_ptr<BlockCarrBuffClass>& result,
-                 int32_t& toBits, float share);
+                 int32_t& toBits, float share, int32_t stretchMinimum = processing::StretchMinimum);
 
 // BitsConvert's per-sample maps over one chunk, in to out (not overlapping):
 // 16 to 8 bits rounds s / 256 half to even and keeps at most 127; 8 to 16 is s x 256.

@@ -4,6 +4,7 @@
 // length runs within the store's memory budget.
 
 #include "effects/EffectsCommon.h"
+#include "processing/Stretches.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/BlockListReader.h"
 #include "storage/BlockListWriter.h"
@@ -18,25 +19,31 @@ namespace processing {
 inline constexpr int32_t MapChunk = 1 << 16;
 
 // fn(int64_t firstIndex, int16_t* samples, int32_t count): firstIndex is the 0-based
-// position of samples[0] in the list; it rewrites the chunk in place.
+// position of samples[0] in the list; it rewrites the chunk in place. It may run on
+// several threads at once, on different stretches.
 template <class Fn>
-std::unique_ptr<BlockCarrBuffClass> SampleMap(const BlockCarrBuffClass& source, float share, Fn&& fn)
+std::unique_ptr<BlockCarrBuffClass> SampleMap(const BlockCarrBuffClass& source, float share, Fn&& fn,
+                                              int32_t stretchMinimum = StretchMinimum)
 {
-    effects::ProgressShare bar(share);
     const int32_t m = source.WaveINos;
-    BlockListReader reader(source);
-    BlockListWriter writer(source.Store());
-    std::vector<int16_t> buf(size_t(std::min(m, MapChunk)));
-    for (int32_t from = 1; from <= m;) {
-        const int32_t n = int32_t(std::min<int64_t>(MapChunk, int64_t(m) - from + 1));
-        reader.Read(from, from + n - 1, buf.data());
-        fn(int64_t(from) - 1, buf.data(), n);
-        writer.Append(buf.data(), n);
-        from += n;
-        bar.Set(from - 1, m);
-    }
-    bar.Finish();
-    return writer.Finish();
+    const auto stretch = [&source, &fn](int32_t from, int32_t to, float part) {
+        effects::ProgressShare bar(part);
+        const int32_t n0 = to - from + 1;
+        BlockListReader reader(source);
+        BlockListWriter writer(source.Store());
+        std::vector<int16_t> buf(size_t(std::max(std::min(n0, MapChunk), 0)));
+        for (int32_t at = from; at <= to;) {
+            const int32_t n = int32_t(std::min<int64_t>(MapChunk, int64_t(to) - at + 1));
+            reader.Read(at, at + n - 1, buf.data());
+            fn(int64_t(at) - 1, buf.data(), n);
+            writer.Append(buf.data(), n);
+            at += n;
+            bar.Set(at - from, n0);
+        }
+        bar.Finish();
+        return writer.Finish();
+    };
+    return InStretches(source.Store(), m, StretchCount(m, stretchMinimum), share, stretch);
 }
 
 } // namespace processing

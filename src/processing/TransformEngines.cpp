@@ -1,29 +1,35 @@
 #include "processing/TransformEngines.h"
 
 #include "processing/SampleMap.h"
+#include "processing/Stretches.h"
 #include "storage/SampleLimits.h"
 
 namespace processing {
 
-std::unique_ptr<BlockCarrBuffClass> ReverseSamples(const BlockCarrBuffClass& source, float share)
+std::unique_ptr<BlockCarrBuffClass> ReverseSamples(const BlockCarrBuffClass& source, float share, int32_t stretchMinimum)
 {
-    effects::ProgressShare bar(share);
     const int32_t m = source.WaveINos;
-    BlockListReader reader(source);
-    BlockListWriter writer(source.Store());
-    std::vector<int16_t> in(size_t(std::min(m, MapChunk))), out(in.size());
-    // Chunks from the end, each copied backwards into a second buffer: a reversed
-    // copy vectorises where the in-place swap does not.
-    for (int32_t to = m; to >= 1;) {
-        const int32_t n = std::min(MapChunk, to);
-        reader.Read(to - n + 1, to, in.data());
-        ReverseCopy(in.data(), out.data(), n);
-        writer.Append(out.data(), n);
-        to -= n;
-        bar.Set(m - to, m);
-    }
-    bar.Finish();
-    return writer.Finish();
+    // Output from..to is the source's m + 1 - to .. m + 1 - from backwards.
+    const auto stretch = [&source, m](int32_t from, int32_t to, float part) {
+        effects::ProgressShare bar(part);
+        const int32_t n0 = to - from + 1, first = m + 1 - to;
+        BlockListReader reader(source);
+        BlockListWriter writer(source.Store());
+        std::vector<int16_t> in(size_t(std::max(std::min(n0, MapChunk), 0))), out(in.size());
+        // Chunks from the end, each copied backwards into a second buffer: a reversed
+        // copy vectorises where the in-place swap does not.
+        for (int32_t last = m + 1 - from; last >= first;) {
+            const int32_t n = std::min(MapChunk, last - first + 1);
+            reader.Read(last - n + 1, last, in.data());
+            ReverseCopy(in.data(), out.data(), n);
+            writer.Append(out.data(), n);
+            last -= n;
+            bar.Set(m + 1 - from - last, n0);
+        }
+        bar.Finish();
+        return writer.Finish();
+    };
+    return InStretches(source.Store(), m, StretchCount(m, stretchMinimum), share, stretch);
 }
 
 std::unique_ptr<BlockCarrBuffClass> InvertSamples(const BlockCarrBuffClass& source, int32_t bits, float share)

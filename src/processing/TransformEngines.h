@@ -1,6 +1,7 @@
 #pragma once
 // The transform commands' sample math over one channel's block list.
 
+#include "processing/Stretches.h"
 #include "storage/BlockCarrBuffClass.h"
 
 #include <cstdint>
@@ -8,8 +9,9 @@
 
 namespace processing {
 
-// The list backwards.
-std::unique_ptr<BlockCarrBuffClass> ReverseSamples(const BlockCarrBuffClass& source, float share);
+// The list backwards; long lists in stretches at once (see SampleMap).
+std::unique_ptr<BlockCarrBuffClass> ReverseSamples(const BlockCarrBuffClass& source, float share,
+                                                   int32_t stretchMinimum = StretchMinimum);
 
 // y = -x; the lowest value, which has no positive partner, becomes the highest.
 std::unique_ptr<BlockCarrBuffClass> InvertSamples(const BlockCarrBuffClass& source, int32_t bits, float share);

@@ -2,6 +2,12 @@
 
 #include "storage/StorageServices.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace progress {
@@ -49,6 +55,103 @@ void Hide()
 
 bool Visible() { return t_lane || g_visible; }
 uint32_t BarColor() { return g_color; }
+
+void RunAtOnce(const std::vector<ProgressLaneWork>& works)
+{
+    const size_t n = works.size();
+    std::vector<std::unique_ptr<ProgressLane>> lanes;
+    for (const ProgressLaneWork& w : works)
+        lanes.push_back(std::make_unique<ProgressLane>(w.start));
+    const auto stopAll = [&] {
+        for (const auto& lane : lanes)
+            lane->Stop();
+    };
+    std::vector<std::exception_ptr> failures(n);
+    std::mutex mu;
+    std::condition_variable ended;
+    std::atomic<size_t> running = n;
+    std::vector<std::thread> threads;
+    threads.reserve(n);
+    // Every thread started is joined before anything leaves, a throw included.
+    struct Joiner {
+        std::vector<std::thread>& threads;
+        const std::function<void()> stop;
+        ~Joiner()
+        {
+            bool early = false;
+            for (const std::thread& t : threads)
+                early = early || t.joinable();
+            if (!early)
+                return;
+            stop();
+            for (std::thread& t : threads)
+                if (t.joinable())
+                    t.join();
+        }
+    } joiner{threads, stopAll};
+
+    for (size_t i = 0; i < n; ++i) {
+        try {
+            threads.emplace_back([&, i] {
+                {
+                    ProgressLane::Scope scope(*lanes[i]);
+                    try {
+                        works[i].work();
+                    } catch (...) {
+                        failures[i] = std::current_exception();
+                        stopAll();
+                    }
+                }
+                std::lock_guard lk(mu);
+                --running;
+                ended.notify_all();
+            });
+        } catch (...) {
+            running -= n - i;
+            stopAll();
+            throw;
+        }
+    }
+    // The bar is the first lane's start plus what every lane has done.
+    const auto bar = [&] {
+        float v = n > 0 ? works.front().start : Get();
+        for (const auto& lane : lanes)
+            v += lane->Value() - lane->Start();
+        return v;
+    };
+    float shown = Get();
+    const auto draw = [&] {
+        const float v = bar();
+        if (v != shown) {
+            Set(v);
+            shown = v;
+        }
+    };
+    {
+        std::unique_lock lk(mu);
+        while (running > 0) {
+            ended.wait_for(lk, std::chrono::milliseconds(20));
+            lk.unlock();
+            draw();
+            lk.lock();
+        }
+    }
+    for (std::thread& t : threads)
+        t.join();
+    draw();
+    // A stop is only the echo of another lane's failure.
+    for (const std::exception_ptr& failure : failures) {
+        if (!failure)
+            continue;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ProgressStopped&) {
+        }
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
 } // namespace progress
 
 void ProgressLane::Set(float v)

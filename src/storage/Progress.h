@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <vector>
 
 // Bar colours by kind of work (0x00BBGGRR).
 inline constexpr uint32_t ProgressColorRead = 25600;       // reading files, collecting ranges
@@ -56,6 +58,13 @@ private:
     std::atomic<bool> stop_{false};
 };
 
+// One piece of work for a thread of its own, owning `share` of the bar from `start`.
+struct ProgressLaneWork {
+    float start = 0;
+    float share = 0;
+    std::function<void()> work;
+};
+
 // Thrown into a lane's work when another thread's work failed.
 struct ProgressStopped : std::exception {
     const char* what() const noexcept override { return "stopped: another part of the command failed"; }
@@ -70,6 +79,13 @@ float Get();
 void Hide();
 bool Visible();
 uint32_t BarColor();
+
+// Runs the works at once, each on a thread of its own with its own lane, while the
+// calling thread only draws the bar (the lanes' progress summed, through its own
+// Set, so a lane's thread may call it in turn) until all have ended. A failure
+// stops the others at their next report; once all have ended, the first failure in
+// the works' order that was not such a stop is thrown here.
+void RunAtOnce(const std::vector<ProgressLaneWork>& works);
 
 // Shows the indicator for the life of a scope.
 class Scope {
