@@ -43,7 +43,7 @@ std::unique_ptr<BlockCarrBuffClass> MapOne(const BlockCarrBuffClass& source, flo
         return writer.Finish();
     };
     return processing::InStretches(source.Store(), source.WaveINos,
-                                   processing::StretchCount(source.WaveINos, stretchMinimum), share, stretch);
+                                   processing::StretchCount(source.Store(), source.WaveINos, stretchMinimum), share, stretch);
 }
 
 // The same over two lists read together.

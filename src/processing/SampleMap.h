@@ -43,7 +43,7 @@ std::unique_ptr<BlockCarrBuffClass> SampleMap(const BlockCarrBuffClass& source, 
         bar.Finish();
         return writer.Finish();
     };
-    return InStretches(source.Store(), m, StretchCount(m, stretchMinimum), share, stretch);
+    return InStretches(source.Store(), m, StretchCount(source.Store(), m, stretchMinimum), share, stretch);
 }
 
 } // namespace processing

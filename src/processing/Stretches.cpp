@@ -9,12 +9,14 @@
 
 namespace processing {
 
-int32_t StretchCount(int64_t m, int32_t minimum)
+int32_t StretchCount(const WaveBlockMod& store, int64_t m, int32_t minimum)
 {
     const int64_t threads = std::max<int64_t>(std::thread::hardware_concurrency(), 1);
     const int64_t byMachine = std::clamp<int64_t>(threads / 4, 1, 4);
     const int64_t byLength = std::max<int64_t>(m / std::max(minimum, 1), 1);
-    return int32_t(std::min(byMachine, byLength));
+    const int64_t blockBytes = 2 * int64_t(std::max(store.BlockSize(), 1));
+    const int64_t byMemory = std::max<int64_t>(store.MemorySizeToUse() / (2 * 2 * blockBytes), 1);
+    return int32_t(std::min({byMachine, byLength, byMemory}));
 }
 
 std::unique_ptr<BlockCarrBuffClass> InStretches(WaveBlockMod& store, int32_t m, int32_t parts, float share,

@@ -22,8 +22,10 @@ using StretchMaker =
 inline constexpr int32_t StretchMinimum = 1 << 21;
 
 // How many stretches m samples split into: up to a quarter of the machine's threads
-// (the two channels already run at once), at most 4, each at least `minimum` long.
-int32_t StretchCount(int64_t m, int32_t minimum = StretchMinimum);
+// (the two channels already run at once), at most 4, each at least `minimum` long,
+// and no more than the store's budget holds while every thread of both channels has
+// a block in the making and another being written out.
+int32_t StretchCount(const WaveBlockMod& store, int64_t m, int32_t minimum = StretchMinimum);
 
 // Positions 1..m in `parts` stretches run at once on `share` of the bar; one part
 // runs make(1, m, share) here.

@@ -29,7 +29,7 @@ std::unique_ptr<BlockCarrBuffClass> ReverseSamples(const BlockCarrBuffClass& sou
         bar.Finish();
         return writer.Finish();
     };
-    return InStretches(source.Store(), m, StretchCount(m, stretchMinimum), share, stretch);
+    return InStretches(source.Store(), m, StretchCount(source.Store(), m, stretchMinimum), share, stretch);
 }
 
 std::unique_ptr<BlockCarrBuffClass> InvertSamples(const BlockCarrBuffClass& source, int32_t bits, float share)

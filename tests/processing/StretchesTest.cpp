@@ -111,16 +111,23 @@ TEST_F(Stretches, EachMapGivesTheOnePassSamplesForEverySplit)
     }
 }
 
-TEST_F(Stretches, TheCountFollowsTheLengthAndStaysWithinTheMachine)
+TEST_F(Stretches, TheCountFollowsTheLengthTheMachineAndTheBudget)
 {
-    EXPECT_EQ(processing::StretchCount(0), 1);
-    EXPECT_EQ(processing::StretchCount(processing::StretchMinimum - 1), 1);
+    TempStore roomy(1 << 16, int64_t(1) << 30);
+    EXPECT_EQ(processing::StretchCount(roomy.store, 0), 1);
+    EXPECT_EQ(processing::StretchCount(roomy.store, processing::StretchMinimum - 1), 1);
     for (int64_t m : {int64_t(1) << 22, int64_t(1) << 26, int64_t(1) << 30}) {
-        const int32_t c = processing::StretchCount(m);
+        const int32_t c = processing::StretchCount(roomy.store, m);
         EXPECT_GE(c, 1);
         EXPECT_LE(c, 4);
         EXPECT_LE(int64_t(c) * processing::StretchMinimum, std::max<int64_t>(m, processing::StretchMinimum));
     }
+    // A budget of 12 blocks: both channels' threads, each with two blocks in hand, fit
+    // three stretches a channel at most; of 7 blocks, one.
+    TempStore twelve(1 << 16, 12 * 2 * (1 << 16));
+    EXPECT_LE(processing::StretchCount(twelve.store, int64_t(1) << 30, 1 << 16), 3);
+    TempStore seven(1 << 16, 7 * 2 * (1 << 16));
+    EXPECT_EQ(processing::StretchCount(seven.store, int64_t(1) << 30, 1 << 16), 1);
 }
 
 // One stretch failing half-way (the store, or the work itself): the others are
