@@ -101,9 +101,12 @@ void BlockListWriter::blockEnd()
         int32_t block;
         ~Unhold() { store->BlockUnhold(block); }
     } unhold{store_, b};
-    if (gathered_ < blockSize_)
-        store_->BlockShortenHeld(b, gathered_);
-    gathered_ = 0;
+    const int32_t n = std::exchange(gathered_, 0);
+    if (n < blockSize_)
+        store_->BlockShortenHeld(b, n);
+    // The budget is checked again as the block is done, where a block used to be made:
+    // a store that can no longer move blocks out fails here, not only at the next block.
+    store_->MemoryLimitCheck();
 }
 
 std::unique_ptr<BlockCarrBuffClass> BlockListWriter::Finish()
