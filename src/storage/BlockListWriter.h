@@ -8,7 +8,7 @@
 // samples of its own.
 //
 // Blocks the caller makes (silence, or a region of a file) may go between the
-// samples; each cuts the gathered samples short.
+// samples; each cuts the block being filled short.
 //
 // Finish hands over the list (the last block shorter). A writer ended without
 // finishing, or after a call threw, releases every block it made.

@@ -197,8 +197,9 @@ public:
     // until BlockUnhold (called exactly when Samples is set).
     BlockView BlockHold(int32_t block);
     void BlockUnhold(int32_t block);
-    // A new memory block of length zeros, held as by BlockHold, after the budget
-    // check; its samples may be written through the pointer until BlockUnhold.
+    // A new memory block of length zeros, held as by BlockHold. Room is made for it
+    // before its memory is taken, and the budget checked again after; its samples
+    // may be written through the pointer until BlockUnhold.
     int16_t* BlockCreateHeld(int32_t length, int32_t* block);
     // A held block's samples swapped with samples, of the same length.
     void BlockSwapHeldSamples(int32_t block, std::vector<int16_t>& samples);
