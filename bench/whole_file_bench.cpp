@@ -2,9 +2,10 @@
 // noise made by sox, opened in place), in one editor process set up by the program's
 // own start-up steps: its settings, memory budget (and so block size), work folder,
 // progress window and command frame (offscreen platform). Each command is timed from
-// the menu call until it has returned, the progress window is hidden and the editor
-// is idle (no event left to handle, no timer the command started still running, no
-// helper thread it started still alive), then undone the same way; each run beside
+// the menu call until it has returned with the progress window hidden, and on until
+// the editor is idle (no event left to handle, no timer the command started still
+// running, no helper thread it started still alive), then undone the same way, the
+// Undo call's own time on the interface thread apart; each run beside
 // sox doing the same on the same file, interleaved, medians of the rounds. Also the
 // floor of copying the source with dd. Run by hand, never from ctest:
 //
@@ -218,9 +219,16 @@ std::set<std::string> waitedOn; // timers the idle wait saw running
 
 // Runs the event loop until the editor is idle; returns when it last did anything
 // (at least `from`). A timer of the command's that is still running after 20 s with
-// nothing else to do is taken for a background one and noted.
-Clock::time_point waitIdle(const Baseline& before, Clock::time_point from)
+// nothing else to do is taken for a background one and noted. barGone, when given,
+// gets the first moment (at least `from`) the progress window was seen hidden.
+Clock::time_point waitIdle(const Baseline& before, Clock::time_point from, Clock::time_point* barGone = nullptr)
 {
+    auto barShown = [] { return progress::Visible() || ProgressFrm::Instance()->isVisible(); };
+    bool barSeenGone = false;
+    if (barGone && !barShown()) {
+        *barGone = from;
+        barSeenGone = true;
+    }
     app->ignored.clear();
     for (QTimer* t : before.timers)
         app->ignored.insert(t);
@@ -233,9 +241,17 @@ Clock::time_point waitIdle(const Baseline& before, Clock::time_point from)
         const auto now = Clock::now();
         if (app->events != e0) {
             last = now;
+            if (barGone && !barSeenGone && !barShown()) {
+                *barGone = now;
+                barSeenGone = true;
+            }
             continue;
         }
-        bool busy = progress::Visible() || ProgressFrm::Instance()->isVisible();
+        bool busy = barShown();
+        if (barGone && !barSeenGone && !busy) {
+            *barGone = now;
+            barSeenGone = true;
+        }
         for (const std::string& t : helperThreads())
             if (!before.threads.contains(t))
                 busy = true;
@@ -392,7 +408,7 @@ std::vector<Command> commands(int64_t frames)
 // ---------------------------------------------------------------- one round
 
 struct EditorRun {
-    double wall = 0, cpu = 0, hwmMB = 0, startMB = 0, returnedAfter = 0;
+    double wall = 0, cpu = 0, hwmMB = 0, startMB = 0, returnedAfter = 0, barGoneAfter = 0;
 };
 
 MotherFrm* mainWindow = nullptr;
@@ -427,10 +443,12 @@ EditorRun click(const QString& item, const std::function<void()>& prepare)
     a->trigger();
     const auto returned = Clock::now();
     answerTimer->stop();
-    const auto idle = waitIdle(before, returned);
+    Clock::time_point barGone = returned;
+    const auto idle = waitIdle(before, returned, &barGone);
     r.cpu = selfCpu() - cpu0;
     r.wall = secondsSince(t0, idle);
     r.returnedAfter = secondsSince(t0, returned);
+    r.barGoneAfter = secondsSince(t0, barGone);
     // The kernel's RSS counters lag by a few pages per thread: the peak is at least the start.
     r.hwmMB = std::max(double(bench::statusKb("VmHWM:")) / 1024.0, r.startMB);
     return r;
@@ -438,7 +456,8 @@ EditorRun click(const QString& item, const std::function<void()>& prepare)
 
 struct Row {
     const Command* c = nullptr;
-    std::vector<double> wall, cpu, hwm, rss0, soxWall, soxCpu, undoWall, undoCpu, undoHwm, undoRss0, tail;
+    std::vector<double> wall, bar, cpu, hwm, rss0, soxWall, soxCpu, undoWall, undoBar, undoCall, undoCpu, undoHwm,
+        undoRss0, tail;
 };
 
 void runRound(const Command& c, Row& row, const QString& wav, const std::string& in, const std::string& out)
@@ -460,6 +479,7 @@ void runRound(const Command& c, Row& row, const QString& wav, const std::string&
     if (doc.UndoCount() == undoBefore || doc.UndoNameNewest() != c.undoName)
         throw std::runtime_error(std::string(c.name) + " left the undo step '" + doc.UndoNameNewest().toStdString() + "'");
     row.wall.push_back(e.wall);
+    row.bar.push_back(e.barGoneAfter);
     row.cpu.push_back(e.cpu);
     row.hwm.push_back(e.hwmMB);
     row.rss0.push_back(e.startMB);
@@ -473,6 +493,8 @@ void runRound(const Command& c, Row& row, const QString& wav, const std::string&
         || doc.WavFmtFreq != rate)
         throw std::runtime_error(std::string("Undo of ") + c.name + " did not give the document back");
     row.undoWall.push_back(u.wall);
+    row.undoBar.push_back(u.barGoneAfter);
+    row.undoCall.push_back(u.returnedAfter);
     row.undoCpu.push_back(u.cpu);
     row.undoHwm.push_back(u.hwmMB);
     row.undoRss0.push_back(u.startMB);
@@ -612,8 +634,9 @@ void run()
     const double floor = bench::median(copyWall);
     std::printf("copy floor: dd bs=1M conv=fsync %.2f s (without fsync %.2f s)\n\n", floor,
                 bench::median(copyNoSync));
-    std::printf("%-22s %8s %7s %6s | %8s %7s | %7s %8s | %7s %6s %9s | %s\n", "command", "editor s", "cpu s",
-                "tail s", "sox s", "cpu s", "ed/sox", "ed/copy", "RSS0 MB", "HWM MB", "budget+64", "sox effects");
+    std::printf("%-22s %8s %8s %7s %6s | %8s %7s | %7s %8s | %7s %6s %9s | %s\n", "command", "to bar s", "idle s",
+                "cpu s", "tail s", "sox s", "cpu s", "ed/sox", "ed/copy", "RSS0 MB", "HWM MB", "budget+64",
+                "sox effects");
     std::fflush(stdout);
 
     for (int r = 0; r < reps; ++r)
@@ -622,25 +645,31 @@ void run()
 
     using bench::median;
     for (const Row& row : rows) {
-        const double ed = median(row.wall), sx = median(row.soxWall);
+        const double ed = median(row.bar), sx = median(row.soxWall);
         const double hwm = *std::max_element(row.hwm.begin(), row.hwm.end());
         char ratio[32];
         std::snprintf(ratio, sizeof ratio, row.c->indicative ? "~%.2f" : "%.2f", ed / sx);
-        std::printf("%-22s %8.2f %7.2f %6.2f | %8.2f %7.2f | %7s %8.2f | %7.0f %6.0f %6.0f %2s | %s\n", row.c->name,
-                    ed, median(row.cpu), median(row.tail), sx, median(row.soxCpu), ratio, ed / floor,
-                    median(row.rss0), hwm, limitMB, hwm <= limitMB ? "ok" : "!!", soxText(*row.c).c_str());
+        std::printf("%-22s %8.2f %8.2f %7.2f %6.2f | %8.2f %7.2f | %7s %8.2f | %7.0f %6.0f %6.0f %2s | %s\n",
+                    row.c->name, ed, median(row.wall), median(row.cpu), median(row.tail), sx, median(row.soxCpu),
+                    ratio, ed / floor, median(row.rss0), hwm, limitMB, hwm <= limitMB ? "ok" : "!!",
+                    soxText(*row.c).c_str());
     }
-    std::printf("\n%-22s %8s %7s | %7s %6s %9s\n", "Undo of", "wall s", "cpu s", "RSS0 MB", "HWM MB", "budget+64");
+    std::printf("\n%-22s %8s %8s %8s %7s | %7s %6s %9s\n", "Undo of", "call ms", "to bar s", "idle s", "cpu s",
+                "RSS0 MB", "HWM MB", "budget+64");
     for (const Row& row : rows) {
         const double hwm = *std::max_element(row.undoHwm.begin(), row.undoHwm.end());
-        std::printf("%-22s %8.2f %7.2f | %7.0f %6.0f %6.0f %2s\n", row.c->name, median(row.undoWall),
-                    median(row.undoCpu), median(row.undoRss0), hwm, limitMB, hwm <= limitMB ? "ok" : "!!");
+        std::printf("%-22s %8.1f %8.2f %8.2f %7.2f | %7.0f %6.0f %6.0f %2s\n", row.c->name,
+                    1000 * median(row.undoCall), median(row.undoBar), median(row.undoWall), median(row.undoCpu),
+                    median(row.undoRss0), hwm, limitMB, hwm <= limitMB ? "ok" : "!!");
     }
     std::printf(
-        "\neditor s: menu call to idle (command returned, progress window hidden, no event, timer or helper\n"
-        "thread of the command left); tail s: the part after the call returned; cpu s: the process's user+sys\n"
-        "(sox's from wait4). RSS0: the editor's VmRSS as the command starts; HWM: its VmHWM during the\n"
-        "command (reset before it), the highest round; !! marks one above budget + 64 MB.\n"
+        "\nto bar s: menu call until the call has returned and the progress window is hidden; idle s: menu\n"
+        "call to idle (that, and no event, timer or helper thread of the command left); tail s: the part of\n"
+        "idle s after the call returned; cpu s: the process's user+sys to idle (sox's from wait4). ed/sox and\n"
+        "ed/copy divide to bar s by sox's wall time and by the copy floor. Undo: call ms is the Undo menu call\n"
+        "itself on the interface thread (call to return), the rest as above. RSS0: the editor's VmRSS as the\n"
+        "command starts; HWM: its VmHWM during the command (reset before it), the highest round; !! marks one\n"
+        "above budget + 64 MB.\n"
         "~ marks an indicative ratio, sox doing other work: its rate is a band-limited resampler (the editor\n"
         "interpolates, no anti-alias filter), its reverb another algorithm, its equalizer eight biquads (the\n"
         "editor splits bands with moving averages). sox runs with -D: the editor rounds without dither.\n");

@@ -13,6 +13,9 @@ BlockListWriter::BlockListWriter(WaveBlockMod& store)
 
 BlockListWriter::~BlockListWriter()
 {
+    // Releasing a held block would wait for it.
+    if (filling_ != 0)
+        store_->BlockUnhold(filling_);
     for (int32_t b : blocks_)
         store_->BlockRelease(b);
     try {
@@ -36,17 +39,17 @@ void BlockListWriter::Append(const int16_t* samples, int32_t count)
     if (length_ + count > std::numeric_limits<int32_t>::max())
         throw std::length_error("a block list longer than a position can count");
     spent_ = true; // until the samples are all in
-    if (gather_.empty())
-        gather_.resize(size_t(blockSize_));
     while (count > 0) {
+        if (filling_ == 0)
+            blockStart();
         const int32_t n = std::min(count, blockSize_ - gathered_);
-        std::copy_n(samples, n, gather_.data() + gathered_);
+        std::copy_n(samples, n, fill_ + gathered_);
         gathered_ += n;
         length_ += n;
         samples += n;
         count -= n;
         if (gathered_ == blockSize_)
-            blockMake(blockSize_);
+            blockEnd();
     }
     spent_ = false;
 }
@@ -67,9 +70,9 @@ void BlockListWriter::AppendBlock(int32_t block)
     if (length_ + len > std::numeric_limits<int32_t>::max())
         throw std::length_error("a block list longer than a position can count");
     spent_ = true; // until the block is in
-    blocks_.reserve(blocks_.size() + 2);
-    if (gathered_ > 0)
-        blockMake(gathered_);
+    blocks_.reserve(blocks_.size() + 1);
+    if (filling_ != 0)
+        blockEnd();
     store_->BlockSetWavPos(block, int32_t(length_ + 1));
     blocks_.push_back(block);
     owned.block = 0;
@@ -77,26 +80,33 @@ void BlockListWriter::AppendBlock(int32_t block)
     spent_ = false;
 }
 
-void BlockListWriter::blockMake(int32_t n)
+void BlockListWriter::blockStart()
 {
     blocks_.reserve(blocks_.size() + 1); // so the block is never made and then lost
     int32_t b = 0;
-    // Held until its samples are in: no budget check, on this thread or another,
-    // moves it to a file half written.
-    int16_t* samples = store_->BlockCreateHeld(n, &b);
+    fill_ = store_->BlockCreateHeld(blockSize_, &b);
     blocks_.push_back(b);
+    filling_ = b;
+    gathered_ = 0;
+    store_->BlockSetWavPos(b, int32_t(length_ + 1));
+}
+
+void BlockListWriter::blockEnd()
+{
+    const int32_t b = std::exchange(filling_, 0);
+    fill_ = nullptr;
     // Let go whatever happens: releasing a held block waits for it.
     struct Unhold {
         WaveBlockMod* store;
         int32_t block;
         ~Unhold() { store->BlockUnhold(block); }
     } unhold{store_, b};
-    if (n == blockSize_)
-        store_->BlockSwapHeldSamples(b, gather_); // the block's fresh samples gather the next block
-    else
-        std::copy_n(gather_.data(), n, samples);
-    store_->BlockSetWavPos(b, int32_t(length_ - gathered_ + 1));
-    gathered_ = 0;
+    const int32_t n = std::exchange(gathered_, 0);
+    if (n < blockSize_)
+        store_->BlockShortenHeld(b, n);
+    // The budget is checked again as the block is done, where a block used to be made:
+    // a store that can no longer move blocks out fails here, not only at the next block.
+    store_->MemoryLimitCheck();
 }
 
 std::unique_ptr<BlockCarrBuffClass> BlockListWriter::Finish()
@@ -111,8 +121,7 @@ std::vector<int32_t> BlockListWriter::FinishBlocks()
 {
     usable();
     spent_ = true;
-    if (gathered_ > 0)
-        blockMake(gathered_);
-    std::vector<int16_t>().swap(gather_);
+    if (filling_ != 0)
+        blockEnd();
     return std::exchange(blocks_, {});
 }

@@ -1,20 +1,19 @@
 #pragma once
-// Builds a new block list from samples appended chunk after chunk. Samples gather
-// in one block's worth of memory of the writer's own; each full block becomes a
-// memory block of the store's BlockSize through the store's block creation, so
-// the budget check moves older blocks to temporary files as it demands. Writing
-// any length thus keeps the memory in use within the budget plus the block being
-// gathered (and the one just made).
+// Builds a new block list from samples appended chunk after chunk. Each block of
+// the store's BlockSize is made (through the store's block creation, so the budget
+// check moves older blocks to temporary files as it demands) before its first
+// sample goes in, and filled where it lies, held so no budget check moves it to a
+// file half filled. The budget thus counts the block being filled: writing any
+// length keeps the memory in use within the budget, and the writer holds no
+// samples of its own.
 //
 // Blocks the caller makes (silence, or a region of a file) may go between the
-// samples; each cuts the gathered samples short.
+// samples; each cuts the block being filled short.
 //
 // Finish hands over the list (the last block shorter). A writer ended without
 // finishing, or after a call threw, releases every block it made.
 //
-// Two writers (and readers) of one store may run on two threads at once; a block
-// is held while its samples go in, so no budget check moves it to a file half
-// filled.
+// Two writers (and readers) of one store may run on two threads at once.
 
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/WaveBlockMod.h"
@@ -40,8 +39,9 @@ public:
     void AppendBlock(int32_t block);
     // Samples appended so far.
     int32_t Length() const { return int32_t(length_); }
-    // Bytes of samples held by the writer itself, outside the store's MemoryUsed.
-    int64_t BytesHeld() const { return 2 * int64_t(gather_.capacity()); }
+    // Bytes of samples held by the writer itself, outside the store's MemoryUsed:
+    // none, the block being filled is the store's.
+    int64_t BytesHeld() const { return 0; }
     // The list of everything appended (empty when nothing was); the writer is then spent.
     std::unique_ptr<BlockCarrBuffClass> Finish();
     // The same as block numbers, in order, tiling 1..Length(); the caller owns them.
@@ -49,14 +49,17 @@ public:
 
 private:
     void usable() const;
-    // Makes a store block of the first n gathered samples and appends it to blocks_.
-    void blockMake(int32_t n);
+    // A new held block of BlockSize at the end of blocks_, to be filled.
+    void blockStart();
+    // The block being filled cut to the samples in it and let go.
+    void blockEnd();
 
     WaveBlockMod* store_;
     int32_t blockSize_;
     std::vector<int32_t> blocks_; // made so far, in order; the writer's until Finish
-    std::vector<int16_t> gather_; // BlockSize samples once the first are appended
-    int32_t gathered_ = 0;
+    int32_t filling_ = 0;         // the held block being filled (the last of blocks_), or 0
+    int16_t* fill_ = nullptr;     // its samples
+    int32_t gathered_ = 0;        // samples in it so far
     int64_t length_ = 0;
     bool spent_ = false; // finished, or a call threw
 };

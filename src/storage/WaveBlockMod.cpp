@@ -157,6 +157,27 @@ void WaveBlockMod::BlockSwapHeldSamples(int32_t block, std::vector<int16_t>& sam
     r.Samples.swap(samples);
 }
 
+void WaveBlockMod::BlockShortenHeld(int32_t block, int32_t length)
+{
+    Lock lk(mu_);
+    BlockRecord& r = BlockMutable(block);
+    if (pins_[size_t(block)] == 0 || r.Type != BlkMem || length < 1 || length > r.Len)
+        throw std::logic_error("a block shortened that is not a held memory block of that length or more");
+    if (length == r.Len)
+        return;
+    const int16_t* from = r.Samples.data();
+    lk.unlock();
+    // Copied outside the lock: a held block's samples stay where they are.
+    std::vector<int16_t> kept(from, from + length);
+    lk.lock();
+    BlockRecord& held = blocks_[size_t(block)];
+    memoryUsed_ -= 2 * int64_t(held.Len - length);
+    held.Len = length;
+    held.Samples.swap(kept);
+    lk.unlock();
+    // kept, the old samples, is freed here, outside the lock.
+}
+
 void WaveBlockMod::BlockSetWavPos(int32_t block, int32_t wavPos)
 {
     Lock lk(mu_);
@@ -242,6 +263,9 @@ int16_t* WaveBlockMod::createMem(int32_t length, bool held, int32_t* block)
 
 int16_t* WaveBlockMod::BlockCreateHeld(int32_t length, int32_t* block)
 {
+    // Room first, so the block's memory comes in after the memory of the blocks it
+    // moves to files has gone, not beside it.
+    makeRoom(2 * int64_t(std::max(length, 0)));
     int32_t n = 0;
     int16_t* samples = createMem(length, true, &n);
     try {
@@ -792,15 +816,18 @@ int32_t WaveBlockMod::evictableLocked() const
     return 0;
 }
 
-void WaveBlockMod::MemoryLimitCheck()
+void WaveBlockMod::MemoryLimitCheck() { makeRoom(0); }
+
+void WaveBlockMod::makeRoom(int64_t incoming)
 {
     // A thread that adds to the budget checks after its own addition, so a stale
     // read here only skips work another check will do.
-    if (memoryUsed_.load(std::memory_order_relaxed) <= memorySizeToUse_)
+    const size_t coming = incoming > 0 ? 1 : 0;
+    if (memoryUsed_.load(std::memory_order_relaxed) + incoming <= memorySizeToUse_)
         return;
     std::vector<std::vector<int16_t>> freed; // freed once the lock is let go
     Lock lk(mu_);
-    if (memoryUsed_ <= memorySizeToUse_)
+    if (memoryUsed_ + incoming <= memorySizeToUse_)
         return;
     if (++memoryRecountTick_ >= 100) {
         memoryRecountTick_ = 0;
@@ -809,7 +836,7 @@ void WaveBlockMod::MemoryLimitCheck()
             sum += 2 * int64_t(blocks_[size_t(-negBlock)].Len);
         memoryUsed_ = sum;
     }
-    while (resident_.size() >= 5) {
+    while (resident_.size() + coming >= 5) {
         const int32_t victim = evictableLocked();
         if (victim == 0)
             break;
@@ -821,7 +848,7 @@ void WaveBlockMod::MemoryLimitCheck()
         }
         freed.emplace_back();
         dropSamplesLocked(victim, freed.back());
-        if (resident_.size() < 5 || memoryUsed_ < memorySizeToUse_)
+        if (resident_.size() + coming < 5 || memoryUsed_ + incoming < memorySizeToUse_)
             break;
     }
     lk.unlock();

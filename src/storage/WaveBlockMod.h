@@ -197,11 +197,15 @@ public:
     // until BlockUnhold (called exactly when Samples is set).
     BlockView BlockHold(int32_t block);
     void BlockUnhold(int32_t block);
-    // A new memory block of length zeros, held as by BlockHold, after the budget
-    // check; its samples may be written through the pointer until BlockUnhold.
+    // A new memory block of length zeros, held as by BlockHold. Room is made for it
+    // before its memory is taken, and the budget checked again after; its samples
+    // may be written through the pointer until BlockUnhold.
     int16_t* BlockCreateHeld(int32_t length, int32_t* block);
     // A held block's samples swapped with samples, of the same length.
     void BlockSwapHeldSamples(int32_t block, std::vector<int16_t>& samples);
+    // A held memory block cut to its first length samples (1 .. Len), the rest of its
+    // memory given back. Its samples move, so the caller's pointer to them is spent.
+    void BlockShortenHeld(int32_t block, int32_t length);
     void BlockSetWavPos(int32_t block, int32_t wavPos);
     // count samples of a temporary file entry from its 1-based byte filePos.
     void TmpRead(int32_t entry, int64_t filePos, int16_t* out, int64_t count);
@@ -305,6 +309,9 @@ private:
     int32_t spareFreeRecord();
     // A new memory block of length zeros, held when asked; its samples.
     int16_t* createMem(int32_t length, bool held, int32_t* block);
+    // The budget check as if a resident block of incoming bytes (when above 0) were
+    // already counted: moves the least recent blocks to files until it fits.
+    void makeRoom(int64_t incoming);
     // The first resident block the budget may move to a file, least recent first; 0 when none.
     int32_t evictableLocked() const;
     // BlkMem to BlkMemFile: its samples written to a new temporary file with the lock let go.

@@ -16,6 +16,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -92,11 +93,22 @@ void WaveBlockMod::writeTmpFile(const QString& name, const int16_t* samples, int
     const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         fail(QStringLiteral("Could not open block file"), name);
-    std::vector<int16_t> le(samples, samples + count);
-    for (int16_t& v : le)
-        v = qToLittleEndian(v);
     try {
-        PwriteAll(fd, le.data(), 2 * count, 0, name);
+        if constexpr (std::endian::native == std::endian::little) {
+            PwriteAll(fd, samples, 2 * count, 0, name);
+        } else {
+            // Converted a piece at a time: a copy of the whole block would lie beside
+            // the budget while the budget moves the block out.
+            constexpr int64_t Piece = int64_t(1) << 16;
+            std::vector<int16_t> le(size_t(std::min(count, Piece)));
+            for (int64_t done = 0; done < count;) {
+                const int64_t n = std::min(Piece, count - done);
+                for (int64_t k = 0; k < n; ++k)
+                    le[size_t(k)] = qToLittleEndian(samples[done + k]);
+                PwriteAll(fd, le.data(), 2 * n, 2 * done, name);
+                done += n;
+            }
+        }
     } catch (...) {
         ::close(fd);
         throw;

@@ -190,4 +190,47 @@ TEST(BlockListWriter, BlocksOfTheCallerGoBetweenTheSamples)
     EXPECT_EQ(s.CheckConsistency(true), std::string());
 }
 
+// The block being filled is the store's from its first sample: the budget counts it
+// whole at once and moves older blocks to files for it, so what the store holds and
+// what the writer holds beside it together stay within the budget, for blocks filled
+// by chunks smaller, equal and larger than a block, and cut short by a block of the
+// caller's. The list read back is what went in.
+TEST(BlockListWriter, TheBlockBeingFilledCountsInTheBudget)
+{
+    constexpr int32_t Block = 100;
+    constexpr int64_t Budget = 2 * Block * 6 + 1;
+    for (const int chunk : {1, 37, Block, 3 * Block + 7}) {
+        SCOPED_TRACE(chunk);
+        TempStore t(Block, Budget);
+        WaveBlockMod& s = t.store;
+        Samples want;
+        BlockListWriter w(s);
+        w.Append(nullptr, 0);
+        EXPECT_EQ(s.MemoryUsed(), 0) << "nothing appended, no block made";
+        int16_t v = 0;
+        for (int k = 0; want.size() < size_t(Block) * 20; ++k) {
+            Samples c(static_cast<size_t>(chunk));
+            for (int16_t& x : c)
+                x = v += 7;
+            w.Append(c.data(), chunk);
+            want.insert(want.end(), c.begin(), c.end());
+            if (k == 0) {
+                EXPECT_EQ(s.MemoryUsed(), 2 * int64_t(Block) * ((chunk + Block - 1) / Block))
+                    << "a block is counted whole from its first sample";
+            }
+            ASSERT_LE(s.MemoryUsed() + w.BytesHeld(), Budget) << "after " << want.size();
+            if (k == 7) {
+                w.AppendBlock(s.BlockCreate(9, BlkSilence));
+                want.insert(want.end(), 9, 0);
+                ASSERT_LE(s.MemoryUsed() + w.BytesHeld(), Budget);
+            }
+        }
+        auto list = w.Finish();
+        EXPECT_EQ(list->CheckTiling(), std::string());
+        EXPECT_EQ(ListSamples(*list), want);
+        EXPECT_EQ(s.CheckConsistency(true), std::string());
+        EXPECT_LE(s.MemoryUsed(), Budget);
+    }
+}
+
 } // namespace

@@ -486,6 +486,53 @@ TEST(BlockStoreThreads, StereoEngineOnTwoThreadsMatchesOneThread)
     }
 }
 
+// The two channels' engines on two threads at once: each block being filled is
+// counted in the budget and room is made for it before its memory comes in, so what
+// the store and both writers hold never passes the budget by more than the one block
+// the other thread may have made between its room and its own check; once both have
+// finished, not at all.
+TEST(BlockStoreThreads, TwoEnginesStayWithinTheBudgetAndOneBlock)
+{
+    StereoDoc d;
+    WaveBlockMod& s = d.t.store;
+    const int64_t budget = s.MemorySizeToUse();
+    const int64_t block = 2 * int64_t(s.BlockSize());
+    for (int repeat = 0; repeat < 5; ++repeat) {
+        std::atomic<int64_t> peak{0};
+        std::unique_ptr<BlockListWriter> w[2];
+        for (auto& x : w)
+            x = std::make_unique<BlockListWriter>(s);
+        std::unique_ptr<BlockCarrBuffClass> out[2];
+        auto engine = [&](int c) {
+            BlockListReader r(*d.list[c]);
+            Samples chunk;
+            for (int pos = 1, k = 0; pos <= r.Length(); ++k) {
+                const int n = std::min(1 + (k * 53 + c * 11) % 140, r.Length() - pos + 1);
+                chunk.resize(size_t(n));
+                r.Read(pos, pos + n - 1, chunk.data());
+                for (int16_t& v : chunk)
+                    v = engineSample(v);
+                w[c]->Append(chunk.data(), n);
+                pos += n;
+                const int64_t held = s.MemoryUsed() + w[0]->BytesHeld() + w[1]->BytesHeld();
+                for (int64_t p = peak.load(); held > p && !peak.compare_exchange_weak(p, held);) {
+                }
+            }
+            out[c] = w[c]->Finish();
+        };
+        OnTwoThreads([&] { engine(0); }, [&] { engine(1); });
+        EXPECT_LE(peak.load(), budget + block);
+        EXPECT_LE(s.MemoryUsed(), budget);
+        ASSERT_EQ(s.CheckConsistency(true), std::string());
+        for (int c = 0; c < 2; ++c) {
+            Samples want(d.ch[c].size());
+            std::transform(d.ch[c].begin(), d.ch[c].end(), want.begin(), engineSample);
+            EXPECT_EQ(ListSamples(*out[c]), want) << c;
+        }
+    }
+    EXPECT_EQ(OrphanFiles(d.t), QStringList());
+}
+
 // A source cut short under one channel's engine: that thread ends with the read's
 // error, the other channel's result is whole, the entry is marked short once, and
 // releasing both leaves the store as it was.

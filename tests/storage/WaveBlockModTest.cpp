@@ -904,3 +904,35 @@ TEST(Blocks, DeferredSampleFreesLeaveTheOtherBlocksIntact)
 }
 
 } // namespace
+
+namespace {
+
+// A held block cut short keeps its first samples, gives the rest back to the budget
+// at once, and stays held; a cut that is not one (a block not held, a length of 0
+// or past the end) is refused and changes nothing.
+TEST(Memory, AHeldBlockCutShortKeepsItsFirstSamples)
+{
+    TempStore t(16, int64_t(1) << 20);
+    WaveBlockMod& s = t.store;
+    int32_t b = 0;
+    int16_t* p = s.BlockCreateHeld(16, &b);
+    for (int i = 0; i < 16; ++i)
+        p[i] = int16_t(i * 3 - 20);
+    EXPECT_THROW(s.BlockShortenHeld(b, 0), std::logic_error);
+    EXPECT_THROW(s.BlockShortenHeld(b, 17), std::logic_error);
+    EXPECT_EQ(s.MemoryUsed(), 32);
+    s.BlockShortenHeld(b, 16); // its whole length: nothing to do
+    s.BlockShortenHeld(b, 5);
+    EXPECT_EQ(s.MemoryUsed(), 10);
+    EXPECT_EQ(s.Block(b).Len, 5);
+    EXPECT_EQ(readBlock(s, b), std::vector<int16_t>({-20, -17, -14, -11, -8}));
+    s.BlockUnhold(b);
+    EXPECT_THROW(s.BlockShortenHeld(b, 2), std::logic_error);
+    EXPECT_EQ(s.Block(b).Len, 5);
+    EXPECT_CONSISTENT(s);
+    s.BlockRelease(b); // would wait for ever were it still held
+    EXPECT_EQ(s.MemoryUsed(), 0);
+    EXPECT_CONSISTENT(s);
+}
+
+} // namespace
