@@ -176,9 +176,8 @@ bool EffectReplaceRange(const ActiveDoc& doc, const EffectRange& range, const Ra
                 return request.plan(in);
             return [&engine = request.engine, in] { return engine(in); };
         };
-        // A command with bars of its own, or reading each channel under the bar as its
-        // pass comes, keeps the channels one after the other here.
-        if (request.ownBar || (reads && request.collectPerChannel)) {
+        // A command with bars of its own keeps the channels one after the other here.
+        if (request.ownBar) {
             const auto run = [&](int32_t channel, const BlockCarrBuffClass* source, const BlockCarrBuffClass* other) {
                 BarTo(base);
                 List own;
@@ -196,9 +195,20 @@ bool EffectReplaceRange(const ActiveDoc& doc, const EffectRange& range, const Ra
             if (got.rightWorked)
                 results.right = run(2, got.right, got.left);
         } else {
+            // Each channel read under the bar already shown, one after the other,
+            // before both run.
+            List ownLeft, ownRight;
+            if (reads && request.collectPerChannel) {
+                ownLeft = got.leftWorked ? collectOne(1) : nullptr;
+                ownRight = got.rightWorked ? collectOne(2) : nullptr;
+            }
             std::vector<RangeLaneWork> works;
             const auto add = [&](int32_t channel, const BlockCarrBuffClass* source, const BlockCarrBuffClass* other,
                                  List& into) {
+                if (reads && request.collectPerChannel) {
+                    source = channel == 1 ? ownLeft.get() : ownRight.get();
+                    other = nullptr;
+                }
                 RangeChannelWork work = workFor(channelIn(channel, source, other, base));
                 works.push_back({base, share, [&into, work = std::move(work)] { into = work(); }});
                 base += share;

@@ -154,7 +154,7 @@ struct RangeRequest {
     // the right channel gets `second` too.
     const BlockCarrBuffClass* secondRight = nullptr;
     // One engine per worked channel, each on an equal share of what is left of the
-    // bar, the channels at once (left then right with ownBar or collectPerChannel)...
+    // bar, the channels at once (left then right with ownBar)...
     RangeChannelEngine engine;
     // ...or the same made through a plan...
     RangeChannelPlan plan;
@@ -173,9 +173,9 @@ struct RangeRequest {
 
     // True: the pipeline shows no bar; the command's own passes show and hide theirs.
     bool ownBar = false;
-    // True: each worked channel is read just before its engine, with the bar already
-    // up, and let go after it, so one channel's range is held at a time; the disk
-    // estimate sees no lists and the engines no other channel.
+    // True: each worked channel is read on its own once the bar is up (before its
+    // engine when the channels run one after the other); the disk estimate sees no
+    // lists and the engines no other channel.
     bool collectPerChannel = false;
     // In place of the write shape, for results that go elsewhere (another channel, a
     // second place, under a new layout): the command writes them, with undoName,

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -62,6 +63,8 @@ int MemoryLoadPercent()
         return 0;
     return int(100 - (int64_t(avail) * 100) / pages);
 }
+
+void OneHeapForAllThreads() { mallopt(M_ARENA_MAX, 1); }
 
 int64_t FreeDiskBytes(const QString& path)
 {

@@ -19,6 +19,10 @@ QString SystemTempDir();
 int64_t PhysicalMemoryBytes();
 // Share of physical memory in use, 0..100; 0 when unknown.
 int MemoryLoadPercent();
+// Every thread allocates from the one heap: a block-sized buffer freed on an engine
+// thread then goes back to the system as on the main thread, rather than staying
+// in a per-thread heap of its own.
+void OneHeapForAllThreads();
 // Bytes this user may still write on the file system holding path; -1 when it cannot be told.
 int64_t FreeDiskBytes(const QString& path);
 

@@ -234,6 +234,7 @@ void MemorySizeSetup()
     settings::SetPhyMemorySz(QString::number(total));
     settings::SetPhyMemoryLoad(QString::number(sys::MemoryLoadPercent()));
     WaveBlockMod::Default().SetMemorySizeToUse(MemorySizeFor(total));
+    sys::OneHeapForAllThreads();
 }
 
 void OpenCommandLineFile(const QString& CommandLine)
