@@ -37,10 +37,18 @@ WaveViewPass WaveViewPassFor(FileMemoClass& doc, int32_t viewFrom, int32_t viewL
         }
         return pass;
     }
+    if (!stereo) {
+        for (int32_t j = 0; j < n; ++j)
+            pass.Left[size_t(j)] = doc.WaveL(pass.Positions[size_t(j)]);
+        return pass;
+    }
+    // Both channels of a position in one read: a stereo file read in place holds
+    // them side by side, so each column costs one read, not two.
+    std::vector<int16_t> l, r;
     for (int32_t j = 0; j < n; ++j) {
-        pass.Left[size_t(j)] = doc.WaveL(pass.Positions[size_t(j)]);
-        if (stereo)
-            pass.Right[size_t(j)] = doc.WaveR(pass.Positions[size_t(j)]);
+        doc.QuickBuffGet(pass.Positions[size_t(j)], 1, 0, l, r);
+        pass.Left[size_t(j)] = l[0];
+        pass.Right[size_t(j)] = r[0];
     }
     return pass;
 }

@@ -203,6 +203,25 @@ TEST_F(WaveViewPassTest, ReadsSourceFileBlocksInPlace)
         for (int32_t b : d.BlocksL())
             EXPECT_EQ(t.store.Block(b).Type, BlkOrg);
     }
+
+    // The right channel alone silenced over 5001..6500: its blocks no longer pair
+    // with the left ones there, and zoomed out each channel still reads its own.
+    {
+        BlockCarrBuffClass silence(t.store);
+        silence.ReDimSize(1500);
+        d.WaveDataReplace(5001, 2, nullptr, &silence, QString(), true);
+    }
+    const WaveViewPass p = WaveViewPassFor(d, 1, frames, 999.0 / frames);
+    ASSERT_FALSE(p.Positions.empty());
+    int inside = 0;
+    for (size_t j = 0; j < p.Positions.size(); ++j) {
+        const int32_t i = p.Positions[j] - 1;
+        const bool rewritten = p.Positions[j] >= 5001 && p.Positions[j] <= 6500;
+        inside += rewritten ? 1 : 0;
+        ASSERT_EQ(p.Left[j], int16_t(i * 3)) << p.Positions[j];
+        ASSERT_EQ(p.Right[j], rewritten ? int16_t(0) : int16_t(-i)) << p.Positions[j];
+    }
+    EXPECT_GT(inside, 0);
     d.StorageReset();
 }
 
