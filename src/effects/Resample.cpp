@@ -25,12 +25,6 @@ const std::array<Weights, 101>& WeightTable()
     return table;
 }
 
-int32_t GrowthChunk(int64_t memorySizeToUse)
-{
-    const int64_t c = 4 * (int64_t(effects::RoundHalfEven(double(memorySizeToUse) / 20.0)) / 4);
-    return int32_t(std::clamp<int64_t>(c, 524288, int64_t(1) << 30));
-}
-
 } // namespace resample
 
 namespace {
@@ -88,9 +82,11 @@ void ResampleSpeed(const BlockCarrBuffClass& source, int32_t bits, double startP
 
     Window x(source);
     BlockListWriter writer(store);
+    // Handed to the writer a chunk at a time: the blocks it fills count in the budget,
+    // a buffer here would not.
     std::vector<int16_t> out;
-    out.reserve(size_t(resample::GrowthChunk(store.MemorySizeToUse())));
-    const size_t flushAt = out.capacity();
+    const size_t flushAt = size_t(1) << 16;
+    out.reserve(flushAt);
     double pos = 1.0;
 
     // One segment between input i and i + 1: writes until pos passes i + 1.

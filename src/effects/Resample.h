@@ -14,8 +14,6 @@ namespace resample {
 // Entry k (0..100) weights the four control points for the fraction k / 100.
 using Weights = std::array<double, 4>;
 const std::array<Weights, 101>& WeightTable();
-// Samples the result grows by: 4 x floor(round(budget / 20) / 4), at least 524288.
-int32_t GrowthChunk(int64_t memorySizeToUse);
 } // namespace resample
 
 // Percentages are the output length as a percentage of the input, both > 0 (p = 200

@@ -16,6 +16,7 @@
 #include "shell/MotherFrm.h"
 #include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
+#include "storage/Progress.h"
 #include "storage/STD1.h"
 #include "storage/StorageServices.h"
 #include "storage/WaveBlockMod.h"
@@ -85,6 +86,18 @@ inline Samples DocSamples(FileMemoClass& d, int32_t from = 1, int32_t to = 0)
             v.push_back(r[size_t(i)]);
     }
     return v;
+}
+
+// After a command that failed: the document, its undo stack and the block store as
+// they were, and no bar left up.
+inline void ExpectAsBefore(FileMemoClass& d, const Samples& before, WaveBlockMod& store, int32_t blocks)
+{
+    EXPECT_EQ(DocSamples(d), before);
+    EXPECT_EQ(d.UndoCount(), 0);
+    EXPECT_FALSE(d.DataChanged);
+    EXPECT_EQ(store.BlockCount(), blocks);
+    EXPECT_EQ(store.CheckConsistency(), "");
+    EXPECT_FALSE(progress::Visible());
 }
 
 // The system clipboard's text.

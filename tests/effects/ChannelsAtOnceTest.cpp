@@ -6,6 +6,7 @@
 
 #include "../editing/ClipboardFixture.h"
 #include "../support/ModalDialogs.h"
+#include "WhenEqualizerShown.h"
 
 #include "editing/LapCommand.h"
 #include "editing/LapFrm.h"
@@ -44,22 +45,6 @@ namespace {
 
 // Long enough for hundreds of blocks per channel, so the two threads overlap.
 constexpr int32_t Frames = 300000;
-
-// Runs act on the equaliser window as soon as the command shows it.
-void WhenEqualizerShown(std::function<void(EqlizFrm&)> act)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, poll] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = dynamic_cast<EqlizFrm*>(w); f && f->isVisible()) {
-                act(*f);
-                *poll = nullptr; // breaks the cycle
-                return;
-            }
-        QTimer::singleShot(5, *poll);
-    };
-    QTimer::singleShot(0, *poll);
-}
 
 template <class D>
 void Answer(std::function<void(D&)> action)

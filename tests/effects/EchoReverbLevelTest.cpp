@@ -628,12 +628,7 @@ TEST_F(EchoReverbLevelTest, AStoreFailureMidWayLeavesTheDocumentAndStoreAsBefore
             EXPECT_EQ(boxes.shown()[0].title, q(c.title));
             EXPECT_FALSE(boxes.shown()[0].text.isEmpty());
         }
-        EXPECT_EQ(DocSamples(Doc(slot)), before);
-        EXPECT_EQ(Doc(slot).UndoCount(), 0);
-        EXPECT_FALSE(Doc(slot).DataChanged);
-        EXPECT_EQ(store.BlockCount(), blocks);
-        EXPECT_EQ(store.CheckConsistency(), "");
-        EXPECT_FALSE(progress::Visible());
+        ExpectAsBefore(Doc(slot), before, store, blocks);
         store.SetWorkDir(AppTmpDir);
         store.SetMemorySizeToUse(64 << 20);
     }

@@ -5,6 +5,7 @@
 
 #include "../editing/ClipboardFixture.h"
 #include "ModelRun.h"
+#include "WhenEqualizerShown.h"
 
 #include "effects/BandEngine.h"
 #include "effects/EffectCommands.h"
@@ -23,22 +24,6 @@
 #include <memory>
 
 namespace {
-
-// Runs act on the equaliser window as soon as the command shows it.
-void WhenShown(std::function<void(EqlizFrm&)> act)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, poll] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = dynamic_cast<EqlizFrm*>(w); f && f->isVisible()) {
-                act(*f);
-                *poll = nullptr; // breaks the cycle
-                return;
-            }
-        QTimer::singleShot(5, *poll);
-    };
-    QTimer::singleShot(0, *poll);
-}
 
 // The [Effects] section of the settings file as stored (other parts of the
 // program keep their own records in other sections).
@@ -68,7 +53,7 @@ protected:
     void Run(int index, bool ok)
     {
         EqGains = {{}, 99};
-        WhenShown([this, ok](EqlizFrm& f) {
+        WhenEqualizerShown([this, ok](EqlizFrm& f) {
             (ok ? f.OK_Btn : f.Cancel_Btn)->click();
             EqGains = f.Gains();
         });

@@ -711,12 +711,7 @@ TEST_F(ModulateStretchSilenceTest, AStoreFailureLeavesTheDocumentAsBefore)
         }
         store.SetWorkDir(AppTmpDir);
         store.SetMemorySizeToUse(64 << 20);
-        EXPECT_EQ(DocSamples(Doc(slot)), before);
-        EXPECT_EQ(Doc(slot).UndoCount(), 0);
-        EXPECT_FALSE(Doc(slot).DataChanged);
-        EXPECT_EQ(store.BlockCount(), blocks);
-        EXPECT_EQ(store.CheckConsistency(), "");
-        EXPECT_FALSE(progress::Visible());
+        ExpectAsBefore(Doc(slot), before, store, blocks);
         Doc(slot).DataChanged = false;
         DocumentWindowClose(slot);
     }

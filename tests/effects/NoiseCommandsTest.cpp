@@ -265,12 +265,7 @@ TEST_F(NoiseCommandsTest, AStoreFailureMidWayLeavesTheDocumentAndStoreAsBefore)
                 EXPECT_GE(progress::Get(), 0.5f);
             }
         }
-        EXPECT_EQ(DocSamples(Doc(slot)), before);
-        EXPECT_EQ(Doc(slot).UndoCount(), 0);
-        EXPECT_FALSE(Doc(slot).DataChanged);
-        EXPECT_EQ(store.BlockCount(), blocks);
-        EXPECT_EQ(store.CheckConsistency(), "");
-        EXPECT_FALSE(progress::Visible());
+        ExpectAsBefore(Doc(slot), before, store, blocks);
         store.SetWorkDir(workDir);
         store.SetMemorySizeToUse(budget);
     }
