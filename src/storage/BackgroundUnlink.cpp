@@ -34,20 +34,25 @@ void BackgroundUnlink::Enqueue(const QString& path)
     wake_.notify_one();
 }
 
+void BackgroundUnlink::unlinkFront(std::unique_lock<std::mutex>& lk)
+{
+    // Counted busy while the lock is let go, so a drain waits for it.
+    const QByteArray name = std::move(queue_.front());
+    queue_.pop_front();
+    ++busy_;
+    lk.unlock();
+    ::unlink(name.constData());
+    lk.lock();
+    --busy_;
+}
+
 void BackgroundUnlink::Drain()
 {
     std::unique_lock lk(mu_);
     // The caller deletes what is left itself: a held worker (tests) or one slow to
     // be scheduled never keeps it waiting for long.
-    while (!queue_.empty()) {
-        const QByteArray name = std::move(queue_.front());
-        queue_.pop_front();
-        ++busy_;
-        lk.unlock();
-        ::unlink(name.constData());
-        lk.lock();
-        --busy_;
-    }
+    while (!queue_.empty())
+        unlinkFront(lk);
     idle_.wait(lk, [this] { return busy_ == 0; });
     idle_.notify_all();
 }
@@ -79,13 +84,7 @@ void BackgroundUnlink::run()
         }
         if (held_)
             continue;
-        const QByteArray name = std::move(queue_.front());
-        queue_.pop_front();
-        ++busy_;
-        lk.unlock();
-        ::unlink(name.constData());
-        lk.lock();
-        --busy_;
+        unlinkFront(lk);
         if (busy_ == 0 && queue_.empty())
             idle_.notify_all();
     }

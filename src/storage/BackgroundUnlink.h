@@ -33,6 +33,8 @@ public:
 
 private:
     void run();
+    // Deletes the queue's first file with the lock let go meanwhile.
+    void unlinkFront(std::unique_lock<std::mutex>& lk);
 
     mutable std::mutex mu_;
     std::condition_variable wake_; // work queued, held let go, or stop
