@@ -59,6 +59,15 @@ void BarTo(float base)
         progress::Set(base);
 }
 
+// The works on the calling thread, each from its own start of the bar.
+void OneAfterAnother(const std::vector<RangeLaneWork>& works)
+{
+    for (const RangeLaneWork& w : works) {
+        BarTo(w.start);
+        w.work();
+    }
+}
+
 } // namespace
 
 bool EffectLeftWorked(int32_t workChn) { return workChn != 2; }
@@ -97,12 +106,11 @@ int64_t RangeDiskBytes(const RangeCollected& collected, int64_t length)
 void RangeRunAtOnce(const std::vector<RangeLaneWork>& works)
 {
     if (!editing::Services().channelsAtOnce) {
-        for (const RangeLaneWork& w : works) {
-            BarTo(w.start);
-            w.work();
-        }
+        OneAfterAnother(works);
         return;
     }
+    if (!works.empty())
+        BarTo(works.front().start);
     progress::RunAtOnce(works);
 }
 
@@ -176,51 +184,33 @@ bool EffectReplaceRange(const ActiveDoc& doc, const EffectRange& range, const Ra
                 return request.plan(in);
             return [&engine = request.engine, in] { return engine(in); };
         };
-        // A command with bars of its own keeps the channels one after the other here.
-        if (request.ownBar) {
-            const auto run = [&](int32_t channel, const BlockCarrBuffClass* source, const BlockCarrBuffClass* other) {
-                BarTo(base);
-                List own;
-                if (reads && request.collectPerChannel) {
-                    own = collectOne(channel);
-                    source = own.get();
-                    other = nullptr;
-                }
-                List out = workFor(channelIn(channel, source, other, base))();
-                base += share;
-                return out;
-            };
-            if (got.leftWorked)
-                results.left = run(1, got.left, got.right);
-            if (got.rightWorked)
-                results.right = run(2, got.right, got.left);
-        } else {
-            // Each channel read under the bar already shown, one after the other,
-            // before both run.
-            List ownLeft, ownRight;
-            if (reads && request.collectPerChannel) {
-                ownLeft = got.leftWorked ? collectOne(1) : nullptr;
-                ownRight = got.rightWorked ? collectOne(2) : nullptr;
-            }
-            std::vector<RangeLaneWork> works;
-            const auto add = [&](int32_t channel, const BlockCarrBuffClass* source, const BlockCarrBuffClass* other,
-                                 List& into) {
-                if (reads && request.collectPerChannel) {
-                    source = channel == 1 ? ownLeft.get() : ownRight.get();
-                    other = nullptr;
-                }
-                RangeChannelWork work = workFor(channelIn(channel, source, other, base));
-                works.push_back({base, share, [&into, work = std::move(work)] { into = work(); }});
-                base += share;
-            };
-            if (got.leftWorked)
-                add(1, got.left, got.right, results.left);
-            if (got.rightWorked)
-                add(2, got.right, got.left, results.right);
-            if (!works.empty())
-                BarTo(works.front().start);
-            RangeRunAtOnce(works);
+        // Each channel read under the bar already shown, one after the other,
+        // before any engine runs.
+        List ownLeft, ownRight;
+        if (reads && request.collectPerChannel) {
+            ownLeft = got.leftWorked ? collectOne(1) : nullptr;
+            ownRight = got.rightWorked ? collectOne(2) : nullptr;
         }
+        std::vector<RangeLaneWork> works;
+        const auto add = [&](int32_t channel, const BlockCarrBuffClass* source, const BlockCarrBuffClass* other,
+                             List& into) {
+            if (reads && request.collectPerChannel) {
+                source = channel == 1 ? ownLeft.get() : ownRight.get();
+                other = nullptr;
+            }
+            RangeChannelWork work = workFor(channelIn(channel, source, other, base));
+            works.push_back({base, share, [&into, work = std::move(work)] { into = work(); }});
+            base += share;
+        };
+        if (got.leftWorked)
+            add(1, got.left, got.right, results.left);
+        if (got.rightWorked)
+            add(2, got.right, got.left, results.right);
+        // A command with bars of its own keeps the channels one after the other.
+        if (request.ownBar)
+            OneAfterAnother(works);
+        else
+            RangeRunAtOnce(works);
     } else if (reads) {
         if (request.collectPerChannel) {
             c1 = got.leftWorked ? collectOne(1) : nullptr;
