@@ -16,6 +16,8 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation
   # tests
   libgtest-dev libgmock-dev sox xvfb xauth xdotool xclip python3 python3-numpy imagemagick desktop-file-utils
+  # window managers the end-to-end tests also run under (xfwm4 reads its settings over a session bus)
+  openbox xfwm4 x11-utils dbus-daemon dbus-bin
   # benchmarks and fuzzing
   libbenchmark-dev clang libclang-rt-14-dev
 )

@@ -159,6 +159,10 @@ class Session:
         self.editors = []
         self.xvfb = None
         self.display = None
+        # The window manager the case runs under (SV_E2E_WM: openbox or xfwm4), or
+        # None for a bare X server.
+        self.wm_name = os.environ.get("SV_E2E_WM") or None
+        self.wm = None
 
     def mkdir(self, *parts):
         path = os.path.join(self.root, *parts)
@@ -194,12 +198,52 @@ class Session:
                 number += c
         check(number.strip().isdigit(), "the X server did not start")
         self.display = ":" + number.strip().decode()
+        if self.wm_name:
+            self.start_wm()
+
+    def start_wm(self):
+        """Starts the window manager and waits until it has taken the screen."""
+        commands = {
+            "openbox": ["openbox", "--sm-disable"],
+            # xfwm4 reads its settings through xfconf, which needs a session bus.
+            "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"],
+        }
+        check(self.wm_name in commands, "unknown window manager %r" % self.wm_name)
+        self.stop_wm()
+        env = self.env()
+        env["HOME"] = self.home
+        self.wm = subprocess.Popen(commands[self.wm_name], env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL,
+                                   stderr=open(os.path.join(self.artifacts, self.wm_name + ".log"), "ab"),
+                                   start_new_session=True)
+
+        def running():
+            check(self.wm.poll() is None, "%s ended at start" % self.wm_name)
+            r = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True, timeout=10)
+            return "window id" in r.stdout
+        wait_until("the window manager " + self.wm_name, running, timeout=20)
+
+    def stop_wm(self):
+        if self.wm and self.wm.poll() is None:
+            # The whole group: dbus-run-session's bus and what it started go too.
+            try:
+                os.killpg(self.wm.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                self.wm.wait(5)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.wm.pid, signal.SIGKILL)
+                self.wm.wait()
+        self.wm = None
 
     def __exit__(self, *exc):
         for editor in self.editors:
             if editor.proc.poll() is None:
                 editor.proc.kill()
                 editor.proc.wait()
+        self.stop_wm()
         if self.xvfb:
             self.xvfb.terminate()
             try:
@@ -300,15 +344,30 @@ class Session:
         return [int(w) for w in out.split()]
 
     def geometry(self, window):
-        out = self.xdotool("getwindowgeometry", "--shell", window)
-        values = dict(line.split("=", 1) for line in out.split())
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        """(x, y, width, height) of the window's inside on the screen, without the frame a
+        window manager puts round it (xdotool counts a reparented window's frame twice)."""
+        try:
+            r = subprocess.run(["xwininfo", "-id", str(window)], env=self.env(), timeout=10,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        except subprocess.TimeoutExpired:
+            raise E2EFailure("xwininfo -id %s did not return" % window)
+        check(r.returncode == 0, "xwininfo -id %s failed: %s" % (window, r.stderr.strip()))
+        values = {}
+        for line in r.stdout.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
 
     def focus(self, window):
         x, y, w, h = self.geometry(window)
-        # Without a window manager the keyboard follows the pointer and the focus request.
         self.xdotool("mousemove", x + w // 2, y + h // 2)
-        self.xdotool("windowfocus", window, check_rc=False)
+        if self.wm:
+            # A window manager gives the focus to the window it activates.
+            self.xdotool("windowactivate", "--sync", window, check_rc=False)
+        else:
+            # Without one the keyboard follows the pointer and the focus request.
+            self.xdotool("windowfocus", window, check_rc=False)
         time.sleep(0.2)
 
     def keys(self, *keys):
