@@ -235,6 +235,9 @@ void NoiseFilterApply(const NoiseProfile& profile, const BlockCarrBuffClass& sou
     const int64_t firstCount = (int64_t(length) + n - 1) / n;
     const int64_t secondCount = length > 0 ? (int64_t(length) + halfN + n - 1) / n : 0;
     const double step = length > 0 ? 1.0 / double(firstCount + secondCount) : 0.0;
+    // The block before the start hands its last value on to the second pass's next
+    // block, but a block's first value meets the window's zero end, so that block
+    // comes out as it did without it.
     int32_t prev1 = 0, prev2 = 0;
     std::vector<int32_t> y1, y2;
     int64_t done = 0, shownHundreds = 0;
