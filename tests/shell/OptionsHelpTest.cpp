@@ -839,6 +839,29 @@ TEST_F(OptionsHelp, HelpMenuItemsOpenTheirPages)
     }
 }
 
+// Esc closes the help window wherever its focus is, as it closes a dialog; the
+// window stays loaded and opens again where it is asked to.
+TEST_F(OptionsHelp, EscClosesTheHelpWindow)
+{
+    for (const char* focus : {"HelpTxt", "ContentsBtn"}) {
+        SCOPED_TRACE(focus);
+        HelpShowPage(QStringLiteral("faq.html"));
+        HelpFrm* help = HelpFrm::Loaded();
+        ASSERT_NE(help, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+        auto* target = help->findChild<QWidget*>(QLatin1String(focus));
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        ASSERT_TRUE(target->hasFocus());
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(help->isVisible());
+        EXPECT_EQ(HelpFrm::Loaded(), help) << "closed, not unloaded";
+    }
+    HelpShowTopic(HelpTopicFeatures);
+    EXPECT_TRUE(HelpFrm::Loaded()->isVisible());
+    EXPECT_EQ(HelpFrm::Loaded()->Browser()->source(), QUrl(QStringLiteral("qrc:/help/features.html")));
+}
+
 TEST_F(OptionsHelp, EveryPageIsCompiledInTitledAndNamesNoOutsideAddress)
 {
     const QStringList pages = HelpFrm::Pages();
