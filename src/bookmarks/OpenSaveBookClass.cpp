@@ -537,7 +537,11 @@ void OpenSaveBookClass::LoadTimeLine(const QString& File1, int32_t MnkNo)
         answer = chooseMerge(QStringLiteral("Currently ") + QString::number(rec.Bookmarks.Count)
                              + QStringLiteral(" bookmarks exists. ") + QString::number(loaded.Count)
                              + QStringLiteral(" new  bookmarks being loaded\r\n") + note);
-    if (answer == 1) {
+    if (answer == 1 && rec.Bookmarks.Items.empty()) {
+        // Taken over rather than copied: the list may be long.
+        rec.Bookmarks.Items = std::move(loaded.Items);
+        rec.Bookmarks.Count = int32_t(rec.Bookmarks.Items.size());
+    } else if (answer == 1) {
         rec.Bookmarks.Items.reserve(rec.Bookmarks.Items.size() + loaded.Items.size());
         for (const BookmarkRec& b : loaded.Items)
             rec.Bookmarks.Append(b);

@@ -22,12 +22,13 @@ namespace side_file_limits {
 inline constexpr int64_t NameBytes = BookmarkTextMaxChars;
 // A remark as the remark boxes take it, each line end stored as CR LF.
 inline constexpr int64_t RemarkBytes = 2 * int64_t(BookmarkTextMaxChars);
-// Bookmarks are placed one at a time, by hand or with a key while playing: 50,000 is
-// one a second for nearly 14 hours, and loaded they take about 6 MB.
-inline constexpr int64_t Bookmarks = 50000;
-// Room for that many bookmarks with names and remarks of a dozen characters each
-// (a bookmark takes 48 bytes besides its texts), or for 60 of the longest remarks.
-inline constexpr int64_t FileBytes = int64_t(4) << 20;
+// Bookmarks are placed one at a time, by hand or with a key while playing: 25,000 is
+// one a second for almost 7 hours, and loaded they take under 5 MB.
+inline constexpr int64_t Bookmarks = 25000;
+// Room for that many bookmarks as the play keys make them (name "New-" and a number,
+// remark "Hot keys [\]": 76 bytes each), or for 31 of the longest remarks; loaded,
+// texts take twice their bytes, under 5 MB.
+inline constexpr int64_t FileBytes = int64_t(2) << 20;
 } // namespace side_file_limits
 
 // Integers of one text: k (index of the block's last integer), the text's length in

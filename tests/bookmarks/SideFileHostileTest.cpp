@@ -58,7 +58,7 @@ TEST_F(SideFileTest, HostileFilesAreRefusedQuicklyInLittleMemory)
         {"U = 0x7fffffff", "u.SvBok", Bytes, V1Head() + Ints({0x7fffffff, 3}) + OneMark() + Ints({0, 0, 0, 0}),
          {DoesNotFitBox, FailedBox}},
         {"Count = 10^9", "count.SvBok", Bytes, V1Head() + Ints({0x7fffffff, 1000000000}) + OneMark(),
-         {FailedBox + ": the file lists 1000000000 bookmarks, more than the 50000 a bookmark file can hold"}},
+         {FailedBox + ": the file lists 1000000000 bookmarks, more than the 25000 a bookmark file can hold"}},
         {"negative Count", "neg.SvBok", Bytes, V1Head() + Ints({100, -5}) + OneMark(), {DoesNotFitBox, FailedBox}},
         {"k = 0", "k0.SvBok", Bytes, V1Head() + Ints({40, 1, 0, 0}) + OneMark(), {DoesNotFitBox, FailedBox}},
         {"L > 4(k-1)", "len.SvBok", Bytes, V1Head() + Ints({40, 1, 2, 5, 'A'}) + OneMark(),
@@ -79,7 +79,7 @@ TEST_F(SideFileTest, HostileFilesAreRefusedQuicklyInLittleMemory)
         {"bok link to a folder", "lfolder.bok", LinkTo, "folder.SvBok",
          {"Load Bookmark Error: not an ordinary file (a folder)", FailedBox + ": not an ordinary file (a folder)"}},
         {"2 GiB sparse file", "sparse.SvBok", Sparse, V1Head() + Ints({0x7fffffff, 5}) + OneMark(),
-         {FailedBox + ": the file takes 2147483648 bytes, more than the 4 MiB a bookmark file can take"}},
+         {FailedBox + ": the file takes 2147483648 bytes, more than the 2 MiB a bookmark file can take"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,10 +148,11 @@ TEST_F(SideFileTest, WhatTheEditorWritesAtTheLimitsLoadsAndOneMoreIsRefused)
             bytes.append(QByteArray(size - bytes.size(), 'x')); // after "EOF": never read
         return bytes;
     };
+    // As the play keys make them.
     const auto many = [](int n) {
         std::vector<BookmarkRec> marks;
         for (int i = 1; i <= n; ++i)
-            marks.push_back(Mark(QStringLiteral("New-%1").arg(i), QString(), i, i));
+            marks.push_back(Mark(QStringLiteral("New-%1").arg(i), QStringLiteral("Hot keys [\\]"), i, i + 1));
         return marks;
     };
     const QString name(32767, QLatin1Char('n'));
@@ -176,16 +177,16 @@ TEST_F(SideFileTest, WhatTheEditorWritesAtTheLimitsLoadsAndOneMoreIsRefused)
         {"a name one longer", "name1.SvBok", side({Mark("a", "", 1, 2), Mark(name + 'n', "", 3, 4)}), 0, byName},
         {"the longest remark", "remark.SvBok", side({Mark("a", remark, 1, 2)}), 1, {}},
         {"a remark one longer", "remark1.SvBok", side({Mark("a", remark + 'r', 1, 2)}), 0, byRemark},
-        {"the most bookmarks", "most.SvBok", side(many(50000)), 50000, {}},
-        {"one bookmark more", "more.SvBok", side(many(50001)), 0,
-         "the file lists 50001 bookmarks, more than the 50000 a bookmark file can hold"},
-        {"a file of 4 MiB", "big.SvBok", side({Mark("a", "", 1, 2)}, 4 << 20), 1, {}},
-        {"a file a byte larger", "big1.SvBok", side({Mark("a", "", 1, 2)}, (4 << 20) + 1), 0,
-         "the file takes 4194305 bytes, more than the 4 MiB a bookmark file can take"},
+        {"the most bookmarks", "most.SvBok", side(many(25000)), 25000, {}},
+        {"one bookmark more", "more.SvBok", side(many(25001)), 0,
+         "the file lists 25001 bookmarks, more than the 25000 a bookmark file can hold"},
+        {"a file of 2 MiB", "big.SvBok", side({Mark("a", "", 1, 2)}, 2 << 20), 1, {}},
+        {"a file a byte larger", "big1.SvBok", side({Mark("a", "", 1, 2)}, (2 << 20) + 1), 0,
+         "the file takes 2097153 bytes, more than the 2 MiB a bookmark file can take"},
         {"an old file's longest name", "name.bok", bok(name), 2, {}},
         {"an old file's name one longer", "name1.bok", bok(name + 'n'), 0, byName},
-        {"an old file a byte larger", "big1.bok", bok(QStringLiteral("a")).leftJustified((4 << 20) + 1, '\0'), 0,
-         "the file takes 4194305 bytes, more than the 4 MiB a bookmark file can take"},
+        {"an old file a byte larger", "big1.bok", bok(QStringLiteral("a")).leftJustified((2 << 20) + 1, '\0'), 0,
+         "the file takes 2097153 bytes, more than the 2 MiB a bookmark file can take"},
     };
     bookmarksServices->random = [] { return 0.5; };
     for (const auto& c : cases) {
@@ -204,7 +205,7 @@ TEST_F(SideFileTest, WhatTheEditorWritesAtTheLimitsLoadsAndOneMoreIsRefused)
         EXPECT_TRUE(log.boxes.isEmpty()) << qPrintable(log.boxes.join('|'));
         ASSERT_EQ(Set().Count, c.loaded);
         const BookmarkRec& last = Set().Items.back();
-        EXPECT_EQ(last.Name, c.loaded == 2 ? name : c.loaded == 1 ? QStringLiteral("a") : QStringLiteral("New-50000"));
+        EXPECT_EQ(last.Name, c.loaded == 2 ? name : c.loaded == 1 ? QStringLiteral("a") : QStringLiteral("New-25000"));
         if (QByteArray(c.file).startsWith("remark")) {
             EXPECT_EQ(last.Remark, remark);
         }

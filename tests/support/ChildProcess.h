@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,8 +40,10 @@ inline int64_t StatusKiB(const std::string& key)
 // For a child: the resident peak (VmHWM) starts again from what is resident now,
 // and the address space may grow by headroom bytes at most, so that an allocation
 // beyond fails instead of filling the machine. Returns the resident KiB now.
+// Free heap is handed back first: memory reused from it would not show in the peak.
 inline int64_t PeakFromHereWithin(int64_t headroom)
 {
+    ::malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     const int64_t rss = StatusKiB("VmRSS");
     const auto limit = rlim_t(StatusKiB("VmSize") * 1024 + headroom);
