@@ -18,12 +18,13 @@
 
 #include <QString>
 
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 // The longest file name a descriptor may carry: a path the system can open.
-inline constexpr int64_t BlockListNameMaxBytes = 4095;
+inline constexpr int64_t BlockListNameMaxBytes = PATH_MAX - 1;
 
 // A descriptor's words read in order from word 0, so that a long one need not be
 // held whole (the clipboard reads its files this way). The decoder goes through

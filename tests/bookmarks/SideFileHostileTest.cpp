@@ -2,6 +2,7 @@
 // files, and writes that fail.
 #include "SideFileFixture.h"
 #include "../support/ChildProcess.h"
+#include "../support/QtPrinters.h"
 
 #include <QFileInfo>
 #include <QtEndian>
