@@ -26,6 +26,14 @@ inline int RunInChild(const std::function<int()>& fn)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Under AddressSanitizer, redzones and the quarantine of freed memory swell the
+// resident figures: tests hold them to bounds in plain builds only.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool ResidentFiguresHold = false;
+#else
+inline constexpr bool ResidentFiguresHold = true;
+#endif
+
 // A line of /proc/self/status ("VmRSS", "VmHWM", "VmSize") in KiB; -1 when absent.
 inline int64_t StatusKiB(const std::string& key)
 {
