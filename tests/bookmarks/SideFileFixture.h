@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,18 @@ struct BoxLog : DialogResponder {
     QStringList boxes;
     ServicesOverride<PlatformServices> services{platform::Services()};
 };
+
+// Little-endian 32-bit words, as the side files hold their numbers.
+inline QByteArray Ints(std::initializer_list<int64_t> values)
+{
+    QByteArray out;
+    for (const int64_t v : values) {
+        char b[4];
+        qToLittleEndian<quint32>(quint32(uint32_t(v)), b);
+        out.append(b, 4);
+    }
+    return out;
+}
 
 inline BookmarkRec Mark(const QString& name, const QString& remark, int32_t from, int32_t to, int32_t color = 0x123456,
                  int32_t height = 50, int32_t floating = 0, int32_t type = 0)

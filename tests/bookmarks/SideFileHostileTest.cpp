@@ -15,17 +15,6 @@
 
 namespace {
 
-QByteArray Ints(std::initializer_list<int64_t> values)
-{
-    QByteArray out;
-    for (const int64_t v : values) {
-        char b[4];
-        qToLittleEndian<quint32>(quint32(uint32_t(v)), b);
-        out.append(b, 4);
-    }
-    return out;
-}
-
 QByteArray V1Head() { return "SvBok\r\nFile Version=1\r\nData="; }
 
 // One bookmark "A" from 1 to 2: name block, empty remark block, six values.

@@ -54,6 +54,15 @@ protected:
         frm->SetMainWindow(nullptr);
     }
 
+    // Shows w at geometry and waits until it is the active window.
+    static void ShowActive(QWidget& w, const QRect& geometry)
+    {
+        w.setGeometry(geometry);
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+
     QColor Background() const
     {
         auto* pic = frm->findChild<QWidget*>(QStringLiteral("ProgBarPic"));
@@ -152,10 +161,7 @@ TEST_F(ProgressWindow, OneToolWindowCreatedOnceAndHiddenBetweenOperations)
 TEST_F(ProgressWindow, CentredOnTheActiveWindowWhenShown)
 {
     QWidget main;
-    main.setGeometry(130, 90, 700, 420);
-    main.show();
-    main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ShowActive(main, QRect(130, 90, 700, 420));
     progress::Show(ProgressColorRead);
     const QPoint offset = frm->frameGeometry().center() - main.frameGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << ", " << offset.y();
@@ -189,12 +195,9 @@ TEST_F(ProgressWindow, EachUpdateRepaintsAtOnce)
 TEST_F(ProgressWindow, TakesTheFocusOnlyWhileTheUserIsInTheProgram)
 {
     QWidget main, elsewhere;
-    main.setGeometry(100, 100, 600, 400);
     elsewhere.setGeometry(200, 150, 300, 200);
-    main.show();
     elsewhere.show();
-    main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ShowActive(main, QRect(100, 100, 600, 400));
 
     progress::Show(ProgressColorProcess);
     // Once the window system shows it, the next update takes the focus.
@@ -229,10 +232,7 @@ TEST_F(ProgressWindow, AnOperationThatHandlesNoEventsLeavesTheKeysWithTheMainWin
     // A command shows, updates and hides the window without the window system getting
     // a word in; an activation asked meanwhile would be carried out after the hide.
     QWidget main;
-    main.setGeometry(100, 100, 600, 400);
-    main.show();
-    main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ShowActive(main, QRect(100, 100, 600, 400));
     for (int run = 0; run < 3; ++run) {
         progress::Show(ProgressColorProcess);
         for (float v : {0.3f, 0.6f, 1.0f})
