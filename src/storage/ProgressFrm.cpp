@@ -130,29 +130,27 @@ void ProgressFrm::HideProgress()
 {
     const bool hadKeys = activationAsked_ || isActiveWindow();
     activationAsked_ = false;
+    if (windowHandle() && !windowHandle()->frameMargins().isNull())
+        frame_ = windowHandle()->frameMargins();
     hide();
     // A window manager need not give the keys back to the window they came from.
     if (hadKeys && main_ && main_->isVisible())
         main_->activateWindow();
 }
 
-bool ProgressFrm::event(QEvent* e)
-{
-    // The window manager may carry out the activation after the window is hidden: the
-    // keys then go to a window nobody sees. Asked from the hidden window, the main
-    // window's activation takes the keys back at once.
-    if (e->type() == QEvent::WindowActivate && !isVisible())
-        QTimer::singleShot(0, this, [this] {
-            if (!isVisible() && main_ && main_->isVisible())
-                main_->activateWindow();
-        });
-    return QWidget::event(e);
-}
-
 bool ProgressFrm::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == windowHandle() && e->type() == QEvent::Expose)
+    if (watched == windowHandle() && e->type() == QEvent::Expose) {
         exposed_ = windowHandle()->isExposed();
+        // Shown and hidden before the window manager had seen either (a command handles
+        // no events meanwhile), the window may be mapped by it afterwards and stay on the
+        // screen, empty. Gone, it cannot; the next showing makes a new one.
+        if (exposed_ && !isVisible())
+            QTimer::singleShot(0, this, [this] {
+                if (!isVisible() && windowHandle() && windowHandle()->isExposed())
+                    destroy();
+            });
+    }
     return QWidget::eventFilter(watched, e);
 }
 
@@ -184,7 +182,8 @@ void ProgressFrm::CentreOn(const QWidget* main)
     create();
     windowHandle()->removeEventFilter(this);
     windowHandle()->installEventFilter(this);
-    const QSize own = size().grownBy(windowHandle()->frameMargins());
+    const QMargins frame = windowHandle()->frameMargins();
+    const QSize own = size().grownBy(frame.isNull() ? frame_ : frame);
     QRect around;
     if (main && main->isVisible())
         around = main->frameGeometry();

@@ -6,6 +6,7 @@
 #include "storage/Progress.h"
 
 #include <QImage>
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
@@ -42,7 +43,6 @@ public:
     static QColor ColorFromBgr(uint32_t bgr);
 
 protected:
-    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -59,6 +59,8 @@ private:
     bool exposed_ = false;
     // This showing asked for the activation; it is given back when hidden.
     bool activationAsked_ = false;
+    // The frame round the window as last seen: a new native window knows it only once shown.
+    QMargins frame_;
     QPointer<QWidget> fixedMain_;
     QPointer<QWidget> main_;
 };
