@@ -25,6 +25,8 @@ PANEL = (255, 255, 225)
 GUIDE_WIDTH, GUIDE_TITLE, PANEL_HEIGHT = 312, 16, 155
 # The tip of the first start, marked known, so that the guide first shows on a click.
 FIRST_TIP_KEY = "Move the mouse pointer over any button to read a s"
+# The tip of a click into a range selection.
+CLICK_TIP_KEY = "If you use left mouse when the selection is alread"
 # The guide at the document area's top left, over the document window there; the
 # tempo window over the same document, right of the guide (pixels x 15 twips). The
 # main window large enough that the loading's progress window, centred on it, lies
@@ -193,9 +195,10 @@ def guide_and_tempo_over_a_clicked_document(session, editor_path):
     """The tempo window opened over a document window, and a tip shown by a click
     on the document (a click into a range selection): the guide window, over the
     document's top left, and the tempo window stay above the document whole when it
-    is clicked and when it is maximised; the tip and clicks on the guide leave the
-    keyboard with the main window; the guide goes with the main window when it
-    moves; once the tip hides, the document shows where the guide was."""
+    is clicked and when it is maximised; the tip and a click on the guide's tick
+    box leave the keyboard with the main window; the guide goes with the main
+    window when it moves; once the tip hides, the document shows where the guide
+    was and the ticked tip is marked known."""
     session.write_ini(INI)
     with open(os.path.join(os.path.dirname(session.ini), "UserGuide.ini"), "w") as f:
         f.write("[I Know]\n%s=Yes\n" % FIRST_TIP_KEY)
@@ -248,12 +251,15 @@ def guide_and_tempo_over_a_clicked_document(session, editor_path):
     check(share == 0, "%.1f%% of the tempo window changed when the document was clicked" % (share * 100))
     check(focused(session) == window, "the main window does not have the keyboard after the click")
 
-    # A click on the guide's panel, clear of its text and tick boxes.
-    session.click(guide.left + 200, guide.panel_top + 100)
+    # A click on the guide's tick "I know this, ...", which marks the tip known when
+    # it hides.
+    tick = (guide.left + 8, guide.panel_top + 115, guide.left + 30, guide.panel_top + 132)
+    session.click(guide.left + 15, guide.panel_top + 124)
     park(session)
     on_guide = session.screenshot("guide-clicked")
     check(focused(session) == window, "a click on the guide took the keyboard from the main window")
-    check(differing(clicked, on_guide, guide.box) == 0, "the guide changed when it was clicked")
+    check(differing(clicked, on_guide, tick) > 0.02, "the guide's tick box did not take the click")
+    guide.check_whole(on_guide, "guide clicked")
 
     # The document maximised by a double click on its title bar, between the two.
     session.xdotool("mousemove", guide.right + 50, area[1] + 10)
@@ -284,7 +290,8 @@ def guide_and_tempo_over_a_clicked_document(session, editor_path):
     guide = moved_guide
     guide.check_whole(moved, "main window moved")
 
-    # The tip hides after 20 seconds: the maximised document shows where the guide was.
+    # The tip hides after 20 seconds: the maximised document shows where the guide was,
+    # and the tip is marked known.
     wait_until("the tip to hide", lambda: panel_box(session.screenshot("tip-hiding")) is None, timeout=40, step=1)
     time.sleep(0.5)
     hidden = session.screenshot("tip-hidden")
@@ -293,6 +300,9 @@ def guide_and_tempo_over_a_clicked_document(session, editor_path):
     check(pixel(hidden, guide.left + 150, guide.top + 8) != pixel(moved, guide.left + 150, guide.top + 8),
           "the guide's title bar stays")
     check(focused(session) == window, "the main window does not have the keyboard at the end")
+    with open(os.path.join(os.path.dirname(session.ini), "UserGuide.ini")) as f:
+        marks = f.read()
+    check("%s=Yes" % CLICK_TIP_KEY in marks, "the ticked tip is not marked known: %r" % marks)
 
 
 CASES = {
