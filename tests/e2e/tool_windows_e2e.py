@@ -7,7 +7,7 @@ The guide window is found on a screenshot by its pale yellow tip panel, 312 x 15
 pixels below its 16-pixel title bar; the tempo window as the box that appears when
 it opens.
 
-Usage: windows_e2e.py EDITOR CASE ARTIFACTS
+Usage: tool_windows_e2e.py EDITOR CASE ARTIFACTS
 """
 
 import os
