@@ -7,7 +7,10 @@
 // running, no helper thread it started still alive), then undone the same way, the
 // Undo call's own time on the interface thread apart; each run beside
 // sox doing the same on the same file, interleaved, medians of the rounds. Also the
-// floor of copying the source with dd. Run by hand, never from ctest:
+// floor of copying the source with dd, and for the equalizer its engine alone on the
+// same samples held in memory, on one thread, in the same rounds: its cost a sample
+// beside the command's. The report names the build type and compiler flags. Run by
+// hand, never from ctest:
 //
 //   ./build/bin/whole_file_bench                        # 60 minutes, 3 rounds
 //   ./build/bin/whole_file_bench --minutes=20 --reps=5
@@ -44,9 +47,12 @@
 #include "program/StartUp.h"
 #include "shell/MainWindowHost.h"
 #include "shell/MotherFrm.h"
+#include "storage/BlockListReader.h"
+#include "storage/BlockListWriter.h"
 #include "storage/Progress.h"
 #include "storage/ProgressFrm.h"
 #include "storage/STD1.h"
+#include "storage/StorageServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -72,6 +78,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -101,6 +109,13 @@ double selfCpu()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return cpuSeconds(u);
+}
+
+double threadCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 // ---------------------------------------------------------------- memory
@@ -314,6 +329,7 @@ struct Command {
     bool indicative;   // sox does other work than the editor
     std::function<void()> prepare; // settings and dialog answers before the click
     std::function<std::vector<std::string>(const std::string& in, const std::string& out)> sox;
+    std::function<double()> alone = nullptr; // the engine alone: CPU ns a sample, or none
 };
 
 std::vector<std::string> soxArgs(const std::string& in, const std::string& out, std::vector<std::string> effects)
@@ -343,6 +359,47 @@ std::vector<std::string> soxEqualizer()
         e.push_back(buf);
     }
     return e;
+}
+
+MotherFrm* mainWindow = nullptr;
+int32_t slot = 0;
+
+// At most this many samples of the left channel for the engine alone, held in memory.
+constexpr int32_t AloneSamples = 10000000;
+
+// EqualizeBands with the menu's gains on the first samples of the left channel, held
+// in memory blocks of the editor's size in a store of their own, on this thread with
+// no bar to paint: its CPU nanoseconds a sample. All of it is let go before the next
+// command, so no later figure of memory carries it.
+double equalizerAlone()
+{
+    FileMemoClass& doc = *Monks[size_t(slot)].FileMemo;
+    const int32_t n = std::min(doc.WavWaveINos, AloneSamples);
+    QTemporaryDir work(scratchPath(QStringLiteral("work/alone-XXXXXX")));
+    WaveBlockMod store;
+    store.SetWorkDir(work.path());
+    store.SetBlockSizeOverride(WaveBlockMod::Default().BlockSize());
+    store.SetMemorySizeToUse(int64_t(4) * n + (int64_t(64) << 20)); // the source and the result
+    std::unique_ptr<BlockCarrBuffClass> source;
+    {
+        std::vector<int16_t> samples(static_cast<size_t>(n));
+        BlockListReader(doc.Store(), doc.BlocksL()).Read(1, n, samples.data());
+        BlockListWriter w(store);
+        w.Append(samples.data(), n);
+        source = w.Finish();
+    }
+    EqGainsRecord gains;
+    gains.Count = int32_t(EqSteps.size());
+    gains.Bands.assign(EqSteps.begin(), EqSteps.end());
+    ProgressView* const view = std::exchange(storage::Services().progress, nullptr);
+    std::unique_ptr<BlockCarrBuffClass> result;
+    const double t0 = threadCpu();
+    EqualizeBands(*source, Rate, 16, gains, result, 1.0f);
+    const double cpu = threadCpu() - t0;
+    storage::Services().progress = view;
+    if (!result || result->WaveINos != n || store.TmpFileCount() != 0)
+        throw std::runtime_error("the equalizer engine alone did not run in memory");
+    return cpu / n * 1e9;
 }
 
 std::vector<Command> commands(int64_t frames)
@@ -400,7 +457,7 @@ std::vector<Command> commands(int64_t frames)
              SettingWrite(QStringLiteral("Effects"), QStringLiteral("Equalizer"), stored.join(QLatin1Char(',')));
              answerWith<EqlizFrm>([](EqlizFrm&) {}, [](EqlizFrm& d) { return d.OK_Btn; });
          },
-         [](auto& in, auto& out) { return soxArgs(in, out, soxEqualizer()); }},
+         [](auto& in, auto& out) { return soxArgs(in, out, soxEqualizer()); }, equalizerAlone},
     };
     return all;
 }
@@ -411,8 +468,6 @@ struct EditorRun {
     double wall = 0, cpu = 0, hwmMB = 0, startMB = 0, returnedAfter = 0, barGoneAfter = 0;
 };
 
-MotherFrm* mainWindow = nullptr;
-int32_t slot = 0;
 Baseline settled; // after the document opened: timers and threads that run anyway
 
 void selectWhole()
@@ -457,7 +512,7 @@ EditorRun click(const QString& item, const std::function<void()>& prepare)
 struct Row {
     const Command* c = nullptr;
     std::vector<double> wall, bar, cpu, hwm, rss0, soxWall, soxCpu, undoWall, undoBar, undoCall, undoCpu, undoHwm,
-        undoRss0, tail;
+        undoRss0, tail, alone;
 };
 
 void runRound(const Command& c, Row& row, const QString& wav, const std::string& in, const std::string& out)
@@ -504,6 +559,9 @@ void runRound(const Command& c, Row& row, const QString& wav, const std::string&
     QFile::remove(QString::fromStdString(out));
     row.soxWall.push_back(s.wall);
     row.soxCpu.push_back(s.cpu);
+
+    if (c.alone)
+        row.alone.push_back(c.alone());
 }
 
 std::string soxText(const Command& c)
@@ -616,6 +674,8 @@ void run()
     const double limitMB = double(budget) / MB + 64;
     std::printf("\n%d min of stereo (%lld frames, %.1f MB), %d round(s), editor and sox interleaved, medians\n",
                 minutes, static_cast<long long>(frames), fileMB, reps);
+    std::printf("build: %s, %s, flags: %s\n", SV_BUILD_TYPE[0] ? SV_BUILD_TYPE : "(none)", SV_COMPILER,
+                SV_BUILD_FLAGS);
     std::printf("editor: budget %.1f MB (start-up rule on %.1f GB), block %d samples, work folder %s\n",
                 double(budget) / MB, double(sys::PhysicalMemoryBytes()) / (1024 * MB),
                 WaveBlockMod::Default().BlockSize(), qPrintable(AppTmpDir));
@@ -653,6 +713,15 @@ void run()
                     row.c->name, ed, median(row.wall), median(row.cpu), median(row.tail), sx, median(row.soxCpu),
                     ratio, ed / floor, median(row.rss0), hwm, limitMB, hwm <= limitMB ? "ok" : "!!",
                     soxText(*row.c).c_str());
+    }
+    for (const Row& row : rows) {
+        if (row.alone.empty())
+            continue;
+        const double inPlace = median(row.cpu) / (2.0 * double(frames)) * 1e9, alone = median(row.alone);
+        std::printf("%-22s in place %.1f ns a sample and channel (cpu s over %lld x 2), engine alone %.1f ns "
+                    "(%lld samples in memory, one thread): %.2fx\n",
+                    row.c->name, inPlace, static_cast<long long>(frames), alone,
+                    static_cast<long long>(std::min<int64_t>(frames, AloneSamples)), inPlace / alone);
     }
     std::printf("\n%-22s %8s %8s %8s %7s | %7s %6s %9s\n", "Undo of", "call ms", "to bar s", "idle s", "cpu s",
                 "RSS0 MB", "HWM MB", "budget+64");

@@ -1,7 +1,7 @@
 #pragma once
 // Shared frame of the bookmark side-file fuzz targets: the input becomes a side
-// file, a reader loads it, and whatever it read must come back unchanged from a
-// version 1 file saved and read again.
+// file, a reader loads it, and whatever it read must lie within the side-file
+// limits and come back unchanged from a version 1 file saved and read again.
 
 #include "bookmarks/BookmarksServices.h"
 #include "bookmarks/OpenSaveBookClass.h"
@@ -66,6 +66,10 @@ struct Frame {
         Check(set.Count == int32_t(set.Items.size()), "Count differs from the bookmarks read");
         // A bookmark starts with at least one integer of the file.
         Check(int64_t(set.Items.size()) <= n / 4 + 1, "more bookmarks than the file holds");
+        Check(set.Count <= side_file_limits::Bookmarks, "more bookmarks than a side file may hold");
+        for (const BookmarkRec& b : set.Items)
+            Check(b.Name.size() <= side_file_limits::NameBytes && b.Remark.size() <= side_file_limits::RemarkBytes,
+                  "a text longer than a side file may hold");
         if (set.Count < 1)
             return;
         const QString saved = dir.filePath(QStringLiteral("saved.SvBok"));

@@ -1,6 +1,7 @@
 // The clip files another editor left, read as a paste reads them: arbitrary bytes
 // become InfoLeft.dat and InfoRight.dat in a private folder named by a record, and
-// each descriptor that is read is decoded into copies in this editor's store.
+// each descriptor is read as a stream, checked as its words read whole are, and
+// decoded into copies in this editor's store.
 // Byte 0: bit 0 a two-channel record; bit 1 the files describe real block files of
 // the other editor, patched by the input. Without bit 1: bytes 1-4 are the record's
 // samples per channel, little-endian, and byte 5 says where the rest is cut between
@@ -26,6 +27,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -75,25 +77,43 @@ int32_t Word(const QByteArray& bytes, qsizetype i)
     return int32_t(w);
 }
 
-// The descriptor in one clip file, decoded into copies; nothing is held afterwards.
+// The descriptor in one clip file, read as a stream and decoded into copies, as
+// its words read whole decode; nothing is held afterwards.
 void ReadOne(Frame& f, const QString& path, const QByteArray& bytes, int32_t samples)
 {
-    std::vector<int32_t> words;
+    std::unique_ptr<ClipFile> file;
     try {
-        words = ClipFileRead(path);
+        file = std::make_unique<ClipFile>(path);
     } catch (const ClipFileError&) {
         // Refused only when word 0 does not fit the file.
         Check(bytes.size() < 4 || Word(bytes, 0) < 0 || (int64_t(Word(bytes, 0)) + 1) * 4 > bytes.size(),
               "a file whose words fit is refused");
         return;
     }
-    Check(!words.empty() && int64_t(words[0]) == int64_t(words.size()) - 1, "word 0 is not the last index");
-    Check(int64_t(words.size()) * 4 <= bytes.size(), "more words than the file holds");
-    for (size_t i = 0; i < words.size(); ++i)
-        Check(words[i] == Word(bytes, qsizetype(4 * i)), "a word differs from the file's");
+    const int64_t size = file->Size();
+    Check(size >= 1 && int64_t(Word(bytes, 0)) == size - 1, "word 0 is not the last index");
+    Check(size * 4 <= bytes.size(), "more words than the file holds");
+    // Read in uneven pieces, twice: the words are the file's each time.
+    std::vector<int32_t> words(static_cast<size_t>(size));
+    for (int pass = 0; pass < 2; ++pass) {
+        file->Rewind();
+        QString why;
+        for (int64_t at = 0, piece = 1; at < size; at += piece, piece = piece % 7 + 1) {
+            piece = std::min(piece, size - at);
+            Check(file->Read(words.data() + at, piece, why), "a word of the file could not be read");
+        }
+        int32_t extra = 0;
+        Check(!file->Read(&extra, 1, why) && !why.isEmpty(), "a word past the descriptor was read");
+        for (size_t i = 0; i < words.size(); ++i)
+            Check(words[i] == Word(bytes, qsizetype(4 * i)), "a word differs from the file's");
+    }
 
+    QString whole;
+    const bool wholeOk = BlockListCopyCheck(words, &whole).has_value();
     QString why;
-    const auto blocks = BlockListDecode(f.store, words, true, &why);
+    const auto blocks = BlockListDecode(f.store, *file, true, &why);
+    if (!wholeOk)
+        Check(!blocks && why == whole, "the stream is taken unlike the words read whole");
     if (!blocks) {
         Check(!why.isEmpty(), "a rejection without a reason");
     } else {

@@ -17,9 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bytes += QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
     const QString path = frame.Write("in.SvBok", bytes);
     const int64_t boxesBefore = frame.dialogs.boxes;
-    const BookmarkSet set = OpenSaveBookClass::LoadBookmarkData(path);
-    if (frame.dialogs.boxes > boxesBefore)
+    QString refused;
+    const BookmarkSet set = OpenSaveBookClass::LoadBookmarkData(path, &refused);
+    if (frame.dialogs.boxes > boxesBefore || !refused.isEmpty())
         fuzzbookmark::Check(set.Count == 0 && set.Items.empty(), "a refused file gave bookmarks");
+    if (!refused.isEmpty())
+        fuzzbookmark::Check(frame.dialogs.boxes == boxesBefore, "a file beyond the limits showed a box");
     frame.CheckRead(set, bytes.size());
     return 0;
 }

@@ -4,8 +4,13 @@
 // to WMA version 2 in OUT. ffmpeg gets an argument list with "file:" paths, so no
 // name is taken as an option, a protocol or a command. The encoding goes to a new
 // file beside OUT that replaces it only when ffmpeg succeeded, so a failure leaves
-// no partial output. The exit status is ffmpeg's (2 for a bad command line, 127
-// when ffmpeg cannot be run).
+// no partial output. An OUT that is an empty plain file has nothing to lose and is
+// written where it is: it stays the file whoever made it knows (the editor notes
+// that file, so that it can be deleted should the editor be killed mid-encode); a
+// failure empties it again. ffmpeg ends with wmaenc, however wmaenc ends. The exit
+// status is ffmpeg's (2 for a bad command line, 127 when ffmpeg cannot be run).
+
+#include "platform/Process.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -109,21 +114,26 @@ int main(int argc, char** argv)
     }
 
     const QFileInfo target(QFileInfo(output).absoluteFilePath());
-    QByteArray tmp = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName().left(100)
-                                       + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        std::fprintf(stderr, "wmaenc: cannot write beside %s: %s\n", QFile::encodeName(output).constData(),
-                     std::strerror(errno));
-        return 1;
-    }
-    struct stat st {};
     const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
-    const mode_t mode = ::stat(targetName.constData(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777
-                                                                                         : 0666 & ~CurrentUmask();
-    const int rc = ::fchmod(fd, mode);
-    static_cast<void>(rc);
-    ::close(fd);
+    struct stat st {};
+    const bool inPlace = ::lstat(targetName.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+    QByteArray tmp = targetName;
+    if (!inPlace) {
+        tmp = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName().left(100)
+                                + QStringLiteral(".XXXXXX"));
+        const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+        if (fd < 0) {
+            std::fprintf(stderr, "wmaenc: cannot write beside %s: %s\n", QFile::encodeName(output).constData(),
+                         std::strerror(errno));
+            return 1;
+        }
+        const mode_t mode = ::stat(targetName.constData(), &st) == 0 && S_ISREG(st.st_mode)
+            ? st.st_mode & 07777
+            : 0666 & ~CurrentUmask();
+        const int rc = ::fchmod(fd, mode);
+        static_cast<void>(rc);
+        ::close(fd);
+    }
 
     QStringList ff{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-hide_banner"),
                    QStringLiteral("-nostats"), QStringLiteral("-i"),
@@ -137,6 +147,8 @@ int main(int argc, char** argv)
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.setStandardInputFile(QProcess::nullDevice());
+    // The main thread waits for ffmpeg below.
+    sys::EndsWithThisProcess(p);
     p.start(ffmpeg, ff);
     int status = 0;
     if (!p.waitForStarted(-1)) {
@@ -148,6 +160,11 @@ int main(int argc, char** argv)
         status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 1;
     }
 
+    if (inPlace) {
+        if (status != 0 && ::truncate(targetName.constData(), 0) != 0)
+            std::fprintf(stderr, "wmaenc: cannot empty %s: %s\n", targetName.constData(), std::strerror(errno));
+        return status;
+    }
     if (status == 0 && ::rename(tmp.constData(), targetName.constData()) != 0) {
         std::fprintf(stderr, "wmaenc: cannot replace %s: %s\n", targetName.constData(), std::strerror(errno));
         status = 1;

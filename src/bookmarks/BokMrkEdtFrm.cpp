@@ -1,5 +1,6 @@
 #include "bookmarks/BokMrkEdtFrm.h"
 
+#include "bookmarks/BookmarkTextBoxes.h"
 #include "bookmarks/BookmarksServices.h"
 #include "document/Monks.h"
 #include "platform/ControlName.h"
@@ -78,8 +79,10 @@ BokMrkEdtFrm::BokMrkEdtFrm(QWidget* parent)
 
     NameTxt = new QLineEdit(this);
     NameTxt->setObjectName(QStringLiteral("NameTxt"));
+    BookmarkNameBoxLimit(NameTxt);
     RemarkTxt = new QPlainTextEdit(this);
     RemarkTxt->setObjectName(QStringLiteral("RemarkTxt"));
+    BookmarkRemarkBoxLimit(RemarkTxt);
     RemarkTxt->setFixedHeight(60);
     ColorBtn = new QPushButton(this);
     ColorBtn->setObjectName(QStringLiteral("ColorBtn"));

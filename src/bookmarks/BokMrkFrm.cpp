@@ -1,6 +1,7 @@
 #include "bookmarks/BokMrkFrm.h"
 
 #include "bookmarks/BookmarkEditDialog.h"
+#include "bookmarks/BookmarkTextBoxes.h"
 #include "bookmarks/OpenSaveBookClass.h"
 #include "document/Monks.h"
 #include "editing/EditingHost.h"
@@ -118,10 +119,12 @@ BokMrkFrm::BokMrkFrm(QWidget* parent, int32_t slot)
     nameLbl_->setObjectName(QStringLiteral("NameLbl"));
     nameTxt_ = new QLineEdit(frame1);
     nameTxt_->setObjectName(QStringLiteral("NameTxt"));
+    BookmarkNameBoxLimit(nameTxt_);
     remarkLbl_ = new QLabel(QStringLiteral("Remark:"), frame1);
     remarkLbl_->setObjectName(QStringLiteral("RemarkLbl"));
     remarkTxt_ = new QPlainTextEdit(frame1);
     remarkTxt_->setObjectName(QStringLiteral("RemarkTxt"));
+    BookmarkRemarkBoxLimit(remarkTxt_);
     remarkTxt_->setMaximumHeight(60);
     props->addWidget(nameLbl_, 1, 0);
     props->addWidget(nameTxt_, 1, 1, 1, 2);

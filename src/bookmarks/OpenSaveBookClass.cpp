@@ -47,6 +47,38 @@ struct LoadFailure {
     QString why;
 };
 
+// A file beyond side_file_limits: refused whole, with no bookmark loaded.
+struct Refused {
+    QString why;
+};
+
+// The side file at path, opened when it is an ordinary file within the size limit;
+// its size in size.
+int openSideFile(const QString& path, int64_t& size)
+{
+    QString why;
+    const int fd = sys::OpenOrdinaryFileForReading(path, 0, side_file_limits::FileBytes, &why, &size);
+    if (fd >= 0)
+        return fd;
+    if (errno == EFBIG)
+        throw Refused{QStringLiteral("the file takes %1 bytes, more than the %2 MiB a bookmark file can take")
+                          .arg(QFileInfo(path).size())
+                          .arg(side_file_limits::FileBytes >> 20)};
+    throw LoadFailure{why};
+}
+
+// Why a text of len bytes is too long for bookmark number, or "" when it is not.
+QString tooLong(int64_t number, const char* what, int64_t len, int64_t max)
+{
+    if (len <= max)
+        return QString();
+    return QStringLiteral("bookmark %1 has a %2 of %3 characters, longer than the %4 a %2 can have")
+        .arg(number)
+        .arg(QLatin1String(what))
+        .arg(len)
+        .arg(max);
+}
+
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 // n bytes from byte offset at, fewer when the file ends first.
@@ -106,15 +138,20 @@ public:
     }
 
     // The StringBlock starting at a(start) of an array whose last index is u: its text,
-    // cut where the file ends; last is set to the block's last index.
-    QString Block(int64_t start, int64_t u, int64_t& last)
+    // cut where the file ends; last is set to the block's last index. A text that
+    // tooLong(length) has a reason for is refused before it is read; without keep,
+    // the text is not read at all.
+    template <typename TooLong>
+    QString Block(int64_t start, int64_t u, int64_t& last, TooLong&& tooLong, bool keep = true)
     {
         const int64_t k = At(start);
         const int64_t len = At(start + 1);
+        if (const QString why = tooLong(len); !why.isEmpty())
+            throw Refused{why};
         if (k < 1 || start + k > u || len < 0 || len > 4 * (k - 1))
             throw LoadFailure{DoesNotFit};
         last = start + k;
-        if (len == 0)
+        if (len == 0 || !keep)
             return QString();
         const int64_t from = base_ + 4 * (start + 2);
         const int64_t stored = std::clamp<int64_t>(size_ - from, 0, len);
@@ -339,15 +376,12 @@ QString OpenSaveBookClass::ReadHeaderValue(const QString& path, const QString& k
     }
 }
 
-BookmarkSet OpenSaveBookClass::LoadBookmarkData(const QString& path)
+BookmarkSet OpenSaveBookClass::LoadBookmarkData(const QString& path, QString* refused)
 {
     BookmarkSet set;
     try {
-        QString why;
         int64_t size = 0;
-        const Fd fd(sys::OpenOrdinaryFileForReading(path, 0, sys::NoSizeLimit, &why, &size));
-        if (fd.get() < 0)
-            throw LoadFailure{why};
+        const Fd fd(openSideFile(path, size));
         const QByteArray head = readBytes(fd.get(), 0, std::min(size, HeaderSearchBytes));
         const qsizetype at = findIgnoringCase(head, "\r\ndata=");
         if (at < 0) {
@@ -357,15 +391,22 @@ BookmarkSet OpenSaveBookClass::LoadBookmarkData(const QString& path)
         IntArray a(fd.get(), size, at + 7);
         const int64_t u = a.At(0);
         const int64_t count = a.At(1);
+        if (count > side_file_limits::Bookmarks)
+            throw Refused{QStringLiteral("the file lists %1 bookmarks, more than the %2 a bookmark file can hold")
+                              .arg(count)
+                              .arg(side_file_limits::Bookmarks)};
         // Each bookmark takes at least ten integers (two blocks of two and six values).
         if (u < 1 || count < 0 || count > (u - 1) / 10)
             throw LoadFailure{DoesNotFit};
         std::vector<BookmarkRec> items;
+        items.reserve(size_t(std::min(count, size / 40 + 1)));
         int64_t pos = 1;
         for (int64_t i = 1; i <= count && a.InFile(pos + 1); ++i) {
             BookmarkRec b;
-            b.Name = a.Block(pos + 1, u, pos);
-            b.Remark = a.Block(pos + 1, u, pos);
+            b.Name = a.Block(pos + 1, u, pos,
+                             [i](int64_t len) { return tooLong(i, "name", len, side_file_limits::NameBytes); });
+            b.Remark = a.Block(pos + 1, u, pos,
+                               [i](int64_t len) { return tooLong(i, "remark", len, side_file_limits::RemarkBytes); });
             if (pos + 6 > u)
                 throw LoadFailure{DoesNotFit};
             b.Color = a.At(pos + 1);
@@ -379,6 +420,10 @@ BookmarkSet OpenSaveBookClass::LoadBookmarkData(const QString& path)
         }
         set.Items = std::move(items);
         set.Count = int32_t(set.Items.size());
+    } catch (const Refused& r) {
+        if (refused)
+            *refused = r.why;
+        return BookmarkSet();
     } catch (const LoadFailure& f) {
         MsgBox(f.why, vbOKOnly, LoadErrorTitle);
         return BookmarkSet();
@@ -386,24 +431,25 @@ BookmarkSet OpenSaveBookClass::LoadBookmarkData(const QString& path)
     return set;
 }
 
-BookmarkSet OpenSaveBookClass::LoadOldBinaryBookmarks(const QString& path)
+BookmarkSet OpenSaveBookClass::LoadOldBinaryBookmarks(const QString& path, QString* refused)
 {
     BookmarkSet set;
     if (!QFileInfo::exists(path) || path.right(4).toLower() != QLatin1String(".bok"))
         return set;
     try {
-        QString why;
         int64_t size = 0;
-        const Fd fd(sys::OpenOrdinaryFileForReading(path, 0, sys::NoSizeLimit, &why, &size));
-        if (fd.get() < 0)
-            throw LoadFailure{why};
+        const Fd fd(openSideFile(path, size));
         IntArray a(fd.get(), size, 0);
         const int64_t u = a.At(0);
         int64_t pos = 0;
-        a.Block(1, u, pos); // the title, not used
+        a.Block(1, u, pos, [](int64_t) { return QString(); }, false); // the title, not used
         if (pos + 1 > u)
             throw LoadFailure{DoesNotFit};
         const int64_t count = a.At(++pos);
+        if (count > side_file_limits::Bookmarks)
+            throw Refused{QStringLiteral("the file lists %1 bookmarks, more than the %2 a bookmark file can hold")
+                              .arg(count)
+                              .arg(side_file_limits::Bookmarks)};
         // Each bookmark takes at least eight integers (four values, two blocks of two).
         if (count < 0 || count > (u - pos) / 8)
             throw LoadFailure{DoesNotFit};
@@ -416,12 +462,18 @@ BookmarkSet OpenSaveBookClass::LoadOldBinaryBookmarks(const QString& path)
             b.MarkTo = a.At(pos + 3);
             b.MarkType = a.At(pos + 4);
             pos += 4;
-            b.Name = a.Block(pos + 1, u, pos);
-            b.Remark = a.Block(pos + 1, u, pos);
+            b.Name = a.Block(pos + 1, u, pos,
+                             [i](int64_t len) { return tooLong(i, "name", len, side_file_limits::NameBytes); });
+            b.Remark = a.Block(pos + 1, u, pos,
+                               [i](int64_t len) { return tooLong(i, "remark", len, side_file_limits::RemarkBytes); });
             b.Color = OldBookmarkColor(drawRandom());
             b.Height = OldBookmarkHeight(drawRandom());
             set.Append(b);
         }
+    } catch (const Refused& r) {
+        if (refused)
+            *refused = r.why;
+        return BookmarkSet();
     } catch (const LoadFailure& f) {
         MsgBox(f.why, vbOKOnly, OldLoadErrorTitle);
     }
@@ -445,10 +497,11 @@ void OpenSaveBookClass::LoadTimeLine(const QString& File1, int32_t MnkNo)
         try {
             const auto version = float(Val(ReadHeaderValue(File1, QStringLiteral("File Version"), QStringLiteral("-1"))));
             bool read = true;
+            QString refused;
             if (version == -1.0f) {
-                loaded = LoadOldBinaryBookmarks(File1);
+                loaded = LoadOldBinaryBookmarks(File1, &refused);
             } else if (version == 1.0f) {
-                loaded = LoadBookmarkData(File1);
+                loaded = LoadBookmarkData(File1, &refused);
             } else if (version > 1.0f) {
                 read = false;
                 MsgBox(QStringLiteral("This Bookmark File is a later version\r\n(") + File1
@@ -456,7 +509,8 @@ void OpenSaveBookClass::LoadTimeLine(const QString& File1, int32_t MnkNo)
                        vbOKOnly, QStringLiteral("Failed to Load Bookmark File"));
             }
             if (read && loaded.Count < 1)
-                MsgBox(QStringLiteral("Failed Loading Bookmark") + notReadableWhy(File1));
+                MsgBox(QStringLiteral("Failed Loading Bookmark")
+                       + (refused.isEmpty() ? notReadableWhy(File1) : QStringLiteral(": ") + refused));
         } catch (const std::exception& e) {
             MsgBox(QString::fromLocal8Bit(e.what()), vbOKOnly, OpenErrorTitle);
             loaded = BookmarkSet();
@@ -483,7 +537,12 @@ void OpenSaveBookClass::LoadTimeLine(const QString& File1, int32_t MnkNo)
         answer = chooseMerge(QStringLiteral("Currently ") + QString::number(rec.Bookmarks.Count)
                              + QStringLiteral(" bookmarks exists. ") + QString::number(loaded.Count)
                              + QStringLiteral(" new  bookmarks being loaded\r\n") + note);
-    if (answer == 1) {
+    if (answer == 1 && rec.Bookmarks.Items.empty()) {
+        // Taken over rather than copied: the list may be long.
+        rec.Bookmarks.Items = std::move(loaded.Items);
+        rec.Bookmarks.Count = int32_t(rec.Bookmarks.Items.size());
+    } else if (answer == 1) {
+        rec.Bookmarks.Items.reserve(rec.Bookmarks.Items.size() + loaded.Items.size());
         for (const BookmarkRec& b : loaded.Items)
             rec.Bookmarks.Append(b);
     } else if (answer == 2) {

@@ -14,6 +14,23 @@
 #include <span>
 #include <vector>
 
+// What a side file may hold: no more than the editor itself writes. A file beyond
+// any of these is refused before its bookmarks are read, so whatever lies beside an
+// audio file, loading it costs a few MB at most.
+namespace side_file_limits {
+// A name as the name boxes take it, one byte a character.
+inline constexpr int64_t NameBytes = BookmarkTextMaxChars;
+// A remark as the remark boxes take it, each line end stored as CR LF.
+inline constexpr int64_t RemarkBytes = 2 * int64_t(BookmarkTextMaxChars);
+// Bookmarks are placed one at a time, by hand or with a key while playing: 25,000 is
+// one a second for almost 7 hours, and loaded they take under 5 MB.
+inline constexpr int64_t Bookmarks = 25000;
+// Room for that many bookmarks as the play keys make them (name "New-" and a number,
+// remark "Hot keys [\]": 76 bytes each), or for 31 of the longest remarks; loaded,
+// texts take twice their bytes, under 5 MB.
+inline constexpr int64_t FileBytes = int64_t(2) << 20;
+} // namespace side_file_limits
+
 // Integers of one text: k (index of the block's last integer), the text's length in
 // bytes, then the bytes four to an integer, lowest byte first.
 using StringBlock = std::vector<int32_t>;
@@ -36,10 +53,13 @@ public:
     // the key matched ignoring letter case; def when absent or unreadable.
     static QString ReadHeaderValue(const QString& path, const QString& key, const QString& def);
     // The bookmarks of a version 1 file; an empty set after a message on failure.
-    static BookmarkSet LoadBookmarkData(const QString& path);
+    // A file beyond side_file_limits gives an empty set without a message, and why
+    // in *refused.
+    static BookmarkSet LoadBookmarkData(const QString& path, QString* refused = nullptr);
     // The bookmarks of an old ".bok" file, colours and heights drawn at random; after
-    // a failure, the bookmarks read before it.
-    static BookmarkSet LoadOldBinaryBookmarks(const QString& path);
+    // a failure, the bookmarks read before it. A file beyond side_file_limits gives an
+    // empty set without a message, and why in *refused.
+    static BookmarkSet LoadOldBinaryBookmarks(const QString& path, QString* refused = nullptr);
 
     static StringBlock StringToLongBlock(const QString& text);
     // block holds at least 2 integers and L / 4 more after them; the caller checks.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -67,38 +68,69 @@ void ClipFolderCheck(const QString& folder)
         Fail(QStringLiteral("The clip folder %1 may be written by other users").arg(folder));
 }
 
-std::vector<int32_t> ClipFileRead(const QString& path)
+ClipFile::ClipFile(const QString& path) : path_(path)
 {
     QString why;
     int64_t size = 0;
-    Fd fd(sys::OpenOrdinaryFileForReading(path, O_NOFOLLOW, ClipFileMaxBytes, &why, &size));
-    if (fd.get() < 0)
+    fd_ = sys::OpenOrdinaryFileForReading(path, O_NOFOLLOW, ClipFileMaxBytes, &why, &size);
+    if (fd_ < 0)
         Fail(QStringLiteral("The clip file %1 can not be read: %2").arg(path, why));
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        Fail(QStringLiteral("The clip file %1 can not be read: %2").arg(path, SystemText(errno)));
-    if (st.st_uid != ::geteuid())
-        Fail(QStringLiteral("The clip file %1 belongs to another user").arg(path));
+    try {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0)
+            Fail(QStringLiteral("The clip file %1 can not be read: %2").arg(path, SystemText(errno)));
+        if (st.st_uid != ::geteuid())
+            Fail(QStringLiteral("The clip file %1 belongs to another user").arg(path));
+        char word[4];
+        if (size < 4 || !ReadAt(fd_, word, 4, 0))
+            Fail(QStringLiteral("The clip file %1 is too short").arg(path));
+        const int64_t last = qFromLittleEndian<int32_t>(word);
+        if (last < 0)
+            Fail(QStringLiteral("The clip file %1 announces a negative number of words").arg(path));
+        if ((last + 1) * 4 > size)
+            Fail(QStringLiteral("The clip file %1 holds %2 bytes, too few for the %3 words it announces")
+                     .arg(path)
+                     .arg(size)
+                     .arg(last + 1));
+        words_ = last + 1;
+    } catch (...) {
+        ::close(fd_);
+        throw;
+    }
+}
 
-    char word[4];
-    if (size < 4 || !ReadAt(fd.get(), word, 4, 0))
-        Fail(QStringLiteral("The clip file %1 is too short").arg(path));
-    const int64_t last = qFromLittleEndian<int32_t>(word);
-    if (last < 0)
-        Fail(QStringLiteral("The clip file %1 announces a negative number of words").arg(path));
-    if ((last + 1) * 4 > size)
-        Fail(QStringLiteral("The clip file %1 holds %2 bytes, too few for the %3 words it announces")
-                 .arg(path)
-                 .arg(size)
-                 .arg(last + 1));
-    // Read straight into the words: a descriptor may be hundreds of MiB.
-    std::vector<int32_t> words(size_t(last + 1));
-    if (!ReadAt(fd.get(), reinterpret_cast<char*>(words.data()), int64_t(words.size()) * 4, 0))
-        Fail(QStringLiteral("The clip file %1 can not be read: %2")
-                 .arg(path, errno ? SystemText(errno) : QStringLiteral("it ended early")));
-    for (int32_t& w : words)
-        w = qFromLittleEndian(w);
-    return words;
+ClipFile::~ClipFile() { ::close(fd_); }
+
+bool ClipFile::Read(int32_t* out, int64_t n, QString& why)
+{
+    // Words read at a time: a genuine descriptor is read through this window, however long.
+    constexpr int64_t WindowWords = 16384;
+    if (n > words_ - next_) {
+        why = QStringLiteral("the descriptor ends early");
+        return false;
+    }
+    while (n > 0) {
+        const int64_t have = windowFrom_ + int64_t(window_.size()) - next_;
+        if (next_ < windowFrom_ || have <= 0) {
+            window_.resize(size_t(std::min(WindowWords, words_ - next_)));
+            if (!ReadAt(fd_, reinterpret_cast<char*>(window_.data()), int64_t(window_.size()) * 4, next_ * 4)) {
+                why = QStringLiteral("%1 can not be read: %2")
+                          .arg(path_, errno ? SystemText(errno) : QStringLiteral("it ended early"));
+                window_.clear();
+                return false;
+            }
+            for (int32_t& w : window_)
+                w = qFromLittleEndian(w);
+            windowFrom_ = next_;
+            continue;
+        }
+        const int64_t take = std::min(n, have);
+        std::copy_n(window_.data() + (next_ - windowFrom_), take, out);
+        out += take;
+        next_ += take;
+        n -= take;
+    }
+    return true;
 }
 
 ClipFileAside::ClipFileAside(const QString& folder, const QString& name, const std::vector<int32_t>& words)

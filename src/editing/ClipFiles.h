@@ -5,6 +5,8 @@
 // writes them into its own private work folder; any instance may read them, so a
 // reader takes them for outside input.
 
+#include "storage/BlockListDesc.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -27,10 +29,31 @@ public:
 // that no one else may write to. Throws ClipFileError when it is not.
 void ClipFolderCheck(const QString& folder);
 
-// The descriptor in path: an ordinary file of this user (never a link, a FIFO or a
-// device, opened without blocking), at most ClipFileMaxBytes, whose word 0 fits
-// the file's size. Throws ClipFileError otherwise.
-std::vector<int32_t> ClipFileRead(const QString& path);
+// The descriptor in path, read as its words are asked for, a window at a time: a
+// refused descriptor costs no more than the window, however large its file. The file
+// must be an ordinary file of this user (never a link, a FIFO or a device, opened
+// without blocking), at most ClipFileMaxBytes, whose word 0 fits its size; the
+// constructor throws ClipFileError otherwise, having read that word only.
+class ClipFile : public DescWords {
+public:
+    explicit ClipFile(const QString& path);
+    ~ClipFile() override;
+    ClipFile(const ClipFile&) = delete;
+    ClipFile& operator=(const ClipFile&) = delete;
+
+    // Word 0 plus one: the words after it are no part of the descriptor.
+    int64_t Size() const override { return words_; }
+    void Rewind() override { next_ = 0; }
+    bool Read(int32_t* out, int64_t n, QString& why) override;
+
+private:
+    QString path_;
+    int fd_ = -1;
+    int64_t words_ = 0;
+    int64_t next_ = 0; // the next word to read
+    std::vector<int32_t> window_;
+    int64_t windowFrom_ = 0; // the word window_ starts with
+};
 
 // One descriptor written under a new name beside its final one (made exclusively,
 // mode 0600) and renamed into place by Commit. Dropped before that, the new file is

@@ -136,7 +136,7 @@ std::unique_ptr<BlockCarrBuffClass> Converted(BlockCarrBuffClass& list, int32_t 
 
 // The descriptor in file name of the record's folder, checked whole (its files'
 // sizes too) without reading a sample: it must hold exactly the record's samples.
-void Checked(const std::vector<int32_t>& desc, const ClipboardRecord& rec, const char* name)
+void Checked(DescWords& desc, const ClipboardRecord& rec, const char* name)
 {
     QString why;
     const auto samples = BlockListCopyCheck(desc, &why);
@@ -147,8 +147,8 @@ void Checked(const std::vector<int32_t>& desc, const ClipboardRecord& rec, const
 }
 
 // One list of a checked descriptor, copied into store.
-std::unique_ptr<BlockCarrBuffClass> Decoded(WaveBlockMod& store, const std::vector<int32_t>& desc,
-                                            const ClipboardRecord& rec, const char* name)
+std::unique_ptr<BlockCarrBuffClass> Decoded(WaveBlockMod& store, DescWords& desc, const ClipboardRecord& rec,
+                                            const char* name)
 {
     QString why;
     const auto blocks = BlockListDecode(store, desc, true, &why);
@@ -171,10 +171,10 @@ bool ClipListsRead(const ClipboardRecord& rec, ClipState& s)
         return false;
     ClipFolderCheck(rec.Folder);
     const QString base = rec.Folder + QLatin1Char('/');
-    // Both files are checked before any sample is read.
-    const std::vector<int32_t> left = ClipFileRead(base + QLatin1String(ClipFileLeft));
-    const std::vector<int32_t> right = ClipFileRead(base + QLatin1String(ClipFileRight));
-    if (rec.Layout == 1 && right != std::vector<int32_t>{0})
+    // Both files are checked before any sample is read; neither is held whole.
+    ClipFile left(base + QLatin1String(ClipFileLeft));
+    ClipFile right(base + QLatin1String(ClipFileRight));
+    if (rec.Layout == 1 && right.Size() != 1) // the single word 0
         Fail(QStringLiteral("The clip file %1%2 of a one-channel clip does not hold the single 0")
                  .arg(base, QLatin1String(ClipFileRight)));
     Checked(left, rec, ClipFileLeft);

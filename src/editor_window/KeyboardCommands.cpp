@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QTimer>
 
 #include <algorithm>
@@ -87,7 +88,11 @@ bool KeyboardCommands::Inside(QObject* watched) const
     if (!watched->isWidgetType())
         return false;
     auto* w = static_cast<QWidget*>(watched);
-    return w == &view_.Widget() || view_.Widget().isAncestorOf(w);
+    QWidget& view = view_.Widget();
+    // The frame round the window keeps the keys after a click on its title bar.
+    if (w == view.parentWidget() && qobject_cast<QMdiSubWindow*>(w))
+        return true;
+    return w == &view || view.isAncestorOf(w);
 }
 
 bool KeyboardCommands::eventFilter(QObject* watched, QEvent* e)

@@ -14,6 +14,7 @@
 #include "shell/ObjColors.h"
 #include "storage/FileMemoClass.h"
 #include "storage/Numbers.h"
+#include "storage/WaveBlockMod.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -564,6 +565,8 @@ void MouseModes::ShowPosition(int16_t Index, int32_t c, int32_t v)
     if (doc.WavFmtFreq > 0)
         lbl[1]->setText(SecondsToTimeText(float(c) / float(doc.WavFmtFreq)));
     lbl[3]->setText(QString::number(c));
+    // A source cut short by another program reads as silence where it ends, as drawn.
+    const CutSourcesReadAsSilence shown(doc.Store());
     const int32_t w = Index == 2 ? doc.WaveR(c) : doc.WaveL(c);
     const double K = doc.WavFmtBits == 8 ? 128 : 32768;
     switch (DisplayYHeightOption) {

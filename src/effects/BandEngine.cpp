@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace band {
 
 float Gain(int32_t step)
@@ -39,132 +43,181 @@ int32_t HalfWidth(int32_t rate, int32_t edge)
 
 namespace {
 
-constexpr int32_t ChunkSamples = 1 << 13; // every band's share of a chunk stays in cache
+constexpr int32_t ChunkSamples = 1 << 12; // every band's share of a chunk stays in cache
 constexpr int32_t ProgressEvery = 100000;
+// Adding and taking away 1.5 x 2^52 rounds half to even below 2^51 in the default
+// rounding mode, without a library call.
+constexpr double RoundShift = 6755399441055744.0;
 
-// One band of the cascade: a moving average over 2W samples on a ring, so each
-// sample costs the same whatever W is. Input arrives in chunks; output k is made
-// once input W + k has arrived (or the input has ended, padded by its last sample).
+// Values appended at the back and let go from the front, without the zero fill of
+// vector::resize; what is let go is moved out of the way only when room runs short.
+class Run {
+public:
+    // Room for count more values at the back, for the caller to fill.
+    int32_t* Extend(size_t count)
+    {
+        if (end_ + count > buf_.size()) {
+            std::copy(buf_.begin() + std::ptrdiff_t(begin_), buf_.begin() + std::ptrdiff_t(end_), buf_.begin());
+            end_ -= begin_;
+            begin_ = 0;
+            if (end_ + count > buf_.size())
+                buf_.resize(std::max(2 * buf_.size(), end_ + count));
+        }
+        int32_t* at = buf_.data() + end_;
+        end_ += count;
+        return at;
+    }
+    void Drop(size_t count) { begin_ += count; }
+    const int32_t* data() const { return buf_.data() + begin_; }
+    int32_t* data() { return buf_.data() + begin_; }
+    size_t size() const { return end_ - begin_; }
+
+private:
+    std::vector<int32_t> buf_;
+    size_t begin_ = 0, end_ = 0;
+};
+
+// Outputs of one stage from its padded input: X(k - W) at out[j], X(k) at mid[j] and
+// X(k + W) at in[j] for output j. The running sum gains X(k + W) and loses X(k - W);
+// low = round_half_even(sum / 2W), band = X(k) - low, and the low part goes to low
+// when that is not null, limited to +-lim when Limit. Returns the sum after the last.
+// Every quotient is divided and rounded as one sample alone would be; where the
+// machine has lanes, four sums are made at once and divided two by two, which needs
+// every sum within 32 bits: `narrow` says so.
+template <bool Limit>
+int64_t Average(int64_t sum, const int32_t* __restrict out, const int32_t* __restrict mid,
+                const int32_t* __restrict in, size_t count, int32_t w, int32_t lim, [[maybe_unused]] bool narrow,
+                int32_t* __restrict band, int32_t* __restrict low)
+{
+    const double span = double(2 * w);
+    size_t k = 0;
+#if defined(__SSE2__)
+    if (narrow) {
+        const __m128d vspan = _mm_set1_pd(span), shift = _mm_set1_pd(RoundShift);
+        const __m128d lo = _mm_set1_pd(-double(lim)), hi = _mm_set1_pd(double(lim));
+        const auto load = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const auto store = [](int32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+        const auto whole = [&](__m128d s) { return _mm_sub_pd(_mm_add_pd(_mm_div_pd(s, vspan), shift), shift); };
+        const auto ints = [](__m128d a, __m128d b) {
+            return _mm_unpacklo_epi64(_mm_cvttpd_epi32(a), _mm_cvttpd_epi32(b));
+        };
+        __m128i carry = _mm_set1_epi32(int32_t(sum));
+        for (; k + 4 <= count; k += 4) {
+            // The four steps' changes added up in place, then the sum before them.
+            __m128i d = _mm_sub_epi32(load(in + k), load(out + k));
+            d = _mm_add_epi32(d, _mm_slli_si128(d, 4));
+            d = _mm_add_epi32(d, _mm_slli_si128(d, 8));
+            const __m128i s = _mm_add_epi32(d, carry);
+            carry = _mm_shuffle_epi32(s, 0xFF);
+            const __m128d q01 = whole(_mm_cvtepi32_pd(s));
+            const __m128d q23 = whole(_mm_cvtepi32_pd(_mm_unpackhi_epi64(s, s)));
+            store(band + k, _mm_sub_epi32(load(mid + k), ints(q01, q23)));
+            if (low) {
+                // q is whole, so limiting it before the conversion limits the whole number.
+                if (Limit)
+                    store(low + k, ints(_mm_min_pd(_mm_max_pd(q01, lo), hi), _mm_min_pd(_mm_max_pd(q23, lo), hi)));
+                else
+                    store(low + k, ints(q01, q23));
+            }
+        }
+        sum = _mm_cvtsi128_si32(carry);
+    }
+#endif
+    for (; k < count; ++k) {
+        sum += int64_t(in[k]) - out[k];
+        const int32_t l = int32_t((double(sum) / span + RoundShift) - RoundShift);
+        band[k] = mid[k] - l;
+        if (low)
+            low[k] = Limit ? std::min(std::max(l, -lim), lim) : l;
+    }
+    return sum;
+}
+
+// One band of the cascade: a moving average over 2W samples, so each sample costs
+// the same whatever W is. The input x(1..N) is held padded, x(1) W times before it
+// and, once it has all arrived, x(N) W times after it, so output k (its low part
+// and its band) is made once X(k + W) is there. Inputs are 16-bit samples or means
+// of them, so |X| <= 2^15 and, while 2W < 2^16, every sum fits in 32 bits.
 class Stage {
 public:
     Stage(int32_t w, int64_t n, int32_t lowLimit) : w_(w), n_(n), lowLimit_(lowLimit)
     {
-        ring_.assign(size_t(2 * w + 1), 0);
-        head_.reserve(size_t(w));
+        x_.Extend(size_t(w)); // X(1 - W .. 0), filled from the first input
+        first_ = 1 - w;
     }
 
-    // Appends the low parts made to lowOut (limited to +-lowLimit when it is not 0)
-    // and the band values to Bands.
-    void Feed(const int32_t* in, size_t count, std::vector<int32_t>& lowOut)
+    // Room for count more inputs, to be filled before Added(count).
+    int32_t* Room(size_t count) { return x_.Extend(count); }
+    void Added(size_t count)
     {
-        // At most count outputs, plus the last W once the input ends.
-        const size_t lowAt = lowOut.size(), bandAt = Bands.size();
-        lowOut.resize(lowAt + count + size_t(w_));
-        Bands.resize(bandAt + count + size_t(w_));
-        int32_t* low = lowOut.data() + lowAt;
-        int32_t* band = Bands.data() + bandAt;
-        size_t made = 0;
-        size_t i = 0;
-        for (; i < count && !started_; ++i) {
-            ++received_;
-            last_ = in[i];
-            head_.push_back(in[i]);
-            if (int32_t(head_.size()) == w_)
-                start();
+        if (count == 0)
+            return;
+        int32_t* x = x_.data();
+        const size_t at = x_.size() - count;
+        if (received_ == 0)
+            std::fill(x, x + w_, x[at]);
+        received_ += int64_t(count);
+        if (received_ == n_) {
+            const int32_t last = x[x_.size() - 1];
+            std::fill_n(x_.Extend(size_t(w_)), w_, last);
         }
-        if (i < count) {
-            received_ += int64_t(count - i);
-            last_ = in[count - 1];
-        }
-        if (started_) {
-            // After the input ends, the last sample pads the final W outputs.
-            const size_t pad = received_ == n_ ? size_t(n_ - produced_) - (count - i) : 0;
-            made = lowLimit_ ? run<true>(in + i, count - i, pad, low, band)
-                             : run<false>(in + i, count - i, pad, low, band);
-        }
-        lowOut.resize(lowAt + made);
-        Bands.resize(bandAt + made);
     }
-
-    std::vector<int32_t> Bands; // made and not yet taken
-    size_t Taken = 0;           // Bands[0 .. Taken) already used
-
-    size_t Available() const { return Bands.size() - Taken; }
-    void Compact()
+    void Feed(const int32_t* in, size_t count)
     {
-        Bands.erase(Bands.begin(), Bands.begin() + std::ptrdiff_t(Taken));
-        Taken = 0;
+        std::copy(in, in + count, Room(count));
+        Added(count);
     }
+
+    // Outputs that can be made from the inputs there.
+    size_t Ready() const
+    {
+        const int64_t through = std::min(first_ + int64_t(x_.size()) - 1 - w_, n_);
+        return through > produced_ ? size_t(through - produced_) : 0;
+    }
+
+    // Makes the Ready() outputs: the bands appended to Bands, the low parts (limited to
+    // +-lowLimit when it is not 0) to low when it is not null.
+    void Make(int32_t* low)
+    {
+        const size_t count = Ready();
+        if (count == 0)
+            return;
+        const int32_t* x = x_.data();
+        if (produced_ == 0) {
+            sum_ = 0;
+            for (int32_t p = 0; p < 2 * w_; ++p)
+                sum_ += x[p];
+        }
+        int32_t* band = Bands.Extend(count);
+        // X(k - W) for the first output k made here, then X(k) and X(k + W).
+        const int32_t* out = x + (produced_ + 1 - w_ - first_);
+        const int32_t* mid = out + w_;
+        const int32_t* in = mid + w_;
+        const bool narrow = w_ < (1 << 15);
+        sum_ = lowLimit_ ? Average<true>(sum_, out, mid, in, count, w_, lowLimit_, narrow, band, low)
+                         : Average<false>(sum_, out, mid, in, count, w_, 0, narrow, band, low);
+        produced_ += int64_t(count);
+        // Only X(k - W) on, for the next output k, is needed again.
+        const int64_t keep = produced_ + 1 - w_;
+        x_.Drop(size_t(keep - first_));
+        first_ = keep;
+    }
+
+    Run Bands; // made and not yet taken
 
 private:
-    void start()
-    {
-        for (int32_t p = 1; p <= w_; ++p)
-            ring_[size_t(p)] = head_[0];
-        for (int32_t p = 1; p <= w_; ++p)
-            ring_[size_t(w_ + p)] = head_[size_t(p - 1)];
-        sum_ = 0;
-        for (int32_t p = 1; p <= 2 * w_; ++p)
-            sum_ += ring_[size_t(p)];
-        wi_ = 0;
-        di_ = w_;
-        started_ = true;
-        head_.clear();
-        head_.shrink_to_fit();
-    }
-
-    // The state lives in locals for the whole run and the outputs cannot alias it,
-    // so the compiler keeps it in registers instead of storing it at every sample.
-    template <bool Limit>
-    size_t run(const int32_t* __restrict in, size_t count, size_t pad, int32_t* __restrict lowOut,
-               int32_t* __restrict bandOut)
-    {
-        int32_t* __restrict ring = ring_.data();
-        const int32_t span = 2 * w_;
-        const double dspan = double(span);
-        const int32_t lim = lowLimit_;
-        int64_t sum = sum_;
-        int32_t wi = wi_, di = di_;
-        auto step = [&](int32_t incoming, size_t k) {
-            wi = wi == span ? 1 : wi + 1;
-            di = di == span ? 1 : di + 1;
-            sum += int64_t(incoming) - ring[wi];
-            ring[wi] = incoming;
-            // A mean of int32 values is far below 2^50, where the shift rounds
-            // half to even exactly as effects::RoundHalfEven does.
-            constexpr double shift = 6755399441055744.0;
-            const int32_t low = int32_t((double(sum) / dspan + shift) - shift);
-            bandOut[k] = ring[di] - low;
-            lowOut[k] = Limit ? std::min(std::max(low, -lim), lim) : low;
-        };
-        for (size_t k = 0; k < count; ++k)
-            step(in[k], k);
-        const int32_t last = last_;
-        for (size_t k = count; k < count + pad; ++k)
-            step(last, k);
-        sum_ = sum;
-        wi_ = wi;
-        di_ = di;
-        produced_ += int64_t(count + pad);
-        return count + pad;
-    }
-
     int32_t w_;
     int64_t n_;
     int32_t lowLimit_;
-    std::vector<int32_t> ring_; // positions 1..2W
-    std::vector<int32_t> head_; // the first W inputs, until the ring starts
-    int64_t sum_ = 0;
-    int32_t wi_ = 0, di_ = 0;
+    Run x_;             // X(first_ ..), the inputs still needed, padded
+    int64_t first_ = 0; // its first position
     int64_t received_ = 0, produced_ = 0;
-    int32_t last_ = 0;
-    bool started_ = false;
+    int64_t sum_ = 0; // of X(produced_ + 1 - W .. produced_ + W)
 };
 
 struct Cascade {
-    std::vector<Stage> stages;     // processed bands, highest first
-    std::vector<int32_t> bandNo;   // their band numbers (1-based)
-    std::vector<int32_t> in, a, b; // chunk buffers
+    std::vector<Stage> stages;   // processed bands, highest first
+    std::vector<int32_t> bandNo; // their band numbers (1-based)
 
     Cascade(int32_t rate, int32_t count, int64_t n, int32_t lowLimit)
     {
@@ -180,31 +233,64 @@ struct Cascade {
         }
     }
 
+    // Each stage's low parts go straight into the next; the lowest band's are dropped.
     void Feed(const int16_t* samples, size_t count)
     {
-        a.assign(samples, samples + count);
-        for (Stage& s : stages) {
-            b.clear();
-            s.Feed(a.data(), a.size(), b);
-            a.swap(b);
+        Stage& top = stages.front();
+        std::copy(samples, samples + count, top.Room(count));
+        top.Added(count);
+        for (size_t i = 0; i < stages.size(); ++i) {
+            Stage* next = i + 1 < stages.size() ? &stages[i + 1] : nullptr;
+            const size_t made = stages[i].Ready();
+            stages[i].Make(next ? next->Room(made) : nullptr);
+            if (next)
+                next->Added(made);
         }
+    }
+
+    // Bands made by every stage.
+    size_t Ready() const
+    {
+        size_t ready = stages.front().Bands.size();
+        for (const Stage& s : stages)
+            ready = std::min(ready, s.Bands.size());
+        return ready;
     }
 };
 
-// acc = clamp-round(gain x band + acc) to +-f. Clamping first and rounding after
-// gives effects::ClampRound's results for every finite sum, without a branch, so
-// the loop vectorises.
-void AddBand(const int32_t* __restrict band, double gain, int32_t f, int32_t* __restrict acc, size_t count)
+// out = the bands scaled by their gains and summed, the first (highest) first, the sum
+// limited to +-f and rounded half to even after each band: effects::ClampRound's
+// results for every finite sum, limiting first and rounding after. The sum stays in
+// double between bands, where it is whole, so nothing is lost; band by band over a
+// short piece, so the pieces' samples are worked on side by side.
+void SumBands(const std::vector<const int32_t*>& bands, const std::vector<double>& gains, int32_t f, int16_t* out,
+              size_t count)
 {
+    constexpr size_t Piece = 256;
+    alignas(16) double acc[Piece];
     const double lo = -double(f), hi = double(f);
-    // Whole groups of a fixed width, which -O2's cheap vectoriser takes on.
-    constexpr size_t width = 8;
-    size_t k = 0;
-    for (; k + width <= count; k += width)
-        for (size_t j = k; j < k + width; ++j)
-            acc[j] = sample_round::ClampRound(gain * double(band[j]) + double(acc[j]), lo, hi);
-    for (; k < count; ++k)
-        acc[k] = sample_round::ClampRound(gain * double(band[k]) + double(acc[k]), lo, hi);
+    for (size_t from = 0; from < count; from += Piece) {
+        const size_t m = std::min(Piece, count - from);
+        std::fill_n(acc, m, 0.0);
+        for (size_t i = 0; i < bands.size(); ++i) {
+            const int32_t* b = bands[i] + from;
+            const double g = gains[i];
+            size_t k = 0;
+#if defined(__SSE2__)
+            const __m128d vg = _mm_set1_pd(g), vlo = _mm_set1_pd(lo), vhi = _mm_set1_pd(hi);
+            const __m128d shift = _mm_set1_pd(RoundShift);
+            for (; k + 2 <= m; k += 2) {
+                const __m128d v = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + k)));
+                const __m128d c = _mm_min_pd(_mm_max_pd(_mm_add_pd(_mm_mul_pd(vg, v), _mm_load_pd(acc + k)), vlo), vhi);
+                _mm_store_pd(acc + k, _mm_sub_pd(_mm_add_pd(c, shift), shift));
+            }
+#endif
+            for (; k < m; ++k)
+                acc[k] = double(sample_round::ClampRound(g * double(b[k]) + acc[k], lo, hi));
+        }
+        for (size_t k = 0; k < m; ++k)
+            out[from + k] = int16_t(acc[k]);
+    }
 }
 
 std::unique_ptr<BlockCarrBuffClass> SilentList(WaveBlockMod& store, int32_t n)
@@ -244,8 +330,9 @@ void BandEngine::LevelsAnalyse(const std::vector<int16_t>& samples, int32_t band
             return;
         }
         Stage s(w, n, 0);
-        next.clear();
-        s.Feed(low.data(), low.size(), next);
+        s.Feed(low.data(), low.size());
+        next.resize(s.Ready());
+        s.Make(next.data());
         int64_t len = std::min<int64_t>(std::max(2 * w, 10), n);
         int64_t c = int64_t(std::nearbyint(double(n - len) / 2.0));
         int64_t e = int64_t(std::nearbyint(double(n + len) / 2.0));
@@ -253,7 +340,7 @@ void BandEngine::LevelsAnalyse(const std::vector<int16_t>& samples, int32_t band
         e = std::min<int64_t>(e, n);
         int64_t sum = 0;
         for (int64_t k = c; k <= e; ++k)
-            sum += std::abs(s.Bands[size_t(k - 1)]);
+            sum += std::abs(s.Bands.data()[k - 1]);
         levels[size_t(i - 1)] = int32_t(std::nearbyint(double(sum) / double(e - c + 1)));
         low.swap(next);
     }
@@ -286,33 +373,27 @@ void EqualizeBands(const BlockCarrBuffClass& source, int32_t rate, int32_t bits,
         progress.Finish();
         return;
     }
-    std::vector<float> g;
+    std::vector<double> g;
     for (int32_t no : cascade.bandNo)
-        g.push_back(band::Gain(gains.Bands.at(size_t(no - 1))));
+        g.push_back(double(band::Gain(gains.Bands.at(size_t(no - 1)))));
 
     BlockListReader reader(source);
     BlockListWriter writer(store);
     std::vector<int16_t> chunk(ChunkSamples), out;
-    std::vector<int32_t> acc;
+    std::vector<const int32_t*> bands(cascade.stages.size());
     int32_t written = 0;
     int32_t nextProgress = ProgressEvery;
     for (int32_t from = 1; from <= n; from += ChunkSamples) {
         const int32_t to = std::min<int64_t>(int64_t(from) + ChunkSamples - 1, n);
         reader.Read(from, to, chunk.data());
         cascade.Feed(chunk.data(), size_t(to - from + 1));
-        size_t ready = cascade.stages.back().Available();
-        for (const Stage& s : cascade.stages)
-            ready = std::min(ready, s.Available());
-        // Band by band over the chunk: the same order per sample as summing each
-        // sample over the bands, read in straight lines.
-        acc.assign(ready, 0);
-        for (size_t i = 0; i < cascade.stages.size(); ++i)
-            AddBand(cascade.stages[i].Bands.data() + cascade.stages[i].Taken, double(g[i]), f, acc.data(), ready);
-        out.assign(acc.begin(), acc.end());
-        for (Stage& s : cascade.stages) {
-            s.Taken += ready;
-            s.Compact();
-        }
+        const size_t ready = cascade.Ready();
+        for (size_t i = 0; i < bands.size(); ++i)
+            bands[i] = cascade.stages[i].Bands.data();
+        out.resize(ready);
+        SumBands(bands, g, f, out.data(), ready);
+        for (Stage& s : cascade.stages)
+            s.Bands.Drop(ready);
         writer.Append(out.data(), int32_t(ready));
         written += int32_t(ready);
         if (written >= nextProgress) {
@@ -346,12 +427,11 @@ void BandSplit(const BlockCarrBuffClass& source, int32_t rate, int32_t bits, int
                 reader.Read(from, to, chunk.data());
                 cascade.Feed(chunk.data(), size_t(to - from + 1));
                 for (size_t i = 0; i < cascade.stages.size(); ++i) {
-                    Stage& s = cascade.stages[i];
-                    out.resize(s.Available());
+                    Run& band = cascade.stages[i].Bands;
+                    out.resize(band.size());
                     for (size_t k = 0; k < out.size(); ++k)
-                        out[k] = int16_t(std::clamp(s.Bands[s.Taken + k], -f, f));
-                    s.Taken += out.size();
-                    s.Compact();
+                        out[k] = int16_t(std::clamp(band.data()[k], -f, f));
+                    band.Drop(out.size());
                     writers[i]->Append(out.data(), int32_t(out.size()));
                 }
                 if (to >= nextProgress) {

@@ -3,7 +3,8 @@
 // bands, from the highest down. BandLevelsAnalyse measures each band of a short
 // block; EqualizeBands scales and sums the bands into a new channel; BandSplit
 // keeps them apart. All three stream through the block lists: the cascade runs in
-// one pass with one ring per band, so no channel or low part is ever held whole.
+// one pass, each band holding only the inputs its window still needs, so no channel
+// or low part is ever held whole.
 
 #include "storage/BlockCarrBuffClass.h"
 

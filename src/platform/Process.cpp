@@ -9,9 +9,11 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace sys {
@@ -38,6 +40,18 @@ QString logFileNew(const QString& dir, QString& error)
 
 } // namespace
 
+void EndsWithThisProcess(QProcess& p)
+{
+    const pid_t parent = ::getpid();
+    // Runs in the child between fork and exec: system calls only.
+    p.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // Ended before the request took effect: no signal would come.
+        if (::getppid() != parent)
+            ::raise(SIGKILL);
+    });
+}
+
 ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const QString& logDir)
 {
     ProcessOutcome out;
@@ -57,6 +71,8 @@ ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const
     // Both opened for appending, so the two streams interleave without overwriting.
     p.setStandardOutputFile(out.logPath, QIODevice::Append);
     p.setStandardErrorFile(out.logPath, QIODevice::Append);
+    // This thread waits below until the program has ended, so it outlives it.
+    EndsWithThisProcess(p);
     p.start();
     if (!p.waitForStarted(-1)) {
         out.error = p.errorString();

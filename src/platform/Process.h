@@ -6,7 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 namespace sys {
+
+// Makes the program p starts end (SIGKILL) when this process ends, however it ends,
+// a kill included: a helper must not go on writing a file no one will use. The
+// signal follows the thread that starts the program, so that thread must outlive it;
+// callers that wait for the program on the starting thread do. Set before start().
+void EndsWithThisProcess(QProcess& p);
 
 struct ProcessOutcome {
     bool started = false; // false: it could not be started (or its log not made)
@@ -23,7 +31,8 @@ struct ProcessOutcome {
 // created exclusively (mode 0600) in logDir, which the caller deletes when done.
 // There is no time limit. While it runs, pending events other than user input are
 // handled every 100 ms, so windows (the progress window) keep repainting.
-// A program that cannot be started returns at once with started false.
+// A program that cannot be started returns at once with started false. The program
+// ends with this process (EndsWithThisProcess).
 ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const QString& logDir);
 
 // The last lines of a log (at most maxLines, each cut to 200 characters), for messages.

@@ -4,7 +4,6 @@
 #include "document/SettingsGlobals.h"
 #include "platform/ControlName.h"
 #include "platform/Twips.h"
-#include "shell/ButtonArt.h"
 #include "shell/GuideMessages.h"
 #include "shell/MainWindowHost.h"
 #include "shell/MotherFrm.h"
@@ -123,7 +122,6 @@ TempoFrm::TempoFrm(MotherFrm* main)
 {
     setObjectName(QStringLiteral("TempoFrm"));
     setWindowTitle(QStringLiteral(" Play Speed / Tempo"));
-    setWindowIcon(QIcon(QPixmap::fromImage(ButtonArt::ProgramIcon(32))));
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* client = new QWidget;

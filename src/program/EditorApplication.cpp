@@ -1,6 +1,7 @@
 #include "program/EditorApplication.h"
 
 #include "platform/Dialogs.h"
+#include "shell/ButtonArt.h"
 #include "storage/SourceFileWatch.h"
 
 #include <QTimer>
@@ -10,6 +11,8 @@
 EditorApplication::EditorApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // Before any window exists: the window manager shows it on every window and box.
+    ButtonArt::InstallProgramIcon();
     // Coming back to the editor is when another program may have changed a source.
     connect(this, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)

@@ -3,6 +3,7 @@
 // paint or a timer would end the program with every open document's unsaved edits;
 // here it becomes one message box per distinct error instead, shown from the event
 // loop once the handler has unwound, and the program goes on with all its documents.
+// It also gives every window and message box the program's icon.
 
 #include <QApplication>
 #include <QSet>

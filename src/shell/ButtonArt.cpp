@@ -2,10 +2,13 @@
 
 #include "shell/ButtonArtShapes.h"
 
+#include <QGuiApplication>
 #include <QHash>
+#include <QIcon>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRadialGradient>
 
 #include <cmath>
@@ -638,6 +641,11 @@ QImage ButtonArt::ProgramIcon(int size)
     SelBand(p, QRectF(9, 5, 10, 22));
     Wave(p, 3, 29, 16, 9, 3, QColor(255, 220, 40), [](double t) { return 0.35 + 0.65 * std::sin(Pi * t); }, 1.8);
     return img;
+}
+
+void ButtonArt::InstallProgramIcon()
+{
+    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(ProgramIcon(32))));
 }
 
 QImage ButtonArt::ChannelChoice(int which)

@@ -19,4 +19,7 @@ public:
     static QImage ChannelChoice(int which);
     // The program's icon, size x size pixels.
     static QImage ProgramIcon(int size = 32);
+    // Makes the program's icon the application's: every window and message box
+    // without an icon of its own shows it.
+    static void InstallProgramIcon();
 };

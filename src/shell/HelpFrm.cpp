@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -108,6 +109,14 @@ void HelpFrm::ShowPage(const QString& name)
         showNormal();
     raise();
     activateWindow();
+}
+
+void HelpFrm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Cancel))
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void HelpShowTopic(int topic) { HelpFrm::Instance()->ShowPage(HelpFrm::TopicPage(topic)); }

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class QKeyEvent;
 class QPushButton;
 class QTextBrowser;
 
@@ -42,6 +43,10 @@ public:
     // Shows the window at the page (an unknown name shows the main page) and raises it.
     void ShowPage(const QString& name);
     QTextBrowser* Browser() const { return browser_; }
+
+protected:
+    // Esc closes the window, as it does the program's dialogs.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     HelpFrm();

@@ -7,7 +7,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Twips.h"
 #include "shell/About_Frm.h"
-#include "shell/ButtonArt.h"
 #include "shell/ButtonPictureEngine.h"
 #include "shell/MainWindowHost.h"
 #include "shell/ObjColors.h"
@@ -19,7 +18,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QPixmap>
 #include <QScreen>
 
 #include <exception>
@@ -30,7 +28,6 @@
 MotherFrm::MotherFrm(QWidget* parent) : QMainWindow(parent), engine_(new ButtonPictureEngine(this))
 {
     setObjectName(QStringLiteral("MotherFrm"));
-    setWindowIcon(QIcon(QPixmap::fromImage(ButtonArt::ProgramIcon(32))));
     PlacementScreen = [this] {
         QScreen* s = screen();
         return s ? s->geometry() : QRect(0, 0, 1024, 768);

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QShortcut>
+#include <QStyleOptionMenuItem>
 #include <QStyleFactory>
 
 namespace {
@@ -26,6 +27,24 @@ public:
         if (hint == SH_MenuBar_AltKeyNavigation)
             return 1;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    // Styles such as Fusion highlight a menu title only while its menu is open, so
+    // in keyboard mode nothing would show which title the keys are on. The bar has
+    // the focus only in that mode (a title under the mouse is current too, but
+    // leaves the focus where it was): its current title is drawn as an open one.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_MenuBarItem && widget && widget->hasFocus() && (option->state & State_Selected)) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                QStyleOptionMenuItem open = *item;
+                open.state |= State_Sunken;
+                QProxyStyle::drawControl(element, &open, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
     }
 };
 

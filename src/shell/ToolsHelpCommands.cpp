@@ -21,20 +21,7 @@ namespace {
 
 const char* const LineBreak = "\r\n";
 const char* const VolumeControl = "pavucontrol";
-
-// The folders of PATH, each without a trailing "/", as "a, b and c".
-QString SearchedFolders()
-{
-    QStringList folders = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    for (QString& f : folders) {
-        if (f.size() > 1 && f.endsWith(QLatin1Char('/')))
-            f.chop(1);
-    }
-    if (folders.size() < 2)
-        return folders.join(QString());
-    const QString last = folders.takeLast();
-    return folders.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
-}
+const char* const VolumeControlPackage = "pavucontrol";
 
 bool StartVolumeControl(const QString& exe, const QStringList& arguments)
 {
@@ -61,10 +48,11 @@ void VolumeControlRun(const QStringList& arguments)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString exe = QStandardPaths::findExecutable(QLatin1String(VolumeControl));
     if (exe.isEmpty()) {
-        MsgBox(QStringLiteral("The file ") + QLatin1String(VolumeControl) + QStringLiteral(" is not found in ")
-                   + SearchedFolders() + QLatin1String(LineBreak)
-                   + QStringLiteral("that is needed to set recording sound source") + QLatin1String(LineBreak)
-                   + QStringLiteral("Please set recording source using the volume control in the desktop's panel."),
+        MsgBox(QStringLiteral("The volume control program ") + QLatin1String(VolumeControl)
+                   + QStringLiteral(" is not installed.") + QLatin1String(LineBreak)
+                   + QStringLiteral("It is needed to choose the playing devices and the recording source.")
+                   + QLatin1String(LineBreak) + QStringLiteral("Install the Debian package ")
+                   + QLatin1String(VolumeControlPackage) + QStringLiteral(" to use it."),
                vbOKOnly);
     } else if (!StartVolumeControl(exe, arguments)) {
         MsgBox(QStringLiteral("The program ") + exe + QStringLiteral(" could not be started"), vbOKOnly);
@@ -91,7 +79,9 @@ void RecordMnuClick(MotherFrm* main)
 
 void MnuCDRipperClick()
 {
-    if (MsgBox(QStringLiteral("This will take you to our web site to view free CD Ripper/Extractor"), vbOKCancel)
+    if (MsgBox(QStringLiteral("This will open the help page on saving CD tracks with a CD ripper/extractor "
+                              "program."),
+               vbOKCancel)
         == vbOK)
         HelpShowPage(QStringLiteral("cdaudio.html"));
 }

@@ -28,7 +28,7 @@ constexpr int64_t FieldWords = 6;
 constexpr int64_t MinBlockWords = 2 + FieldWords;
 
 // Index of the last word of packed text of len bytes.
-int64_t PackedLastIndex(int64_t len)
+constexpr int64_t PackedLastIndex(int64_t len)
 {
     if (len == 0)
         return 1;
@@ -73,10 +73,9 @@ QString CanonicalOrSelf(const QString& path)
     return c.isEmpty() ? path : c;
 }
 
-// One described block; its name stays in the descriptor's words.
+// One described block.
 struct DescBlock {
-    const int32_t* nameWords = nullptr;
-    int64_t nameLen = 0;
+    QByteArray nameBytes; // as the file system names the file
     int32_t len = 0;
     int32_t code = 0;
     int32_t wavPos = 0;
@@ -84,8 +83,7 @@ struct DescBlock {
     int32_t channels = 0;
     int32_t bits = 0;
 
-    QByteArray nameBytes() const { return UnpackBytes(nameWords, nameLen); }
-    QString name() const { return QFile::decodeName(nameBytes()); }
+    QString name() const { return QFile::decodeName(nameBytes); }
     // Channels and bits of the values the block reads: a temporary file holds 16-bit mono.
     int32_t fileChannels() const { return code == CodeOrg ? channels : 1; }
     int32_t fileBits() const { return code == CodeOrg ? bits : 16; }
@@ -94,30 +92,65 @@ struct DescBlock {
     int openFlags() const { return code == CodeTmp ? O_NOFOLLOW : 0; }
 };
 
-// Walks the descriptor block by block, checking each, and hands every valid block
-// to each(block, 1-based index, why), which may stop the walk by returning false
-// with its reason. False with the reason when the walk stops. No table of the blocks
-// is kept: a descriptor of millions of blocks costs no more than its words, so a
-// caller walks once to check and again to act.
+// The longest block: the longest name and its fields.
+constexpr int64_t MaxBlockWords = PackedLastIndex(BlockListNameMaxBytes) + 1 + FieldWords;
+
+// The words of a descriptor held in memory.
+class VectorWords : public DescWords {
+public:
+    explicit VectorWords(const std::vector<int32_t>& words) : words_(words) {}
+    int64_t Size() const override { return int64_t(words_.size()); }
+    void Rewind() override { next_ = 0; }
+    bool Read(int32_t* out, int64_t n, QString& why) override
+    {
+        if (n > Size() - next_) {
+            why = QStringLiteral("the descriptor ends early");
+            return false;
+        }
+        std::copy_n(words_.data() + next_, n, out);
+        next_ += n;
+        return true;
+    }
+
+private:
+    const std::vector<int32_t>& words_;
+    int64_t next_ = 0;
+};
+
+// Walks the descriptor block by block from its first word, checking each, and
+// hands every valid block to each(block, 1-based index, why), which may stop the
+// walk by returning false with its reason. False with the reason when the walk
+// stops. Only one block's words are held: a descriptor of millions of blocks costs
+// no more than one of them, so a caller walks once to check and again to act.
 template <typename Each>
-bool Walk(const std::vector<int32_t>& d, QString& why, Each&& each)
+bool Walk(DescWords& d, QString& why, Each&& each)
 {
-    const int64_t size = int64_t(d.size());
+    d.Rewind();
+    const int64_t size = d.Size();
     if (size == 0) {
         why = QStringLiteral("the descriptor has no words");
         return false;
     }
-    if (int64_t(d[0]) != size - 1) {
-        why = QStringLiteral("word 0 is %1 but the last word is %2").arg(d[0]).arg(size - 1);
+    int32_t head[2] = {0, 0};
+    if (!d.Read(head, std::min<int64_t>(size, 2), why))
+        return false;
+    if (int64_t(head[0]) != size - 1) {
+        why = QStringLiteral("word 0 is %1 but the last word is %2").arg(head[0]).arg(size - 1);
         return false;
     }
     if (size == 1)
         return true;
-    const int64_t n = d[1];
+    const int64_t n = head[1];
     if (n < 0 || n > (size - 2) / MinBlockWords) {
         why = QStringLiteral("%1 blocks cannot be described in %2 words").arg(n).arg(size);
         return false;
     }
+    if (size - 2 > n * MaxBlockWords) {
+        why = n == 0 ? QStringLiteral("%1 words follow the last block").arg(size - 2)
+                     : QStringLiteral("%1 blocks cannot take up %2 words").arg(n).arg(size);
+        return false;
+    }
+    std::vector<int32_t> words; // the block's name and fields
     int64_t pos = 2;
     for (int64_t i = 1; i <= n; ++i) {
         const auto bad = [&](const QString& what) {
@@ -126,18 +159,25 @@ bool Walk(const std::vector<int32_t>& d, QString& why, Each&& each)
         };
         if (pos + 2 > size)
             return bad(QStringLiteral("the descriptor ends before its name"));
-        const int64_t e = d[size_t(pos)];
-        const int64_t l = d[size_t(pos + 1)];
+        int32_t el[2];
+        if (!d.Read(el, 2, why))
+            return bad(why);
+        const int64_t e = el[0];
+        const int64_t l = el[1];
         if (l < 0)
             return bad(QStringLiteral("name length %1 is negative").arg(l));
+        if (l > BlockListNameMaxBytes)
+            return bad(QStringLiteral("a name of %1 bytes is longer than any path").arg(l));
         if (e != PackedLastIndex(l))
             return bad(QStringLiteral("name of %1 bytes cannot end at word %2").arg(l).arg(e));
         if (pos + e + 1 + FieldWords > size)
             return bad(QStringLiteral("the descriptor ends inside the block"));
+        words.resize(size_t(e - 1 + FieldWords));
+        if (!d.Read(words.data(), int64_t(words.size()), why))
+            return bad(why);
         DescBlock b;
-        b.nameWords = &d[size_t(pos + 2)];
-        b.nameLen = l;
-        const int32_t* f = &d[size_t(pos + e + 1)];
+        b.nameBytes = UnpackBytes(words.data(), l);
+        const int32_t* f = words.data() + (e - 1);
         b.len = f[0];
         b.code = f[1];
         b.wavPos = f[2];
@@ -146,8 +186,7 @@ bool Walk(const std::vector<int32_t>& d, QString& why, Each&& each)
         b.bits = f[5];
         pos += e + 1 + FieldWords;
 
-        const QByteArray nameBytes = b.nameBytes();
-        if (nameBytes.contains('\0'))
+        if (b.nameBytes.contains('\0'))
             return bad(QStringLiteral("the name holds a NUL byte"));
         if (b.len < 1)
             return bad(QStringLiteral("length %1 is not positive").arg(b.len));
@@ -159,7 +198,7 @@ bool Walk(const std::vector<int32_t>& d, QString& why, Each&& each)
         if (b.code != CodeSilence) {
             if (b.filePos < 1)
                 return bad(QStringLiteral("file position %1 is not positive").arg(b.filePos));
-            if (!nameBytes.startsWith('/'))
+            if (!b.nameBytes.startsWith('/'))
                 return bad(QStringLiteral("file name \"%1\" is not an absolute path").arg(b.name()));
         }
         if (b.code == CodeOrg) {
@@ -252,7 +291,7 @@ private:
 
     bool open(const DescBlock& b, QString& why)
     {
-        const QByteArray path = b.nameBytes();
+        const QByteArray& path = b.nameBytes;
         if (fd_ >= 0 && path == path_ && b.openFlags() == flags_)
             return true;
         close();
@@ -287,9 +326,12 @@ class EntryFinder {
 public:
     explicit EntryFinder(WaveBlockMod& store) : store_(store) {}
 
-    // Many blocks name the same few files: each is made canonical once.
+    // Many blocks name the same few files: each is made canonical once. A
+    // descriptor naming many files is not remembered whole.
     QString canonical(const QString& name)
     {
+        if (names_.size() >= 256)
+            names_.clear();
         auto it = names_.constFind(name);
         if (it == names_.constEnd())
             it = names_.insert(name, CanonicalOrSelf(name));
@@ -407,6 +449,12 @@ std::vector<int32_t> BlockListEncode(WaveBlockMod& store, const std::vector<int3
 
 std::optional<int64_t> BlockListCopyCheck(const std::vector<int32_t>& desc, QString* error)
 {
+    VectorWords words(desc);
+    return BlockListCopyCheck(words, error);
+}
+
+std::optional<int64_t> BlockListCopyCheck(DescWords& desc, QString* error)
+{
     QString why;
     int64_t total = 0;
     int64_t misplaced = 0; // the first block that does not start where the one before ends
@@ -445,7 +493,7 @@ std::optional<int64_t> BlockListCopyCheck(const std::vector<int32_t>& desc, QStr
             return false;
         }
         if (b.filePos - 1 + b.extent() > size) {
-            w = QStringLiteral("Block %1: %2").arg(i).arg(TooShort(b.nameBytes(), size, b));
+            w = QStringLiteral("Block %1: %2").arg(i).arg(TooShort(b.nameBytes, size, b));
             return false;
         }
         return true;
@@ -459,10 +507,10 @@ namespace {
 
 // The copy: samples of foreign files stream through a writer into blocks of this
 // store's standard size; blocks of this store's own files share their entries.
-std::optional<std::vector<int32_t>> DecodeCopy(WaveBlockMod& store, const std::vector<int32_t>& desc,
-                                               QString* error)
+std::optional<std::vector<int32_t>> DecodeCopy(WaveBlockMod& store, DescWords& desc, QString* error)
 {
-    if (!BlockListCopyCheck(desc, error))
+    const std::optional<int64_t> total = BlockListCopyCheck(desc, error);
+    if (!total)
         return std::nullopt;
     QString why;
     try {
@@ -484,7 +532,14 @@ std::optional<std::vector<int32_t>> DecodeCopy(WaveBlockMod& store, const std::v
                 silence -= n;
             }
         };
+        int64_t copied = 0;
         const bool done = Walk(desc, why, [&](const DescBlock& d, int64_t i, QString& w) {
+            // Read again, the words must still be those checked.
+            if (d.wavPos != copied + 1 || d.len > *total - copied) {
+                w = QStringLiteral("the descriptor changed while it was read");
+                return false;
+            }
+            copied += d.len;
             if (d.code == CodeSilence) {
                 silence += d.len;
                 return true;
@@ -521,17 +576,28 @@ std::optional<std::vector<int32_t>> DecodeCopy(WaveBlockMod& store, const std::v
 std::optional<std::vector<int32_t>> BlockListDecode(WaveBlockMod& store, const std::vector<int32_t>& desc,
                                                     bool takeCopy, QString* error)
 {
+    VectorWords words(desc);
+    return BlockListDecode(store, words, takeCopy, error);
+}
+
+std::optional<std::vector<int32_t>> BlockListDecode(WaveBlockMod& store, DescWords& desc, bool takeCopy,
+                                                    QString* error)
+{
     if (takeCopy)
         return DecodeCopy(store, desc, error);
     QString why;
-    if (!Walk(desc, why, [](const DescBlock&, int64_t, QString&) { return true; })) {
+    int64_t blocks = 0;
+    if (!Walk(desc, why, [&blocks](const DescBlock&, int64_t, QString&) {
+            ++blocks;
+            return true;
+        })) {
         if (error)
             *error = QStringLiteral("Bad block list descriptor: ") + why;
         return std::nullopt;
     }
 
     std::vector<int32_t> made;
-    made.reserve(desc.size() < 2 ? 0 : size_t(desc[1]));
+    made.reserve(size_t(blocks));
     EntryFinder finder(store);
     try {
         const bool done = Walk(desc, why, [&](const DescBlock& d, int64_t i, QString& w) {

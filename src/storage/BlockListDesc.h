@@ -18,9 +18,27 @@
 
 #include <QString>
 
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+// The longest file name a descriptor may carry: a path the system can open.
+inline constexpr int64_t BlockListNameMaxBytes = PATH_MAX - 1;
+
+// A descriptor's words read in order from word 0, so that a long one need not be
+// held whole (the clipboard reads its files this way). The decoder goes through
+// them more than once, each time from Rewind.
+class DescWords {
+public:
+    virtual ~DescWords() = default;
+    // How many words the descriptor has.
+    virtual int64_t Size() const = 0;
+    // The next word read is word 0.
+    virtual void Rewind() = 0;
+    // The next n words into out; false with the reason in why when they can not be read.
+    virtual bool Read(int32_t* out, int64_t n, QString& why) = 0;
+};
 
 std::vector<int32_t> StringToLongArray(const QString& text);
 
@@ -36,7 +54,9 @@ std::vector<int32_t> BlockListEncode(WaveBlockMod& store, const std::vector<int3
 
 // The whole descriptor is checked before any block is made; a bad one, or a file
 // that cannot be read, gives no value and no block, with the reason in *error.
-// Nothing is shown.
+// Nothing is shown. Its word count is checked against its block count before any
+// block is read, and a block's name may hold BlockListNameMaxBytes at most. Only
+// one block's words are held at a time.
 //
 // Files are matched against this store's entries in use as canonical paths,
 // exactly (case-sensitive); a source file also by channels and bits.
@@ -53,8 +73,11 @@ std::vector<int32_t> BlockListEncode(WaveBlockMod& store, const std::vector<int3
 // throws SourceChangedError instead, with no block left.
 std::optional<std::vector<int32_t>> BlockListDecode(WaveBlockMod& store, const std::vector<int32_t>& desc,
                                                     bool takeCopy, QString* error = nullptr);
+std::optional<std::vector<int32_t>> BlockListDecode(WaveBlockMod& store, DescWords& desc, bool takeCopy,
+                                                    QString* error = nullptr);
 
 // The checks of a copy without one: the samples per channel the descriptor holds
 // (at most 2^31 - 1), or no value with the reason in *error. Only the named files'
 // sizes are read.
 std::optional<int64_t> BlockListCopyCheck(const std::vector<int32_t>& desc, QString* error = nullptr);
+std::optional<int64_t> BlockListCopyCheck(DescWords& desc, QString* error = nullptr);

@@ -17,6 +17,10 @@ inline int32_t BookmarkEndWithin(int64_t pos, int64_t n)
     return int32_t(std::clamp(pos, lo, hi));
 }
 
+// The most characters a bookmark's name or remark box takes (a line end in a remark
+// counts as one). The side-file readers bound what they load by it.
+inline constexpr int BookmarkTextMaxChars = 32767;
+
 struct BookmarkRec {
     QString Name;             // shown in lists and on the waveform; part of saved part names
     QString Remark;           // free text, may be empty

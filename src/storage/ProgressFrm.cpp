@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 
@@ -121,10 +122,39 @@ void ProgressFrm::ShowProgress(uint32_t barColor)
     CentreOn(main_);
     if (main_ && main_->windowHandle())
         windowHandle()->setTransientParent(main_->windowHandle());
+    exposed_ = false;
     show();
 }
 
-void ProgressFrm::HideProgress() { hide(); }
+void ProgressFrm::HideProgress()
+{
+    const bool hadKeys = activationAsked_ || isActiveWindow();
+    activationAsked_ = false;
+    hide();
+    // A window manager need not give the keys back to the window they came from.
+    if (hadKeys && main_ && main_->isVisible())
+        main_->activateWindow();
+}
+
+bool ProgressFrm::event(QEvent* e)
+{
+    // The window manager may carry out the activation after the window is hidden: the
+    // keys then go to a window nobody sees. Asked from the hidden window, the main
+    // window's activation takes the keys back at once.
+    if (e->type() == QEvent::WindowActivate && !isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible() && main_ && main_->isVisible())
+                main_->activateWindow();
+        });
+    return QWidget::event(e);
+}
+
+bool ProgressFrm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == windowHandle() && e->type() == QEvent::Expose)
+        exposed_ = windowHandle()->isExposed();
+    return QWidget::eventFilter(watched, e);
+}
 
 QImage ProgressFrm::BarImage() const
 {
@@ -152,6 +182,8 @@ void ProgressFrm::CentreOn(const QWidget* main)
 {
     // The frame is known once the native window exists (after the first showing on some systems).
     create();
+    windowHandle()->removeEventFilter(this);
+    windowHandle()->installEventFilter(this);
     const QSize own = size().grownBy(windowHandle()->frameMargins());
     QRect around;
     if (main && main->isVisible())
@@ -177,7 +209,13 @@ void ProgressFrm::FollowForeground()
         }
         if (focused && (front != this || !focusedBefore_)) {
             raise();
-            activateWindow();
+            // Asked before the window system has shown the window, the activation would
+            // be carried out when it gets round to it: after the operation has hidden the
+            // window again, which then keeps the keys while nobody sees it.
+            if (exposed_) {
+                activateWindow();
+                activationAsked_ = true;
+            }
         }
     }
     focusedBefore_ = focused;

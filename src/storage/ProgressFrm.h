@@ -41,6 +41,10 @@ public:
 
     static QColor ColorFromBgr(uint32_t bgr);
 
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     ProgressFrm();
     QWidget* MainWindowNow() const;
@@ -51,6 +55,10 @@ private:
     Picture* bar_ = nullptr;
     float current_ = 0;
     bool focusedBefore_ = false;
+    // The window system shows the window now (its native window is exposed).
+    bool exposed_ = false;
+    // This showing asked for the activation; it is given back when hidden.
+    bool activationAsked_ = false;
     QPointer<QWidget> fixedMain_;
     QPointer<QWidget> main_;
 };

@@ -243,6 +243,21 @@ TEST_F(BookmarkEditDialogTest, EditReportsChangeOnlyWhenAFieldDiffers)
     }
 }
 
+// Pasted texts are cut to the most the boxes take; the remark's line ends become CR LF.
+TEST_F(BookmarkEditDialogTest, PastedTextsAreCutToWhatTheBoxesTake)
+{
+    BookmarkRec rec = Range(100, 200);
+    EXPECT_TRUE(Run(0, rec, [](BokMrkEdtFrm* d) {
+        d->NameTxt->clear();
+        d->NameTxt->insert(QString(40000, QLatin1Char('n')));
+        d->RemarkTxt->clear();
+        d->RemarkTxt->insertPlainText(QString(40000, QLatin1Char('\n')));
+        Ok(d);
+    }));
+    EXPECT_EQ(rec.Name, QString(32767, QLatin1Char('n')));
+    EXPECT_EQ(rec.Remark, q("\r\n").repeated(32767));
+}
+
 TEST_F(BookmarkEditDialogTest, FlagStoresItsStartAsEnd)
 {
     BookmarkRec rec = Range(100, 500);

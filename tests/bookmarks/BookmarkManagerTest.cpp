@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextCursor>
 
 #include <climits>
 #include <functional>
@@ -386,6 +387,48 @@ TEST_F(BookmarkManagerTest, SaveThenLoadRoundTripsThroughTheSideFile)
     EXPECT_EQ(s.Item(1).Color, 0x00FF8040);
     EXPECT_EQ(s.Item(2).MarkType, 1);
     EXPECT_TRUE(s.Changed);
+}
+
+// The longest name and remark the boxes take are saved and load back; a paste that
+// would go beyond adds only what fits, where it was put.
+TEST_F(BookmarkManagerTest, TheLongestTextsTheBoxesTakeSaveAndLoadBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(q("long.SvBok"));
+    Active({Mark("a", 1, 2)});
+    FileDialogs dialogs;
+    dialogs.next = path;
+    const QString remark = q("a") + QString(32765, QLatin1Char('\n')) + q("b");
+    {
+        BokMrkFrm f(main.get());
+        f.DowhatMode = 1;
+        f.FillUpForm();
+        ClickRow(f, 0);
+        auto* name = f.findChild<QLineEdit*>(q("NameTxt"));
+        name->clear();
+        name->insert(QString(40000, QLatin1Char('n')));
+        auto* box = f.findChild<QPlainTextEdit*>(q("RemarkTxt"));
+        box->setPlainText(q("ab"));
+        QTextCursor at = box->textCursor();
+        at.setPosition(1);
+        box->setTextCursor(at);
+        box->insertPlainText(QString(40000, QLatin1Char('\n')));
+        EXPECT_EQ(box->toPlainText(), remark);
+        Click(f, q("SaveBtn"));
+        Click(f, q("EditOkBtn"));
+    }
+    const int32_t second = Active({});
+    {
+        BokMrkFrm f(main.get());
+        f.DowhatMode = 1;
+        f.FillUpForm();
+        Click(f, q("LoadBtn"));
+        Click(f, q("EditOkBtn"));
+    }
+    const BookmarkSet& s = Rec(second).Bookmarks;
+    ASSERT_EQ(s.Count, 1);
+    EXPECT_EQ(s.Item(1).Name, QString(32767, QLatin1Char('n')));
+    EXPECT_EQ(s.Item(1).Remark, QString(remark).replace(QLatin1Char('\n'), q("\r\n")));
 }
 
 TEST_F(BookmarkManagerTest, LoadAsksToMergeAndCancelUndoesTheLoad)

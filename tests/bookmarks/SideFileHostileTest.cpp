@@ -2,6 +2,7 @@
 // files, and writes that fail.
 #include "SideFileFixture.h"
 #include "../support/ChildProcess.h"
+#include "../support/QtPrinters.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -58,7 +59,7 @@ TEST_F(SideFileTest, HostileFilesAreRefusedQuicklyInLittleMemory)
         {"U = 0x7fffffff", "u.SvBok", Bytes, V1Head() + Ints({0x7fffffff, 3}) + OneMark() + Ints({0, 0, 0, 0}),
          {DoesNotFitBox, FailedBox}},
         {"Count = 10^9", "count.SvBok", Bytes, V1Head() + Ints({0x7fffffff, 1000000000}) + OneMark(),
-         {DoesNotFitBox, FailedBox}},
+         {FailedBox + ": the file lists 1000000000 bookmarks, more than the 25000 a bookmark file can hold"}},
         {"negative Count", "neg.SvBok", Bytes, V1Head() + Ints({100, -5}) + OneMark(), {DoesNotFitBox, FailedBox}},
         {"k = 0", "k0.SvBok", Bytes, V1Head() + Ints({40, 1, 0, 0}) + OneMark(), {DoesNotFitBox, FailedBox}},
         {"L > 4(k-1)", "len.SvBok", Bytes, V1Head() + Ints({40, 1, 2, 5, 'A'}) + OneMark(),
@@ -79,7 +80,7 @@ TEST_F(SideFileTest, HostileFilesAreRefusedQuicklyInLittleMemory)
         {"bok link to a folder", "lfolder.bok", LinkTo, "folder.SvBok",
          {"Load Bookmark Error: not an ordinary file (a folder)", FailedBox + ": not an ordinary file (a folder)"}},
         {"2 GiB sparse file", "sparse.SvBok", Sparse, V1Head() + Ints({0x7fffffff, 5}) + OneMark(),
-         {DoesNotFitBox, FailedBox}},
+         {FailedBox + ": the file takes 2147483648 bytes, more than the 2 MiB a bookmark file can take"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,6 +135,81 @@ TEST_F(SideFileTest, HostileFilesAreRefusedQuicklyInLittleMemory)
             return 0;
         });
         EXPECT_EQ(rc, 0) << "1 boxes, 2 memory, 3 set changed, 142 hang";
+    }
+}
+
+// The longest texts the boxes take, the most bookmarks and the largest file load as
+// the editor writes them; one more of any is refused whole, in one box, and the
+// list stays as it was.
+TEST_F(SideFileTest, WhatTheEditorWritesAtTheLimitsLoadsAndOneMoreIsRefused)
+{
+    const auto side = [](const std::vector<BookmarkRec>& marks, qsizetype size = 0) {
+        QByteArray bytes = OpenSaveBookClass::BookmarkFileBytes(SetOf(marks));
+        if (size > 0)
+            bytes.append(QByteArray(size - bytes.size(), 'x')); // after "EOF": never read
+        return bytes;
+    };
+    // As the play keys make them.
+    const auto many = [](int n) {
+        std::vector<BookmarkRec> marks;
+        for (int i = 1; i <= n; ++i)
+            marks.push_back(Mark(QStringLiteral("New-%1").arg(i), QStringLiteral("Hot keys [\\]"), i, i + 1));
+        return marks;
+    };
+    const QString name(32767, QLatin1Char('n'));
+    const QString remark = QStringLiteral("\r\n").repeated(32767); // 32767 line ends in the box
+    const QString byName = QStringLiteral("bookmark 2 has a name of 32768 characters, longer than the 32767 a name can have");
+    const QString byRemark =
+        QStringLiteral("bookmark 1 has a remark of 65535 characters, longer than the 65534 a remark can have");
+    const auto bok = [this](const QString& longName) {
+        QByteArray out;
+        const QJsonObject spec{{"bok", true}, {"marks", MarksJson({Mark("a", "", 1, 2), Mark(longName, "", 3, 4)})}};
+        const QString path = Path(QStringLiteral("spec.bok"));
+        return py.Write(spec, path) ? FileBytes(path) : QByteArray();
+    };
+    const struct {
+        const char* what;
+        const char* file;
+        QByteArray bytes;
+        int loaded;     // bookmarks loaded, 0 when refused
+        QString reason; // of the refusal
+    } cases[] = {
+        {"the longest name", "name.SvBok", side({Mark("a", "", 1, 2), Mark(name, "", 3, 4)}), 2, {}},
+        {"a name one longer", "name1.SvBok", side({Mark("a", "", 1, 2), Mark(name + 'n', "", 3, 4)}), 0, byName},
+        {"the longest remark", "remark.SvBok", side({Mark("a", remark, 1, 2)}), 1, {}},
+        {"a remark one longer", "remark1.SvBok", side({Mark("a", remark + 'r', 1, 2)}), 0, byRemark},
+        {"the most bookmarks", "most.SvBok", side(many(25000)), 25000, {}},
+        {"one bookmark more", "more.SvBok", side(many(25001)), 0,
+         "the file lists 25001 bookmarks, more than the 25000 a bookmark file can hold"},
+        {"a file of 2 MiB", "big.SvBok", side({Mark("a", "", 1, 2)}, 2 << 20), 1, {}},
+        {"a file a byte larger", "big1.SvBok", side({Mark("a", "", 1, 2)}, (2 << 20) + 1), 0,
+         "the file takes 2097153 bytes, more than the 2 MiB a bookmark file can take"},
+        {"an old file's longest name", "name.bok", bok(name), 2, {}},
+        {"an old file's name one longer", "name1.bok", bok(name + 'n'), 0, byName},
+        {"an old file a byte larger", "big1.bok", bok(QStringLiteral("a")).leftJustified((2 << 20) + 1, '\0'), 0,
+         "the file takes 2097153 bytes, more than the 2 MiB a bookmark file can take"},
+    };
+    bookmarksServices->random = [] { return 0.5; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Path(QString::fromLatin1(c.file));
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
+        Set() = BookmarkSet();
+        BoxLog log;
+        OpenSaveBookClass::LoadTimeLine(path, slot);
+        if (c.loaded == 0) {
+            EXPECT_EQ(log.boxes, QStringList{FailedBox + QStringLiteral(": ") + c.reason});
+            EXPECT_EQ(Set().Count, 0);
+            EXPECT_TRUE(Set().Items.empty());
+            continue;
+        }
+        EXPECT_TRUE(log.boxes.isEmpty()) << qPrintable(log.boxes.join('|'));
+        ASSERT_EQ(Set().Count, c.loaded);
+        const BookmarkRec& last = Set().Items.back();
+        EXPECT_EQ(last.Name, c.loaded == 2 ? name : c.loaded == 1 ? QStringLiteral("a") : QStringLiteral("New-25000"));
+        if (QByteArray(c.file).startsWith("remark")) {
+            EXPECT_EQ(last.Remark, remark);
+        }
     }
 }
 

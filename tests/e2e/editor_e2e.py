@@ -17,7 +17,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import check, child_processes, main, pcm16, wait_until  # noqa: E402
+from harness import check, child_processes, main, pcm16, process_gone, wait_until  # noqa: E402
 
 # Colours of the waveform in the default colours: lines and bars.
 WAVE_COLOURS = [(255, 255, 0), (255, 255, 127)]
@@ -421,15 +421,19 @@ def export_wma(session, editor_path):
     check(session.work_folders() == [], "work folders left: %s" % session.work_folders())
 
 
-def killed_save_cleaned_at_next_start(session, editor_path):
-    """The editor and its encoder killed while lame writes a Save As to MP3: the
+def killed_while_encoding(session, editor_path, kind):
+    """The editor killed while its encoder writes: a Save As to MP3 (lame), or an
+    Export to Wma (wmaenc over ffmpeg). The encoder ends with the editor; the
     half-written file stays beside the target until the next start, which deletes
     it and leaves everything else in the folder as it was."""
     session.write_ini(KNOWN_USER_INI + "[Mp3]\nExeName=%s\n" % shutil.which("lame"))
     folder = os.path.join(session.root, "in")
-    # Long enough that lame is seen at work.
-    song = session.sox(os.path.join(folder, "song.wav"), "240", "sine", "440", "sine", "1250", rate=RATE, channels=2)
-    look_alike = os.path.join(folder, ".song.mp3.Ab12Cd")
+    # Long enough that the encoder is seen at work.
+    seconds = "240" if kind == "mp3" else "600"
+    song = session.sox(os.path.join(folder, "song.wav"), seconds, "sine", "440", "sine", "1250", rate=RATE,
+                       channels=2)
+    target = os.path.join(folder, "song." + kind)
+    look_alike = os.path.join(folder, "." + os.path.basename(target) + ".Ab12Cd")
     with open(look_alike, "wb") as f:
         f.write(b"not the editor's")
     before = {name: read_bytes(os.path.join(folder, name)) for name in os.listdir(folder)}
@@ -438,20 +442,40 @@ def killed_save_cleaned_at_next_start(session, editor_path):
     window = editor.main_window()
     wait_for_waveform(session, "opened")
     work = session.work_folders()
-    save_as(editor, window, os.path.join(folder, "song.mp3"))
-    editor.answer_box("Select Mp3 Compressing Parameters$", "Return", "mp3-parameters")
+    if kind == "mp3":
+        save_as(editor, window, target)
+        editor.answer_box("Select Mp3 Compressing Parameters$", "Return", "mp3-parameters")
+        chain = ["lame"]
+    else:
+        editor.file_command(window, "Export to Wma")
+        editor.answer_file_dialog("^Choose a Windows media file name to export to$", target)
+        editor.answer_box("Select Wma Compressing Parameters$", "Return", "wma-parameters")
+        chain = ["wmaenc", "ffmpeg"]
 
     def encoding():
-        lame = [pid for pid, args in child_processes(editor.proc.pid).items() if os.path.basename(args[0]) == "lame"]
-        new = [n for n in os.listdir(folder) if n.startswith(".song.mp3.") and n not in before]
-        return (lame, new) if lame and new else None
-    wait_until("lame to write the new file", encoding, timeout=30, step=0.05)
-    lame, new = encoding()
+        """The encoder's processes, each a child of the one before, and a new file."""
+        pids, parent = [], editor.proc.pid
+        for name in chain:
+            found = [pid for pid, args in child_processes(parent).items() if os.path.basename(args[0]) == name]
+            if not found:
+                return None
+            parent = found[0]
+            pids.append(parent)
+        new = [n for n in os.listdir(folder) if n not in before]
+        return pids if new else None
+    encoders = wait_until("the encoder to write the new file", encoding, timeout=60, step=0.05)
     os.kill(editor.proc.pid, signal.SIGKILL)
-    for pid in lame:
-        os.kill(pid, signal.SIGKILL)
     editor.wait_exit()
-    check(sorted(os.listdir(folder)) == sorted(list(before) + new), "after the kill: %s" % os.listdir(folder))
+    try:
+        wait_until("the encoder to end with the editor", lambda: all(process_gone(p) for p in encoders),
+                   timeout=1, step=0.05)
+    finally:
+        for pid in encoders:
+            if not process_gone(pid):
+                os.kill(pid, signal.SIGKILL)
+    left = sorted(set(os.listdir(folder)) - set(before))
+    check(len(left) == 1 and left[0].startswith("." + os.path.basename(target) + "."),
+          "after the kill, new in the folder: %s" % left)
 
     nxt = session.start_editor(editor_path, label="next")
     window = nxt.main_window()
@@ -460,6 +484,14 @@ def killed_save_cleaned_at_next_start(session, editor_path):
     check(after == before, "the folder holds %s, not %s" % (sorted(after), sorted(before)))
     nxt.file_exit(window)
     expect_exit(nxt)
+
+
+def killed_save_cleaned_at_next_start(session, editor_path):
+    killed_while_encoding(session, editor_path, "mp3")
+
+
+def killed_export_cleaned_at_next_start(session, editor_path):
+    killed_while_encoding(session, editor_path, "wma")
 
 
 CASES = {
@@ -472,6 +504,7 @@ CASES = {
     "failed_save_keeps_changes": failed_save_keeps_changes,
     "export_wma": export_wma,
     "killed_save_cleaned_at_next_start": killed_save_cleaned_at_next_start,
+    "killed_export_cleaned_at_next_start": killed_export_cleaned_at_next_start,
 }
 
 if __name__ == "__main__":

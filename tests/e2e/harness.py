@@ -359,6 +359,21 @@ class Session:
         return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
                 int(values["Width"]), int(values["Height"]))
 
+    def wm_icon(self, window):
+        """The icon the window gives the window manager (_NET_WM_ICON) as its numbers:
+        width, height and the ARGB pixels of each size in turn; None when it gives none."""
+        try:
+            r = subprocess.run(["xprop", "-id", str(window), "-notype", "-f", "_NET_WM_ICON", "32c",
+                                "_NET_WM_ICON"], env=self.env(), timeout=10, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+        except subprocess.TimeoutExpired:
+            raise E2EFailure("xprop -id %s did not return" % window)
+        check(r.returncode == 0, "xprop -id %s failed: %s" % (window, r.stderr.strip()))
+        _, found, values = r.stdout.partition("=")
+        if not found:
+            return None
+        return [int(v) for v in values.replace("\n", " ").split(",") if v.strip()]
+
     def focus(self, window):
         x, y, w, h = self.geometry(window)
         self.xdotool("mousemove", x + w // 2, y + h // 2)

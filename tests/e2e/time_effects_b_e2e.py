@@ -1,7 +1,9 @@
 """End-to-end cases of Echo and Reverb through the Effects menu: Echo on a whole
 file grows it by the echo tail; an impulse through Reverb gives one echo in each
 slot of the taps; each saved and read back by sox, the [Effects] key written
-from the dialog's texts after OK.
+from the dialog's texts after OK. Echo on a file another program has cut short:
+one box tells of the change and one of the failed command, and pointer moves over
+the waveform afterwards read the part cut as silence.
 
 Usage: time_effects_b_e2e.py EDITOR CASE ARTIFACTS
 """
@@ -110,6 +112,42 @@ def reverb_impulse_fills_each_slot(session, editor_path):
           "the Reverb key is %r" % session.read_ini().get("Effects", {}).get("Reverb"))
 
 
+def echo_on_a_source_cut_short(session, editor_path):
+    session.write_ini(KNOWN_USER_INI + "[Effects]\nEcho=0.05,0.05,3,80,0,100\n")
+    song = session.sox(os.path.join(session.mkdir("in"), "long.wav"), "600", "sine", "440", "vol", "0.5")
+    editor = session.start_editor(editor_path, [song])
+    window = editor.main_window()
+    time.sleep(1.0)
+    pid = editor.proc.pid
+    boxes = ("^File Changed on Disk$", "^Echo Error$", "^Read Error$")
+
+    def pointer_moves(label):
+        """Over the document window, mostly past where the file now ends; then no box."""
+        x, y, w, h = session.geometry(window)
+        for row in (0.35, 0.5, 0.65):
+            for step in range(5, 66, 3):
+                session.xdotool("mousemove", x + w * step // 100, y + int(h * row))
+                time.sleep(0.03)
+        time.sleep(1.5)
+        session.screenshot(label)
+        for title in boxes:
+            check(not session.windows(title, pid), "a box %r came with the pointer moves %s" % (title, label))
+
+    # 1 MiB keeps the first 24 s of the 600. The file-system watch tells of it.
+    os.truncate(song, 1 << 20)
+    editor.answer_box(boxes[0], "Return", "changed")
+    # Before the Echo too: its menu steps move the pointer over the waveform, and a
+    # box coming then would be closed by them unseen.
+    pointer_moves("before-echo")
+    effects_item(editor, window, "Echo")
+    editor.dialog("^Enter Echo Parameters:$")
+    session.keys("Return")
+    editor.answer_box(boxes[1], "Return", "echo-failed")
+    pointer_moves("after-echo")
+    editor.check_running()
+
+
 if __name__ == "__main__":
     main({"echo_at_the_end_grows_the_file": echo_at_the_end_grows_the_file,
-          "reverb_impulse_fills_each_slot": reverb_impulse_fills_each_slot})
+          "reverb_impulse_fills_each_slot": reverb_impulse_fills_each_slot,
+          "echo_on_a_source_cut_short": echo_on_a_source_cut_short})

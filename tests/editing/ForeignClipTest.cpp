@@ -7,9 +7,11 @@
 
 #include "ClipboardFixture.h"
 
+#include "editing/ClipFiles.h"
 #include "storage/BlockListDesc.h"
 
 #include "../support/BlockLists.h"
+#include "../support/ChildProcess.h"
 #include "../support/TempStore.h"
 
 #include <QtEndian>
@@ -51,11 +53,16 @@ struct OtherEditor {
     void Place(const std::vector<int32_t>& left, const std::vector<int32_t>& right, int32_t samples, int bits = 16,
                int rate = 22050) const
     {
-        static int id = 700;
         WriteDesc("InfoLeft.dat", left);
         WriteDesc("InfoRight.dat", right);
+        Record(right == std::vector<int32_t>{0} ? 1 : 2, samples, bits, rate);
+    }
+
+    void Record(int layout, int32_t samples, int bits = 16, int rate = 22050) const
+    {
+        static int id = 700;
         SetClipText(QStringLiteral("SonveraWaveEditorClip,%1,%2,%3,%4,ClipPointer:%5,%6")
-                        .arg(right == std::vector<int32_t>{0} ? 1 : 2)
+                        .arg(layout)
                         .arg(samples)
                         .arg(bits)
                         .arg(rate)
@@ -88,7 +95,7 @@ struct Outcome {
     int32_t listBlocks = 0;  // blocks of that list
     int32_t newRecords = 0;  // block records added to the store
     int64_t readBytes = 0;   // read by the process during the paste (rchar)
-    int64_t peakMiB = 0;     // resident memory's peak above what it was before
+    int64_t peakKiB = 0;     // resident memory's peak above what it was before
     int64_t memoryUsed = 0;  // the store's after the paste
     char title[128] = {};    // the first box shown
     char text[1024] = {};
@@ -121,13 +128,7 @@ Outcome PasteInChild(int64_t headroom)
         WaveBlockMod& store = WaveBlockMod::Default();
         store.SetBlockSizeOverride(0);
         const int32_t records = store.BlockCount();
-        {
-            std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts here
-        }
-        const int64_t rss = ProcField("/proc/self/status", "VmRSS");
-        const rlim_t limit = rlim_t(ProcField("/proc/self/status", "VmSize") * 1024 + headroom);
-        const rlimit as{limit, limit};
-        ::setrlimit(RLIMIT_AS, &as);
+        const int64_t rss = PeakFromHereWithin(headroom);
         const int64_t read = ProcField("/proc/self/io", "rchar");
         {
             ScriptedResponder boxes;
@@ -135,7 +136,7 @@ Outcome PasteInChild(int64_t headroom)
             std::unique_ptr<BlockCarrBuffClass> l, r;
             o.pasted = ClipboardPasteWave(l, r, 1, 22050, 16);
             o.readBytes = ProcField("/proc/self/io", "rchar") - read;
-            o.peakMiB = (ProcField("/proc/self/status", "VmHWM") - rss) / 1024;
+            o.peakKiB = StatusKiB("VmHWM") - rss;
             if (l) {
                 o.samples = l->WaveINos;
                 o.listBlocks = l->BlockCountInList();
@@ -167,10 +168,11 @@ Outcome PasteInChild(int64_t headroom)
     return o;
 }
 
-// A file of bytes zeros that takes no room on disk.
-void SparseFile(const QString& path, int64_t bytes)
+// A file of bytes zeros that takes no room on disk; fresh, or what is there
+// lengthened with zeros.
+void SparseFile(const QString& path, int64_t bytes, bool fresh = true)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | (fresh ? O_TRUNC : 0), 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, off_t(bytes)), 0);
     ::close(fd);
@@ -233,6 +235,15 @@ TEST_F(ForeignClipTest, ForgedClipsArePastedInBoundedMemoryOrRefusedBeforeAnythi
              other.Place(d, none, HalfGiga + 2);
          },
          0, "holds 1000000000 bytes, too few for 2 samples from byte 999999998"},
+        {"clip files of 256 MiB announcing 67108863 words and no block",
+         [&] {
+             for (const char* name : {"InfoLeft.dat", "InfoRight.dat"}) {
+                 other.WriteDesc(name, {67108863, 0});
+                 SparseFile(other.path(name), ClipFileMaxBytes, false);
+             }
+             other.Record(2, 1000);
+         },
+         0, "67108862 words follow the last block"},
         {"five blocks of 500 M samples, over 2^31 - 1",
          [&] {
              std::vector<int32_t> d{0, 0};
@@ -250,7 +261,7 @@ TEST_F(ForeignClipTest, ForgedClipsArePastedInBoundedMemoryOrRefusedBeforeAnythi
         const QStringList before = QDir(work.path()).entryList(QDir::Files);
         const Outcome o = PasteInChild(Headroom);
         ASSERT_TRUE(o.exited);
-        std::printf("[ peak     ] %s: %lld MiB above the start\n", c.what, static_cast<long long>(o.peakMiB));
+        std::printf("[ peak     ] %s: %lld KiB above the start\n", c.what, static_cast<long long>(o.peakKiB));
         if (c.samples) {
             EXPECT_TRUE(o.pasted) << o.text;
             EXPECT_EQ(o.samples, c.samples);
@@ -262,7 +273,10 @@ TEST_F(ForeignClipTest, ForgedClipsArePastedInBoundedMemoryOrRefusedBeforeAnythi
             EXPECT_EQ(QString::fromUtf8(o.title), FaultTitle);
             EXPECT_TRUE(QString::fromUtf8(o.text).contains(QLatin1String(c.fault))) << o.text;
             EXPECT_TRUE(QString::fromUtf8(o.text).contains(q("InfoLeft.dat can not be used"))) << o.text;
-            EXPECT_LT(o.readBytes, 1 << 20) << "samples were read";
+            EXPECT_LT(o.readBytes, 1 << 20) << "samples or a clip file's words were read";
+            if (ResidentFiguresHold) {
+                EXPECT_LE(o.peakKiB, 6 << 10) << "a refused clip cost more than 6 MiB";
+            }
             EXPECT_EQ(o.newRecords, 0);
             EXPECT_EQ(QDir(work.path()).entryList(QDir::Files), before);
         }

@@ -19,6 +19,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QTimer>
 
@@ -367,6 +369,21 @@ TEST_F(Keys, KeysOfAnotherWindowStayThere)
     QTest::keyClick(second->ui.wavePic[1], Qt::Key_Right);
     EXPECT_EQ(Rec(other).ViewFrom, 102);
     EXPECT_EQ(Rec(slot).ViewFrom, 100);
+}
+
+TEST_F(Keys, TheFrameRoundTheWindowKeepsItsKeys)
+{
+    // A click on a document's title bar gives the keys to the frame round it.
+    QMdiArea area;
+    QMdiSubWindow* sub = area.addSubWindow(&frm->window);
+    area.show();
+    View(100, 25);
+    QTest::keyClick(sub, Qt::Key_Right);
+    EXPECT_EQ(Rec(slot).ViewFrom, 102);
+    QTest::keyClick(sub, Qt::Key_QuoteLeft);
+    EXPECT_EQ(plays, (std::vector<std::pair<int32_t, int32_t>>{{1, 0}}));
+    // The window goes back to its view before the area ends.
+    sub->setWidget(nullptr);
 }
 
 TEST_F(Keys, AClickOnAPictureGivesItTheFocus)

@@ -365,7 +365,7 @@ std::vector<int32_t> ReferenceLevels(const std::vector<int16_t>& samples, int32_
     return levels;
 }
 
-// Lengths just around the engine's chunks of 8192 and odd ones between, at every
+// Lengths just around multiples of the engine's chunks and odd ones between, at every
 // band count, 8 and 16 bit, with gains from the ends of the range (heavy clipping)
 // and at random; the reference is fed in pieces of other sizes too.
 TEST(BandEquivalence, StreamedStagesMatchTheEarlierEngineSampleForSample)
@@ -414,6 +414,48 @@ TEST(BandEquivalence, StreamedStagesMatchTheEarlierEngineSampleForSample)
             }
         }
     EXPECT_GT(compared, 0);
+    EXPECT_EQ(t.store.CheckConsistency(), "");
+}
+
+// Full-scale runs longer than the widest windows, where the running sums come
+// closest to 32 bits: at the widest window whose sums still fit (W = 32767 at
+// 1,310,680 Hz) and past it (W = 40000 at 1,600,000 Hz), through the equaliser, the
+// split and the levels.
+TEST(BandEquivalence, FullScaleRunsAtTheWidestWindowsMatchTheEarlierEngine)
+{
+    TempStore t{4096};
+    std::mt19937 rng(5);
+    for (const int rate : {1310680, 1600000}) {
+        SCOPED_TRACE("rate " + std::to_string(rate));
+        ASSERT_EQ(band::HalfWidth(rate, band::Edges(3)[0]), rate == 1310680 ? 32767 : 40000);
+        std::vector<int16_t> x;
+        for (bool high = false; x.size() < 400000; high = !high)
+            x.insert(x.end(), 90000 + rng() % 60000, high ? int16_t(32767) : int16_t(-32768));
+        x.resize(400000);
+        auto source = ListOf(t.store, x, 65536);
+
+        const EqGainsRecord g{{50, -20, 35}, 3};
+        std::unique_ptr<BlockCarrBuffClass> result;
+        EqualizeBands(*source, rate, 16, g, result, 1.0f);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(FirstDifference(ListSamples(*result), ReferenceEqualize(x, rate, 16, g, 5000)), "");
+
+        const ReferenceCascade c(x, rate, 3, 32767, 8192);
+        ASSERT_EQ(c.stages.size(), 3u);
+        std::vector<std::unique_ptr<BlockCarrBuffClass>> bands;
+        BandSplit(*source, rate, 16, 3, bands, 1.0f, true);
+        for (size_t i = 0; i < c.stages.size(); ++i) {
+            std::vector<int16_t> want(x.size());
+            for (size_t k = 0; k < x.size(); ++k)
+                want[k] = int16_t(std::clamp(c.stages[i].Bands[k], -32767, 32767));
+            EXPECT_EQ(FirstDifference(ListSamples(*bands[size_t(c.bandNo[i] - 1)]), want), "")
+                << "band " << c.bandNo[i];
+        }
+
+        std::vector<int32_t> levels;
+        BandLevelsAnalyse(x, 3, rate, 16, levels);
+        EXPECT_EQ(levels, ReferenceLevels(x, 3, rate));
+    }
     EXPECT_EQ(t.store.CheckConsistency(), "");
 }
 

@@ -5,6 +5,7 @@
 
 #include "../editing/ClipboardFixture.h"
 #include "ModelRun.h"
+#include "ToneLevel.h"
 
 #include "editing/EditingServices.h"
 #include "platform/ServicesOverride.h"
@@ -144,6 +145,65 @@ TEST_F(NoiseCommandsTest, FilterFollowsTheModelOnTheChosenChannelsAndOneUndoRest
         }
 
         ExpectOneUndoRestores(slot, original, q("undone") + n + q(".wav"));
+    }
+}
+
+// A selection inside a steady sox-made 440 Hz tone, the profile from sox's faint
+// white noise: on every channel filtered the level (the filtered RMS against the
+// input's over windows of 256 samples) keeps to the middle's from the selection's
+// first sample to its last, the last whole block's end and the tail included, with
+// no stretch of silence; the rest of the document is as it was.
+TEST_F(NoiseCommandsTest, ASteadyToneKeepsItsLevelToBothEndsOfTheSelection)
+{
+    const struct {
+        const char* what;
+        int bits, channels;
+        int32_t from, length, workChn;
+    } cases[] = {
+        {"16-bit stereo, both, whole blocks and 659 more", 16, 2, 5001, 40 * 1024 + 659, 0},
+        {"16-bit stereo, right only, ends on a block boundary", 16, 2, 3333, 30 * 1024, 2},
+        {"8-bit mono, whole blocks and 412 more", 8, 1, 2001, 40 * 1024 + 412, 1},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString n = QString::number(++k);
+        const int32_t noiseSlot = openNoise(q("noise") + n + q(".wav"), 44100, c.channels, c.bits, 20000, "0.03");
+        Define(noiseSlot, 1, 20000, c.workChn);
+        ASSERT_TRUE(RememberedNoiseProfile().Matches(c.bits, 44100, 1024));
+        const QString tone = file(q("tone") + n + q(".wav"));
+        Sox({q("-D"), q("-R"), q("-r"), q("44100"), q("-c"), QString::number(c.channels), q("-n"), q("-b"),
+             QString::number(c.bits), tone, q("synth"), q("50000s"), q("sine"), q("440"), q("vol"), q("0.5")});
+        const int32_t slot = open(q("tone") + n + q(".wav"));
+        const Samples left = Channel(slot, 1), right = c.channels == 2 ? Channel(slot, 2) : Samples{};
+
+        const int32_t to = c.from + c.length - 1;
+        ActiveMonkNo = slot;
+        Select(slot, c.from, to, c.workChn);
+        {
+            ScriptedResponder none;
+            Menu(1);
+        }
+        ASSERT_EQ(Doc(slot).UndoNameNewest(), q("Noise Filter"));
+        for (int ch = 1; ch <= c.channels; ++ch) {
+            SCOPED_TRACE(ch);
+            const Samples& was = ch == 1 ? left : right;
+            const Samples now = Channel(slot, ch);
+            if (c.workChn != 0 && c.workChn != ch) {
+                EXPECT_EQ(now, was);
+                continue;
+            }
+            EXPECT_EQ(Samples(now.begin(), now.begin() + (c.from - 1)), Samples(was.begin(), was.begin() + (c.from - 1)));
+            EXPECT_EQ(Samples(now.begin() + to, now.end()), Samples(was.begin() + to, was.end()));
+            const Samples in(was.begin() + (c.from - 1), was.begin() + to);
+            const Samples got(now.begin() + (c.from - 1), now.begin() + to);
+            const double middle = LevelRatio(got, in, 2048, c.length - 2048);
+            EXPECT_NEAR(middle, 1.0, 0.05);
+            const LevelSweep sweep = SweepLevels(got, in, 256, 64);
+            EXPECT_GE(sweep.lowest, 0.97 * middle) << "selected samples from " << sweep.lowestAt + 1;
+            EXPECT_LE(sweep.highest, 1.03 * middle) << "selected samples from " << sweep.highestAt + 1;
+            EXPECT_LE(LongestZeroRun(got), std::max<int64_t>(LongestZeroRun(in), 1));
+        }
     }
 }
 

@@ -121,16 +121,17 @@ def noise(noise_x, x, bits, n):
     h = np.float32(3.14159265358979 / (n - 1) * i * 2 - 3.14159265358979 / 2)
     win = np.float32((np.sin(h.astype(np.float64)) + 1) / 2).astype(np.float64)
     length = len(x)
-    blocks = length // n
-    # The first pass runs to the end, its last block zero-padded; the second stays
-    # within the whole blocks.
+    # The first pass starts its blocks every n from 0, the second every n from -n/2,
+    # each for as long as its blocks start within x; x is padded with zeros on both
+    # sides and the result cut back to it.
     first = list(range(0, length, n))
-    second = list(range(n // 2, (blocks - 1) * n + 1, n))
-    x = np.concatenate([x, np.zeros(len(first) * n - length, dtype=x.dtype)])
+    second = list(range(-(n // 2), length, n))
+    x = np.concatenate([np.zeros(n, dtype=x.dtype), x, np.zeros(2 * n, dtype=x.dtype)])
     result = np.zeros(len(x), dtype=np.int64)
     for starts in (first, second):
         prev = 0
         for s in starts:
+            s += n
             spec = spectrum(x[s:s + n])
             re, im = spec.real.copy(), spec.imag
             re[0] = 0
@@ -139,7 +140,7 @@ def noise(noise_x, x, bits, n):
             y[0] = int(np.rint((prev + y[1]) / 2))
             prev = y[n - 1]
             result[s:s + n] = np.clip(np.rint(win * y + result[s:s + n]), lo, hi)
-    return result[:length]
+    return result[n:n + length]
 
 
 def main(argv):

@@ -24,13 +24,18 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <optional>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Reaches the private encoder steps.
 struct EncodersTestAccess {
@@ -817,6 +822,124 @@ TEST_F(WrapperProgram, FailedEncodeLeavesTheOldOutputAndNoPartialFile)
     EXPECT_NE(Run({q("-input"), in, q("-output"), out, q("-a_setting"), q("128_44_2")}), 0);
     EXPECT_EQ(ReadAllBytes(out), QByteArray("old contents"));
     EXPECT_EQ(Entries(dir.path()), (QStringList{q("not-audio.wav"), q("out.wma")}));
+}
+
+// The editor hands the wrapper an empty file it has noted, to be deleted should the
+// editor be killed: that very file is written, and emptied again on failure.
+TEST_F(WrapperProgram, AnEmptyOutputIsWrittenWhereItIs)
+{
+    const QString in = dir.filePath(q("in.wav"));
+    ASSERT_TRUE(SoxSine(in, 44100, 2, 44100));
+    const QString notAudio = dir.filePath(q("not-audio.wav"));
+    ASSERT_TRUE(WriteAllBytes(notAudio, QByteArray(4000, 'z')));
+    const QString out = dir.filePath(q("out.wma"));
+    for (const bool encodes : {true, false}) {
+        SCOPED_TRACE(encodes ? "an encode" : "a failed encode");
+        ASSERT_TRUE(WriteAllBytes(out, QByteArray()));
+        ASSERT_EQ(::chmod(QFile::encodeName(out).constData(), 0640), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(out).constData(), &before), 0);
+        const int status = Run({q("-input"), encodes ? in : notAudio, q("-output"), out, q("-a_setting"), q("128_44_2")});
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(out).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+        EXPECT_EQ(Entries(dir.path()), (QStringList{q("in.wav"), q("not-audio.wav"), q("out.wma")}));
+        if (encodes) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(Probe(out).at(q("codec_name")), q("wmav2"));
+        } else {
+            EXPECT_NE(status, 0);
+            EXPECT_EQ(after.st_size, 0);
+        }
+    }
+}
+
+// The running processes whose parent is pid.
+std::vector<pid_t> ChildrenOf(pid_t parent)
+{
+    std::vector<pid_t> out;
+    for (const QString& entry : QDir(q("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        const QByteArray stat = number ? ReadAllBytes(q("/proc/") + entry + q("/stat")) : QByteArray();
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[0] != "Z" && fields[1].toInt() == parent)
+            out.push_back(pid);
+    }
+    return out;
+}
+
+// No such process runs; a zombie waiting for a parent to reap it counts as gone.
+bool ProcessGone(pid_t pid)
+{
+    const QByteArray stat = ReadAllBytes(q("/proc/%1/stat").arg(pid));
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return stat.isEmpty() || fields[0] == "Z" || fields[0] == "X";
+}
+
+// Killed while ffmpeg waits for more input, the wrapper takes ffmpeg with it, and
+// the only file written is the output it was given.
+TEST_F(WrapperProgram, KilledItTakesFfmpegWithIt)
+{
+    const QString made = dir.filePath(q("made.wav"));
+    ASSERT_TRUE(SoxSine(made, 44100, 2, 44100 * 60));
+    const QByteArray wav = ReadAllBytes(made);
+    ASSERT_TRUE(QFile::remove(made));
+    // Input through a pipe, fed until ffmpeg has written some of its output; then it
+    // waits for more.
+    const QString in = dir.filePath(q("in.wav"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(in).constData(), 0600), 0);
+    const int fifo = ::open(QFile::encodeName(in).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    qsizetype fed = 0;
+    const QString out = dir.filePath(q("out.wma"));
+    ASSERT_TRUE(WriteAllBytes(out, QByteArray()));
+    struct stat given {};
+    ASSERT_EQ(::stat(QFile::encodeName(out).constData(), &given), 0);
+
+    QProcess wrapper;
+    wrapper.setStandardInputFile(QProcess::nullDevice());
+    wrapper.setProcessChannelMode(QProcess::ForwardedChannels);
+    wrapper.start(Wrapper(), {q("-input"), in, q("-output"), out, q("-a_setting"), q("128_44_2")});
+    ASSERT_TRUE(wrapper.waitForStarted());
+    // Some encoding in a file, wherever it went.
+    const auto written = [&] {
+        for (const QString& name : Entries(dir.path()))
+            if (name != q("in.wav") && QFileInfo(dir.filePath(name)).size() > 0)
+                return true;
+        return false;
+    };
+    std::vector<pid_t> ffmpeg;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000 && fed < wav.size()) {
+        ffmpeg = ChildrenOf(pid_t(wrapper.processId()));
+        if (!ffmpeg.empty() && written())
+            break;
+        const ssize_t put = ::write(fifo, wav.constData() + fed, size_t(std::min<qsizetype>(65536, wav.size() - fed)));
+        if (put > 0)
+            fed += put;
+        else
+            QThread::msleep(10);
+    }
+    ASSERT_EQ(ffmpeg.size(), 1u);
+    ASSERT_LT(fed, wav.size()) << "ffmpeg had all of the input";
+    EXPECT_GT(QFileInfo(out).size(), 0) << "ffmpeg wrote elsewhere";
+
+    ::kill(pid_t(wrapper.processId()), SIGKILL);
+    ASSERT_TRUE(wrapper.waitForFinished());
+    t.restart();
+    while (!ProcessGone(ffmpeg[0]) && t.elapsed() < 1000)
+        QThread::msleep(10);
+    EXPECT_TRUE(ProcessGone(ffmpeg[0])) << "ffmpeg outlived the wrapper";
+    if (!ProcessGone(ffmpeg[0]))
+        ::kill(ffmpeg[0], SIGKILL);
+    ::close(fifo);
+    EXPECT_EQ(Entries(dir.path()), (QStringList{q("in.wav"), q("out.wma")}));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(out).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, given.st_ino);
 }
 
 TEST_F(WrapperProgram, RaisesBitRatesBelowTheEncodersMinimum)

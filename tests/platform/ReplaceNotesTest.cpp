@@ -181,12 +181,11 @@ TEST_F(KilledSaves, NextStartDeletesOnlyTheNewFileLeft)
                  ::_exit(5);
              ::raise(SIGKILL);
          }},
-        // wmaenc puts its output in place by a rename: a file the first note did not name.
+        // wmaenc writes the empty file it is given where it is: the first note names it.
         {"after wmaenc wrote it", [&](ReplaceFile& f, const QString& t) {
              if (!f.Create(t).isEmpty()
                  || Spawn({wmaenc, q("-input"), in, q("-output"), f.PathForOthers(), q("-a_setting"), q("64_8_2")}) != 0)
                  ::_exit(5);
-             f.OthersDone();
              ::raise(SIGKILL);
          }},
     };

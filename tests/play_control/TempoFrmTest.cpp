@@ -41,6 +41,8 @@ protected:
     void SetUp() override
     {
         PlayServerTest::SetUp();
+        // As the program's application object does before any window exists.
+        ButtonArt::InstallProgramIcon();
         savedFor_ = TempoFor;
         savedRev_ = TempoRev;
         TempoFor = TempoRev = 1;

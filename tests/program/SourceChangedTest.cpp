@@ -1,11 +1,13 @@
 // A source file read in place changed on disk by another program while documents
 // hold unsaved edits: cut short, emptied, written over, replaced by a rename or
-// deleted, then redrawn, keyed, a menu opened, saved or saved as. The program runs on
+// deleted, then redrawn, keyed, a menu opened, the pointer moved over the waveform,
+// saved or saved as. The program runs on
 // under its own application object, tells the user once, and every document's
 // edits can still be saved; what was saved is read back by sox.
 
 #include "SaveFixture.h"
 
+#include "editor_window/PicturePane.h"
 #include "program/EditorApplication.h"
 #include "storage/SourceFileWatch.h"
 
@@ -21,7 +23,7 @@ std::unique_ptr<QApplication> SvTestNewWidgetApp(int& argc, char** argv)
 namespace {
 
 enum class Change { CutTo1MiB, CutTo0, Overwritten, Replaced, Removed };
-enum class Next { Redraw, Key, Menu, Save, SaveAs };
+enum class Next { Redraw, Key, Menu, PointerMove, Save, SaveAs };
 
 const char* Name(Change c)
 {
@@ -30,7 +32,7 @@ const char* Name(Change c)
 }
 const char* Name(Next n)
 {
-    static const char* const s[] = {"Redraw", "Key", "Menu", "Save", "SaveAs"};
+    static const char* const s[] = {"Redraw", "Key", "Menu", "PointerMove", "Save", "SaveAs"};
     return s[int(n)];
 }
 
@@ -148,6 +150,22 @@ TEST_P(SourceChanged, TheProgramRunsOnTellsOnceAndEveryEditCanBeSaved)
         menu->hide();
         break;
     }
+    case Next::PointerMove: {
+        // Across both channels' pictures, past where a cut file ends: the position,
+        // the sample and the level meter under the pointer are read at each move.
+        for (int16_t i : {1, 2}) {
+            QWidget* pic = frm->Wave_Pic(i);
+            ASSERT_GT(pic->width(), 100);
+            for (int x = 0; x < pic->width(); x += 7) {
+                const QPointF at(x, pic->height() / 2);
+                QMouseEvent move(QEvent::MouseMove, at, pic->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                                 Qt::NoModifier);
+                QApplication::sendEvent(pic, &move);
+                QTest::qWait(2); // the meter's wait between readings runs out now and then
+            }
+        }
+        break;
+    }
     case Next::Save:
         if (cut())
             boxes.answer(vbNo); // no silence for the part cut: nothing is written
@@ -182,6 +200,9 @@ TEST_P(SourceChanged, TheProgramRunsOnTellsOnceAndEveryEditCanBeSaved)
         << told[0].text.toStdString();
     EXPECT_EQ(told[0].text.contains(q("cut short")), cut()) << told[0].text.toStdString();
     EXPECT_EQ(boxes.pending(), 0u) << boxes.texts().toStdString();
+    // What the file no longer holds reads as silence in the window: no read fails.
+    for (const auto& shown : boxes.shown())
+        EXPECT_NE(shown.title, EditorApplication::EscapedErrorTitle()) << shown.text.toStdString();
 
     // Both documents are still there with their edits, and both can be saved.
     ASSERT_TRUE(MonkInUse(a));
@@ -239,8 +260,8 @@ TEST(EditorApplication, AnErrorLeavingAHandlerIsToldOnceAndTheProgramGoesOn)
 INSTANTIATE_TEST_SUITE_P(Cases, SourceChanged,
                          ::testing::Combine(::testing::Values(Change::CutTo1MiB, Change::CutTo0, Change::Overwritten,
                                                               Change::Replaced, Change::Removed),
-                                            ::testing::Values(Next::Redraw, Next::Key, Next::Menu, Next::Save,
-                                                              Next::SaveAs)),
+                                            ::testing::Values(Next::Redraw, Next::Key, Next::Menu,
+                                                              Next::PointerMove, Next::Save, Next::SaveAs)),
                          [](const auto& info) {
                              return std::string(Name(std::get<0>(info.param))) + "_"
                                   + Name(std::get<1>(info.param));

@@ -663,9 +663,28 @@ TEST_F(MainWindow, AClickOnThePlayStatusLabelShowsItsHint)
     EXPECT_EQ(Status(*w), QStringLiteral("Play status"));
 }
 
+// The menu titles drawn in the highlight colour, by what most of their pixels show.
+QStringList HighlightedTitles(MotherFrm& w)
+{
+    QMenuBar* bar = w.menuBar();
+    const QImage drawn = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb highlight = bar->palette().color(QPalette::Highlight).rgb();
+    QStringList out;
+    for (QAction* a : bar->actions()) {
+        const QRect r = bar->actionGeometry(a).intersected(drawn.rect());
+        int lit = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                lit += drawn.pixel(x, y) == highlight;
+        if (!r.isEmpty() && lit * 2 > r.width() * r.height())
+            out << a->objectName();
+    }
+    return out;
+}
+
 // F10, or Alt pressed and released alone, highlights the first menu title with the
-// keyboard on the menu bar; the arrows move along it, Enter opens a menu, Esc
-// closes the menu and then leaves the bar, giving the keys back.
+// keyboard on the menu bar; the arrows move the highlight along it, Enter opens a
+// menu, Esc closes the menu and then leaves the bar, giving the keys back.
 TEST_F(MainWindow, F10AndAnAltTapTakeTheKeyboardToTheMenuBar)
 {
     auto w = Make();
@@ -678,6 +697,7 @@ TEST_F(MainWindow, F10AndAnAltTapTakeTheKeyboardToTheMenuBar)
         SCOPED_TRACE(way);
         start->setFocus();
         ASSERT_TRUE(start->hasFocus());
+        EXPECT_EQ(HighlightedTitles(*w), QStringList());
         if (QLatin1String(way) == QLatin1String("F10")) {
             QTest::keyClick(start, Qt::Key_F10);
         } else {
@@ -687,19 +707,25 @@ TEST_F(MainWindow, F10AndAnAltTapTakeTheKeyboardToTheMenuBar)
         EXPECT_TRUE(bar->hasFocus());
         EXPECT_EQ(bar->activeAction(), Act(*w, "File_Mnu"));
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the title is highlighted, its menu stays shut";
+        EXPECT_EQ(HighlightedTitles(*w), QStringList{QStringLiteral("File_Mnu")});
 
         QTest::keyClick(bar, Qt::Key_Right);
         EXPECT_EQ(bar->activeAction(), Act(*w, "Edit_Mnu"));
+        EXPECT_EQ(HighlightedTitles(*w), QStringList{QStringLiteral("Edit_Mnu")});
         QTest::keyClick(bar, Qt::Key_Left);
         QTest::keyClick(bar, Qt::Key_Left);
         EXPECT_EQ(bar->activeAction(), Act(*w, "Help_Mother_Mnu")) << "Left wraps past File";
+        EXPECT_EQ(HighlightedTitles(*w), QStringList{QStringLiteral("Help_Mother_Mnu")});
         QTest::keyClick(bar, Qt::Key_Return);
         EXPECT_EQ(QApplication::activePopupWidget(), w->SubMenu(QStringLiteral("Help_Mother_Mnu")));
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(HighlightedTitles(*w), QStringList{QStringLiteral("Help_Mother_Mnu")})
+            << "back on the bar with the menu shut";
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         EXPECT_FALSE(bar->hasFocus());
         EXPECT_TRUE(start->hasFocus()) << "the keys go back where they were";
+        EXPECT_EQ(HighlightedTitles(*w), QStringList());
     }
 }
 

@@ -844,6 +844,29 @@ TEST_F(OptionsHelp, HelpMenuItemsOpenTheirPages)
     }
 }
 
+// Esc closes the help window wherever its focus is, as it closes a dialog; the
+// window stays loaded and opens again where it is asked to.
+TEST_F(OptionsHelp, EscClosesTheHelpWindow)
+{
+    for (const char* focus : {"HelpTxt", "ContentsBtn"}) {
+        SCOPED_TRACE(focus);
+        HelpShowPage(QStringLiteral("faq.html"));
+        HelpFrm* help = HelpFrm::Loaded();
+        ASSERT_NE(help, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+        auto* target = help->findChild<QWidget*>(QLatin1String(focus));
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        ASSERT_TRUE(target->hasFocus());
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(help->isVisible());
+        EXPECT_EQ(HelpFrm::Loaded(), help) << "closed, not unloaded";
+    }
+    HelpShowTopic(HelpTopicFeatures);
+    EXPECT_TRUE(HelpFrm::Loaded()->isVisible());
+    EXPECT_EQ(HelpFrm::Loaded()->Browser()->source(), QUrl(QStringLiteral("qrc:/help/features.html")));
+}
+
 TEST_F(OptionsHelp, EveryPageIsCompiledInTitledAndNamesNoOutsideAddress)
 {
     const QStringList pages = HelpFrm::Pages();
@@ -905,22 +928,21 @@ TEST_F(OptionsHelp, EveryLinkOfTheHelpPagesLeadsToAnExistingPageAndAnchor)
 
 // ---------------------------------------------------------------- Tools and Help commands
 
-TEST_F(OptionsHelp, VolumeControlMissingNamesTheFoldersSearched)
+TEST_F(OptionsHelp, VolumeControlMissingNamesTheProgramAndItsPackage)
 {
-    QTemporaryDir a;
-    QTemporaryDir b;
-    ASSERT_TRUE(a.isValid() && b.isValid());
-    EnvVar path("PATH", QFile::encodeName(a.path() + QStringLiteral("/:") + b.path()));
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    EnvVar path("PATH", QFile::encodeName(empty.path()));
     ScriptedResponder r;
     r.answer(vbOK);
     SoundVolMnuClick();
     ASSERT_EQ(r.shown().size(), 1u);
-    EXPECT_EQ(r.shown()[0].text, QStringLiteral("The file pavucontrol is not found in ") + a.path()
-                                     + QStringLiteral(" and ") + b.path() + QLatin1String(CrLf)
-                                     + QStringLiteral("that is needed to set recording sound source")
+    EXPECT_EQ(r.shown()[0].text, QStringLiteral("The volume control program pavucontrol is not installed.")
                                      + QLatin1String(CrLf)
-                                     + QStringLiteral("Please set recording source using the volume control in the "
-                                                      "desktop's panel."));
+                                     + QStringLiteral("It is needed to choose the playing devices and the recording "
+                                                      "source.")
+                                     + QLatin1String(CrLf)
+                                     + QStringLiteral("Install the Debian package pavucontrol to use it."));
     EXPECT_EQ(r.shown()[0].title, QLatin1String(ProgramTitle));
     EXPECT_EQ(r.shown()[0].style, int(vbOKOnly));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the pointer is restored";
@@ -1019,7 +1041,8 @@ TEST_F(OptionsHelp, CdRipperAsksBeforeOpeningItsPage)
         r.answer(c.answer);
         main->MenuAction(QStringLiteral("MnuCDRipper"))->trigger();
         ASSERT_EQ(r.shown().size(), 1u);
-        EXPECT_EQ(r.shown()[0].text, QStringLiteral("This will take you to our web site to view free CD Ripper/Extractor"));
+        EXPECT_EQ(r.shown()[0].text,
+                  QStringLiteral("This will open the help page on saving CD tracks with a CD ripper/extractor program."));
         EXPECT_EQ(r.shown()[0].style & 7, int(vbOKCancel));
         HelpFrm* help = HelpFrm::Loaded();
         EXPECT_EQ(help && help->isVisible(), c.opened);

@@ -713,6 +713,76 @@ TEST_F(Validation, MalformedDescriptorsAreRejectedWholeBeforeAnyBlockIsMade)
     EXPECT_EQ(t.store.CheckConsistency(true), "");
 }
 
+// Words of a descriptor that claims size words: head, then zeros, counting what is read.
+class ClaimedWords : public DescWords {
+public:
+    ClaimedWords(int64_t size, Words head) : size_(size), head_(std::move(head)) {}
+    int64_t Size() const override { return size_; }
+    void Rewind() override { next_ = 0; }
+    bool Read(int32_t* out, int64_t n, QString& why) override
+    {
+        if (n > size_ - next_) {
+            why = QStringLiteral("the descriptor ends early");
+            return false;
+        }
+        for (int64_t i = 0; i < n; ++i, ++next_)
+            out[i] = size_t(next_) < head_.size() ? head_[size_t(next_)] : 0;
+        read += n;
+        return true;
+    }
+    int64_t read = 0;
+
+private:
+    int64_t size_;
+    Words head_;
+    int64_t next_ = 0;
+};
+
+// A descriptor read as a stream is refused from its first words when its size does
+// not go with its block count or a name is longer than any path: the rest is never read.
+TEST_F(Validation, ALongDescriptorIsRefusedFromItsFirstWords)
+{
+    const int32_t huge = 67108863;
+    const QString longest(4095, QLatin1Char('x'));
+    const struct {
+        const char* what;
+        int64_t size;
+        Words head;
+        int64_t readAtMost; // 0: accepted
+        const char* error;
+    } cases[] = {
+        {"67108864 words and no block", huge + 1, {huge, 0}, 2, "67108862 words follow the last block"},
+        {"a million words and one block", 1000000, {999999, 1}, 2, "1 blocks cannot take up 1000000 words"},
+        {"a name of 10 MB", 2600000, {2599999, 10000, 2500002, 10000000}, 4,
+         "block 1: a name of 10000000 bytes is longer than any path"},
+        {"a name one byte longer than a path", 0, {}, 4, "block 1: a name of 4096 bytes is longer than any path"},
+        {"the longest name", 0, {}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Words head = c.head;
+        int64_t size = c.size;
+        if (head.empty()) { // a silence block named by a path of the length
+            head = Desc({{c.readAtMost ? longest + QLatin1Char('x') : longest, 10, 5, 1, 0, 0, 0}});
+            size = int64_t(head.size());
+        }
+        ClaimedWords words(size, head);
+        QString error;
+        const auto got = BlockListDecode(t.store, words, true, &error);
+        if (c.readAtMost == 0) {
+            ASSERT_TRUE(got) << error.toStdString();
+            EXPECT_EQ(t.store.Block(got->at(0)).Len, 10);
+            for (const int32_t b : *got)
+                t.store.BlockRelease(b);
+            continue;
+        }
+        EXPECT_FALSE(got);
+        EXPECT_EQ(error, QStringLiteral("Bad block list descriptor: ") + QLatin1String(c.error));
+        EXPECT_LE(words.read, c.readAtMost);
+    }
+    EXPECT_EQ(t.store.CheckConsistency(true), "");
+}
+
 TEST_F(Validation, FilesThatCannotBeReadRejectTheDescriptorAndReleaseItsBlocks)
 {
     QTemporaryDir dir;

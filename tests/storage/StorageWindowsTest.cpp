@@ -13,6 +13,8 @@
 #include "../support/ScriptedResponder.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -195,6 +197,9 @@ TEST_F(ProgressWindow, TakesTheFocusOnlyWhileTheUserIsInTheProgram)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
 
     progress::Show(ProgressColorProcess);
+    // Once the window system shows it, the next update takes the focus.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm));
+    progress::Set(0.1f);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frm; }, 2000))
         << "started from the main window, the progress takes the focus";
 
@@ -212,6 +217,31 @@ TEST_F(ProgressWindow, TakesTheFocusOnlyWhileTheUserIsInTheProgram)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     progress::Set(0.4f);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frm; }, 2000));
+
+    // Hidden, it gives the keys back to the main window.
+    progress::Hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == main.windowHandle(); }, 2000));
+    EXPECT_EQ(QApplication::activeWindow(), &main);
+}
+
+TEST_F(ProgressWindow, AnOperationThatHandlesNoEventsLeavesTheKeysWithTheMainWindow)
+{
+    // A command shows, updates and hides the window without the window system getting
+    // a word in; an activation asked meanwhile would be carried out after the hide.
+    QWidget main;
+    main.setGeometry(100, 100, 600, 400);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    for (int run = 0; run < 3; ++run) {
+        progress::Show(ProgressColorProcess);
+        for (float v : {0.3f, 0.6f, 1.0f})
+            progress::Set(v);
+        progress::Hide();
+        QTest::qWait(50);
+        EXPECT_EQ(QGuiApplication::focusWindow(), main.windowHandle()) << run;
+        EXPECT_EQ(QApplication::activeWindow(), &main) << run;
+    }
 }
 
 // ---------------------------------------------------------------- disk space dialog

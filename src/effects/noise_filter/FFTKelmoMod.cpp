@@ -170,8 +170,6 @@ void NoiseFilterApply(const NoiseProfile& profile, const BlockCarrBuffClass& sou
     const int32_t lo = SampleLowest(profile.Bits);
     const int32_t hi = SampleHighest(profile.Bits);
     const int32_t length = source.WaveINos;
-    const int32_t blocks = length / n;
-    const int32_t tail = length - blocks * n;
     const int32_t halfN = n / 2;
 
     std::vector<float> window(static_cast<size_t>(n));
@@ -186,10 +184,11 @@ void NoiseFilterApply(const NoiseProfile& profile, const BlockCarrBuffClass& sou
     std::vector<float> real(static_cast<size_t>(n));
 
     auto filterBlock = [&](int64_t start, int32_t& prevLast, std::vector<int32_t>& y) {
-        // A block past the end is read as far as the source goes and padded with zeros.
-        const int32_t have = int32_t(std::min<int64_t>(n, length - start));
-        std::fill(samples.begin() + have, samples.end(), int16_t(0));
-        reader.Read(int32_t(start + 1), int32_t(start + have), samples.data());
+        // A block over either end of the source is padded with zeros past it.
+        const int64_t from = std::max<int64_t>(start, 0), to = std::min<int64_t>(start + n, length);
+        std::fill(samples.begin(), samples.end(), int16_t(0));
+        if (to > from)
+            reader.Read(int32_t(from + 1), int32_t(to), samples.data() + (from - start));
         FftForward(tables, samples.data(), real.data(), n);
         real[0] = 0.0f;
         const float* p = profile.Magnitudes.data();
@@ -207,16 +206,18 @@ void NoiseFilterApply(const NoiseProfile& profile, const BlockCarrBuffClass& sou
     };
 
     // Output not yet written, from position accStart (0-based). Every sample takes
-    // its first-pass block before its second-pass one, as two whole passes would.
+    // its first-pass block before its second-pass one; what a block holds before
+    // accStart or past the length is dropped.
     std::vector<int32_t> acc;
     int64_t accStart = 0;
     auto addBlock = [&](int64_t start, const std::vector<int32_t>& y) {
-        const size_t need = size_t(start - accStart + n);
+        const int64_t skip = std::max<int64_t>(accStart - start, 0);
+        const size_t need = size_t(start + n - accStart);
         if (acc.size() < need)
             acc.resize(need, 0);
-        int32_t* a = acc.data() + (start - accStart);
-        for (int32_t i = 0; i < n; ++i)
-            a[i] = effects::ClampRound(double(window[size_t(i)]) * double(y[size_t(i)]) + double(a[i]), lo, hi);
+        int32_t* a = acc.data() + (start + skip - accStart);
+        for (int64_t i = skip; i < n; ++i, ++a)
+            *a = effects::ClampRound(double(window[size_t(i)]) * double(y[size_t(i)]) + double(*a), lo, hi);
     };
     std::vector<int16_t> out;
     auto flushTo = [&](int64_t end) {
@@ -227,44 +228,44 @@ void NoiseFilterApply(const NoiseProfile& profile, const BlockCarrBuffClass& sou
         accStart = end;
     };
 
-    const int32_t total = std::max(2 * blocks - 1, 0) + (tail > 0 ? 1 : 0);
-    const double step = total > 0 ? 1.0 / double(total) : 0.0;
+    // The first pass starts its blocks at 0, n, 2n, ... and the second at -n/2, n/2,
+    // 3n/2, ..., each pass for as long as its blocks start within the source, so
+    // every sample lies under one block of each and both ends get the same overlap
+    // as the middle.
+    const int64_t firstCount = (int64_t(length) + n - 1) / n;
+    const int64_t secondCount = length > 0 ? (int64_t(length) + halfN + n - 1) / n : 0;
+    const double step = length > 0 ? 1.0 / double(firstCount + secondCount) : 0.0;
+    // The block before the start hands its last value on to the second pass's next
+    // block, but a block's first value meets the window's zero end, so that block
+    // comes out as it did without it.
     int32_t prev1 = 0, prev2 = 0;
     std::vector<int32_t> y1, y2;
-    bool pending = false;
-    int64_t pendingStart = 0;
-    int32_t done = 0, shownHundreds = 0;
-    for (int32_t b = 0; b < blocks; ++b) {
-        const int64_t start = int64_t(b) * n;
-        filterBlock(start, prev1, y1);
-        addBlock(start, y1);
-        ++done;
-        if (pending) {
-            addBlock(pendingStart, y2);
-            pending = false;
-        }
-        if (b + 1 < blocks) {
-            flushTo(start + halfN);
-            filterBlock(start + halfN, prev2, y2);
-            pending = true;
-            pendingStart = start + halfN;
-            ++done;
-        }
-        if (done / 100 != shownHundreds) {
+    int64_t done = 0, shownHundreds = 0;
+    auto counted = [&] {
+        if (++done / 100 != shownHundreds) {
             shownHundreds = done / 100;
-            progress.Set(step * done, 1.0);
+            progress.Set(step * double(done), 1.0);
         }
-    }
-    if (blocks > 0)
-        flushTo(int64_t(blocks) * n);
-    // What follows the last whole block is one more first-pass block, zero-padded and
-    // cut to the length: the second pass is left as it is so nothing before changes.
-    if (tail > 0) {
-        const int64_t start = int64_t(blocks) * n;
+    };
+    for (int64_t b = 0; b < firstCount; ++b) {
+        const int64_t start = b * n;
+        // The second-pass block half a block back goes over this one's first half, so
+        // it is added after it; it is read first to keep the reads going forward.
+        filterBlock(start - halfN, prev2, y2);
+        counted();
         filterBlock(start, prev1, y1);
+        counted();
         addBlock(start, y1);
-        flushTo(length);
+        addBlock(start - halfN, y2);
+        flushTo(std::min<int64_t>(start + halfN, length));
     }
+    if (secondCount > firstCount) {
+        const int64_t start = firstCount * n - halfN;
+        filterBlock(start, prev2, y2);
+        counted();
+        addBlock(start, y2);
+    }
+    flushTo(length);
     result = writer.Finish();
     progress.Finish();
 }
