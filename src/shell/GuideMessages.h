@@ -26,6 +26,7 @@ void UserGuideShow(const QString& text, const QString& key = QString(), bool for
 // position. With guides off it does nothing: closing would switch them back on.
 void UserGuideClose();
 // Loads the guide window when it is not open and shows or hides it (start-up's last
-// steps, the Options dialog's OK); it is on the screen only while a tip shows. Call it once the main window is laid out: the
-// stored position is fitted into the MDI area when the window loads.
+// steps, the Options dialog's OK); it is on the screen only while a tip shows. Call
+// it once the main window is laid out: the stored position is fitted into the MDI
+// area when the window loads.
 void UserGuideFrmSetVisible(bool visible);

@@ -154,9 +154,11 @@ void UserGuideFrm::ShowTip(const QString& text, const QString& key, bool known)
 
 void UserGuideFrm::SetShown(bool on)
 {
-    if (!on)
+    if (!on) {
         hide();
-    else if (!showFrame_->isHidden()) {
+        return;
+    }
+    if (!showFrame_->isHidden()) {
         show();
         raise();
     }
