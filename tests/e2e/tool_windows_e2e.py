@@ -28,13 +28,11 @@ FIRST_TIP_KEY = "Move the mouse pointer over any button to read a s"
 # The tip of a click into a range selection.
 CLICK_TIP_KEY = "If you use left mouse when the selection is alread"
 # The guide at the document area's top left, over the document window there; the
-# tempo window over the same document, right of the guide (pixels x 15 twips). The
-# main window large enough that the loading's progress window, centred on it, lies
-# below both (under xfwm4 it sometimes stays on the screen). No frequency strip,
-# whose levels come in while the screen is compared.
+# tempo window over the same document, right of the guide and below the document's
+# title bar (pixels x 15 twips). No frequency strip, whose levels come in while the
+# screen is compared.
 TEMPO_AT = (420, 40)
 INI = ("[Color]\nWaveFormDrawStyle=3\n[General]\nDx7Msg=1\nShowNewUserGuide=1\nFrqScaleVisible=0\n"
-       "[MainWindow]\nWindow Size=0,0,0,16500,12000\n"
        "[GuideWindow]\nPosition=0,0\n[TempoWindow]\nPosition=%d,%d\n"
        % (TEMPO_AT[0] * 15, TEMPO_AT[1] * 15))
 
@@ -207,6 +205,10 @@ def guide_and_tempo_over_a_clicked_document(session, editor_path):
     window = editor.main_window()
     park(session)
     time.sleep(1.5)
+    # The loading's progress window now and then stays on the screen under xfwm4 (a
+    # fault of its own): moved aside, as a user would, it covers nothing looked at.
+    for stuck in session.windows("Progress", editor.proc.pid):
+        session.xdotool("windowmove", stuck, 900, 800)
     session.focus(window)
     park(session)
     start = session.screenshot("started")
