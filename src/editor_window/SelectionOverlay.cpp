@@ -1,6 +1,7 @@
 #include "editor_window/SelectionOverlay.h"
 
 #include "document/Monks.h"
+#include "document/SettingsGlobals.h"
 #include "editor_window/DocumentView.h"
 #include "editor_window/OverlayArt.h"
 #include "editor_window/PicturePane.h"
@@ -261,7 +262,8 @@ void SelectionOverlay::PrintHints(int32_t selFrom, int32_t selTo)
     QPainter p(&pic->Image());
     p.setFont(font);
     p.setPen(pic->ForeColor);
-    int y = 0;
+    // The frequency strip is painted over the top rows after the hints.
+    int y = FrqScaleVisible ? FreqStripRows : 0;
     for (size_t i = 0; i < count; ++i, y += fm.height())
         p.drawText(0, y + fm.ascent(), QLatin1String(first[i]));
 }

@@ -80,18 +80,26 @@ QPixmap Wedge(int w, int h)
 double& TempoOf(int i) { return i == 1 ? TempoFor : TempoRev; }
 
 // The narrowest width at which the style gives the whole caption room beside the
-// title bar's buttons.
+// title bar's buttons. Styles draw the caption in the title-bar font, some in bold
+// and up to 14 pixels inside the room they lay out for it (elided to fit there): the
+// room asked for is the bold caption's width, that inset and a margin of two average
+// characters.
 int WidthForWholeTitle(const QMdiSubWindow& w)
 {
+    constexpr int styleInset = 14;
     QStyleOptionTitleBar opt;
     opt.initFrom(&w);
     opt.subControls = QStyle::SC_All;
     opt.titleBarFlags = w.windowFlags();
     opt.titleBarState = int(w.windowState());
     opt.text = w.windowTitle();
-    opt.fontMetrics = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"));
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    opt.fontMetrics = QFontMetrics(font);
+    font.setBold(true);
+    const QFontMetrics bold(font);
     opt.icon = w.windowIcon();
-    const int need = opt.fontMetrics.horizontalAdvance(opt.text) + 2;
+    const int need = std::max(opt.fontMetrics.horizontalAdvance(opt.text), bold.horizontalAdvance(opt.text))
+                   + styleInset + 2 * bold.averageCharWidth();
     const int height = w.style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, &w);
     // The sub-window's own frame border comes off the title bar on both sides.
     const int border = 8;

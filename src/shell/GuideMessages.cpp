@@ -6,9 +6,7 @@
 #include "storage/STD1.h"
 
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPointer>
-#include <QTimer>
 
 namespace {
 
@@ -22,12 +20,6 @@ UserGuideFrm* guideWindow(bool create)
     if (!g_window && create) {
         QMdiArea* area = shell::Services().guideArea;
         g_window = new UserGuideFrm(area ? area->viewport() : nullptr);
-        if (area) {
-            // A document window raised on activation would cover the guide.
-            UserGuideFrm* w = g_window;
-            QObject::connect(area, &QMdiArea::subWindowActivated, w,
-                             [w] { QTimer::singleShot(0, w, [w] { w->raise(); }); });
-        }
     }
     return g_window;
 }
@@ -50,11 +42,8 @@ void UserGuideShow(const QString& text, QString& key, bool force)
                        == QLatin1String("Yes");
     if (known && !force)
         return;
-    UserGuideFrm* w = guideWindow(true);
-    w->ShowTip(text, key, known);
     // Shown also when it was loaded hidden: a tip nobody can see guides nobody.
-    w->show();
-    w->raise();
+    guideWindow(true)->ShowTip(text, key, known);
 }
 
 void UserGuideShow(const QString& text, const QString& key, bool force)
@@ -73,8 +62,5 @@ void UserGuideClose()
 
 void UserGuideFrmSetVisible(bool visible)
 {
-    UserGuideFrm* w = guideWindow(true);
-    w->setVisible(visible);
-    if (visible)
-        w->raise();
+    guideWindow(true)->SetShown(visible);
 }

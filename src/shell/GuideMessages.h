@@ -21,11 +21,12 @@ void StatusGuideShow(const QString& text);
 void UserGuideShow(const QString& text, QString& key, bool force = false);
 void UserGuideShow(const QString& text, const QString& key = QString(), bool force = false);
 
-// The guide window lives inside ShellServices::guideArea (set at the main window's load).
+// The guide window is placed in ShellServices::guideArea (set at the main window's load).
 // Closes the guide window when it is open and guides are on (shut-down), saving its
 // position. With guides off it does nothing: closing would switch them back on.
 void UserGuideClose();
 // Loads the guide window when it is not open and shows or hides it (start-up's last
-// steps, the Options dialog's OK). Call it once the main window is laid out: the
-// stored position is fitted into the MDI area when the window loads.
+// steps, the Options dialog's OK); it is on the screen only while a tip shows. Call
+// it once the main window is laid out: the stored position is fitted into the MDI
+// area when the window loads.
 void UserGuideFrmSetVisible(bool visible);

@@ -43,9 +43,16 @@ int placeAxis(double storedTwips, double twipsPerPixel, int limit)
 } // namespace
 
 UserGuideFrm::UserGuideFrm(QWidget* clientArea)
-    : QFrame(clientArea, clientArea ? Qt::Widget : Qt::Tool | Qt::FramelessWindowHint)
+    // A window of its own: inside the MDI area a document window raised on its
+    // activation would cover it. It draws its own title bar, the same with any or no
+    // window manager.
+    : QFrame(clientArea ? clientArea->window() : nullptr,
+             Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+    , client_(clientArea)
 {
     setObjectName(QStringLiteral("UserGuideFrm"));
+    // The keyboard stays with the document window it guides about.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral(" Guide"));
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
@@ -127,6 +134,10 @@ UserGuideFrm::UserGuideFrm(QWidget* clientArea)
     connect(hideTimer_, &QTimer::timeout, this, &UserGuideFrm::UserGuideHide);
 
     PlaceFromSettings();
+    // The place follows the client area when the main window or its layout moves it;
+    // on a bare X server nothing else raises this window over a raised main window.
+    for (QWidget* w = client_; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        w->installEventFilter(this);
 }
 
 void UserGuideFrm::ShowTip(const QString& text, const QString& key, bool known)
@@ -137,6 +148,31 @@ void UserGuideFrm::ShowTip(const QString& text, const QString& key, bool known)
     ShortText1 = key;
     showFrame_->show();
     hideTimer_->start();
+    show();
+    raise();
+}
+
+void UserGuideFrm::SetShown(bool on)
+{
+    if (!on) {
+        hide();
+        return;
+    }
+    if (!showFrame_->isHidden()) {
+        show();
+        raise();
+    }
+}
+
+void UserGuideFrm::MoveInClient(QPoint pos)
+{
+    clientPos_ = pos;
+    FollowClient();
+}
+
+void UserGuideFrm::FollowClient()
+{
+    move(client_ ? client_->mapToGlobal(clientPos_) : clientPos_);
 }
 
 void UserGuideFrm::Unload()
@@ -144,7 +180,7 @@ void UserGuideFrm::Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    settings::SetGuideWindowPosition({TwipsX(*this, x()), TwipsY(*this, y())});
+    settings::SetGuideWindowPosition({TwipsX(*this, clientPos_.x()), TwipsY(*this, clientPos_.y())});
     UserGuideHide();
     hide();
     deleteLater();
@@ -153,6 +189,8 @@ void UserGuideFrm::Unload()
 void UserGuideFrm::UserGuideHide()
 {
     showFrame_->hide();
+    // Without a tip the window has nothing to show: off the screen, not an empty box.
+    hide();
     hideTimer_->stop();
     if (iKnowChk_->isChecked() && !ShortText1.isEmpty())
         IniFileWrite(kKnownSection, ShortText1, QStringLiteral("Yes"), kGuideFile);
@@ -182,8 +220,8 @@ void UserGuideFrm::StatusHintFor(QObject* control)
 
 QSize UserGuideFrm::clientSize() const
 {
-    if (parentWidget())
-        return parentWidget()->size();
+    if (client_)
+        return client_->size();
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     return s ? s->availableSize() : QSize(kWidth, kHeight);
 }
@@ -198,17 +236,25 @@ void UserGuideFrm::PlaceFromSettings()
     const double top = RoundHalfEven(Val(parts.value(1)));
     const QSize client = clientSize();
     QPoint origin;
-    if (!parentWidget()) {
+    if (!client_) {
         const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
         if (s)
             origin = s->availableGeometry().topLeft();
     }
-    move(origin + QPoint(placeAxis(left, TwipsPerPixelX(*this), client.width() - width()),
-                         placeAxis(top, TwipsPerPixelY(*this), client.height() - height())));
+    MoveInClient(origin + QPoint(placeAxis(left, TwipsPerPixelX(*this), client.width() - width()),
+                                 placeAxis(top, TwipsPerPixelY(*this), client.height() - height())));
 }
 
 bool UserGuideFrm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched != this && !(watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched)))) {
+        // The client area or one of its parents up to the main window.
+        if (event->type() == QEvent::Move)
+            FollowClient();
+        else if (event->type() == QEvent::WindowActivate && isVisible())
+            raise();
+        return false;
+    }
     if (watched == titleBar_) {
         // Only mouse events are QMouseEvents: the bar gets child and paint events too.
         const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove
@@ -217,11 +263,11 @@ bool UserGuideFrm::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
             dragging_ = true;
             dragStartGlobal_ = me->globalPosition().toPoint();
-            dragStartPos_ = pos();
+            dragStartPos_ = clientPos_;
             return true;
         }
         if (event->type() == QEvent::MouseMove && dragging_) {
-            move(dragStartPos_ + me->globalPosition().toPoint() - dragStartGlobal_);
+            MoveInClient(dragStartPos_ + me->globalPosition().toPoint() - dragStartGlobal_);
             return true;
         }
         if (event->type() == QEvent::MouseButtonRelease && dragging_) {

@@ -239,7 +239,7 @@ def tempo_window_on_exit(session, editor_path):
     p.park()
 
     def tempo_box(label):
-        box = changed_box(before, session.screenshot(label), rows, TEMPO_CLIENT[0] + 40)
+        box = changed_box(before, session.screenshot(label), rows, TEMPO_CLIENT[0] + TEMPO_WIDER)
         if not box:
             return None
         w, h = box[2] - box[0] + 1, box[3] - box[1] + 1

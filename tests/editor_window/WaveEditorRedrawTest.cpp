@@ -5,12 +5,14 @@
 #include "EditorFixture.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -186,6 +188,37 @@ TEST_F(Redraw, OnlyVisitedSamplesAreDrawn)
             bars += img.pixel(124, y) == Slot(2);
         EXPECT_EQ(bars > 50, drawn) << "both lie in column 124";
     }
+}
+
+// A new window's first-use hints: without the frequency strip from the top row, with
+// it whole below the strip, the same text 21 rows lower.
+TEST_F(Redraw, HintsPrintWholeBelowTheFrequencyStrip)
+{
+    // The text colour is used for nothing else in the picture of a silent document.
+    ObjColors[11] = 0x0301FE;
+    std::vector<QPoint> ink[2];
+    int lineHeight = 0;
+    for (bool strip : {false, true}) {
+        FrqScaleVisible = strip;
+        const int32_t slot = NewDoc(1);
+        LoadSilence(Doc(slot), 1000);
+        WaveEditor_Frm* frm = OpenWindow(slot, 400, 300);
+        const QImage& img = frm->Wave_Pic(1)->Image();
+        lineHeight = QFontMetrics(frm->Wave_Pic(1)->font()).height();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) == Slot(11))
+                    ink[strip].push_back(QPoint(x, y - (strip ? FreqStripRows : 0)));
+        if (strip) {
+            for (int x = 0; x < 400; ++x)
+                ASSERT_EQ(img.pixel(x, FreqStripRows - 1), qRgb(0, 0, 0)) << "the strip's last row at " << x;
+        }
+    }
+    ASSERT_FALSE(ink[0].empty());
+    EXPECT_LT(ink[0].front().y(), lineHeight) << "the first line starts at the top";
+    EXPECT_GE(ink[0].back().y(), 3 * lineHeight) << "four lines";
+    EXPECT_TRUE(ink[1] == ink[0]) << ink[0].size() << " text pixels without the strip, " << ink[1].size()
+                                  << " with it, shifted";
 }
 
 TEST_F(Redraw, LayersFromOverlayToBookmarksAllReachTheBackup)

@@ -29,6 +29,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -155,26 +156,27 @@ TEST_F(TempoFrmTest, OpensWithTheCurrentTempos)
     EXPECT_EQ(main_.findChildren<TempoFrm*>().size(), 1) << "the command reuses the open window";
 }
 
-// The title bar has room for the whole caption, as the style lays it out beside
-// the close button, and shows the program's icon.
+// The columns of a title bar's label that hold ink: any pixel unlike the first
+// column's pixel of its row (the bar's shading runs from top to bottom).
+std::pair<int, int> CaptionInk(const QImage& img, const QRect& label)
+{
+    int first = -1, last = -1;
+    for (int x = label.left(); x <= label.right(); ++x)
+        for (int y = label.top(); y <= label.bottom(); ++y)
+            if (img.pixel(x, y) != img.pixel(label.left(), y)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// The title bar shows the whole caption, as drawn: its ink is as wide as on a
+// much wider window of the same kind; and it shows the program's icon.
 TEST_F(TempoFrmTest, TheTitleBarShowsTheWholeCaptionAndTheProgramIcon)
 {
     TempoFrm* frm = Open();
-    QStyleOptionTitleBar opt;
-    opt.initFrom(frm);
-    opt.subControls = QStyle::SC_All;
-    opt.titleBarFlags = frm->windowFlags();
-    opt.titleBarState = int(frm->windowState());
-    opt.icon = frm->windowIcon();
-    opt.text = frm->windowTitle();
-    opt.fontMetrics = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"));
-    // The frame border of a sub-window is at most 4 pixels a side.
-    opt.rect = QRect(4, 4, frm->width() - 8, frm->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, frm));
-    const int room = frm->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, frm).width();
-    EXPECT_EQ(opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, room), q(" Play Speed / Tempo"));
-
-    // The icon drawn at the left of the title bar is the one a sub-window given the
-    // program's icon shows, not the style's stand-in.
     QMdiSubWindow same(nullptr, frm->windowFlags());
     same.setWidget(new QWidget);
     same.setWindowIcon(QIcon(QPixmap::fromImage(ButtonArt::ProgramIcon(32))));
@@ -182,8 +184,41 @@ TEST_F(TempoFrmTest, TheTitleBarShowsTheWholeCaptionAndTheProgramIcon)
     main_.MdiArea()->addSubWindow(&same);
     same.setFixedSize(frm->size());
     same.show();
+    auto titleBar = [](QMdiSubWindow& w, QStyle::SubControl part) {
+        QStyleOptionTitleBar opt;
+        opt.initFrom(&w);
+        opt.subControls = QStyle::SC_All;
+        opt.titleBarFlags = w.windowFlags();
+        opt.titleBarState = int(w.windowState());
+        opt.icon = w.windowIcon();
+        opt.text = w.windowTitle();
+        // The frame border of a sub-window is at most 4 pixels a side.
+        opt.rect = QRect(4, 4, w.width() - 8, w.style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, &w));
+        return w.style()->subControlRect(QStyle::CC_TitleBar, &opt, part, &w);
+    };
+    for (bool active : {false, true}) {
+        SCOPED_TRACE(active ? "active" : "inactive");
+        same.setFixedWidth(frm->width() + 300);
+        main_.MdiArea()->setActiveSubWindow(active ? &same : nullptr);
+        QCoreApplication::processEvents();
+        const QRect wideLabel = titleBar(same, QStyle::SC_TitleBarLabel);
+        const auto [wideFirst, wideLast] = CaptionInk(same.grab().toImage(), wideLabel);
+        ASSERT_GT(wideLast - wideFirst, 60) << "the caption drawn on a wide window";
+        ASSERT_LT(wideLast, wideLabel.right() - 40) << "with room to spare";
+        main_.MdiArea()->setActiveSubWindow(active ? frm : nullptr);
+        QCoreApplication::processEvents();
+        const auto [first, last] = CaptionInk(frm->grab().toImage(), titleBar(*frm, QStyle::SC_TitleBarLabel));
+        // A pixel either way from where the centred text falls; an ellipsis in place
+        // of the last letters is narrower by a letter at least.
+        EXPECT_NEAR(last - first, wideLast - wideFirst, 1) << "as wide on the tempo window";
+    }
     main_.MdiArea()->setActiveSubWindow(nullptr);
-    const QRect iconArea = frm->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarSysMenu, frm);
+
+    // The icon drawn at the left of the title bar is the one a sub-window given the
+    // program's icon shows, not the style's stand-in.
+    same.setFixedSize(frm->size());
+    QCoreApplication::processEvents();
+    const QRect iconArea = titleBar(*frm, QStyle::SC_TitleBarSysMenu);
     ASSERT_FALSE(iconArea.isEmpty());
     EXPECT_EQ(frm->grab(iconArea).toImage(), same.grab(iconArea).toImage());
     main_.MdiArea()->removeSubWindow(&same);

@@ -71,7 +71,7 @@ protected:
     // The loaded guide window, or nullptr.
     UserGuideFrm* window() const
     {
-        for (UserGuideFrm* w : area.viewport()->findChildren<UserGuideFrm*>(QStringLiteral("UserGuideFrm")))
+        for (UserGuideFrm* w : area.findChildren<UserGuideFrm*>(QStringLiteral("UserGuideFrm")))
             if (!w->Unloaded())
                 return w;
         return nullptr;
@@ -251,7 +251,66 @@ TEST_F(Guide, TheGuideWindowIsNoDocumentWindow)
     QTest::mouseClick(control<QCheckBox>("IKnowChk"), Qt::LeftButton);
     EXPECT_EQ(area.subWindowList().size(), 1);
     EXPECT_EQ(area.activeSubWindow(), doc);
-    EXPECT_EQ(window()->parentWidget(), area.viewport());
+    // A tool window the main window owns, which a window manager keeps above it.
+    EXPECT_TRUE(window()->isWindow());
+    EXPECT_EQ(window()->windowType(), Qt::Tool);
+    EXPECT_EQ(window()->parentWidget(), &area);
+}
+
+TEST_F(Guide, TheWindowIsOnTheScreenOnlyWhileATipShows)
+{
+    UserGuideShow(QStringLiteral("A tip"));
+    ASSERT_TRUE(tipShowing());
+    runOutHideTimer();
+    ASSERT_NE(window(), nullptr);
+    EXPECT_TRUE(window()->isHidden()) << "no empty box stays behind";
+
+    UserGuideFrmSetVisible(true);
+    EXPECT_TRUE(window()->isHidden()) << "switched on, but with no tip to show";
+    UserGuideShow(QStringLiteral("Next tip"));
+    EXPECT_TRUE(tipShowing());
+    UserGuideFrmSetVisible(false);
+    EXPECT_TRUE(window()->isHidden());
+    UserGuideFrmSetVisible(true);
+    EXPECT_TRUE(tipShowing()) << "the tip still on show comes back";
+}
+
+TEST_F(Guide, TheWindowKeepsItsPlaceInTheClientArea)
+{
+    SettingWrite(QStringLiteral("GuideWindow"), QStringLiteral("Position"), QStringLiteral("1500,750"));
+    UserGuideShow(QStringLiteral("A tip"));
+    ASSERT_TRUE(tipShowing());
+    const QPoint stored(int(std::lround(1500 * dpiX() / 1440)), int(std::lround(750 * dpiY() / 1440)));
+    auto onScreen = [&] { return area.viewport()->mapFromGlobal(window()->pos()); };
+    EXPECT_EQ(window()->ClientPos(), stored);
+    EXPECT_EQ(onScreen(), stored);
+
+    // Dragged by its title bar.
+    QWidget* bar = window()->findChild<QWidget*>(QStringLiteral("TitleBar"));
+    ASSERT_NE(bar, nullptr);
+    auto mouse = [bar](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(local), QPointF(bar->mapToGlobal(local)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(bar, &e);
+    };
+    mouse(QEvent::MouseButtonPress, QPoint(60, 5), Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPoint(90, 25), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPoint(90, 25), Qt::NoButton);
+    EXPECT_EQ(window()->ClientPos(), stored + QPoint(30, 20));
+    EXPECT_EQ(onScreen(), stored + QPoint(30, 20));
+
+    // The main window moved on the screen: the guide goes with it.
+    const QPoint was = window()->pos();
+    area.move(area.pos() + QPoint(70, 40));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window()->pos() == was + QPoint(70, 40); }))
+        << "at " << window()->pos().x() << "," << window()->pos().y();
+    EXPECT_EQ(onScreen(), stored + QPoint(30, 20));
+
+    window()->Unload();
+    EXPECT_EQ(SettingRead(QStringLiteral("GuideWindow"), QStringLiteral("Position"), QString()),
+              QStringLiteral("%1,%2")
+                  .arg(std::lround((stored.x() + 30) * 1440 / dpiX()))
+                  .arg(std::lround((stored.y() + 20) * 1440 / dpiY())));
 }
 
 TEST_F(Guide, LoadFitsTheStoredPositionIntoTheClientArea)
@@ -288,7 +347,8 @@ TEST_F(Guide, LoadFitsTheStoredPositionIntoTheClientArea)
         const int maxTop = std::max(0, c.areaSize.height() - window()->height());
         const int left = c.left == -1 ? maxLeft : int(std::lround(c.left * dpiX() / 1440));
         const int top = c.top == -1 ? maxTop : int(std::lround(c.top * dpiY() / 1440));
-        EXPECT_EQ(window()->pos(), QPoint(left, top));
+        EXPECT_EQ(window()->ClientPos(), QPoint(left, top));
+        EXPECT_EQ(window()->pos(), area.viewport()->mapToGlobal(QPoint(left, top)));
         dropWindow();
     }
 }
@@ -297,7 +357,7 @@ TEST_F(Guide, ClosingSavesThePositionInTwipsAndTheNextLoadRestoresIt)
 {
     UserGuideShow(QStringLiteral("A tip"));
     ASSERT_TRUE(tipShowing());
-    window()->move(96, 48);
+    window()->MoveInClient(QPoint(96, 48));
     QTest::mouseClick(control<QToolButton>("CloseBtn"), Qt::LeftButton);
     EXPECT_EQ(window(), nullptr);
     EXPECT_TRUE(ShowNewUserGuide) << "closing without the tick leaves guides on";
@@ -306,7 +366,7 @@ TEST_F(Guide, ClosingSavesThePositionInTwipsAndTheNextLoadRestoresIt)
 
     UserGuideShow(QStringLiteral("Next tip"));
     ASSERT_NE(window(), nullptr);
-    EXPECT_EQ(window()->pos(), QPoint(96, 48));
+    EXPECT_EQ(window()->ClientPos(), QPoint(96, 48));
 }
 
 TEST_F(Guide, ShutDownClosesAnOpenWindowAndMarksTheTickedTip)

@@ -196,7 +196,7 @@ protected:
 
     UserGuideFrm* GuideWindow() const
     {
-        for (UserGuideFrm* g : main->MdiArea()->viewport()->findChildren<UserGuideFrm*>())
+        for (UserGuideFrm* g : main->findChildren<UserGuideFrm*>())
             if (!g->Unloaded())
                 return g;
         return nullptr;
@@ -474,6 +474,11 @@ TEST_F(OptionsHelp, OkWritesExactlyTheChangedSettings)
         ResetGlobals();
         QFile::remove(GuideIni());
         c.before();
+        // A tip on show, which OK leaves on the screen with guides on only.
+        const bool guides = ShowNewUserGuide;
+        ShowNewUserGuide = true;
+        UserGuideShow(QStringLiteral("A tip on show"), QString(), true);
+        ShowNewUserGuide = guides;
         OptionsFrm d(main.get());
         const QMap<QString, QString> before = IniEntries();
         c.change(d);
