@@ -138,17 +138,31 @@ void ProgressFrm::HideProgress()
         main_->activateWindow();
 }
 
+bool ProgressFrm::event(QEvent* e)
+{
+    // The window manager may carry out the activation after the window is hidden: the
+    // keys then go to a window nobody sees. Asked from the hidden window, the main
+    // window's activation takes the keys back at once.
+    if (e->type() == QEvent::WindowActivate && !isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible() && main_ && main_->isVisible())
+                main_->activateWindow();
+        });
+    return QWidget::event(e);
+}
+
 bool ProgressFrm::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == windowHandle() && e->type() == QEvent::Expose) {
         exposed_ = windowHandle()->isExposed();
         // Shown and hidden before the window manager had seen either (a command handles
         // no events meanwhile), the window may be mapped by it afterwards and stay on the
-        // screen, empty. Gone, it cannot; the next showing makes a new one.
+        // screen, empty. Gone, it cannot; the next showing makes a new one. The window
+        // object stays, so that what the window system has queued for it still finds it.
         if (exposed_ && !isVisible())
             QTimer::singleShot(0, this, [this] {
                 if (!isVisible() && windowHandle() && windowHandle()->isExposed())
-                    destroy();
+                    windowHandle()->destroy();
             });
     }
     return QWidget::eventFilter(watched, e);

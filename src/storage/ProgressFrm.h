@@ -43,6 +43,7 @@ public:
     static QColor ColorFromBgr(uint32_t bgr);
 
 protected:
+    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:

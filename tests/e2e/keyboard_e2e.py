@@ -6,8 +6,9 @@ the test's own), on a bare X server and under a window manager.
 After a play, a command with a progress window, a dialog answered OK or Cancel
 and a message box, the document that had the keys keeps them: F3 zooms its
 picture, the grave key plays (SDL's disk driver writes the sound to a file) and
-Space stops it, Ctrl+Z undoes. A click on the other document's title bar then
-gives that one the keys, and a click on the first one's title bar takes them back.
+Space stops it, Ctrl+Z undoes, and no progress window is left on the screen. A
+click on the other document's title bar then gives that one the keys, and a click
+on the first one's title bar takes them back.
 
 Usage: keyboard_e2e.py EDITOR CASE ARTIFACTS
 """
@@ -262,6 +263,8 @@ def keys_after_each_command(session, editor_path):
             desk.click(rising.title)
         action()
         desk.zooms(rising, what)
+        check(not session.windows("Progress", desk.editor.proc.pid),
+              "after %s, the progress window stays on the screen" % what)
         desk.plays_and_stops(what)
         desk.undoes(rising, unchanged, what)
         # A click on the other document's title bar gives it the keys, and back.

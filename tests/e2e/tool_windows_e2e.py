@@ -205,10 +205,8 @@ def guide_and_tempo_over_a_clicked_document(session, editor_path):
     window = editor.main_window()
     park(session)
     time.sleep(1.5)
-    # The loading's progress window now and then stays on the screen under xfwm4 (a
-    # fault of its own): moved aside, as a user would, it covers nothing looked at.
-    for stuck in session.windows("Progress", editor.proc.pid):
-        session.xdotool("windowmove", stuck, 900, 800)
+    # The loading's progress window is gone: none left on the screen.
+    check(not session.windows("Progress", editor.proc.pid), "the progress window stays on the screen")
     session.focus(window)
     park(session)
     start = session.screenshot("started")
