@@ -22,68 +22,33 @@
 //
 // Needs about 4 x the source's size free under $TMPDIR (else /tmp), deleted at exit.
 
-#include "BenchSupport.h"
+#include "MenuDriver.h"
 
-#include "document/Monks.h"
-#include "document/SettingsGlobals.h"
-#include "editing/EditCommands.h"
-#include "editing/EditingHost.h"
-#include "editing/EditingServices.h"
 #include "effects/BandEngine.h"
-#include "effects/EffectCommands.h"
-#include "effects/echo/EchoFrm.h"
-#include "effects/equalizer/EqlizFrm.h"
-#include "effects/reverb/ReverbFrm.h"
 #include "platform/ControlName.h"
-#include "platform/Dialogs.h"
-#include "platform/PlatformServices.h"
-#include "platform/ReplaceFile.h"
 #include "platform/System.h"
-#include "processing/ProcessingCommands.h"
-#include "program/DocumentSlots.h"
-#include "program/EditorApplication.h"
-#include "program/ProgramEditingHost.h"
-#include "program/ProgramServices.h"
-#include "program/StartUp.h"
-#include "shell/MainWindowHost.h"
-#include "shell/MotherFrm.h"
 #include "storage/BlockListReader.h"
 #include "storage/BlockListWriter.h"
-#include "storage/Progress.h"
-#include "storage/ProgressFrm.h"
-#include "storage/STD1.h"
 #include "storage/StorageServices.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPointer>
-#include <QPushButton>
-#include <QTimer>
+#include <QTemporaryDir>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <functional>
-#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <time.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace bench::menu;
 using bench::scratchPath;
 
 constexpr int32_t Rate = 44100;
@@ -94,38 +59,11 @@ std::set<std::string> only;
 const std::set<std::string> Keys{"volume", "fadein", "fadeout", "invert", "reverse",
                                  "8bit",   "48k",    "echo",    "reverb", "eq"};
 
-double secondsSince(Clock::time_point t0, Clock::time_point t1)
-{
-    return std::chrono::duration<double>(t1 - t0).count();
-}
-
-double cpuSeconds(const rusage& u)
-{
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double selfCpu()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return cpuSeconds(u);
-}
-
 double threadCpu()
 {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// ---------------------------------------------------------------- memory
-
-// VmHWM back to the present resident size, so the next reading is this command's peak.
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (!f.open(QIODevice::WriteOnly) || f.write("5") != 1)
-        throw std::runtime_error("cannot reset VmHWM through /proc/self/clear_refs");
 }
 
 // ---------------------------------------------------------------- child processes
@@ -166,156 +104,6 @@ ChildRun runTimed(const std::vector<std::string>& args)
         throw std::runtime_error("failed: " + line);
     }
     return {secondsSince(t0, t1), cpuSeconds(u)};
-}
-
-// ---------------------------------------------------------------- idle
-
-// Counts the events handed out, so a round of the event loop that handled none is seen.
-class BenchApplication : public EditorApplication {
-public:
-    using EditorApplication::EditorApplication;
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        if (!ignored.contains(receiver))
-            ++events;
-        return EditorApplication::notify(receiver, event);
-    }
-    int64_t events = 0;
-    std::set<QObject*> ignored; // the bench's own timers and timers running before a command
-};
-
-BenchApplication* app = nullptr;
-
-std::set<QTimer*> activeTimers()
-{
-    std::set<QTimer*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        for (QTimer* t : w->findChildren<QTimer*>())
-            if (t->isActive())
-                out.insert(t);
-    for (QTimer* t : qApp->findChildren<QTimer*>())
-        if (t->isActive())
-            out.insert(t);
-    return out;
-}
-
-std::string threadName(const std::string& tid)
-{
-    QFile f(QString::fromStdString("/proc/self/task/" + tid + "/comm"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toStdString() : std::string();
-}
-
-// Threads started from the main thread by plain std::thread carry its name; Qt's own
-// threads are named otherwise.
-std::set<std::string> helperThreads()
-{
-    static const std::string mainName = threadName(std::to_string(::getpid()));
-    std::set<std::string> out;
-    for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const std::string t = tid.toStdString();
-        if (t != std::to_string(::getpid()) && threadName(t) == mainName)
-            out.insert(t);
-    }
-    return out;
-}
-
-struct Baseline {
-    std::set<QTimer*> timers;
-    std::set<std::string> threads;
-};
-
-Baseline baseline()
-{
-    return {activeTimers(), helperThreads()};
-}
-
-std::vector<std::string> stillRunning;
-std::set<std::string> waitedOn; // timers the idle wait saw running
-
-// Runs the event loop until the editor is idle; returns when it last did anything
-// (at least `from`). A timer of the command's that is still running after 20 s with
-// nothing else to do is taken for a background one and noted. barGone, when given,
-// gets the first moment (at least `from`) the progress window was seen hidden.
-Clock::time_point waitIdle(const Baseline& before, Clock::time_point from, Clock::time_point* barGone = nullptr)
-{
-    auto barShown = [] { return progress::Visible() || ProgressFrm::Instance()->isVisible(); };
-    bool barSeenGone = false;
-    if (barGone && !barShown()) {
-        *barGone = from;
-        barSeenGone = true;
-    }
-    app->ignored.clear();
-    for (QTimer* t : before.timers)
-        app->ignored.insert(t);
-    Clock::time_point last = from;
-    const Clock::time_point start = Clock::now();
-    for (;;) {
-        const int64_t e0 = app->events;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const auto now = Clock::now();
-        if (app->events != e0) {
-            last = now;
-            if (barGone && !barSeenGone && !barShown()) {
-                *barGone = now;
-                barSeenGone = true;
-            }
-            continue;
-        }
-        bool busy = barShown();
-        if (barGone && !barSeenGone && !busy) {
-            *barGone = now;
-            barSeenGone = true;
-        }
-        for (const std::string& t : helperThreads())
-            if (!before.threads.contains(t))
-                busy = true;
-        if (busy) {
-            last = now;
-        } else {
-            std::vector<QTimer*> timers;
-            for (QTimer* t : activeTimers())
-                if (!before.timers.contains(t))
-                    timers.push_back(t);
-            if (timers.empty())
-                return last;
-            for (QTimer* t : timers)
-                waitedOn.insert(t->objectName().toStdString() + " (" + std::to_string(t->interval()) + " ms)");
-            if (secondsSince(last, now) > 20 && secondsSince(start, now) > 20) {
-                for (QTimer* t : timers)
-                    stillRunning.push_back(t->objectName().toStdString() + " (" + std::to_string(t->interval())
-                                           + " ms)");
-                return last;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-}
-
-// ---------------------------------------------------------------- boxes and dialogs
-
-bench::YesAnswers answers;
-
-// Fills the modal dialog of the command as it shows and clicks its OK; polled by a
-// timer of the bench's own, stopped once the menu call returns.
-QTimer* answerTimer = nullptr;
-std::function<bool()> answerStep;
-bool answerExpected = false, answered = false;
-
-template <class D>
-void answerWith(std::function<void(D&)> fill, std::function<QPushButton*(D&)> ok)
-{
-    answerExpected = true;
-    answered = false;
-    answerStep = [fill, ok] {
-        auto* d = dynamic_cast<D*>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible())
-            return false;
-        fill(*d);
-        ok(*d)->click();
-        return true;
-    };
-    answerTimer->start();
 }
 
 // ---------------------------------------------------------------- commands
@@ -360,9 +148,6 @@ std::vector<std::string> soxEqualizer()
     }
     return e;
 }
-
-MotherFrm* mainWindow = nullptr;
-int32_t slot = 0;
 
 // At most this many samples of the left channel for the engine alone, held in memory.
 constexpr int32_t AloneSamples = 10000000;
@@ -422,11 +207,7 @@ std::vector<Command> commands(int64_t frames)
         {"48k", "Format 44.1 -> 48 kHz", ControlName("Format_FrQ_Menu", 8), QStringLiteral("48000 Hz"), true, true,
          none, [](auto& in, auto& out) { return soxArgs(in, out, {"rate", "48000"}); }},
         {"echo", "Echo 5 repeats", QStringLiteral("Echo_Mnu"), QStringLiteral("Echo"), false, false,
-         [] {
-             // No delay variation, so the taps are fixed and sox gets the same five.
-             SettingWrite(QStringLiteral("Effects"), QStringLiteral("Echo"), QStringLiteral("0.08,0.06,5,80,0,100"));
-             answerWith<EchoFrm>([](EchoFrm&) {}, [](EchoFrm& d) { return d.OkBtn; });
-         },
+         prepareEcho,
          [](auto& in, auto& out) {
              std::vector<std::string> e{"echo", "1", "1"};
              double g = 1;
@@ -440,74 +221,16 @@ std::vector<Command> commands(int64_t frames)
              return soxArgs(in, out, e);
          }},
         {"reverb", "Reverb 0.3 s / 30 %", QStringLiteral("Reverb_Mnu"), QStringLiteral("Reverb"), false, true,
-         [] {
-             answerWith<ReverbFrm>(
-                 [](ReverbFrm& d) {
-                     d.DurTxt->setText(QStringLiteral("0.3"));
-                     d.DensTxt->setText(QStringLiteral("30"));
-                 },
-                 [](ReverbFrm& d) { return d.OkBtn; });
-         },
+         prepareReverb,
          [](auto& in, auto& out) { return soxArgs(in, out, {"reverb"}); }},
         {"eq", "Equalizer 8 bands", ControlName("Equalize_Mnu", 0), QStringLiteral("Equalize"), false, true,
-         [] {
-             QStringList stored{QString::number(EqSteps.size())};
-             for (int g : EqSteps)
-                 stored << QString::number(g);
-             SettingWrite(QStringLiteral("Effects"), QStringLiteral("Equalizer"), stored.join(QLatin1Char(',')));
-             answerWith<EqlizFrm>([](EqlizFrm&) {}, [](EqlizFrm& d) { return d.OK_Btn; });
-         },
+         [] { prepareEqualizer(EqSteps); },
          [](auto& in, auto& out) { return soxArgs(in, out, soxEqualizer()); }, equalizerAlone},
     };
     return all;
 }
 
 // ---------------------------------------------------------------- one round
-
-struct EditorRun {
-    double wall = 0, cpu = 0, hwmMB = 0, startMB = 0, returnedAfter = 0, barGoneAfter = 0;
-};
-
-Baseline settled; // after the document opened: timers and threads that run anyway
-
-void selectWhole()
-{
-    MonkRecord& r = Monks[size_t(slot)];
-    r.SelFrom = 1;
-    r.SelTo = r.FileMemo->WavWaveINos;
-    r.SelBothChan = true;
-    r.SelChan = 1;
-}
-
-// The menu item clicked; timed until idle, with the CPU and peak memory of the process.
-EditorRun click(const QString& item, const std::function<void()>& prepare)
-{
-    QAction* a = mainWindow->MenuAction(item);
-    if (!a || !a->isEnabled())
-        throw std::runtime_error("no enabled menu item " + item.toStdString());
-    waitIdle(settled, Clock::now());
-    const Baseline before = baseline();
-    answers.shown.clear();
-    if (prepare)
-        prepare();
-    resetPeak();
-    EditorRun r;
-    r.startMB = double(bench::statusKb("VmRSS:")) / 1024.0;
-    const double cpu0 = selfCpu();
-    const auto t0 = Clock::now();
-    a->trigger();
-    const auto returned = Clock::now();
-    answerTimer->stop();
-    Clock::time_point barGone = returned;
-    const auto idle = waitIdle(before, returned, &barGone);
-    r.cpu = selfCpu() - cpu0;
-    r.wall = secondsSince(t0, idle);
-    r.returnedAfter = secondsSince(t0, returned);
-    r.barGoneAfter = secondsSince(t0, barGone);
-    // The kernel's RSS counters lag by a few pages per thread: the peak is at least the start.
-    r.hwmMB = std::max(double(bench::statusKb("VmHWM:")) / 1024.0, r.startMB);
-    return r;
-}
 
 struct Row {
     const Command* c = nullptr;
@@ -517,18 +240,14 @@ struct Row {
 
 void runRound(const Command& c, Row& row, const QString& wav, const std::string& in, const std::string& out)
 {
-    FileMemoClass& doc = *Monks[size_t(slot)].FileMemo;
+    FileMemoClass& doc = document();
     const int32_t frames = doc.WavWaveINos;
     const int32_t bits = doc.WavFmtBits, rate = doc.WavFmtFreq;
     const int32_t undoBefore = doc.UndoCount();
 
     selectWhole();
     bench::warm(wav);
-    answerStep = nullptr;
-    answerExpected = false;
-    const EditorRun e = click(c.action, c.prepare);
-    if (answerExpected && !answered)
-        throw std::runtime_error(std::string(c.name) + ": its dialog was not answered");
+    const ClickRun e = click(c.action, c.prepare);
     if (answers.shown.size() != (c.asks ? 1 : 0))
         throw std::runtime_error(std::string(c.name) + " showed: " + answers.shown.join(QStringLiteral(" | ")).toStdString());
     if (doc.UndoCount() == undoBefore || doc.UndoNameNewest() != c.undoName)
@@ -540,7 +259,7 @@ void runRound(const Command& c, Row& row, const QString& wav, const std::string&
     row.rss0.push_back(e.startMB);
     row.tail.push_back(e.wall - e.returnedAfter);
 
-    const EditorRun u = click(ControlName("Undo_Mnu", 1), nullptr);
+    const ClickRun u = click(ControlName("Undo_Mnu", 1), nullptr);
     if (!answers.shown.isEmpty())
         throw std::runtime_error(std::string("Undo of ") + c.name + " showed: "
                                  + answers.shown.join(QStringLiteral(" | ")).toStdString());
@@ -578,25 +297,11 @@ std::string soxText(const Command& c)
 void run()
 {
     bench::makeScratch("whole_file_bench", {"src", "out", "work", "config", "data"});
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratchPath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(scratchPath(QStringLiteral("data"))));
     bench::needSox();
     if (!bench::haveProgram("dd"))
         throw std::runtime_error("dd is needed");
 
-    // The editor's start-up steps that decide its working conditions, on a fresh
-    // configuration: settings, a work folder of its own, the budget from the physical memory.
-    StartUpSettingsRead();
-    ShowNewUserGuide = false;
-    UndoOptionON = true;
-    TempRootDir = scratchPath(QStringLiteral("work"));
-    AppTmpDir = WorkFolderCreate();
-    WaveBlockMod::Default().SetWorkDir(AppTmpDir);
-    WaveBlockMod::Default().SetBackgroundDeletes(!syncDeletes);
-    ReplaceFile::SetNoteFolder(AppTmpDir);
-    MemorySizeSetup();
-    ProgressFrm::Install();
-    const int64_t budget = WaveBlockMod::Default().MemorySizeToUse();
+    const int64_t budget = startUpSteps(!syncDeletes);
 
     const int64_t frames = int64_t(minutes) * 60 * Rate;
     const QString wav = scratchPath(QStringLiteral("src/in.wav"));
@@ -607,57 +312,10 @@ void run()
     bench::soxSynthStereo(in, minutes * 60, {"pinknoise", "vol", "0.3"});
     const double fileMB = double(QFileInfo(wav).size()) / 1048576.0;
 
-    MotherFrm main;
-    mainWindow = &main;
-    program::Services().mainWindow = &main;
-    main.Load();
-    editing::Services().host = &ProgramEditingHost::Instance();
-    InstallEditingCommands(main);
-    InstallEffectCommands(main);
-    InstallProcessingCommands(main);
-    InstallTimeCommandsB(main);
-    main.show();
-    QTimer timer;
-    timer.setInterval(1);
-    QObject::connect(&timer, &QTimer::timeout, [&timer] {
-        if (answerStep && answerStep()) {
-            answered = true;
-            answerStep = nullptr;
-            timer.stop();
-        }
-    });
-    answerTimer = &timer;
-
-    // Closed on the way out, a failure included: the windows must go before main.
-    struct Close {
-        ~Close()
-        {
-            answerTimer = nullptr;
-            if (slot > 0 && MonkInUse(slot)) {
-                Monks[size_t(slot)].FileMemo->DataChanged = false;
-                DocumentWindowClose(slot);
-            }
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            editing::Services().host = nullptr;
-            program::Services().mainWindow = nullptr;
-        }
-    } close;
-    slot = WindowNewFile(0);
-    if (!WindowOpenFile(scratchPath(QStringLiteral("src")), QStringLiteral("in.wav"), slot))
-        throw std::runtime_error("the WAV could not be opened");
-    ActiveMonkNo = slot;
-    DocumentWindowActivate(slot);
-    FileMemoClass& doc = *Monks[size_t(slot)].FileMemo;
-    for (const auto* list : {&doc.BlocksL(), &doc.BlocksR()})
-        for (int32_t b : *list)
-            if (doc.Store().Block(b).Type != BlkOrg)
-                throw std::runtime_error("the WAV was not opened in place");
+    Editor editor(QStringLiteral("in.wav"));
+    FileMemoClass& doc = document();
     if (doc.WavWaveINos != frames)
         throw std::runtime_error("the WAV has the wrong length");
-    waitIdle({{}, helperThreads()}, Clock::now());
-    stillRunning.clear();
-    waitedOn.clear();
-    settled = baseline();
 
     std::vector<Command> all = commands(frames);
     for (const Command& c : all)
@@ -742,18 +400,7 @@ void run()
         "~ marks an indicative ratio, sox doing other work: its rate is a band-limited resampler (the editor\n"
         "interpolates, no anti-alias filter), its reverb another algorithm, its equalizer eight biquads (the\n"
         "editor splits bands with moving averages). sox runs with -D: the editor rounds without dither.\n");
-    if (!waitedOn.empty()) {
-        std::printf("the idle wait waited for these timers:");
-        for (const std::string& t : waitedOn)
-            std::printf(" %s", t.c_str());
-        std::printf("\n");
-    }
-    if (!stillRunning.empty()) {
-        std::printf("timers still running 20 s after a command, taken for background ones:");
-        for (const std::string& t : stillRunning)
-            std::printf(" %s", t.c_str());
-        std::printf("\n");
-    }
+    printTimersWaitedOn();
 }
 
 bool parse(int argc, char** argv)
@@ -791,11 +438,5 @@ int main(int argc, char** argv)
                      "[--only=KEY,...] [--sync-deletes]\nkeys: volume fadein fadeout invert reverse 8bit 48k echo reverb eq\n");
         return 2;
     }
-    bench::preferOffscreen();
-    BenchApplication a(argc, argv);
-    app = &a;
-    platform::Services().dialogs = &answers;
-    const int rc = bench::runReported("whole_file_bench", run);
-    platform::Services().dialogs = nullptr;
-    return rc;
+    return runApplication(argc, argv, "whole_file_bench", run);
 }
