@@ -83,7 +83,7 @@ std::vector<int32_t> InTempFiles(WaveBlockMod& store, const Wav& w, int channel,
         buf.assign(size_t(n), 0);
         whole.QuickBuffGet(first, buf);
         const int32_t b = store.BlockCreate(n, BlkMem);
-        store.BlockMutable(b).Samples = buf;
+        store.BlockMutable(b).Samples = SampleBuffer(buf);
         store.BlockMutable(b).WavPos = first;
         store.BlockWriteToFile(b);
         store.BlockMoveToFile(b);

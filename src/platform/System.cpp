@@ -66,6 +66,8 @@ int MemoryLoadPercent()
 
 void OneHeapForAllThreads() { mallopt(M_ARENA_MAX, 1); }
 
+void LargeBuffersMapped(size_t bytes) { mallopt(M_MMAP_THRESHOLD, int(bytes)); }
+
 int64_t FreeDiskBytes(const QString& path)
 {
     struct statvfs st {};

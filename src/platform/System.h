@@ -2,6 +2,7 @@
 // Folders, memory and disk facts of the machine the editor runs on.
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 
 namespace sys {
@@ -23,6 +24,11 @@ int MemoryLoadPercent();
 // thread then goes back to the system as on the main thread, rather than staying
 // in a per-thread heap of its own.
 void OneHeapForAllThreads();
+// Every buffer of at least `bytes` is mapped from the system on its own and unmapped
+// when freed. Left to itself the allocator raises that threshold to the largest
+// buffer freed so far, after which block-sized buffers come from the heap, and the
+// holes they leave there stay resident while later ones are put elsewhere.
+void LargeBuffersMapped(size_t bytes);
 // Bytes this user may still write on the file system holding path; -1 when it cannot be told.
 int64_t FreeDiskBytes(const QString& path);
 

@@ -148,15 +148,6 @@ void WaveBlockMod::BlockUnhold(int32_t block)
     unpinLocked(block);
 }
 
-void WaveBlockMod::BlockSwapHeldSamples(int32_t block, std::vector<int16_t>& samples)
-{
-    Lock lk(mu_);
-    BlockRecord& r = BlockMutable(block);
-    if (pins_[size_t(block)] == 0 || r.Samples.size() != samples.size())
-        throw std::logic_error("samples swapped into a block not held or of another length");
-    r.Samples.swap(samples);
-}
-
 void WaveBlockMod::BlockShortenHeld(int32_t block, int32_t length)
 {
     Lock lk(mu_);
@@ -165,17 +156,17 @@ void WaveBlockMod::BlockShortenHeld(int32_t block, int32_t length)
         throw std::logic_error("a block shortened that is not a held memory block of that length or more");
     if (length == r.Len)
         return;
-    const int16_t* from = r.Samples.data();
+    // Cut outside the lock, where they lie: a copy of the part kept would be held
+    // beside the whole for a moment, uncounted. No one else looks at a held block's
+    // samples while its maker has it.
+    SampleBuffer samples = std::move(r.Samples);
     lk.unlock();
-    // Copied outside the lock: a held block's samples stay where they are.
-    std::vector<int16_t> kept(from, from + length);
+    samples.Shrink(size_t(length));
     lk.lock();
     BlockRecord& held = blocks_[size_t(block)];
     memoryUsed_ -= 2 * int64_t(held.Len - length);
     held.Len = length;
-    held.Samples.swap(kept);
-    lk.unlock();
-    // kept, the old samples, is freed here, outside the lock.
+    held.Samples = std::move(samples);
 }
 
 void WaveBlockMod::BlockSetWavPos(int32_t block, int32_t wavPos)
@@ -244,9 +235,20 @@ int32_t WaveBlockMod::BlockCreate(int32_t length, int32_t kind)
 
 int16_t* WaveBlockMod::createMem(int32_t length, bool held, int32_t* block)
 {
-    // The zeros are written before the lock is taken.
-    std::vector<int16_t> samples(size_t(std::max(length, 0)), 0);
+    // Room first, so the block's memory comes in after the memory of the blocks it
+    // moves to files has gone, not beside it; and counted from then on, so blocks
+    // made on other threads meanwhile look for room of their own.
+    const int64_t bytes = 2 * int64_t(std::max(length, 0));
+    makeRoom(bytes, true);
+    SampleBuffer samples;
+    try {
+        samples = SampleBuffer(size_t(std::max(length, 0)));
+    } catch (...) {
+        inFlight_ -= bytes;
+        throw;
+    }
     Lock lk(mu_);
+    inFlight_ -= bytes;
     const int32_t n = allocRecord();
     BlockRecord& r = blocks_[size_t(n)];
     r.Len = std::max(length, 0);
@@ -254,6 +256,7 @@ int16_t* WaveBlockMod::createMem(int32_t length, bool held, int32_t* block)
     r.Samples = std::move(samples);
     r.LastUse = BlockUseStampNext();
     memoryUsed_ += 2 * int64_t(r.Len);
+    notePeak();
     setResident(n, true);
     if (held)
         pins_[size_t(n)] = 1;
@@ -263,9 +266,6 @@ int16_t* WaveBlockMod::createMem(int32_t length, bool held, int32_t* block)
 
 int16_t* WaveBlockMod::BlockCreateHeld(int32_t length, int32_t* block)
 {
-    // Room first, so the block's memory comes in after the memory of the blocks it
-    // moves to files has gone, not beside it.
-    makeRoom(2 * int64_t(std::max(length, 0)));
     int32_t n = 0;
     int16_t* samples = createMem(length, true, &n);
     try {
@@ -294,9 +294,15 @@ int32_t WaveBlockMod::BlockCopy(int32_t block)
 {
     int32_t n = 0;
     bool resident = false;
+    // A resident block's copy gets its room, counted, before its samples are taken.
+    const BlockView from = BlockPeek(block);
+    const int64_t bytes = from.Type == BlkMem || from.Type == BlkMemFile ? 2 * int64_t(from.Len) : 0;
+    if (bytes > 0)
+        makeRoom(bytes, true);
     {
         // Under the lock: a channel engine may copy blocks while another makes them.
         Lock lk(mu_);
+        inFlight_ -= bytes;
         if (block < 0 || size_t(block) >= blocks_.size() || blocks_[size_t(block)].Type == BlkFree) {
             lk.unlock();
             error("Error - free block can not be copied");
@@ -309,6 +315,7 @@ int32_t WaveBlockMod::BlockCopy(int32_t block)
         case BlkMemFile:
         case BlkMem:
             memoryUsed_ += 2 * int64_t(r.Len);
+            notePeak();
             if (r.Type == BlkMemFile)
                 tmpRef(r.FileNo, 1);
             r.LastUse = BlockUseStampNext();
@@ -364,11 +371,8 @@ void WaveBlockMod::BlockPlaceInFile(int32_t block, int32_t kind, int32_t fileNo,
 
 int32_t WaveBlockMod::BlockCopyPart(int32_t block, int32_t from, int32_t to)
 {
-    const BlockRecord src = [&] {
-        BlockRecord c = Block(block);
-        c.Samples.clear(); // only the fields are needed here
-        return c;
-    }();
+    // The fields only: a copy of the record would copy a resident block's samples.
+    const BlockView src = BlockPeek(block);
     if (src.Type == BlkFree || from > to)
         return 0;
     const int32_t b = src.WavPos;
@@ -505,7 +509,7 @@ void WaveBlockMod::removePairOf(int32_t block)
 
 void WaveBlockMod::BlockRelease(int32_t block)
 {
-    std::vector<int16_t> freed; // freed once the lock is let go
+    SampleBuffer freed; // freed once the lock is let go
     std::vector<std::pair<QString, bool>> doomed;
     Lock lk(mu_);
     if (block <= 0 || size_t(block) >= blocks_.size() || blocks_[size_t(block)].Type == BlkFree)
@@ -521,11 +525,11 @@ void WaveBlockMod::BlockRelease(int32_t block)
     case BlkMem:
         setResident(block, false);
         memoryUsed_ -= 2 * int64_t(r.Len);
+        inFlight_ += r.Samples.Bytes();
         if (deferFrees_)
             dropped_.push_back(std::move(r.Samples));
         else
             freed = std::move(r.Samples);
-        r.Samples = std::vector<int16_t>();
         if (r.Type == BlkMemFile)
             tmpRef(r.FileNo, -1);
         break;
@@ -546,12 +550,13 @@ void WaveBlockMod::BlockRelease(int32_t block)
     if (orgEntryToRelease)
         orgEntryFreeLocked(orgEntryToRelease, doomed);
     lk.unlock();
+    freeOutgoing(freed);
     deleteFiles(doomed);
 }
 
 void WaveBlockMod::HandOffSampleFrees()
 {
-    std::vector<std::vector<int16_t>> dropped;
+    std::vector<SampleBuffer> dropped;
     {
         Lock lk(mu_);
         deferFrees_ = false;
@@ -561,17 +566,9 @@ void WaveBlockMod::HandOffSampleFrees()
         return;
     if (freer_.joinable())
         freer_.join();
-    auto release = [arrays = std::move(dropped)]() mutable {
-        // The pages go back here, so the free that trims the heap under the allocator's
-        // lock, which the drawing thread needs too, has little left to do.
-        const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-        for (std::vector<int16_t>& a : arrays) {
-            const uintptr_t from = (uintptr_t(a.data()) + page - 1) & ~(page - 1);
-            const uintptr_t to = uintptr_t(a.data() + a.size()) & ~(page - 1);
-            if (to > from)
-                ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-        }
-        arrays = {};
+    auto release = [this, arrays = std::move(dropped)]() mutable {
+        for (SampleBuffer& a : arrays)
+            freeOutgoing(a);
     };
     try {
         freer_ = std::thread(std::move(release));
@@ -680,16 +677,17 @@ void WaveBlockMod::loadOrgBlock(int32_t block)
             const BlockRecord& rr = blocks_[size_t(right)];
             if (lr.Type == BlkOrg && rr.Type == BlkOrg && lr.FileNo == entry && rr.FileNo == entry) {
                 const int32_t len = std::max(lr.Len, rr.Len);
-                std::vector<int16_t> samplesL(static_cast<size_t>(len)), samplesR(static_cast<size_t>(len));
+                SampleBuffer samplesL(static_cast<size_t>(len)), samplesR(static_cast<size_t>(len));
                 readOrgPair(entry, lr.FilePos, len, wide, samplesL.data(), samplesR.data());
                 pairs_.erase(pair);
                 for (int32_t side = 0; side < 2; ++side) {
                     const int32_t b = side == 0 ? left : right;
                     BlockRecord& x = blocks_[size_t(b)];
-                    std::vector<int16_t>& samples = side == 0 ? samplesL : samplesR;
-                    samples.resize(size_t(x.Len));
+                    SampleBuffer& samples = side == 0 ? samplesL : samplesR;
+                    samples.Shrink(size_t(x.Len));
                     x.Samples = std::move(samples);
                     memoryUsed_ += 2 * int64_t(x.Len);
+                    notePeak();
                     orgUnref(entry);
                     x.FileNo = 0;
                     x.FilePos = 0;
@@ -701,10 +699,11 @@ void WaveBlockMod::loadOrgBlock(int32_t block)
         }
     }
     BlockRecord& r = blocks_[size_t(block)];
-    std::vector<int16_t> samples(size_t(r.Len));
+    SampleBuffer samples(size_t(r.Len));
     readOrg(entry, r.FilePos, r.Len, wide, samples.data(), o.Channels);
     r.Samples = std::move(samples);
     memoryUsed_ += 2 * int64_t(r.Len);
+    notePeak();
     orgUnref(entry);
     r.FileNo = 0;
     r.FilePos = 0;
@@ -715,6 +714,9 @@ void WaveBlockMod::loadOrgBlock(int32_t block)
 void WaveBlockMod::BlockMoveToBuff(int32_t block)
 {
     const int32_t type = Block(block).Type;
+    // Room first, for both blocks of a stereo pair loaded together.
+    if (type == BlkTmp || type == BlkOrg || type == BlkSilence)
+        makeRoom(2 * int64_t(Block(block).Len) * (type == BlkOrg && isPaired(block) ? 2 : 1));
     switch (type) {
     case BlkFree:
         error("Error - Free block can not be copied to buffer");
@@ -725,10 +727,11 @@ void WaveBlockMod::BlockMoveToBuff(int32_t block)
         return;
     case BlkTmp: {
         BlockRecord& r = blocks_[size_t(block)];
-        std::vector<int16_t> samples(size_t(r.Len));
+        SampleBuffer samples(size_t(r.Len));
         readTmp(r.FileNo, r.FilePos, samples.data(), r.Len);
         r.Samples = std::move(samples);
         memoryUsed_ += 2 * int64_t(r.Len);
+        notePeak();
         r.Type = BlkMemFile;
         setResident(block, true);
         break;
@@ -738,8 +741,9 @@ void WaveBlockMod::BlockMoveToBuff(int32_t block)
         break;
     case BlkSilence: {
         BlockRecord& r = blocks_[size_t(block)];
-        r.Samples.assign(size_t(r.Len), 0);
+        r.Samples = SampleBuffer(size_t(r.Len));
         memoryUsed_ += 2 * int64_t(r.Len);
+        notePeak();
         r.Type = BlkMem;
         setResident(block, true);
         break;
@@ -778,34 +782,61 @@ void WaveBlockMod::BlockWriteToFile(int32_t block)
         return;
     if (type == BlkSilence) {
         BlockRecord& r = blocks_[size_t(block)];
-        r.Samples.assign(size_t(r.Len), 0);
+        r.Samples = SampleBuffer(size_t(r.Len));
         memoryUsed_ += 2 * int64_t(r.Len);
+        notePeak();
         r.Type = BlkMem;
         setResident(block, true);
     }
     writeOutLocked(block, lk);
 }
 
-void WaveBlockMod::dropSamplesLocked(int32_t block, std::vector<int16_t>& freed)
+void WaveBlockMod::dropSamplesLocked(int32_t block, SampleBuffer& freed)
 {
     BlockRecord& r = blocks_[size_t(block)];
     setResident(block, false);
     memoryUsed_ -= 2 * int64_t(r.Len);
+    inFlight_ += r.Samples.Bytes();
     freed = std::move(r.Samples);
-    r.Samples = std::vector<int16_t>();
     r.Type = BlkTmp;
 }
 
+void WaveBlockMod::freeOutgoing(SampleBuffer& samples)
+{
+    const int64_t bytes = samples.Bytes();
+    samples = SampleBuffer();
+    inFlight_ -= bytes;
+}
+
+int64_t WaveBlockMod::MemoryHeld() const
+{
+    Lock lk(mu_);
+    return heldNow();
+}
+
+void WaveBlockMod::notePeak()
+{
+    const int64_t held = heldNow();
+    int64_t peak = heldPeak_.load(std::memory_order_relaxed);
+    while (held > peak && !heldPeak_.compare_exchange_weak(peak, held, std::memory_order_relaxed)) {
+    }
+}
+
+void WaveBlockMod::MemoryHeldPeakReset() { heldPeak_.store(MemoryHeld(), std::memory_order_relaxed); }
+
 void WaveBlockMod::BlockMoveToFile(int32_t block)
 {
-    std::vector<int16_t> freed;
-    Lock lk(mu_);
-    const int32_t type = Block(block).Type;
-    if (type == BlkMem)
-        writeOutLocked(block, lk);
-    else if (type != BlkMemFile)
-        return;
-    dropSamplesLocked(block, freed);
+    SampleBuffer freed;
+    {
+        Lock lk(mu_);
+        const int32_t type = Block(block).Type;
+        if (type == BlkMem)
+            writeOutLocked(block, lk);
+        else if (type != BlkMemFile)
+            return;
+        dropSamplesLocked(block, freed);
+    }
+    freeOutgoing(freed);
 }
 
 int32_t WaveBlockMod::evictableLocked() const
@@ -818,25 +849,22 @@ int32_t WaveBlockMod::evictableLocked() const
 
 void WaveBlockMod::MemoryLimitCheck() { makeRoom(0); }
 
-void WaveBlockMod::makeRoom(int64_t incoming)
+void WaveBlockMod::makeRoom(int64_t incoming, bool reserve)
 {
     // A thread that adds to the budget checks after its own addition, so a stale
     // read here only skips work another check will do.
     const size_t coming = incoming > 0 ? 1 : 0;
-    if (memoryUsed_.load(std::memory_order_relaxed) + incoming <= memorySizeToUse_)
+    if (!reserve && heldNow() + incoming <= memorySizeToUse_)
         return;
-    std::vector<std::vector<int16_t>> freed; // freed once the lock is let go
     Lock lk(mu_);
-    if (memoryUsed_ + incoming <= memorySizeToUse_)
-        return;
-    if (++memoryRecountTick_ >= 100) {
+    if (heldNow() + incoming > memorySizeToUse_ && ++memoryRecountTick_ >= 100) {
         memoryRecountTick_ = 0;
         int64_t sum = 0;
         for (const auto& [stamp, negBlock] : resident_)
             sum += 2 * int64_t(blocks_[size_t(-negBlock)].Len);
         memoryUsed_ = sum;
     }
-    while (resident_.size() + coming >= 5) {
+    while (heldNow() + incoming > memorySizeToUse_ && resident_.size() + coming >= 5) {
         const int32_t victim = evictableLocked();
         if (victim == 0)
             break;
@@ -846,12 +874,19 @@ void WaveBlockMod::makeRoom(int64_t incoming)
             if (pins_[size_t(victim)] != 0)
                 continue;
         }
-        freed.emplace_back();
-        dropSamplesLocked(victim, freed.back());
-        if (resident_.size() + coming < 5 || memoryUsed_ + incoming < memorySizeToUse_)
-            break;
+        // Each victim's samples are freed before the next is chosen, outside the
+        // lock: freed together at the end they would be held beside the blocks
+        // other threads make meanwhile in the room they left.
+        SampleBuffer freed;
+        dropSamplesLocked(victim, freed);
+        lk.unlock();
+        freeOutgoing(freed);
+        lk.lock();
     }
-    lk.unlock();
+    if (reserve) {
+        inFlight_ += incoming;
+        notePeak();
+    }
 }
 
 // ---------------------------------------------------------------- files
@@ -916,7 +951,7 @@ std::string WaveBlockMod::CheckConsistency(bool checkFiles)
         if (checkFiles && r.Type == BlkMemFile) {
             std::vector<int16_t> onDisk(size_t(r.Len));
             readTmp(r.FileNo, r.FilePos, onDisk.data(), r.Len);
-            if (onDisk != r.Samples)
+            if (!(r.Samples == onDisk))
                 return at + "memory differs from its file copy";
         }
     }

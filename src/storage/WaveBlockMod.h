@@ -26,6 +26,7 @@
 
 #include "platform/FileIdentity.h"
 #include "storage/BackgroundUnlink.h"
+#include "storage/SampleBuffer.h"
 
 #include <QHash>
 #include <QString>
@@ -69,7 +70,7 @@ struct BlockRecord {
     int64_t FilePos = 0;           // 1-based byte of the block's first sample of its own channel; 0 when in no file
     int32_t WavPos = 0;            // 1-based position of the first sample in the list holding the block
     int32_t Type = BlkFree;        // BlockKind
-    std::vector<int16_t> Samples;  // Len samples while resident (kinds 1, 2); empty otherwise
+    SampleBuffer Samples;          // Len samples while resident (kinds 1, 2); empty otherwise
     int32_t Len = 0;               // samples; at least 1 for a block in use
     int64_t LastUse = 0;           // use stamp of the last access, 0 = never
 };
@@ -158,7 +159,7 @@ public:
     // From DeferSampleFrees until HandOffSampleFrees, released blocks keep their sample
     // arrays aside; the hand-off frees them on a helper thread. Giving tens of MiB of
     // pages back to the system takes several redraws' time, and the caller (Undo) has
-    // a redraw to show. The budget counts the bytes as gone at once.
+    // a redraw to show. The budget counts the bytes until they are freed.
     void DeferSampleFrees() { deferFrees_ = true; }
     void HandOffSampleFrees();
     // One sample where it lies, without loading or stamping; 0 outside the block.
@@ -197,14 +198,14 @@ public:
     // until BlockUnhold (called exactly when Samples is set).
     BlockView BlockHold(int32_t block);
     void BlockUnhold(int32_t block);
-    // A new memory block of length zeros, held as by BlockHold. Room is made for it
-    // before its memory is taken, and the budget checked again after; its samples
-    // may be written through the pointer until BlockUnhold.
+    // A new memory block of length zeros, held as by BlockHold; its samples may be
+    // written through the pointer until BlockUnhold. As for every resident block the
+    // store makes, room is made for it and its bytes counted before its memory is
+    // taken, and the budget is checked again after.
     int16_t* BlockCreateHeld(int32_t length, int32_t* block);
-    // A held block's samples swapped with samples, of the same length.
-    void BlockSwapHeldSamples(int32_t block, std::vector<int16_t>& samples);
     // A held memory block cut to its first length samples (1 .. Len), the rest of its
-    // memory given back. Its samples move, so the caller's pointer to them is spent.
+    // memory given back without a copy of the rest. Its samples may move, so the
+    // caller's pointer to them is spent.
     void BlockShortenHeld(int32_t block, int32_t length);
     void BlockSetWavPos(int32_t block, int32_t wavPos);
     // count samples of a temporary file entry from its 1-based byte filePos.
@@ -291,6 +292,13 @@ public:
     OrgFileRecord& OrgFileMutable(int32_t n) { return orgFiles_.at(size_t(n)); }
     const std::vector<BlockPairRecord>& BlockPairs() const { return pairs_; }
     int64_t MemoryUsed() const { return memoryUsed_.load(std::memory_order_relaxed); }
+    // What the budget counts: MemoryUsed and the samples on their way in or out (room
+    // taken for a block being made, samples of blocks released or moved to files that
+    // are not freed yet). Thread-safe.
+    int64_t MemoryHeld() const;
+    // The highest MemoryHeld since the store was made or the last reset. Thread-safe.
+    int64_t MemoryHeldPeak() const { return heldPeak_.load(std::memory_order_relaxed); }
+    void MemoryHeldPeakReset();
     int32_t ResidentCount() const { return int32_t(resident_.size()); }
     // Bytes per frame of an OrgFiles entry (1, 2 or 4).
     int32_t OrgBytesPerFrame(int32_t entry) const;
@@ -310,14 +318,27 @@ private:
     // A new memory block of length zeros, held when asked; its samples.
     int16_t* createMem(int32_t length, bool held, int32_t* block);
     // The budget check as if a resident block of incoming bytes (when above 0) were
-    // already counted: moves the least recent blocks to files until it fits.
-    void makeRoom(int64_t incoming);
+    // already counted: moves the least recent blocks to files until it fits. With
+    // reserve, the incoming bytes are then counted as on their way in (taken under
+    // the same lock as the check, so threads making blocks at once never find the
+    // same room); the caller takes them off once the block holds its samples.
+    void makeRoom(int64_t incoming, bool reserve = false);
+    // Frees samples counted as on their way out; without the lock.
+    void freeOutgoing(SampleBuffer& samples);
+    // MemoryHeld as read without the lock: exact under it, but for frees that only lower it.
+    int64_t heldNow() const
+    {
+        return memoryUsed_.load(std::memory_order_relaxed) + inFlight_.load(std::memory_order_relaxed);
+    }
+    // MemoryHeldPeak raised to MemoryHeld after an addition.
+    void notePeak();
     // The first resident block the budget may move to a file, least recent first; 0 when none.
     int32_t evictableLocked() const;
     // BlkMem to BlkMemFile: its samples written to a new temporary file with the lock let go.
     void writeOutLocked(int32_t block, Lock& lk);
-    // BlkMemFile to BlkTmp; the samples go to freed, to be freed outside the lock.
-    void dropSamplesLocked(int32_t block, std::vector<int16_t>& freed);
+    // BlkMemFile to BlkTmp; the samples go to freed, counted as on their way out
+    // until freeOutgoing frees them outside the lock.
+    void dropSamplesLocked(int32_t block, SampleBuffer& freed);
     void unpinLocked(int32_t block);
     // Frees a source entry no block reads any more; the file to delete, if any, goes to doomed.
     void orgEntryFreeLocked(int32_t entry, std::vector<std::pair<QString, bool>>& doomed);
@@ -386,6 +407,10 @@ private:
     std::set<std::pair<int64_t, int32_t>> resident_; // (LastUse, -block)
     // Changed under the lock; read without it for the budget check's quick way out.
     std::atomic<int64_t> memoryUsed_{0};
+    // Bytes on their way in or out (MemoryHeld); added under the lock, taken off
+    // under it or, by the thread that frees them, without it.
+    std::atomic<int64_t> inFlight_{0};
+    std::atomic<int64_t> heldPeak_{0};
     std::atomic<int64_t> blockUseStamp_{0};
     int32_t memoryRecountTick_ = 0;
 
@@ -397,7 +422,7 @@ private:
     };
     std::vector<TmpFdSlot> tmpFds_;
     bool deferFrees_ = false;
-    std::vector<std::vector<int16_t>> dropped_; // sample arrays of blocks released while deferring
+    std::vector<SampleBuffer> dropped_;         // samples of blocks released while deferring
     std::thread freer_;                         // frees the last hand-off; joined before the next
     std::atomic<int> cutSourcesSilent_{0};
     std::function<void(int32_t)> shortListener_;

@@ -304,7 +304,7 @@ Edited EditedChannel(WaveBlockMod& s, int32_t entry, int64_t dataPos, const Samp
     s.BlockRelease(cut);
     const Samples own = Ramp(900, -450 + 100 * channel);
     const int32_t mem = s.BlockCreate(900, BlkMem);
-    s.BlockMutable(mem).Samples = own;
+    s.BlockMutable(mem).Samples = SampleBuffer(own);
     s.BlockMutable(mem).WavPos = 1;
     s.BlockWriteToFile(mem);
     const int32_t moved = s.BlockCopyPart(mem, 301, 600);

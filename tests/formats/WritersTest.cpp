@@ -90,7 +90,7 @@ std::unique_ptr<BlockCarrBuffClass> listOf(WaveBlockMod& s, const Samples& sampl
     for (int pos = 0; pos < int(samples.size()); pos += cut) {
         const int len = std::min(cut, int(samples.size()) - pos);
         const int32_t b = s.BlockCreate(len, BlkMem);
-        s.BlockMutable(b).Samples.assign(samples.begin() + pos, samples.begin() + pos + len);
+        s.BlockMutable(b).Samples = SampleBuffer(samples.data() + pos, size_t(len));
         s.BlockMutable(b).WavPos = pos + 1;
         blocks.push_back(b);
     }

@@ -44,7 +44,7 @@ struct Filler {
     void Put(BlockCarrBuffClass& list, const Samples& samples)
     {
         const int32_t b = s.Store.BlockCreate(int32_t(samples.size()), BlkMem);
-        s.Store.BlockMutable(b).Samples = samples;
+        s.Store.BlockMutable(b).Samples = SampleBuffer(samples);
         s.Store.BlockMutable(b).WavPos = 1;
         list.BuffBlocksPutFresh({b});
     }

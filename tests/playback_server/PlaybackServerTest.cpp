@@ -292,7 +292,7 @@ protected:
     int32_t Temp(const Samples& s, int32_t wavPos)
     {
         const int32_t b = store.BlockCreate(int32_t(s.size()), BlkMem);
-        store.BlockMutable(b).Samples = s;
+        store.BlockMutable(b).Samples = SampleBuffer(s);
         store.BlockMutable(b).WavPos = wavPos;
         store.BlockWriteToFile(b);
         return b;

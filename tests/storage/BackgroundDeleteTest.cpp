@@ -19,7 +19,7 @@ std::vector<int32_t> fileBlocks(WaveBlockMod& s, int count)
     std::vector<int32_t> blocks;
     for (int i = 0; i < count; ++i) {
         const int32_t b = s.BlockCreate(8, BlkMem);
-        s.BlockMutable(b).Samples = std::vector<int16_t>(8, int16_t(i));
+        s.BlockMutable(b).Samples = SampleBuffer(std::vector<int16_t>(8, int16_t(i)));
         s.BlockMutable(b).WavPos = 1;
         s.BlockWriteToFile(b);
         blocks.push_back(b);

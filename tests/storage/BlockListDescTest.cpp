@@ -43,7 +43,7 @@ std::vector<int16_t> Ramp(int n, int start, int step)
 int32_t MemBlock(WaveBlockMod& s, const std::vector<int16_t>& samples, int32_t wavPos)
 {
     const int32_t b = s.BlockCreate(int32_t(samples.size()), BlkMem);
-    s.BlockMutable(b).Samples = samples;
+    s.BlockMutable(b).Samples = SampleBuffer(samples);
     s.BlockMutable(b).WavPos = wavPos;
     return b;
 }

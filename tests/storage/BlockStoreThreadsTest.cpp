@@ -486,51 +486,63 @@ TEST(BlockStoreThreads, StereoEngineOnTwoThreadsMatchesOneThread)
     }
 }
 
-// The two channels' engines on two threads at once: each block being filled is
-// counted in the budget and room is made for it before its memory comes in, so what
-// the store and both writers hold never passes the budget by more than the one block
-// the other thread may have made between its room and its own check; once both have
-// finished, not at all.
-TEST(BlockStoreThreads, TwoEnginesStayWithinTheBudgetAndOneBlock)
+// Engines on several threads at once, as the two channels of a command and the
+// stretches each splits into run: each block being filled gets its room and is
+// counted before its memory comes in, and the samples of a block moved to a file
+// are freed before its room is given to another, so what the store holds (resident
+// blocks, blocks being made, samples not yet freed) never passes the budget
+// while there are blocks to move out, however many threads make blocks at once.
+TEST(BlockStoreThreads, EnginesAtOnceStayWithinTheBudget)
 {
-    StereoDoc d;
-    WaveBlockMod& s = d.t.store;
-    const int64_t budget = s.MemorySizeToUse();
-    const int64_t block = 2 * int64_t(s.BlockSize());
-    for (int repeat = 0; repeat < 5; ++repeat) {
-        std::atomic<int64_t> peak{0};
-        std::unique_ptr<BlockListWriter> w[2];
-        for (auto& x : w)
-            x = std::make_unique<BlockListWriter>(s);
-        std::unique_ptr<BlockCarrBuffClass> out[2];
-        auto engine = [&](int c) {
-            BlockListReader r(*d.list[c]);
-            Samples chunk;
-            for (int pos = 1, k = 0; pos <= r.Length(); ++k) {
-                const int n = std::min(1 + (k * 53 + c * 11) % 140, r.Length() - pos + 1);
-                chunk.resize(size_t(n));
-                r.Read(pos, pos + n - 1, chunk.data());
-                for (int16_t& v : chunk)
-                    v = engineSample(v);
-                w[c]->Append(chunk.data(), n);
-                pos += n;
-                const int64_t held = s.MemoryUsed() + w[0]->BytesHeld() + w[1]->BytesHeld();
-                for (int64_t p = peak.load(); held > p && !peak.compare_exchange_weak(p, held);) {
+    for (const int engines : {2, 4, 8}) {
+        SCOPED_TRACE(std::to_string(engines) + " engines");
+        StereoDoc d;
+        WaveBlockMod& s = d.t.store;
+        const int64_t block = 2 * int64_t(s.BlockSize());
+        // Room for each engine's block being filled and the few the budget always keeps.
+        const int64_t budget = (engines + 4) * block;
+        s.SetMemorySizeToUse(budget);
+        for (int repeat = 0; repeat < 10; ++repeat) {
+            s.MemoryHeldPeakReset();
+            std::atomic<int64_t> sampled{0};
+            std::vector<std::unique_ptr<BlockCarrBuffClass>> out(static_cast<size_t>(engines));
+            auto engine = [&](int e) {
+                const int c = e % 2;
+                BlockListReader r(*d.list[c]);
+                BlockListWriter w(s);
+                Samples chunk;
+                for (int pos = 1, k = 0; pos <= r.Length(); ++k) {
+                    const int n = std::min(1 + (k * 53 + e * 11) % 140, r.Length() - pos + 1);
+                    chunk.resize(size_t(n));
+                    r.Read(pos, pos + n - 1, chunk.data());
+                    for (int16_t& v : chunk)
+                        v = engineSample(v);
+                    w.Append(chunk.data(), n);
+                    pos += n;
+                    const int64_t held = s.MemoryHeld();
+                    for (int64_t p = sampled.load(); held > p && !sampled.compare_exchange_weak(p, held);) {
+                    }
                 }
+                out[size_t(e)] = w.Finish();
+            };
+            std::vector<std::thread> threads;
+            for (int e = 0; e < engines; ++e)
+                threads.emplace_back(engine, e);
+            for (std::thread& t : threads)
+                t.join();
+            EXPECT_LE(sampled.load(), budget);
+            EXPECT_LE(s.MemoryHeldPeak(), budget);
+            EXPECT_LE(s.MemoryHeld(), budget);
+            ASSERT_EQ(s.CheckConsistency(true), std::string());
+            for (int e = 0; e < engines; ++e) {
+                const int c = e % 2;
+                Samples want(d.ch[c].size());
+                std::transform(d.ch[c].begin(), d.ch[c].end(), want.begin(), engineSample);
+                EXPECT_EQ(ListSamples(*out[size_t(e)]), want) << e;
             }
-            out[c] = w[c]->Finish();
-        };
-        OnTwoThreads([&] { engine(0); }, [&] { engine(1); });
-        EXPECT_LE(peak.load(), budget + block);
-        EXPECT_LE(s.MemoryUsed(), budget);
-        ASSERT_EQ(s.CheckConsistency(true), std::string());
-        for (int c = 0; c < 2; ++c) {
-            Samples want(d.ch[c].size());
-            std::transform(d.ch[c].begin(), d.ch[c].end(), want.begin(), engineSample);
-            EXPECT_EQ(ListSamples(*out[c]), want) << c;
         }
+        EXPECT_EQ(OrphanFiles(d.t), QStringList());
     }
-    EXPECT_EQ(OrphanFiles(d.t), QStringList());
 }
 
 // A source cut short under one channel's engine: that thread ends with the read's

@@ -22,7 +22,7 @@ namespace {
 int32_t memBlock(WaveBlockMod& s, const std::vector<int16_t>& samples, int32_t wavPos = 1)
 {
     const int32_t b = s.BlockCreate(int32_t(samples.size()), BlkMem);
-    s.BlockMutable(b).Samples = samples;
+    s.BlockMutable(b).Samples = SampleBuffer(samples);
     s.BlockMutable(b).WavPos = wavPos;
     return b;
 }
@@ -906,6 +906,36 @@ TEST(Blocks, DeferredSampleFreesLeaveTheOtherBlocksIntact)
 } // namespace
 
 namespace {
+
+// Samples of blocks released while frees are deferred stay in memory until the
+// helper frees them, and the budget counts them until then: blocks made meanwhile
+// move others to files as if the released ones were still there.
+TEST(Memory, SamplesNotYetFreedStillCountInTheBudget)
+{
+    constexpr int32_t Len = 1000;
+    TempStore t(Len, 10 * 2 * Len);
+    WaveBlockMod& s = t.store;
+    std::vector<int32_t> first;
+    for (int i = 0; i < 10; ++i)
+        first.push_back(memBlock(s, Ramp(Len, int16_t(i))));
+    ASSERT_EQ(s.MemoryUsed(), 10 * 2 * Len);
+    s.DeferSampleFrees();
+    for (int i = 0; i < 5; ++i)
+        s.BlockRelease(first[size_t(i)]);
+    EXPECT_EQ(s.MemoryUsed(), 5 * 2 * Len);
+    EXPECT_EQ(s.MemoryHeld(), 10 * 2 * Len);
+    for (int i = 0; i < 5; ++i)
+        memBlock(s, Ramp(Len, int16_t(100 + i)));
+    int inFiles = 0;
+    for (size_t i = 5; i < first.size(); ++i)
+        inFiles += s.Block(first[i]).Type == BlkTmp;
+    EXPECT_EQ(inFiles, 5);
+    EXPECT_LE(s.MemoryHeldPeak(), 10 * 2 * Len);
+    s.HandOffSampleFrees();
+    for (int i = 5; i < 10; ++i)
+        EXPECT_EQ(readBlock(s, first[size_t(i)]), Ramp(Len, int16_t(i)));
+    EXPECT_CONSISTENT(s);
+}
 
 // A held block cut short keeps its first samples, gives the rest back to the budget
 // at once, and stays held; a cut that is not one (a block not held, a length of 0
