@@ -5,9 +5,9 @@
 // set up by the program's own start-up steps (its budget and block size, work
 // folder, progress window, command frame; offscreen platform). Each step waits
 // until the editor is idle. Reports the process's peak resident size (VmHWM) over
-// the whole sequence against the budget + 64 MB, and for each step its own peak,
-// then VmRSS, the store's resident block bytes and the malloc heap once it is
-// idle. Run by hand, never from ctest:
+// the whole sequence against the budget + 64 MB, and for each step its own peak and
+// the most the block store held, then VmRSS, the store's resident block bytes and
+// the malloc heap once it is idle. Run by hand, never from ctest:
 //
 //   ./build/bin/command_sequence_bench                     # 10 minutes, 50 commands, seed 1
 //   ./build/bin/command_sequence_bench --steps=12 --seed=7
@@ -86,17 +86,17 @@ constexpr double MB = 1048576.0;
 
 void printHeader()
 {
-    std::printf("%4s %-38s %7s | %7s %7s | %7s %7s %7s | %9s %6s %5s\n", "step", "command", "idle s", "peak MB",
-                "RSS MB", "store", "heap", "mmap", "frames", "rate", "bits");
+    std::printf("%4s %-38s %7s | %7s %7s | %7s %7s %7s %7s | %9s %6s %5s\n", "step", "command", "idle s", "peak MB",
+                "RSS MB", "st.peak", "store", "heap", "mmap", "frames", "rate", "bits");
 }
 
 void printStep(int step, const std::string& name, const ClickRun& r)
 {
     const FileMemoClass& d = document();
     const struct mallinfo2 mi = mallinfo2();
-    std::printf("%4d %-38s %7.2f | %7.0f %7.0f | %7.1f %7.1f %7.1f | %9d %6d %5d\n", step, name.c_str(), r.wall,
-                r.hwmMB, rssMB(), double(d.Store().MemoryUsed()) / MB, double(mi.arena) / MB,
-                double(mi.hblkhd) / MB, d.WavWaveINos, d.WavFmtFreq, d.WavFmtBits);
+    std::printf("%4d %-38s %7.2f | %7.0f %7.0f | %7.1f %7.1f %7.1f %7.1f | %9d %6d %5d\n", step, name.c_str(),
+                r.wall, r.hwmMB, rssMB(), double(d.Store().MemoryHeldPeak()) / MB, double(d.Store().MemoryUsed()) / MB,
+                double(mi.arena) / MB, double(mi.hblkhd) / MB, d.WavWaveINos, d.WavFmtFreq, d.WavFmtBits);
     std::fflush(stdout);
 }
 
@@ -139,6 +139,7 @@ void run()
         const Command& c = *open[std::uniform_int_distribution<size_t>(0, open.size() - 1)(random)];
         const int32_t undoBefore = doc.UndoCount();
         selectWhole();
+        doc.Store().MemoryHeldPeakReset();
         const ClickRun r = click(c.item, c.prepare);
         if (doc.UndoCount() <= undoBefore)
             throw std::runtime_error(c.name + " left no undo step; boxes: "
@@ -148,6 +149,7 @@ void run()
         printStep(step, c.name, r);
     }
     for (int step = steps; step >= 1; --step) {
+        doc.Store().MemoryHeldPeakReset();
         const ClickRun r = click(ControlName("Undo_Mnu", 1), nullptr);
         if (!answers.shown.isEmpty())
             throw std::runtime_error("Undo of " + done[size_t(step - 1)]
@@ -162,9 +164,9 @@ void run()
                 peak <= limitMB ? "within" : "ABOVE");
     std::printf(
         "idle s: menu call until the editor is idle; peak MB: VmHWM during the step (reset before it); RSS MB:\n"
-        "VmRSS once idle; "
-        "store: the block store's resident samples; heap: malloc's main heap (mallinfo2\n"
-        "arena); mmap: malloc's mmapped chunks (hblkhd).\n");
+        "VmRSS once idle; st.peak: the most the block store held during the step (its blocks, those being\n"
+        "made, samples not yet freed); store: its resident blocks once idle; heap: malloc's main heap\n"
+        "(mallinfo2 arena); mmap: malloc's mmapped chunks (hblkhd).\n");
     printTimersWaitedOn();
 }
 

@@ -239,10 +239,13 @@ int16_t* WaveBlockMod::createMem(int32_t length, bool held, int32_t* block)
     // moves to files has gone, not beside it; and counted from then on, so blocks
     // made on other threads meanwhile look for room of their own.
     const int64_t bytes = 2 * int64_t(std::max(length, 0));
-    makeRoom(bytes, true);
     SampleBuffer samples;
+    makeRoom(bytes, true, &samples);
     try {
-        samples = SampleBuffer(size_t(std::max(length, 0)));
+        if (samples.empty())
+            samples = SampleBuffer(size_t(std::max(length, 0)));
+        else
+            std::fill(samples.begin(), samples.end(), int16_t(0));
     } catch (...) {
         inFlight_ -= bytes;
         throw;
@@ -567,6 +570,16 @@ void WaveBlockMod::HandOffSampleFrees()
     if (freer_.joinable())
         freer_.join();
     auto release = [this, arrays = std::move(dropped)]() mutable {
+        // The pages go first, under the address space's shared lock: the unmapping
+        // that frees a buffer takes it alone, and every page the drawing thread
+        // touches meanwhile would wait for it.
+        const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+        for (SampleBuffer& a : arrays) {
+            const uintptr_t from = (uintptr_t(a.data()) + page - 1) & ~(page - 1);
+            const uintptr_t to = uintptr_t(a.data() + a.size()) & ~(page - 1);
+            if (to > from)
+                ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        }
         for (SampleBuffer& a : arrays)
             freeOutgoing(a);
     };
@@ -849,7 +862,7 @@ int32_t WaveBlockMod::evictableLocked() const
 
 void WaveBlockMod::MemoryLimitCheck() { makeRoom(0); }
 
-void WaveBlockMod::makeRoom(int64_t incoming, bool reserve)
+void WaveBlockMod::makeRoom(int64_t incoming, bool reserve, SampleBuffer* reuse)
 {
     // A thread that adds to the budget checks after its own addition, so a stale
     // read here only skips work another check will do.
@@ -874,11 +887,18 @@ void WaveBlockMod::makeRoom(int64_t incoming, bool reserve)
             if (pins_[size_t(victim)] != 0)
                 continue;
         }
+        SampleBuffer freed;
+        dropSamplesLocked(victim, freed);
+        if (reuse && reuse->empty() && freed.Bytes() == incoming) {
+            // The new block takes the victim's buffer as it is, rather than its
+            // pages going back to the system and fresh ones coming in.
+            *reuse = std::move(freed);
+            inFlight_ -= incoming;
+            continue;
+        }
         // Each victim's samples are freed before the next is chosen, outside the
         // lock: freed together at the end they would be held beside the blocks
         // other threads make meanwhile in the room they left.
-        SampleBuffer freed;
-        dropSamplesLocked(victim, freed);
         lk.unlock();
         freeOutgoing(freed);
         lk.lock();

@@ -321,8 +321,10 @@ private:
     // already counted: moves the least recent blocks to files until it fits. With
     // reserve, the incoming bytes are then counted as on their way in (taken under
     // the same lock as the check, so threads making blocks at once never find the
-    // same room); the caller takes them off once the block holds its samples.
-    void makeRoom(int64_t incoming, bool reserve = false);
+    // same room); the caller takes them off once the block holds its samples. With
+    // reuse, a block moved out whose samples take exactly incoming bytes leaves
+    // them there for the new block (their values as they were).
+    void makeRoom(int64_t incoming, bool reserve = false, SampleBuffer* reuse = nullptr);
     // Frees samples counted as on their way out; without the lock.
     void freeOutgoing(SampleBuffer& samples);
     // MemoryHeld as read without the lock: exact under it, but for frees that only lower it.

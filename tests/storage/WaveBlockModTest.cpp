@@ -937,6 +937,29 @@ TEST(Memory, SamplesNotYetFreedStillCountInTheBudget)
     EXPECT_CONSISTENT(s);
 }
 
+// A block made in the room of one moved to a file may take over its buffer: it
+// still starts as zeros, and the block moved out reads back what it held.
+TEST(Memory, ABlockMadeInTheRoomOfAnotherStartsAsZeros)
+{
+    constexpr int32_t Len = 1000;
+    TempStore t(Len, 6 * 2 * Len);
+    WaveBlockMod& s = t.store;
+    std::vector<int32_t> old;
+    for (int i = 0; i < 6; ++i)
+        old.push_back(memBlock(s, Ramp(Len, 1 + i)));
+    for (int round = 0; round < 3; ++round) {
+        int32_t b = 0;
+        const int16_t* p = s.BlockCreateHeld(Len, &b);
+        EXPECT_EQ(std::vector<int16_t>(p, p + Len), std::vector<int16_t>(size_t(Len), 0));
+        s.BlockUnhold(b);
+        EXPECT_EQ(s.Block(old[size_t(round)]).Type, BlkTmp);
+    }
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(readBlock(s, old[size_t(i)]), Ramp(Len, 1 + i)) << i;
+    EXPECT_LE(s.MemoryHeldPeak(), 6 * 2 * Len);
+    EXPECT_CONSISTENT(s);
+}
+
 // A held block cut short keeps its first samples, gives the rest back to the budget
 // at once, and stays held; a cut that is not one (a block not held, a length of 0
 // or past the end) is refused and changes nothing.
