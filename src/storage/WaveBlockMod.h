@@ -204,8 +204,8 @@ public:
     // taken, and the budget is checked again after.
     int16_t* BlockCreateHeld(int32_t length, int32_t* block);
     // A held memory block cut to its first length samples (1 .. Len), the rest of its
-    // memory given back without a copy of the rest. Its samples may move, so the
-    // caller's pointer to them is spent.
+    // memory given back without copying the samples kept. Its samples may move, so
+    // the caller's pointer to them is spent.
     void BlockShortenHeld(int32_t block, int32_t length);
     void BlockSetWavPos(int32_t block, int32_t wavPos);
     // count samples of a temporary file entry from its 1-based byte filePos.
