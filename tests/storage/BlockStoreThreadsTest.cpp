@@ -403,20 +403,26 @@ struct StereoDoc {
 int16_t engineSample(int16_t v) { return int16_t(std::clamp(v * 3 / 4 + 1000, -32768, 32767)); }
 
 // A per-sample engine over one channel, read and written in chunks that never line
-// up with the blocks.
-std::unique_ptr<BlockCarrBuffClass> RunEngine(WaveBlockMod& s, const BlockCarrBuffClass& in)
+// up with the blocks: chunk k takes chunkSize(k) samples (at least 1), and
+// afterChunk runs after each.
+std::unique_ptr<BlockCarrBuffClass> RunEngine(
+    WaveBlockMod& s, const BlockCarrBuffClass& in, const std::function<int(int)>& chunkSize = [](int k) {
+        return 17 + (k * 29) % 150;
+    },
+    const std::function<void()>& afterChunk = [] {})
 {
     BlockListReader r(in);
     BlockListWriter w(s);
     Samples chunk;
     for (int pos = 1, k = 0; pos <= r.Length(); ++k) {
-        const int n = std::min(17 + (k * 29) % 150, r.Length() - pos + 1);
+        const int n = std::min(chunkSize(k), r.Length() - pos + 1);
         chunk.resize(size_t(n));
         r.Read(pos, pos + n - 1, chunk.data());
         for (int16_t& v : chunk)
             v = engineSample(v);
         w.Append(chunk.data(), n);
         pos += n;
+        afterChunk();
     }
     return w.Finish();
 }
@@ -507,23 +513,13 @@ TEST(BlockStoreThreads, EnginesAtOnceStayWithinTheBudget)
             std::atomic<int64_t> sampled{0};
             std::vector<std::unique_ptr<BlockCarrBuffClass>> out(static_cast<size_t>(engines));
             auto engine = [&](int e) {
-                const int c = e % 2;
-                BlockListReader r(*d.list[c]);
-                BlockListWriter w(s);
-                Samples chunk;
-                for (int pos = 1, k = 0; pos <= r.Length(); ++k) {
-                    const int n = std::min(1 + (k * 53 + e * 11) % 140, r.Length() - pos + 1);
-                    chunk.resize(size_t(n));
-                    r.Read(pos, pos + n - 1, chunk.data());
-                    for (int16_t& v : chunk)
-                        v = engineSample(v);
-                    w.Append(chunk.data(), n);
-                    pos += n;
-                    const int64_t held = s.MemoryHeld();
-                    for (int64_t p = sampled.load(); held > p && !sampled.compare_exchange_weak(p, held);) {
-                    }
-                }
-                out[size_t(e)] = w.Finish();
+                out[size_t(e)] = RunEngine(
+                    s, *d.list[e % 2], [e](int k) { return 1 + (k * 53 + e * 11) % 140; },
+                    [&] {
+                        const int64_t held = s.MemoryHeld();
+                        for (int64_t p = sampled.load(); held > p && !sampled.compare_exchange_weak(p, held);) {
+                        }
+                    });
             };
             std::vector<std::thread> threads;
             for (int e = 0; e < engines; ++e)
