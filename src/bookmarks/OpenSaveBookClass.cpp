@@ -79,6 +79,15 @@ QString tooLong(int64_t number, const char* what, int64_t len, int64_t max)
         .arg(max);
 }
 
+// Refuses a file listing more bookmarks than side_file_limits allows.
+void refuseCount(int64_t count)
+{
+    if (count > side_file_limits::Bookmarks)
+        throw Refused{QStringLiteral("the file lists %1 bookmarks, more than the %2 a bookmark file can hold")
+                          .arg(count)
+                          .arg(side_file_limits::Bookmarks)};
+}
+
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 // n bytes from byte offset at, fewer when the file ends first.
@@ -156,6 +165,17 @@ public:
         const int64_t from = base_ + 4 * (start + 2);
         const int64_t stored = std::clamp<int64_t>(size_ - from, 0, len);
         return OpenSaveBookClass::FromAnsi(readBytes(fd_, from, stored));
+    }
+
+    // The name and the remark of bookmark number, the blocks after pos; pos is set to
+    // the remark's last index.
+    void Texts(int64_t number, int64_t u, int64_t& pos, BookmarkRec& b)
+    {
+        b.Name = Block(pos + 1, u, pos,
+                       [number](int64_t len) { return tooLong(number, "name", len, side_file_limits::NameBytes); });
+        b.Remark = Block(pos + 1, u, pos, [number](int64_t len) {
+            return tooLong(number, "remark", len, side_file_limits::RemarkBytes);
+        });
     }
 
 private:
@@ -391,10 +411,7 @@ BookmarkSet OpenSaveBookClass::LoadBookmarkData(const QString& path, QString* re
         IntArray a(fd.get(), size, at + 7);
         const int64_t u = a.At(0);
         const int64_t count = a.At(1);
-        if (count > side_file_limits::Bookmarks)
-            throw Refused{QStringLiteral("the file lists %1 bookmarks, more than the %2 a bookmark file can hold")
-                              .arg(count)
-                              .arg(side_file_limits::Bookmarks)};
+        refuseCount(count);
         // Each bookmark takes at least ten integers (two blocks of two and six values).
         if (u < 1 || count < 0 || count > (u - 1) / 10)
             throw LoadFailure{DoesNotFit};
@@ -403,10 +420,7 @@ BookmarkSet OpenSaveBookClass::LoadBookmarkData(const QString& path, QString* re
         int64_t pos = 1;
         for (int64_t i = 1; i <= count && a.InFile(pos + 1); ++i) {
             BookmarkRec b;
-            b.Name = a.Block(pos + 1, u, pos,
-                             [i](int64_t len) { return tooLong(i, "name", len, side_file_limits::NameBytes); });
-            b.Remark = a.Block(pos + 1, u, pos,
-                               [i](int64_t len) { return tooLong(i, "remark", len, side_file_limits::RemarkBytes); });
+            a.Texts(i, u, pos, b);
             if (pos + 6 > u)
                 throw LoadFailure{DoesNotFit};
             b.Color = a.At(pos + 1);
@@ -446,10 +460,7 @@ BookmarkSet OpenSaveBookClass::LoadOldBinaryBookmarks(const QString& path, QStri
         if (pos + 1 > u)
             throw LoadFailure{DoesNotFit};
         const int64_t count = a.At(++pos);
-        if (count > side_file_limits::Bookmarks)
-            throw Refused{QStringLiteral("the file lists %1 bookmarks, more than the %2 a bookmark file can hold")
-                              .arg(count)
-                              .arg(side_file_limits::Bookmarks)};
+        refuseCount(count);
         // Each bookmark takes at least eight integers (four values, two blocks of two).
         if (count < 0 || count > (u - pos) / 8)
             throw LoadFailure{DoesNotFit};
@@ -462,10 +473,7 @@ BookmarkSet OpenSaveBookClass::LoadOldBinaryBookmarks(const QString& path, QStri
             b.MarkTo = a.At(pos + 3);
             b.MarkType = a.At(pos + 4);
             pos += 4;
-            b.Name = a.Block(pos + 1, u, pos,
-                             [i](int64_t len) { return tooLong(i, "name", len, side_file_limits::NameBytes); });
-            b.Remark = a.Block(pos + 1, u, pos,
-                               [i](int64_t len) { return tooLong(i, "remark", len, side_file_limits::RemarkBytes); });
+            a.Texts(i, u, pos, b);
             b.Color = OldBookmarkColor(drawRandom());
             b.Height = OldBookmarkHeight(drawRandom());
             set.Append(b);

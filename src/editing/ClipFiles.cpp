@@ -72,31 +72,27 @@ ClipFile::ClipFile(const QString& path) : path_(path)
 {
     QString why;
     int64_t size = 0;
-    fd_ = sys::OpenOrdinaryFileForReading(path, O_NOFOLLOW, ClipFileMaxBytes, &why, &size);
-    if (fd_ < 0)
+    Fd fd(sys::OpenOrdinaryFileForReading(path, O_NOFOLLOW, ClipFileMaxBytes, &why, &size));
+    if (fd.get() < 0)
         Fail(QStringLiteral("The clip file %1 can not be read: %2").arg(path, why));
-    try {
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0)
-            Fail(QStringLiteral("The clip file %1 can not be read: %2").arg(path, SystemText(errno)));
-        if (st.st_uid != ::geteuid())
-            Fail(QStringLiteral("The clip file %1 belongs to another user").arg(path));
-        char word[4];
-        if (size < 4 || !ReadAt(fd_, word, 4, 0))
-            Fail(QStringLiteral("The clip file %1 is too short").arg(path));
-        const int64_t last = qFromLittleEndian<int32_t>(word);
-        if (last < 0)
-            Fail(QStringLiteral("The clip file %1 announces a negative number of words").arg(path));
-        if ((last + 1) * 4 > size)
-            Fail(QStringLiteral("The clip file %1 holds %2 bytes, too few for the %3 words it announces")
-                     .arg(path)
-                     .arg(size)
-                     .arg(last + 1));
-        words_ = last + 1;
-    } catch (...) {
-        ::close(fd_);
-        throw;
-    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        Fail(QStringLiteral("The clip file %1 can not be read: %2").arg(path, SystemText(errno)));
+    if (st.st_uid != ::geteuid())
+        Fail(QStringLiteral("The clip file %1 belongs to another user").arg(path));
+    char word[4];
+    if (size < 4 || !ReadAt(fd.get(), word, 4, 0))
+        Fail(QStringLiteral("The clip file %1 is too short").arg(path));
+    const int64_t last = qFromLittleEndian<int32_t>(word);
+    if (last < 0)
+        Fail(QStringLiteral("The clip file %1 announces a negative number of words").arg(path));
+    if ((last + 1) * 4 > size)
+        Fail(QStringLiteral("The clip file %1 holds %2 bytes, too few for the %3 words it announces")
+                 .arg(path)
+                 .arg(size)
+                 .arg(last + 1));
+    words_ = last + 1;
+    fd_ = fd.release();
 }
 
 ClipFile::~ClipFile() { ::close(fd_); }

@@ -162,7 +162,8 @@ public:
             std::fill_n(x_.Extend(size_t(w_)), w_, last);
         }
     }
-    void Feed(const int32_t* in, size_t count)
+    template <typename Sample>
+    void Feed(const Sample* in, size_t count)
     {
         std::copy(in, in + count, Room(count));
         Added(count);
@@ -236,9 +237,7 @@ struct Cascade {
     // Each stage's low parts go straight into the next; the lowest band's are dropped.
     void Feed(const int16_t* samples, size_t count)
     {
-        Stage& top = stages.front();
-        std::copy(samples, samples + count, top.Room(count));
-        top.Added(count);
+        stages.front().Feed(samples, count);
         for (size_t i = 0; i < stages.size(); ++i) {
             Stage* next = i + 1 < stages.size() ? &stages[i + 1] : nullptr;
             const size_t made = stages[i].Ready();

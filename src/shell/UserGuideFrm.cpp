@@ -148,8 +148,7 @@ void UserGuideFrm::ShowTip(const QString& text, const QString& key, bool known)
     ShortText1 = key;
     showFrame_->show();
     hideTimer_->start();
-    show();
-    raise();
+    SetShown(true);
 }
 
 void UserGuideFrm::SetShown(bool on)
@@ -182,7 +181,6 @@ void UserGuideFrm::Unload()
     unloaded_ = true;
     settings::SetGuideWindowPosition({TwipsX(*this, clientPos_.x()), TwipsY(*this, clientPos_.y())});
     UserGuideHide();
-    hide();
     deleteLater();
 }
 

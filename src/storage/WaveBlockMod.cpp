@@ -255,12 +255,8 @@ int16_t* WaveBlockMod::createMem(int32_t length, bool held, int32_t* block)
     const int32_t n = allocRecord();
     BlockRecord& r = blocks_[size_t(n)];
     r.Len = std::max(length, 0);
-    r.Type = BlkMem;
-    r.Samples = std::move(samples);
     r.LastUse = BlockUseStampNext();
-    memoryUsed_ += 2 * int64_t(r.Len);
-    notePeak();
-    setResident(n, true);
+    makeResident(n, std::move(samples), BlkMem);
     if (held)
         pins_[size_t(n)] = 1;
     *block = n;
@@ -678,6 +674,14 @@ void WaveBlockMod::loadOrgBlock(int32_t block)
     const int32_t entry = blocks_[size_t(block)].FileNo;
     const OrgFileRecord& o = orgFiles_[size_t(entry)];
     const bool wide = o.Bits != 8;
+    // A block given its samples reads the source no more.
+    const auto loaded = [&](int32_t b, SampleBuffer samples) {
+        orgUnref(entry);
+        BlockRecord& x = blocks_[size_t(b)];
+        x.FileNo = 0;
+        x.FilePos = 0;
+        makeResident(b, std::move(samples), BlkMem);
+    };
 
     if (o.Channels == 2) {
         auto pair = std::find_if(pairs_.begin(), pairs_.end(), [&](const BlockPairRecord& p) {
@@ -693,35 +697,18 @@ void WaveBlockMod::loadOrgBlock(int32_t block)
                 SampleBuffer samplesL(static_cast<size_t>(len)), samplesR(static_cast<size_t>(len));
                 readOrgPair(entry, lr.FilePos, len, wide, samplesL.data(), samplesR.data());
                 pairs_.erase(pair);
-                for (int32_t side = 0; side < 2; ++side) {
-                    const int32_t b = side == 0 ? left : right;
-                    BlockRecord& x = blocks_[size_t(b)];
-                    SampleBuffer& samples = side == 0 ? samplesL : samplesR;
-                    samples.Shrink(size_t(x.Len));
-                    x.Samples = std::move(samples);
-                    memoryUsed_ += 2 * int64_t(x.Len);
-                    notePeak();
-                    orgUnref(entry);
-                    x.FileNo = 0;
-                    x.FilePos = 0;
-                    x.Type = BlkMem;
-                    setResident(b, true);
-                }
+                samplesL.Shrink(size_t(lr.Len));
+                samplesR.Shrink(size_t(rr.Len));
+                loaded(left, std::move(samplesL));
+                loaded(right, std::move(samplesR));
                 return;
             }
         }
     }
-    BlockRecord& r = blocks_[size_t(block)];
+    const BlockRecord& r = blocks_[size_t(block)];
     SampleBuffer samples(size_t(r.Len));
     readOrg(entry, r.FilePos, r.Len, wide, samples.data(), o.Channels);
-    r.Samples = std::move(samples);
-    memoryUsed_ += 2 * int64_t(r.Len);
-    notePeak();
-    orgUnref(entry);
-    r.FileNo = 0;
-    r.FilePos = 0;
-    r.Type = BlkMem;
-    setResident(block, true);
+    loaded(block, std::move(samples));
 }
 
 void WaveBlockMod::BlockMoveToBuff(int32_t block)
@@ -742,25 +729,15 @@ void WaveBlockMod::BlockMoveToBuff(int32_t block)
         BlockRecord& r = blocks_[size_t(block)];
         SampleBuffer samples(size_t(r.Len));
         readTmp(r.FileNo, r.FilePos, samples.data(), r.Len);
-        r.Samples = std::move(samples);
-        memoryUsed_ += 2 * int64_t(r.Len);
-        notePeak();
-        r.Type = BlkMemFile;
-        setResident(block, true);
+        makeResident(block, std::move(samples), BlkMemFile);
         break;
     }
     case BlkOrg:
         loadOrgBlock(block);
         break;
-    case BlkSilence: {
-        BlockRecord& r = blocks_[size_t(block)];
-        r.Samples = SampleBuffer(size_t(r.Len));
-        memoryUsed_ += 2 * int64_t(r.Len);
-        notePeak();
-        r.Type = BlkMem;
-        setResident(block, true);
+    case BlkSilence:
+        makeResident(block, SampleBuffer(size_t(blocks_[size_t(block)].Len)), BlkMem);
         break;
-    }
     default:
         return;
     }
@@ -793,15 +770,19 @@ void WaveBlockMod::BlockWriteToFile(int32_t block)
     }
     if (type != BlkMem && type != BlkSilence)
         return;
-    if (type == BlkSilence) {
-        BlockRecord& r = blocks_[size_t(block)];
-        r.Samples = SampleBuffer(size_t(r.Len));
-        memoryUsed_ += 2 * int64_t(r.Len);
-        notePeak();
-        r.Type = BlkMem;
-        setResident(block, true);
-    }
+    if (type == BlkSilence)
+        makeResident(block, SampleBuffer(size_t(blocks_[size_t(block)].Len)), BlkMem);
     writeOutLocked(block, lk);
+}
+
+void WaveBlockMod::makeResident(int32_t block, SampleBuffer samples, int32_t type)
+{
+    BlockRecord& r = blocks_[size_t(block)];
+    r.Samples = std::move(samples);
+    r.Type = type;
+    memoryUsed_ += 2 * int64_t(r.Len);
+    notePeak();
+    setResident(block, true);
 }
 
 void WaveBlockMod::dropSamplesLocked(int32_t block, SampleBuffer& freed)

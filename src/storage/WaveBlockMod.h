@@ -338,6 +338,9 @@ private:
     int32_t evictableLocked() const;
     // BlkMem to BlkMemFile: its samples written to a new temporary file with the lock let go.
     void writeOutLocked(int32_t block, Lock& lk);
+    // The block's samples, its kind (BlkMem or BlkMemFile) and its place among the
+    // resident blocks, its bytes counted.
+    void makeResident(int32_t block, SampleBuffer samples, int32_t type);
     // BlkMemFile to BlkTmp; the samples go to freed, counted as on their way out
     // until freeOutgoing frees them outside the lock.
     void dropSamplesLocked(int32_t block, SampleBuffer& freed);
