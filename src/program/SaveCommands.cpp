@@ -70,10 +70,10 @@ bool InGroup(gid_t gid)
 {
     if (gid == ::getegid())
         return true;
-    const int n = ::getgroups(0, nullptr);
-    std::vector<gid_t> groups(size_t(std::max(n, 0)));
-    const int got = n > 0 ? ::getgroups(n, groups.data()) : 0;
-    return std::find(groups.begin(), groups.begin() + std::max(got, 0), gid) != groups.begin() + std::max(got, 0);
+    std::vector<gid_t> groups(size_t(std::max(::getgroups(0, nullptr), 0)));
+    if (!groups.empty())
+        groups.resize(size_t(std::max(::getgroups(int(groups.size()), groups.data()), 0)));
+    return std::find(groups.begin(), groups.end(), gid) != groups.end();
 }
 
 // The write bit of the file's mode that applies to this user is off. The mode, not
