@@ -11,6 +11,7 @@
 // status is ffmpeg's (2 for a bad command line, 127 when ffmpeg cannot be run).
 
 #include "platform/Process.h"
+#include "platform/ReplaceNotes.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -119,8 +120,7 @@ int main(int argc, char** argv)
     const bool inPlace = ::lstat(targetName.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
     QByteArray tmp = targetName;
     if (!inPlace) {
-        tmp = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName().left(100)
-                                + QStringLiteral(".XXXXXX"));
+        tmp = sys::ReplaceTempPrefix(target.absoluteFilePath()) + "XXXXXX";
         const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
         if (fd < 0) {
             std::fprintf(stderr, "wmaenc: cannot write beside %s: %s\n", QFile::encodeName(output).constData(),

@@ -51,4 +51,8 @@ struct MonkRecord : DocumentMarks {
     // A new document never written to its file: its first Save always asks for a name,
     // even when a file of its default name exists.
     bool NeverWritten = false;
+    // Opened through a decoder (a WAV layout read other than in place): its file holds
+    // more than a save writes back, so a save asks for a name and asks before writing
+    // over that file.
+    bool SourceDecoded = false;
 };

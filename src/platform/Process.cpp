@@ -6,8 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
+#include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -97,6 +98,62 @@ ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const
     return out;
 }
 
+QStringList ProcessLogLines(const QString& log)
+{
+    QStringList lines;
+    QString piece;
+    bool moved = false; // a carriage return or cursor move came before piece on its line
+    // A piece a progress display rewrites (one it ended by a carriage return, a cursor
+    // move or an erase, or one written after a move) is not a message.
+    const auto end = [&](bool rewritten) {
+        const QString line = piece.trimmed();
+        piece.clear();
+        bool word = false;
+        for (qsizetype i = 1; i < line.size() && !word; ++i)
+            word = line[i - 1].isLetter() && line[i].isLetter();
+        if (!rewritten && !moved && word)
+            lines << line;
+    };
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        const QChar c = log[i];
+        if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && i + 1 < log.size() && log[i + 1] == QLatin1Char('\n'))) {
+            if (c == QLatin1Char('\r'))
+                ++i;
+            end(false);
+            moved = false;
+        } else if (c == QLatin1Char('\r')) {
+            end(true);
+            moved = true;
+        } else if (c == QChar(0x1B) && i + 1 < log.size() && log[i + 1] == QLatin1Char('[')) {
+            // CSI: parameters and intermediates, then one final byte.
+            qsizetype j = i + 2;
+            while (j < log.size() && log[j].unicode() >= 0x20 && log[j].unicode() <= 0x3F)
+                ++j;
+            const char16_t final = j < log.size() ? log[j].unicode() : u'm';
+            i = j;
+            if (final == u'm')
+                continue; // colours only
+            end(true);
+            if (final != u'K' && final != u'J')
+                moved = true;
+        } else if (c == QChar(0x1B) && i + 1 < log.size() && log[i + 1] == QLatin1Char(']')) {
+            // OSC, up to BEL or ESC backslash.
+            qsizetype j = i + 2;
+            while (j < log.size() && log[j] != QChar(0x07) && log[j] != QChar(0x1B))
+                ++j;
+            i = j < log.size() && log[j] == QChar(0x1B) ? j + 1 : j;
+        } else if (c == QChar(0x1B)) {
+            ++i;
+        } else if (c == QLatin1Char('\t')) {
+            piece += QLatin1Char(' ');
+        } else if (c.unicode() >= 0x20 && c.unicode() != 0x7F && c.category() != QChar::Other_Control) {
+            piece += c;
+        }
+    }
+    end(false);
+    return lines;
+}
+
 QString ProcessLogTail(const QString& logPath, int maxLines)
 {
     QFile f(logPath);
@@ -105,16 +162,13 @@ QString ProcessLogTail(const QString& logPath, int maxLines)
     constexpr qint64 window = 16384;
     if (f.size() > window)
         f.seek(f.size() - window);
-    // Progress counters rewrite their line with a carriage return: each rewrite is a line.
-    const QStringList all = QString::fromLocal8Bit(f.readAll())
-                                .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    const QStringList all = ProcessLogLines(QString::fromLocal8Bit(f.readAll()));
     QStringList lines;
     for (qsizetype i = std::max<qsizetype>(0, all.size() - maxLines); i < all.size(); ++i) {
-        QString line = all[i].trimmed();
+        QString line = all[i];
         if (line.size() > 200)
             line = line.left(200) + QStringLiteral("...");
-        if (!line.isEmpty())
-            lines << line;
+        lines << line;
     }
     return lines.join(QLatin1Char('\n'));
 }

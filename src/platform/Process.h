@@ -35,7 +35,13 @@ struct ProcessOutcome {
 // ends with this process (EndsWithThisProcess).
 ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const QString& logDir);
 
-// The last lines of a log (at most maxLines, each cut to 200 characters), for messages.
+// A program's output as the lines of text a message may show: terminal escape
+// sequences taken out, the lines of a progress display (those it rewrites through
+// carriage returns, cursor moves and erases) and lines without a word left out.
+QStringList ProcessLogLines(const QString& log);
+
+// The last lines of a log by ProcessLogLines (at most maxLines, each cut to 200
+// characters), for messages.
 QString ProcessLogTail(const QString& logPath, int maxLines = 8);
 
 } // namespace sys

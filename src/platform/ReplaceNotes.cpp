@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -35,6 +36,7 @@ constexpr char NoteSuffix[] = ".note";
 constexpr size_t NoteNameBytes = sizeof NotePrefix - 1 + 6 + sizeof NoteSuffix - 1;
 
 constexpr int RandomLetters = 6; // mkostemp's XXXXXX
+constexpr qsizetype TempNameKeepBytes = 100;
 
 bool IsNoteName(const std::string& name)
 {
@@ -151,8 +153,12 @@ void LeftoverRemove(const Note& note)
 QByteArray ReplaceTempPrefix(const QString& absoluteTarget)
 {
     const QFileInfo info(absoluteTarget);
-    return QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName().left(100)
-                             + QLatin1Char('.'));
+    const QByteArray name = QFile::encodeName(info.fileName());
+    // Cut between letters: the new name is still text an outside program is given whole.
+    qsizetype keep = std::min<qsizetype>(name.size(), TempNameKeepBytes);
+    while (keep > 0 && keep < name.size() && (uchar(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return QFile::encodeName(info.absolutePath() + QStringLiteral("/.")) + name.left(keep) + '.';
 }
 
 QByteArray ReplaceNoteWrite(const QByteArray& folder, const QByteArray& target, const QByteArray& tmp,

@@ -14,8 +14,8 @@
 namespace sys {
 
 // "/folder/.name." for the absolute path of a target: a new file's name is this and
-// six letters or digits. The target's name is cut to 100 characters to keep the new
-// name well under NAME_MAX.
+// six letters or digits. The target's name is cut to its first 100 bytes, between
+// letters, so the new name stays well under the 255 bytes a name holds.
 QByteArray ReplaceTempPrefix(const QString& absoluteTarget);
 
 // Notes that tmp, whose identity is id, is being written to replace target; a new

@@ -184,6 +184,7 @@ int32_t WindowNewFile(int32_t MnkNo, int32_t Rate, int32_t Bits, int32_t Channel
     r.FileName = QLatin1String(NewFileName);
     r.FilePath = LastWaveDir + QLatin1Char('/') + r.FileName;
     r.NeverWritten = true;
+    r.SourceDecoded = false;
     memo.DataChanged = false;
     r.Bookmarks.Changed = false;
     WindowShowDocument(slot);
@@ -205,6 +206,7 @@ bool WindowOpenFile(const QString& folder, const QString& fileName, int32_t MnkN
     const QString full = folder + QLatin1Char('/') + fileName;
     MonkRecord& r = Monks[size_t(MnkNo)];
     bool loaded = false;
+    bool decoded = false;
     {
         WaitCursor wait;
         FileMemoClass& memo = *r.FileMemo;
@@ -212,6 +214,8 @@ bool WindowOpenFile(const QString& folder, const QString& fileName, int32_t MnkN
         const QString last3 = full.right(3).toLower();
         if (last3 == QLatin1String("wav")) {
             loaded = reader.FileLoadWave(memo, full);
+            // The store reads a decoded file from the one the program wrote for it.
+            decoded = loaded && memo.OrgRoFileInUse > 0 && memo.Store().OrgFile(memo.OrgRoFileInUse).Owned;
         } else if (last3 == QLatin1String("mp3")) {
             loaded = reader.FileLoadMp3(memo, full);
         } else if (last3 == QLatin1String(".au")) {
@@ -228,6 +232,7 @@ bool WindowOpenFile(const QString& folder, const QString& fileName, int32_t MnkN
     r.FileName = fileName;
     r.FilePath = full;
     r.NeverWritten = false;
+    r.SourceDecoded = decoded;
     RecordReset(r, 0, 0);
     r.Bookmarks.Clear();
     r.FileMemo->DataChanged = false;

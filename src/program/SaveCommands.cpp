@@ -24,12 +24,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +64,52 @@ int AskReplace(const QString& path)
     return MsgBox(path + QStringLiteral(" already exists.") + QLatin1String(CRLF)
                       + QStringLiteral("Do you want to replace it?"),
                   vbYesNoCancel);
+}
+
+bool InGroup(gid_t gid)
+{
+    if (gid == ::getegid())
+        return true;
+    std::vector<gid_t> groups(size_t(std::max(::getgroups(0, nullptr), 0)));
+    if (!groups.empty())
+        groups.resize(size_t(std::max(::getgroups(int(groups.size()), groups.data()), 0)));
+    return std::find(groups.begin(), groups.end(), gid) != groups.end();
+}
+
+// The write bit of the file's mode that applies to this user is off. The mode, not
+// what the process may do: root may write any file, and a save would replace it.
+bool ModeDeniesWriting(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const mode_t bit = st.st_uid == ::geteuid() ? S_IWUSR : InGroup(st.st_gid) ? S_IWGRP : S_IWOTH;
+    return (st.st_mode & bit) == 0;
+}
+
+// The lines a question before writing over path begins with, "" when none is
+// needed: path is the document's own file (own), or another that exists.
+QString ReplaceWarning(const QString& path, bool own, bool decodedOwn, int32_t bits)
+{
+    QStringList lines;
+    if (ModeDeniesWriting(path))
+        lines << path + QStringLiteral(" is read-only.");
+    else if (!own)
+        lines << path + QStringLiteral(" already exists.");
+    if (decodedOwn) {
+        const QString format = QStringLiteral("%1-bit PCM").arg(bits);
+        if (lines.isEmpty())
+            lines << path + QStringLiteral(" was decoded when it was opened.");
+        else
+            lines << QStringLiteral("It was decoded when it was opened.");
+        lines << QStringLiteral("It will be written as ") + format + QStringLiteral(", and its original format will be lost.");
+    }
+    return lines.join(QLatin1String(CRLF));
+}
+
+int AskReplaceWith(const QString& warning, int buttons)
+{
+    return MsgBox(warning + QLatin1String(CRLF) + QStringLiteral("Do you want to replace it?"), buttons);
 }
 
 void ReleasePlayingFiles()
@@ -153,14 +204,16 @@ bool SaveLocal(int32_t& SavInd, int32_t MnkNo)
     MonkRecord& rec = cmd.Rec();
     FileMemoClass& memo = cmd.Memo();
     // An untitled document's default path may name a file it never wrote: that file
-    // is never replaced without the user choosing it.
+    // is never replaced without the user choosing it. A decoded one's file holds more
+    // than the save writes: the user chooses where it goes, as for a new document.
     const bool untitled = rec.NeverWritten;
+    const bool decoded = rec.SourceDecoded;
 
     const bool saved = cmd.Run([&] {
         QString path = rec.FilePath;
         QString title = rec.FileName;
         bool reusePrevious = true;
-        if (SavInd == 1 || untitled || rec.FilePath.trimmed().isEmpty() || !FileExists(rec.FilePath)) {
+        if (SavInd == 1 || untitled || decoded || rec.FilePath.trimmed().isEmpty() || !FileExists(rec.FilePath)) {
             reusePrevious = false;
             CommonDialog& d = CommonDialog1();
             d.InitDir = LastWaveDir;
@@ -174,14 +227,21 @@ bool SaveLocal(int32_t& SavInd, int32_t MnkNo)
                     return false;
                 path = SaveAsNameByFilter(d.FileName, d.FilterIndex);
                 title = QFileInfo(path).fileName();
-                if ((!untitled && SameFilePath(path, rec.FilePath)) || !PathTaken(path))
+                if (!PathTaken(path))
                     break;
-                const int answer = AskReplace(path);
+                const bool own = !untitled && SameFilePath(path, rec.FilePath);
+                const QString warning = ReplaceWarning(path, own, own && decoded, memo.WavFmtBits);
+                if (warning.isEmpty())
+                    break;
+                const int answer = AskReplaceWith(warning, vbYesNoCancel);
                 if (answer == vbYes)
                     break;
                 if (answer != vbNo)
                     return false;
             }
+        } else if (ModeDeniesWriting(path)) {
+            if (AskReplaceWith(ReplaceWarning(path, true, false, memo.WavFmtBits), vbYesNo) != vbYes)
+                return false;
         }
         LastWaveDir = QFileInfo(path).path();
 
@@ -207,6 +267,7 @@ bool SaveLocal(int32_t& SavInd, int32_t MnkNo)
         rec.FileName = title;
         rec.FilePath = path;
         rec.NeverWritten = false;
+        rec.SourceDecoded = false;
         DocumentCaptionSet(MnkNo);
         bool sideFileDone = true;
         if (const auto& saveTimeLine = program::Services().saveTimeLine) {

@@ -13,8 +13,10 @@ class MotherFrm;
 class QWidget;
 
 // Writes slot MnkNo whole in the format its path's extension names. SavInd: 0 Save,
-// 1 Save As. A document that was never written, or whose file is gone, is asked a
-// name as Save As is. Returns true when the file was written; otherwise SavInd
+// 1 Save As. A document that was never written, whose file is gone, or that was
+// decoded on open, is asked a name as Save As is. Writing over a file whose mode
+// denies this user writing, or over the file a decoded document came from, is
+// asked first. Returns true when the file was written; otherwise SavInd
 // becomes -1 (the user cancelled, or the write failed and the user was told) and
 // the document keeps its changed mark, name and path.
 bool SaveLocal(int32_t& SavInd, int32_t MnkNo);

@@ -576,6 +576,37 @@ TEST_F(Encoders, FailingOrMissingEncoderLeavesNoFileAndSaysSo)
     }
 }
 
+// lame writing to a full disk: its progress display (carriage returns, cursor moves,
+// erases) and its banner end in its error; the box shows the lines as plain text.
+TEST_F(Encoders, FailedEncodeShowsTheEncodersLastLinesAsPlainText)
+{
+    LoadSine(44100, 2, 20 * 44100);
+    const QString full = userPath(q("lame-to-full-disk"));
+    ASSERT_TRUE(WriteAllBytes(full, "#!/bin/bash\nexec /usr/bin/lame \"${@:1:$#-1}\" /dev/full\n"));
+    ASSERT_TRUE(QFile::setPermissions(full, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    SettingWrite(q("Mp3"), q("ExeName"), full);
+    const QString target = userPath(q("full.mp3"));
+    ScriptedResponder boxes;
+    boxes.answer(vbOK);
+    EXPECT_FALSE(OpenSaveClass(ts.store).FileWriteMp3(doc, target, false));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const QString text = boxes.shown()[0].text;
+    const QStringList lines = text.split(q("\n"));
+    ASSERT_GE(lines.size(), 3) << text.toStdString();
+    EXPECT_EQ(lines[0], q("Failed in encoding to ") + target);
+    EXPECT_EQ(lines[1], q("The program ") + full + q(" ended with exit status 1"));
+    EXPECT_EQ(lines.last(), q("Error writing mp3 output"));
+    EXPECT_TRUE(text.contains(q("\nEncoding as 44.1 kHz "))) << text.toStdString();
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.trimmed().isEmpty());
+        for (const QChar c : line)
+            EXPECT_GE(c.unicode(), 0x20) << line.toStdString();
+        for (const char* progress : {"%)|", "kbps      %", "----", "CPU time"})
+            EXPECT_FALSE(line.contains(q(progress))) << line.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
 TEST_F(Encoders, FailingWrapperEncodeLeavesNoFile)
 {
     // ffmpeg's WMA encoder takes no rate above 48 kHz.
@@ -743,6 +774,34 @@ TEST_F(ProcessRunner, ExitStatusAndBothStreamsAreKept)
     EXPECT_TRUE(log.contains(dir.path() + q("\n"))) << log.toStdString();
     EXPECT_TRUE(log.contains(q("missing"))) << log.toStdString();
     EXPECT_EQ(sys::ProcessLogTail(r.logPath, 1), log.trimmed().split(q("\n")).last().trimmed());
+}
+
+// What a message shows of a program's output: the lines it meant as messages,
+// without terminal codes, and none of those a progress display rewrites in place.
+TEST(ProcessLogLines, KeepMessagesAndDropProgressAndTerminalCodes)
+{
+    const struct {
+        const char* what;
+        const char* log;
+        QStringList lines;
+    } cases[] = {
+        {"plain lines, blank and wordless ones left out", "first line\n\n  42  \nsecond line\n",
+         {q("first line"), q("second line")}},
+        {"CRLF line ends", "one\r\ntwo\r\n", {q("one"), q("two")}},
+        {"a counter rewritten by carriage returns", "start\n 10%\r 50%\r100% done\rfinished\n",
+         {q("start")}},
+        {"coloured text keeps its words", "\x1b[1;31mError:\x1b[0m no such file\n", {q("Error: no such file")}},
+        {"text after an erase stays, text before it goes", "  0.0  \x1b[KError writing output\n",
+         {q("Error writing output")}},
+        {"rows redrawn after cursor moves", "head\nrow one\x1b[K\n\x1b[A\rrow two again\nlast words\n",
+         {q("head"), q("last words")}},
+        {"a title sequence and a tab", "\x1b]0;title\x07tab\there\n", {q("tab here")}},
+        {"a cut-off sequence at the end", "message\n\x1b[", {q("message")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sys::ProcessLogLines(QString::fromUtf8(c.log)), c.lines);
+    }
 }
 
 TEST_F(ProcessRunner, StandardInputIsEmpty)

@@ -1,8 +1,11 @@
 #include "platform/ReplaceFile.h"
 
+#include "../support/LongNames.h"
 #include "../support/RawFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,6 +47,31 @@ TEST(ReplaceFile, CopiesFromAnotherFileContinueBetweenWrites)
     EXPECT_EQ(ReadAllBytes(target),
               QByteArray("head") + source.mid(45, 200001) + "mid" + source.mid(299990) + QByteArray("tail"));
     EXPECT_EQ(ReadAllBytes(src), source);
+}
+
+// Every name the file system takes can be replaced; the new file beside it has a
+// name that fits too and is still text an outside program is given whole.
+TEST(ReplaceFile, NamesAtTheLengthLimitAreReplaced)
+{
+    for (const LongName& c : LongWavNames()) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(c.name);
+        ASSERT_LE(NameBytes(c.name), 255);
+        ASSERT_TRUE(WriteAllBytes(target, "old"));
+        ReplaceFile f;
+        ASSERT_EQ(f.Create(target), QString());
+        const QString tmp = f.PathForOthers();
+        EXPECT_EQ(QFileInfo(tmp).path(), dir.path());
+        EXPECT_LE(NameBytes(QFileInfo(tmp).fileName()), 255);
+        EXPECT_TRUE(QFileInfo::exists(tmp)) << "the text names the file made";
+        ASSERT_TRUE(WriteAllBytes(tmp, "new"));
+        f.OthersDone();
+        ASSERT_EQ(f.Finish(), QString());
+        ASSERT_EQ(f.Replace(), 0);
+        EXPECT_EQ(ReadAllBytes(target), QByteArray("new"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{c.name});
+    }
 }
 
 } // namespace

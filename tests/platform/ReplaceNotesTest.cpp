@@ -8,6 +8,7 @@
 #include "platform/System.h"
 
 #include "../support/ChildProcess.h"
+#include "../support/LongNames.h"
 #include "../support/RawFiles.h"
 
 #include <QDir>
@@ -232,6 +233,46 @@ TEST_F(KilledSaves, NextStartDeletesOnlyTheNewFileLeft)
         EXPECT_TRUE(removed.contains(made[i].work));
         EXPECT_EQ(Snapshot(QFileInfo(made[i].target).path()), made[i].before);
         EXPECT_EQ(ReadAllBytes(made[i].target), made[i].original);
+    }
+}
+
+// A target whose name fills most of the 255 bytes a name holds: the new file's name
+// is cut to fit, and the next start still finds and deletes it, and nothing else.
+TEST_F(KilledSaves, NewFilesOfLongNamedTargetsAreDeletedToo)
+{
+    const QByteArray fresh = NewBytes();
+    for (const LongName& c : LongWavNames()) {
+        SCOPED_TRACE(c.what);
+        const QString dir = audio.filePath(QString::number(++next));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QString target = dir + QLatin1Char('/') + c.name;
+        ASSERT_TRUE(WriteAllBytes(target, "the old file"));
+        killAt = Step::Flush;
+        ASSERT_EQ(SaveInInstance(Work(), [&](ReplaceFile& f) {
+                      if (!f.Create(target).isEmpty())
+                          ::_exit(4);
+                      const QString tmp = f.PathForOthers();
+                      // A look-alike no note names: the new file's name with other letters.
+                      if (!WriteAllBytes(tmp.chopped(6) + q("Ab12Cd"), "not ours") || !WriteAllBytes(tmp, fresh))
+                          ::_exit(5);
+                      f.OthersDone();
+                      static_cast<void>(f.Finish());
+                  }),
+                  Killed);
+        const std::map<std::string, std::string> before = Snapshot(dir);
+        ASSERT_EQ(before.size(), 3u) << "the target, the look-alike and the new file";
+        const QString work = Work();
+        ASSERT_EQ(Notes(work).size(), 1);
+
+        const QStringList removed = sys::StaleWorkFoldersRemove(root.path());
+        EXPECT_TRUE(removed.contains(work));
+        const std::map<std::string, std::string> after = Snapshot(dir);
+        ASSERT_EQ(after.size(), 2u);
+        for (const auto& [name, what] : after) {
+            EXPECT_EQ(before.at(name), what);
+            EXPECT_LE(name.size(), 255u);
+        }
+        EXPECT_EQ(ReadAllBytes(target), QByteArray("the old file"));
     }
 }
 
