@@ -60,8 +60,9 @@ bool IsUserInput(QEvent::Type t)
 }
 } // namespace
 
-// Drops user input for every window but the progress window, and the window
-// system's requests to close them, while the work lets events through.
+// Drops user input for every window but the progress window and a modal dialog
+// opened meanwhile, and the window system's requests to close them, while the work
+// lets events through.
 class ProgressFrm::InputShield : public QObject {
 public:
     explicit InputShield(ProgressFrm* own) : own_(own) { QCoreApplication::instance()->installEventFilter(this); }
@@ -77,10 +78,13 @@ protected:
 private:
     bool Own(QObject* o) const
     {
-        if (o->isWidgetType())
-            return static_cast<QWidget*>(o)->window() == own_;
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (o->isWidgetType()) {
+            const QWidget* w = static_cast<QWidget*>(o)->window();
+            return w == own_ || (modal && w == modal);
+        }
         if (o->isWindowType())
-            return o == own_->windowHandle();
+            return o == own_->windowHandle() || (modal && o == modal->windowHandle());
         return false;
     }
     ProgressFrm* own_;

@@ -13,6 +13,7 @@
 #include "../support/RawFiles.h"
 #include "../support/TempStore.h"
 
+#include <QDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -94,38 +95,60 @@ TEST_F(CompressedWavWindow, CancelStopsTheDecodingWhileTheOtherWindowsTakeNoInpu
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     frm->SetMainWindow(&main);
 
-    // Once the bar moves: a click on the main window, then on the progress window's Cancel.
-    bool loading = true;
-    QSize shownSize;
-    bool clicked = false;
-    std::function<void()> watch = [&] {
-        auto* cancel = frm->findChild<QPushButton*>(QStringLiteral("CancelBtn"));
-        if (!clicked && frm->isVisible() && cancel && cancel->isVisible() && frm->CurrentProgress() > 0) {
-            shownSize = frm->size();
-            QTest::mouseClick(other, Qt::LeftButton);
-            QTest::mouseClick(cancel, Qt::LeftButton);
-            clicked = true;
-        }
-        if (loading && !clicked)
-            QTimer::singleShot(5, watch);
+    struct Case {
+        const char* name;
+        std::function<void(QPushButton* cancel)> press;
     };
-    QTimer::singleShot(0, watch);
-    OpenSaveClass reader(t.store);
-    EXPECT_FALSE(WithBoxes({}, [&] { return reader.FileLoadWave(doc, p); }));
-    loading = false;
+    const Case cases[] = {
+        {"the Cancel button", [](QPushButton* cancel) { QTest::mouseClick(cancel, Qt::LeftButton); }},
+        {"Escape", [this](QPushButton*) { QTest::keyClick(frm, Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        otherClicks = 0;
+        // Once the bar moves: a click on the main window, a dialog that opens and is
+        // answered, then the Cancel.
+        bool loading = true;
+        QSize shownSize;
+        bool pressed = false;
+        bool dialogAnswered = false;
+        std::function<void()> watch = [&] {
+            auto* cancel = frm->findChild<QPushButton*>(QStringLiteral("CancelBtn"));
+            if (!pressed && frm->isVisible() && cancel && cancel->isVisible() && frm->CurrentProgress() > 0) {
+                pressed = true;
+                shownSize = frm->size();
+                QTest::mouseClick(other, Qt::LeftButton);
+                QDialog box(&main);
+                auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+                QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+                QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+                // Should the click be lost, the test goes on, and fails below.
+                QTimer::singleShot(3000, &box, &QDialog::reject);
+                dialogAnswered = box.exec() == QDialog::Accepted;
+                c.press(cancel);
+            }
+            if (loading && !pressed)
+                QTimer::singleShot(5, watch);
+        };
+        QTimer::singleShot(0, watch);
+        OpenSaveClass reader(t.store);
+        EXPECT_FALSE(WithBoxes({}, [&] { return reader.FileLoadWave(doc, p); }));
+        loading = false;
 
-    EXPECT_TRUE(clicked) << "the Cancel was never there to press while decoding";
-    EXPECT_EQ(shownSize.width(), 322);
-    EXPECT_GT(shownSize.height(), 37) << "the window grows to hold its Cancel";
-    EXPECT_EQ(otherClicks, 0) << "the main window took a click in the middle of the load";
-    EXPECT_EQ(t.files(), QStringList());
-    EXPECT_EQ(doc.LenL(), 0);
-    EXPECT_FALSE(frm->isVisible());
-    EXPECT_EQ(frm->size(), QSize(322, 37)) << "without a Cancel offered the window is as before";
+        EXPECT_TRUE(pressed) << "the Cancel was never there to press while decoding";
+        EXPECT_EQ(shownSize.width(), 322);
+        EXPECT_GT(shownSize.height(), 37) << "the window grows to hold its Cancel";
+        EXPECT_EQ(otherClicks, 0) << "the main window took a click in the middle of the load";
+        EXPECT_TRUE(dialogAnswered) << "a dialog opened during the decoding took no click";
+        EXPECT_EQ(t.files(), QStringList());
+        EXPECT_EQ(doc.LenL(), 0);
+        EXPECT_FALSE(frm->isVisible());
+        EXPECT_EQ(frm->size(), QSize(322, 37)) << "without a Cancel offered the window is as before";
 
-    // Afterwards the main window takes clicks again.
-    QTest::mouseClick(other, Qt::LeftButton);
-    EXPECT_EQ(otherClicks, 1);
+        // Afterwards the main window takes clicks again.
+        QTest::mouseClick(other, Qt::LeftButton);
+        EXPECT_EQ(otherClicks, 1);
+    }
 }
 
 } // namespace
