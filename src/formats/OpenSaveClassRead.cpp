@@ -421,10 +421,17 @@ Decoded WaveCompressedToPcm(WaveBlockMod& store, const QString& path, int32_t fo
     Decoded out;
     store.OrgFileReleaseByName(path);
     const int64_t limit = WaveLengthLimit();
-    if (!DiskSpaceCheck(DecodedLengthEstimate(src, layout, limit), store)) {
+    const int64_t estimate = DecodedLengthEstimate(src, layout, limit);
+    // The dialog asks with no progress window over it.
+    const bool asks = DiskFreeSpaceNow() <= DiskSpaceToMoveAll(store) + estimate;
+    if (asks)
+        progress::Hide();
+    if (!DiskSpaceCheck(estimate, store)) {
         progress::Hide();
         return out;
     }
+    if (asks)
+        progress::Show(ProgressColorRead);
     const QString tmp = TempFileNameNew();
     QString error;
     {

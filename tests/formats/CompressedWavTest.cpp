@@ -696,9 +696,11 @@ public:
     bool AskToContinue(int64_t, int64_t operation, int64_t, int64_t) override
     {
         asked.push_back(operation);
+        barShown = barShown || progress::Visible();
         return goOn_;
     }
     std::vector<int64_t> asked;
+    bool barShown = false; // the progress window was up while asking
 
 private:
     bool goOn_;
@@ -780,6 +782,7 @@ TEST_F(CompressedWav, TheRoomForTheDecodedFileIsCheckedFirst)
         ASSERT_EQ(refuse.asked.size(), 1u);
         EXPECT_GE(refuse.asked[0], c.low);
         EXPECT_LE(refuse.asked[0], c.high);
+        EXPECT_FALSE(refuse.barShown);
         EXPECT_EQ(t.files(), QStringList()) << "nothing is decoded";
         EXPECT_EQ(DocChannel(doc, 1), before);
         EXPECT_FALSE(progress::Visible());
@@ -792,6 +795,7 @@ TEST_F(CompressedWav, TheRoomForTheDecodedFileIsCheckedFirst)
     ASSERT_TRUE(WithBoxes({{Program, QStringLiteral("Free disk space for this is low.")}},
                           [&] { return LoadWave(once); }));
     EXPECT_EQ(goOn.asked.size(), 1u);
+    EXPECT_FALSE(goOn.barShown);
     EXPECT_EQ(doc.LenL(), fact);
 }
 
