@@ -4,6 +4,7 @@
 
 #include "formats/OpenSaveClass.h"
 
+#include <cstdint>
 #include <functional>
 
 struct FormatsServices {
@@ -15,6 +16,9 @@ struct FormatsServices {
     ClipboardTextTarget* clipboardText = nullptr;
     // The encoder-program dialog's Help button; empty does nothing.
     std::function<void()> encoderHelp;
+    // Bytes of a WAV file that are read, and that a compressed one is decoded to;
+    // 0 is 2047 MB. Tests lower it.
+    int64_t waveLengthLimit = 0;
 };
 
 namespace formats {

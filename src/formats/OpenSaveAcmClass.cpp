@@ -5,12 +5,10 @@
 #include "storage/Progress.h"
 #include "storage/STD1.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include <algorithm>
 
 #include <exception>
+#include <utility>
 
 namespace {
 const QString CreateFailed = QStringLiteral("Failed to create decoding object.");
@@ -40,10 +38,13 @@ OpenSaveAcmClass::~OpenSaveAcmClass()
 
 bool OpenSaveAcmClass::AcmDecodeFile(const QString& CompWavFileNm, const QString& DestWavFileNm, float PrgShr)
 {
+    OutputCut = false;
+    Cancelled = false;
     if (handle_ == 0)
         return false;
     bool shownHere = false;
     try {
+        xAcm_SetOutputLimit(handle_, OutputBytesLimit, OutputFramesLimit);
         if (xAcm_DecodeFile(handle_, CompWavFileNm, DestWavFileNm) == 0)
             return false;
         // A hidden bar starts again from 0, not from where its last job left it.
@@ -52,20 +53,33 @@ bool OpenSaveAcmClass::AcmDecodeFile(const QString& CompWavFileNm, const QString
             shownHere = true;
         }
         const float start = progress::Get();
-        QCoreApplication::processEvents();
-        QThread::msleep(100);
-        // No time limit: the library always ends a decoding with 100 or a negative value.
         int32_t percent;
-        do {
-            percent = xAcm_GetDecodingPercent(handle_);
-            if (percent < 0)
-                break;
-            percent = std::min(percent, 100);
-            progress::Set(start + PrgShr * float(percent) / 100.0f);
-            QThread::msleep(250);
-        } while (percent != 100);
+        {
+            progress::CancelOffer offer;
+            progress::Wait(100);
+            // No time limit: the library always ends a decoding with 100 or a negative value.
+            for (;;) {
+                if (progress::CancelAsked()) {
+                    xAcm_StopDecoding(handle_);
+                    // Stopped and joined: the caller may remove what it wrote.
+                    xAcm_DestroyObject(std::exchange(handle_, 0));
+                    Cancelled = true;
+                    percent = -1;
+                    break;
+                }
+                percent = xAcm_GetDecodingPercent(handle_);
+                if (percent < 0)
+                    break;
+                percent = std::min(percent, 100);
+                progress::Set(start + PrgShr * float(percent) / 100.0f);
+                if (percent == 100)
+                    break;
+                progress::Wait(250);
+            }
+        }
         if (shownHere)
             progress::Hide();
+        OutputCut = percent == 100 && xAcm_OutputWasCut(handle_);
         return percent == 100;
     } catch (const std::exception& e) {
         if (shownHere)

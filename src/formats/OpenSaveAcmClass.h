@@ -17,9 +17,20 @@ public:
     // The decoder object was created.
     bool HandleReady = false;
 
+    // Bounds of the decoded file, set before decoding: bytes with the header, and
+    // frames; 0 is none.
+    int64_t OutputBytesLimit = 0;
+    int64_t OutputFramesLimit = 0;
+    // Set by AcmDecodeFile: the decoding stopped at a bound with audio left over.
+    bool OutputCut = false;
+    // Set by AcmDecodeFile: the user stopped the decoding with the progress window's
+    // Cancel (the result is then false, and nothing was shown).
+    bool Cancelled = false;
+
     // Decodes CompWavFileNm into DestWavFileNm while moving the progress bar forward by
-    // at most PrgShr. True when the library reported completion; a failure of the
-    // calls themselves has been shown to the user.
+    // at most PrgShr, with a Cancel on the progress window and events handled while it
+    // waits. True when the library reported completion; a failure of the calls
+    // themselves has been shown to the user. The decoding has ended when it returns.
     bool AcmDecodeFile(const QString& CompWavFileNm, const QString& DestWavFileNm, float PrgShr);
 
     // Why the library's last decoding failed ("" when it did not).

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <stdexcept>
@@ -32,8 +33,12 @@
 
 namespace {
 
-// A WAV longer than this is read only this far.
-constexpr int64_t WaveLengthLimit = int64_t(2047) * 1048576;
+// A WAV longer than this is read only this far (and decoded only this far).
+int64_t WaveLengthLimit()
+{
+    const int64_t set = formats::Services().waveLengthLimit;
+    return set > 0 ? set : int64_t(2047) * 1048576;
+}
 // The most samples per channel a document is given from one file.
 constexpr int64_t SampleCountLimit = int64_t(2044) * 1048576;
 // A RIFF file with more chunks than this before its samples is not walked further.
@@ -375,13 +380,58 @@ int64_t WaveTagSearch(const SourceFile& f, int64_t length)
     return -1;
 }
 
-// A WAV whose format tag is not PCM, decoded into a PCM WAV file in the work folder.
-// Returns that file's path, or an empty text when there is none (then refused says
-// whether the general failure message follows what the user has been told).
-QString WaveCompressedToPcm(WaveBlockMod& store, const QString& path, int32_t formatTag, bool& refused)
+// The most bytes a WAV decodes to that the reader opens: the fact chunk's frames,
+// or else the data's length at the stated byte rate, as 16-bit frames; the open
+// limit bounds it and stands in when the header tells neither.
+int64_t DecodedLengthEstimate(const SourceFile& f, const WaveLayout& w, int64_t limit)
 {
-    refused = false;
+    const int64_t align = 2 * std::clamp<int64_t>(f.U16le(w.fmt0 + 2) & 0xFF, 1, 2);
+    double frames = -1;
+    if (w.factFrames > 0) {
+        frames = double(w.factFrames);
+    } else {
+        const int64_t rate = f.U32le(w.fmt0 + 4);
+        const int64_t byteRate = f.U32le(w.fmt0 + 8);
+        int64_t data = f.Size() - (w.dataFound ? w.dataTag0 + 8 : w.fmt0 + 16);
+        if (w.dataFound) {
+            const uint32_t declared = f.U32le(w.dataTag0 + 4);
+            if (declared != 0 && declared != 0xFFFFFFFF)
+                data = std::min<int64_t>(data, declared);
+        }
+        if (rate > 0 && byteRate > 0)
+            frames = double(std::max<int64_t>(data, 0)) / double(byteRate) * double(rate);
+    }
+    if (frames < 0)
+        return limit;
+    return int64_t(std::min(double(limit), 44 + std::ceil(frames) * double(align)));
+}
+
+struct Decoded {
+    QString path;       // the PCM file; empty when there is none
+    bool refused = false; // the general failure message is to follow what was shown
+    bool cut = false;   // stopped at the open limit with audio left over
+};
+
+// A WAV whose format tag is not PCM, decoded into a PCM WAV file in the work folder,
+// no longer than the reader opens. The room it may take is checked first; a refused
+// check or a Cancel leaves no file and tells nothing more.
+Decoded WaveCompressedToPcm(WaveBlockMod& store, const QString& path, int32_t formatTag, const SourceFile& src,
+                            const WaveLayout& layout)
+{
+    Decoded out;
     store.OrgFileReleaseByName(path);
+    const int64_t limit = WaveLengthLimit();
+    const int64_t estimate = DecodedLengthEstimate(src, layout, limit);
+    // The dialog asks with no progress window over it.
+    const bool asks = DiskFreeSpaceNow() <= DiskSpaceToMoveAll(store) + estimate;
+    if (asks)
+        progress::Hide();
+    if (!DiskSpaceCheck(estimate, store)) {
+        progress::Hide();
+        return out;
+    }
+    if (asks)
+        progress::Show(ProgressColorRead);
     const QString tmp = TempFileNameNew();
     QString error;
     {
@@ -389,11 +439,26 @@ QString WaveCompressedToPcm(WaveBlockMod& store, const QString& path, int32_t fo
         if (!acm.HandleReady) {
             progress::Hide();
             FileDeleteIfExists(tmp);
-            return QString();
+            return out;
         }
-        if (acm.AcmDecodeFile(path, tmp, 0.8f)) {
-            if (FileExists(tmp))
-                return tmp;
+        acm.OutputBytesLimit = limit;
+        // The reader opens no more of a compressed file's frames than its fact chunk counts.
+        acm.OutputFramesLimit = std::max<int64_t>(layout.factFrames, 0);
+        const bool done = acm.AcmDecodeFile(path, tmp, 0.8f);
+        if (acm.Cancelled) {
+            FileDeleteIfExists(tmp);
+            progress::Hide();
+            return out;
+        }
+        if (done) {
+            if (FileExists(tmp)) {
+                out.path = tmp;
+                // Stopped by the fact count alone, the file is not too large.
+                const int64_t align = 2 * std::clamp<int64_t>(src.U16le(layout.fmt0 + 2) & 0xFF, 1, 2);
+                out.cut = acm.OutputCut
+                       && (layout.factFrames <= 0 || (limit - 44) / align < layout.factFrames);
+                return out;
+            }
             MsgBox(Lines({QStringLiteral("There was some problem opening this compressed wave file."),
                           QStringLiteral("The decodeing was started but could not continue."),
                           QStringLiteral("If the free space in the disk is low, you can try again by freeing up the "
@@ -409,11 +474,11 @@ QString WaveCompressedToPcm(WaveBlockMod& store, const QString& path, int32_t fo
         SourceFile f;
         int64_t channelByte = 23;
         if (f.Open(path))
-            channelByte = WaveWalk(f, std::min(f.Size(), WaveLengthLimit)).fmt0 + 3;
+            channelByte = WaveWalk(f, std::min(f.Size(), WaveLengthLimit())).fmt0 + 3;
         MsgBox(QStringLiteral("Channel info invalid at byte location %1").arg(channelByte), vbOKOnly,
                ErrorLoadingTitle(path));
-        refused = true;
-        return QString();
+        out.refused = true;
+        return out;
     }
 
     const int16_t tag = int16_t(uint16_t(formatTag));
@@ -426,7 +491,7 @@ QString WaveCompressedToPcm(WaveBlockMod& store, const QString& path, int32_t fo
                   QStringLiteral("Format Tag Hex No = ") + hex, QStringLiteral("Format Name = ") + name,
                   QStringLiteral("Format's Company Name = ") + company,
                   QStringLiteral("Codec Description = ") + description}));
-    return QString();
+    return out;
 }
 
 bool LoadWave(OpenSaveClass& os, FileMemoClass& doc, const QString& fileName1, Load& load)
@@ -440,7 +505,7 @@ bool LoadWave(OpenSaveClass& os, FileMemoClass& doc, const QString& fileName1, L
         return load.Refuse(QStringLiteral("No wave Data found in file"), ErrorLoadingTitle(fileName1));
 
     QString readPath = fileName1;
-    int64_t length = std::min(load.file.Size(), WaveLengthLimit);
+    int64_t length = std::min(load.file.Size(), WaveLengthLimit());
     WaveLayout layout = WaveWalk(load.file, length);
     const int32_t formatTag = load.file.U16le(layout.fmt0);
     const int64_t factFrames = layout.factFrames;
@@ -454,23 +519,24 @@ bool LoadWave(OpenSaveClass& os, FileMemoClass& doc, const QString& fileName1, L
                 QFile::remove(path);
         }
     } decodedFile;
+    bool decodeCut = false;
     if (formatTag != 1) {
-        bool refused = false;
-        const QString decoded = WaveCompressedToPcm(store, fileName1, formatTag, refused);
-        if (decoded.isEmpty())
-            return refused ? load.Fail() : load.Quiet();
-        decodedFile.path = decoded;
-        readPath = decoded;
+        const Decoded decoded = WaveCompressedToPcm(store, fileName1, formatTag, load.file, layout);
+        if (decoded.path.isEmpty())
+            return decoded.refused ? load.Fail() : load.Quiet();
+        decodedFile.path = decoded.path;
+        decodeCut = decoded.cut;
+        readPath = decoded.path;
         if (!load.file.Open(readPath))
             return load.Fail();
         if (load.file.Size() < 45)
             return load.Refuse(QStringLiteral("No wave Data found in file"), ErrorLoadingTitle(fileName1));
-        length = std::min(load.file.Size(), WaveLengthLimit);
+        length = std::min(load.file.Size(), WaveLengthLimit());
         layout = WaveWalk(load.file, length);
     }
     const QString title = ErrorLoadingTitle(readPath);
 
-    const bool tooLarge = load.file.Size() > WaveLengthLimit;
+    const bool tooLarge = load.file.Size() > WaveLengthLimit() || decodeCut;
     if (tooLarge)
         MsgBox(Lines({QStringLiteral("This wav file is too large"), QStringLiteral("Only about 2GB will be opened")}));
     DiskSpaceEnough(2 * length);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,9 @@ namespace {
 struct Decoder {
     std::atomic<int32_t> percent{0};
     std::atomic<bool> cancel{false};
+    int64_t maxBytes = 0;  // set before the worker starts
+    int64_t maxFrames = 0;
+    std::atomic<bool> cut{false};
     std::mutex errorLock;
     QString error;
     std::thread worker;
@@ -137,6 +141,12 @@ void decode(Decoder* d, QByteArray inPath, QByteArray outPath)
         return;
     }
     const bool viaFloat = isFloatData(info.format);
+    uint64_t cap = std::numeric_limits<uint64_t>::max();
+    if (d->maxBytes > 0)
+        cap = uint64_t(std::max<int64_t>(0, d->maxBytes - 44)) / (uint64_t(info.channels) * 2);
+    if (d->maxFrames > 0)
+        cap = std::min(cap, uint64_t(d->maxFrames));
+    const uint64_t expected = info.frames > 0 ? std::min(uint64_t(info.frames), cap) : 0;
     constexpr sf_count_t chunk = 16384;
     std::vector<float> fbuf(size_t(chunk * info.channels));
     std::vector<int16_t> sbuf(size_t(chunk * info.channels));
@@ -144,16 +154,22 @@ void decode(Decoder* d, QByteArray inPath, QByteArray outPath)
     off_t at = 44;
     bool ok = writeHeader(fd, info.channels, info.samplerate, 0);
     while (ok && !d->cancel) {
+        if (frames >= cap) {
+            // Nothing past the bound would be opened: only whether there is more counts.
+            d->cut = sf_readf_float(in, fbuf.data(), 1) > 0;
+            break;
+        }
+        const sf_count_t want = sf_count_t(std::min<uint64_t>(uint64_t(chunk), cap - frames));
         sf_count_t got;
         if (viaFloat) {
             // Full scale is 32767, values beyond it are clamped.
-            got = sf_readf_float(in, fbuf.data(), chunk);
+            got = sf_readf_float(in, fbuf.data(), want);
             for (sf_count_t i = 0; i < got * info.channels; ++i) {
                 const double v = std::nearbyint(double(fbuf[size_t(i)]) * 32767.0);
                 sbuf[size_t(i)] = int16_t(std::clamp(v, -32768.0, 32767.0));
             }
         } else {
-            got = sf_readf_short(in, sbuf.data(), chunk);
+            got = sf_readf_short(in, sbuf.data(), want);
         }
         if (got <= 0)
             break;
@@ -163,8 +179,8 @@ void decode(Decoder* d, QByteArray inPath, QByteArray outPath)
         ok = writeAll(fd, sbuf.data(), bytes, at);
         at += off_t(bytes);
         frames += uint64_t(got);
-        if (info.frames > 0)
-            d->percent = int32_t(std::min<uint64_t>(99, frames * 100 / uint64_t(info.frames)));
+        if (expected > 0)
+            d->percent = int32_t(std::min<uint64_t>(99, frames * 100 / expected));
     }
     const int readError = sf_error(in);
     closeIn();
@@ -207,6 +223,7 @@ int16_t xAcm_DecodeFile(int32_t handle, const QString& compressed, const QString
     if (!d || d->worker.joinable() || compressed.isEmpty() || pcmOut.isEmpty())
         return 0;
     d->percent = 0;
+    d->cut = false;
     d->worker = std::thread(decode, d, QFile::encodeName(compressed), QFile::encodeName(pcmOut));
     return 1;
 }
@@ -224,6 +241,27 @@ QString xAcm_GetErrorString(int32_t handle)
         return QStringLiteral("No decoding object");
     std::lock_guard<std::mutex> g(d->errorLock);
     return d->error;
+}
+
+void xAcm_SetOutputLimit(int32_t handle, int64_t maxBytes, int64_t maxFrames)
+{
+    Decoder* d = find(handle);
+    if (d && !d->worker.joinable()) {
+        d->maxBytes = std::max<int64_t>(0, maxBytes);
+        d->maxFrames = std::max<int64_t>(0, maxFrames);
+    }
+}
+
+bool xAcm_OutputWasCut(int32_t handle)
+{
+    Decoder* d = find(handle);
+    return d && d->percent.load() == 100 && d->cut.load();
+}
+
+void xAcm_StopDecoding(int32_t handle)
+{
+    if (Decoder* d = find(handle))
+        d->cancel = true;
 }
 
 void xAcm_DestroyObject(int32_t handle)

@@ -16,6 +16,13 @@ int16_t xAcm_DecodeFile(int32_t handle, const QString& compressed, const QString
 int32_t xAcm_GetDecodingPercent(int32_t handle);
 // Why the last decoding failed ("" when it did not).
 QString xAcm_GetErrorString(int32_t handle);
+// Bounds the next decoding's output: at most maxBytes bytes of file, header
+// included, and maxFrames frames (0: no bound of that kind), cut at a whole frame.
+void xAcm_SetOutputLimit(int32_t handle, int64_t maxBytes, int64_t maxFrames);
+// The last decoding ended at a bound of xAcm_SetOutputLimit with audio left over.
+bool xAcm_OutputWasCut(int32_t handle);
+// Asks a running decoding to stop; it then ends with -1 ("Decoding was stopped").
+void xAcm_StopDecoding(int32_t handle);
 // Stops a running decoding and frees the object.
 void xAcm_DestroyObject(int32_t handle);
 

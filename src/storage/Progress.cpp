@@ -2,6 +2,12 @@
 
 #include "storage/StorageServices.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,7 +22,57 @@ float g_current = 0;
 bool g_visible = false;
 uint32_t g_color = ProgressColorRead;
 thread_local ProgressLane* t_lane = nullptr;
+int g_offers = 0;
+bool g_offerShown = false;
+bool g_cancelAsked = false;
+QEventLoop* g_waiting = nullptr;
 } // namespace
+
+CancelOffer::CancelOffer()
+{
+    g_cancelAsked = false;
+    if (g_offers++ == 0) {
+        ProgressView* view = storage::Services().progress;
+        g_offerShown = view && view->OfferCancel(true);
+    }
+}
+
+CancelOffer::~CancelOffer()
+{
+    if (--g_offers == 0) {
+        if (ProgressView* view = storage::Services().progress)
+            view->OfferCancel(false);
+        g_offerShown = false;
+        g_cancelAsked = false;
+    }
+}
+
+void AskCancel()
+{
+    if (g_offers == 0)
+        return;
+    g_cancelAsked = true;
+    if (g_waiting)
+        g_waiting->quit();
+}
+
+bool CancelAsked() { return g_cancelAsked; }
+
+void Wait(int ms)
+{
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        QThread::msleep(unsigned(std::max(ms, 0)));
+        return;
+    }
+    if (g_cancelAsked)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
+    QEventLoop* outer = std::exchange(g_waiting, &loop);
+    // Unshielded, a click could start another command in the middle of this one.
+    loop.exec(g_offerShown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    g_waiting = outer;
+}
 
 void Show(uint32_t barColor)
 {

@@ -23,6 +23,13 @@ public:
     // Redraws at fraction v (0 shows the waiting text, not a bar).
     virtual void SetProgress(float v) = 0;
     virtual void HideProgress() = 0;
+    // Shows (on) or takes away a Cancel that calls progress::AskCancel. True when the
+    // view shows it and keeps user input from the program's other windows meanwhile.
+    virtual bool OfferCancel(bool on)
+    {
+        (void)on;
+        return false;
+    }
 };
 
 // One worker thread's part of the bar. While a lane's Scope lives on a thread, that
@@ -86,6 +93,25 @@ uint32_t BarColor();
 // stops the others at their next report; once all have ended, the first failure in
 // the works' order that was not such a stop is thrown here.
 void RunAtOnce(const std::vector<ProgressLaneWork>& works);
+
+// A Cancel on the indicator for the life of the scope, for work on the window's
+// thread that waits through Wait and asks CancelAsked between its steps. A new
+// offer forgets an earlier request.
+class CancelOffer {
+public:
+    CancelOffer();
+    ~CancelOffer();
+    CancelOffer(const CancelOffer&) = delete;
+    CancelOffer& operator=(const CancelOffer&) = delete;
+};
+// What the indicator's Cancel does: CancelAsked is true until the offer ends, and a
+// running Wait returns at once.
+void AskCancel();
+bool CancelAsked();
+// Handles events for about ms milliseconds (timers, drawing; user input only while
+// a view shows a Cancel and shields the other windows), or until a Cancel is asked.
+// Without an application object it only sleeps.
+void Wait(int ms);
 
 // Shows the indicator for the life of a scope.
 class Scope {

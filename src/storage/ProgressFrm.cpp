@@ -4,12 +4,17 @@
 #include "storage/StorageServices.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+
+#include <utility>
 
 
 namespace {
@@ -21,7 +26,69 @@ void DeleteInstance()
 }
 
 const QString WaitText = QStringLiteral("Processing... Please wait...");
+constexpr int Width = 322;
+constexpr int Height = 37;
+constexpr int HeightWithCancel = 68;
+
+bool IsUserInput(QEvent::Type t)
+{
+    switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
+
+// Drops user input for every window but the progress window and a modal dialog
+// opened meanwhile, and the window system's requests to close them, while the work
+// lets events through.
+class ProgressFrm::InputShield : public QObject {
+public:
+    explicit InputShield(ProgressFrm* own) : own_(own) { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputShield() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        const bool blocked = IsUserInput(e->type()) || (e->type() == QEvent::Close && e->spontaneous());
+        return blocked && !Own(watched);
+    }
+
+private:
+    bool Own(QObject* o) const
+    {
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (o->isWidgetType()) {
+            const QWidget* w = static_cast<QWidget*>(o)->window();
+            return w == own_ || (modal && w == modal);
+        }
+        if (o->isWindowType())
+            return o == own_->windowHandle() || (modal && o == modal->windowHandle());
+        return false;
+    }
+    ProgressFrm* own_;
+};
 
 // The picture box: draws into an image of its inner size and paints from it, so the
 // drawing survives being covered.
@@ -74,16 +141,22 @@ ProgressFrm::ProgressFrm()
 {
     setObjectName(QStringLiteral("ProgressFrm"));
     setWindowTitle(QStringLiteral(" Progress"));
-    setFixedSize(322, 37);
+    setFixedSize(Width, Height);
     // Whether it takes the focus is decided on each update, never by showing it.
     setAttribute(Qt::WA_ShowWithoutActivating);
     bar_ = new Picture(this);
     bar_->setGeometry(8, 8, 304, 21);
     bar_->Load();
+    cancelBtn_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelBtn_->setObjectName(QStringLiteral("CancelBtn"));
+    cancelBtn_->setGeometry(Width - 8 - 80, 36, 80, 24);
+    cancelBtn_->hide();
+    connect(cancelBtn_, &QPushButton::clicked, this, [] { progress::AskCancel(); });
 }
 
 ProgressFrm::~ProgressFrm()
 {
+    delete std::exchange(shield_, nullptr);
     if (storage::Services().progress == this)
         storage::Services().progress = nullptr;
     if (g_instance == this)
@@ -136,6 +209,38 @@ void ProgressFrm::HideProgress()
     // A window manager need not give the keys back to the window they came from.
     if (hadKeys && main_ && main_->isVisible())
         main_->activateWindow();
+}
+
+bool ProgressFrm::OfferCancel(bool on)
+{
+    if (on == cancelBtn_->isVisibleTo(this))
+        return on;
+    cancelBtn_->setVisible(on);
+    setFixedSize(Width, on ? HeightWithCancel : Height);
+    delete std::exchange(shield_, nullptr);
+    if (on)
+        shield_ = new InputShield(this);
+    return on;
+}
+
+void ProgressFrm::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && cancelBtn_->isVisibleTo(this)) {
+        progress::AskCancel();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void ProgressFrm::closeEvent(QCloseEvent* e)
+{
+    // The work shows the window until it has stopped.
+    if (cancelBtn_->isVisibleTo(this)) {
+        e->ignore();
+        progress::AskCancel();
+        return;
+    }
+    QWidget::closeEvent(e);
 }
 
 bool ProgressFrm::event(QEvent* e)

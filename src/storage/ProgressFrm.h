@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+class QPushButton;
+
 class ProgressFrm : public QWidget, public ProgressView {
     Q_OBJECT
 public:
@@ -32,6 +34,10 @@ public:
     void ShowProgress(uint32_t barColor) override;
     void SetProgress(float v) override { SetCurrentProgress(v); }
     void HideProgress() override;
+    // A Cancel button below the bar (the window grows to hold it); meanwhile input
+    // meant for the program's other windows is dropped, so that nothing else starts
+    // while the work waits for events. Escape and closing the window cancel too.
+    bool OfferCancel(bool on) override;
 
     // The window the progress is centred on and which is brought forward with it.
     // Without one, the active window (or the window owning it) when shown.
@@ -45,6 +51,8 @@ public:
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     ProgressFrm();
@@ -53,7 +61,10 @@ private:
     void FollowForeground();
 
     class Picture;
+    class InputShield;
     Picture* bar_ = nullptr;
+    QPushButton* cancelBtn_ = nullptr;
+    InputShield* shield_ = nullptr;
     float current_ = 0;
     bool focusedBefore_ = false;
     // The window system shows the window now (its native window is exposed).

@@ -1,4 +1,5 @@
 #include "formats/CodecLstFrm.h"
+#include "formats/FormatsServices.h"
 #include "formats/OpenSaveAcmClass.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/ServicesOverride.h"
@@ -15,6 +16,7 @@
 #include "../support/TempStore.h"
 
 #include <QFileInfo>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -180,16 +182,29 @@ int BlocksInUse(const WaveBlockMod& s)
     return n;
 }
 
-// Every progress call, in order.
+// Every progress call, in order. With cancelAbove set, it presses the Cancel it
+// offers once the bar passes that value.
 class ProgressLog : public ProgressView {
 public:
     ProgressLog() { services->progress = this; }
     void ShowProgress(uint32_t color) override { shows.push_back(color); }
-    void SetProgress(float v) override { values.push_back(v); }
+    void SetProgress(float v) override
+    {
+        values.push_back(v);
+        if (cancelAbove >= 0 && v > cancelAbove && !offers.empty() && offers.back())
+            progress::AskCancel();
+    }
     void HideProgress() override { ++hides; }
+    bool OfferCancel(bool on) override
+    {
+        offers.push_back(on);
+        return on;
+    }
 
     std::vector<uint32_t> shows;
     std::vector<float> values;
+    std::vector<bool> offers;
+    float cancelAbove = -1;
     int hides = 0;
 
 private:
@@ -227,6 +242,39 @@ protected:
         EXPECT_TRUE(RunTool(QStringLiteral("ffmpeg"), args)) << "ffmpeg failed making " << name.toStdString();
         return p;
     }
+    // MP3 at 32 kbit/s in a WAV (tag 0x55): a sine of the given length at 22050 Hz,
+    // mono, its data chunk then repeated `repeat` times, the fact count with it when
+    // factToo (else as ffmpeg wrote it).
+    QString Mp3Wav(const QString& name, double seconds, int repeat = 1, bool factToo = true)
+    {
+        const QString p = Path(name);
+        EXPECT_TRUE(RunTool(QStringLiteral("ffmpeg"),
+                            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                             QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("sine=f=440:d=%1").arg(seconds), QStringLiteral("-ac"), QStringLiteral("1"),
+                             QStringLiteral("-ar"), QStringLiteral("22050"), QStringLiteral("-c:a"),
+                             QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("32k"),
+                             QStringLiteral("-f"), QStringLiteral("wav"), p}));
+        EXPECT_EQ(FormatTagOf(p), 0x55);
+        std::vector<Chunk> chunks = ChunksOf(ReadAllBytes(p));
+        for (Chunk& c : chunks) {
+            if (c.id == "data")
+                c.body = c.body.repeated(repeat);
+            else if (c.id == "fact" && factToo)
+                c.body = Le32(U32At(c.body, 0) * uint32_t(repeat));
+        }
+        EXPECT_TRUE(WriteAllBytes(p, RiffOf(chunks)));
+        return p;
+    }
+    // Sizes of the files in the work folder, by name.
+    QStringList WorkSizes() const
+    {
+        QStringList out;
+        for (const QString& f : t.files())
+            out << f + QLatin1Char(' ') + QString::number(QFileInfo(t.path(f)).size());
+        return out;
+    }
+
     // samples of a sine at 8 kHz, made by sox and encoded by sox.
     QString SoxEncoded(const QString& name, int channels, const char* encoding, int samples = 8000)
     {
@@ -634,6 +682,172 @@ TEST_F(CompressedWav, DecodingObjectWritesTheWindowSizeAndReportsFailuresWithout
     EXPECT_FALSE(acm.LastError().isEmpty());
     EXPECT_FALSE(acm.AcmDecodeFile(Path(QStringLiteral("missing.wav")), QString(), 0.8f)) << "decoding cannot start";
     EXPECT_TRUE(noBoxes.shown().empty());
+}
+
+// ---------------------------------------------------------------- size, room and stopping
+
+const QString TooLarge = QStringLiteral("This wav file is too large\nOnly about 2GB will be opened");
+constexpr int Mp3Rate = 22050;
+
+// The disk-space dialog of the commands, answering as told and keeping what it was asked.
+class DiskAnswer : public DiskSpaceDialog {
+public:
+    explicit DiskAnswer(bool goOn) : goOn_(goOn) {}
+    bool AskToContinue(int64_t, int64_t operation, int64_t, int64_t) override
+    {
+        asked.push_back(operation);
+        barShown = barShown || progress::Visible();
+        return goOn_;
+    }
+    std::vector<int64_t> asked;
+    bool barShown = false; // the progress window was up while asking
+
+private:
+    bool goOn_;
+};
+
+TEST_F(CompressedWav, DecodingStopsAtWhatTheReaderOpens)
+{
+    constexpr int64_t limit = 3 * 1048576;
+    formats::Services().waveLengthLimit = limit;
+    struct Reset {
+        ~Reset() { formats::Services().waveLengthLimit = 0; }
+    } reset;
+    const QString once = Mp3Wav(QStringLiteral("once.wav"), 30);
+    const int64_t fact = FactCount(ReadAllBytes(once));
+    ASSERT_GT(fact * 2, 1048576);
+    ASSERT_LT(fact * 2 + 44, limit);
+    struct Case {
+        const char* name;
+        QString path;
+        std::vector<Box> boxes;
+        int64_t frames; // opened, and decoded
+    };
+    const Case cases[] = {
+        // Four times the open limit: decoding ends there, and says so as a longer PCM file does.
+        {"a data chunk repeated with its fact count", Mp3Wav(QStringLiteral("x8.wav"), 30, 8),
+         {{Program, TooLarge}}, (limit - 44) / 2},
+        // The reader keeps no more than the fact chunk counts: no more is decoded either.
+        {"a data chunk repeated, the fact count as it was", Mp3Wav(QStringLiteral("x8once.wav"), 30, 8, false), {}, fact},
+        {"a file within both", once, {}, fact},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WithBoxes(c.boxes, [&] { return LoadWave(c.path); }));
+        EXPECT_EQ(doc.LenL(), c.frames);
+        EXPECT_EQ(doc.WavFmtFreq, Mp3Rate);
+        EXPECT_EQ(WorkSizes(), QStringList(t.files().value(0) + QLatin1Char(' ') + QString::number(44 + 2 * c.frames)));
+        EXPECT_EQ(DecodedFrames(), c.frames);
+        doc.StorageReset();
+        t.store.FilesCleanUnused();
+    }
+}
+
+TEST_F(CompressedWav, TheRoomForTheDecodedFileIsCheckedFirst)
+{
+    constexpr int64_t limit = 3 * 1048576;
+    const QString previous = Ffmpeg(QStringLiteral("previous.wav"), {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")},
+                                    8000, 1);
+    ASSERT_TRUE(LoadWave(previous));
+    const Samples before = DocChannel(doc, 1);
+
+    const QString once = Mp3Wav(QStringLiteral("once.wav"), 20);
+    const int64_t fact = FactCount(ReadAllBytes(once));
+    std::vector<Chunk> noFact = ChunksOf(ReadAllBytes(once));
+    noFact.erase(std::remove_if(noFact.begin(), noFact.end(), [](const Chunk& c) { return c.id == "fact"; }),
+                 noFact.end());
+    const QString byRate = Write(QStringLiteral("norate.wav"), RiffOf(noFact));
+    struct Case {
+        const char* name;
+        QString path;
+        int64_t low, high; // bytes the check is asked for
+    };
+    const Case cases[] = {
+        {"the fact count's frames", once, 44 + 2 * fact, 44 + 2 * fact},
+        // 32 kbit/s for 20 seconds, give or take the coder's frame of padding.
+        {"the data at the byte rate", byRate, 44 + 2 * 20 * Mp3Rate, 44 + 2 * 21 * Mp3Rate},
+        {"more than the open limit", Mp3Wav(QStringLiteral("x8.wav"), 20, 8), limit, limit},
+    };
+    formats::Services().waveLengthLimit = limit;
+    struct Reset {
+        ~Reset() { formats::Services().waveLengthLimit = 0; }
+    } reset;
+    storageServices->diskFreeSpace = [] { return int64_t(100000); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskAnswer refuse(false);
+        storageServices->diskSpaceDialog = &refuse;
+        ProgressLog log;
+        EXPECT_FALSE(WithBoxes({}, [&] { return LoadWave(c.path); }));
+        ASSERT_EQ(refuse.asked.size(), 1u);
+        EXPECT_GE(refuse.asked[0], c.low);
+        EXPECT_LE(refuse.asked[0], c.high);
+        EXPECT_FALSE(refuse.barShown);
+        EXPECT_EQ(t.files(), QStringList()) << "nothing is decoded";
+        EXPECT_EQ(DocChannel(doc, 1), before);
+        EXPECT_FALSE(progress::Visible());
+        EXPECT_FALSE(Registered(c.path));
+    }
+
+    // Told to go on, the user gets the file (and the reader's own warning of low space).
+    DiskAnswer goOn(true);
+    storageServices->diskSpaceDialog = &goOn;
+    ASSERT_TRUE(WithBoxes({{Program, QStringLiteral("Free disk space for this is low.")}},
+                          [&] { return LoadWave(once); }));
+    EXPECT_EQ(goOn.asked.size(), 1u);
+    EXPECT_FALSE(goOn.barShown);
+    EXPECT_EQ(doc.LenL(), fact);
+}
+
+TEST_F(CompressedWav, CancelFromTheProgressWindowLeavesNothingAndOpensNothing)
+{
+    const QString previous = Ffmpeg(QStringLiteral("previous.wav"), {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")},
+                                    8000, 1);
+    ASSERT_TRUE(LoadWave(previous));
+    const Samples before = DocChannel(doc, 1);
+    const int inUse = BlocksInUse(t.store);
+    // Twenty minutes: decoding has not ended when the bar first moves.
+    const QString p = Mp3Wav(QStringLiteral("long.wav"), 60, 20);
+
+    ProgressLog log;
+    log.cancelAbove = 0;
+    EXPECT_FALSE(WithBoxes({}, [&] { return LoadWave(p); }));
+    EXPECT_EQ(log.offers, (std::vector<bool>{true, false}));
+    ASSERT_FALSE(log.values.empty());
+    EXPECT_LT(*std::max_element(log.values.begin(), log.values.end()), 0.8f) << "decoding had ended";
+    EXPECT_EQ(t.files(), QStringList());
+    EXPECT_EQ(DocChannel(doc, 1), before);
+    EXPECT_EQ(BlocksInUse(t.store), inUse);
+    EXPECT_FALSE(progress::Visible());
+    EXPECT_FALSE(Registered(p));
+    EXPECT_FALSE(progress::CancelAsked()) << "the next offer starts afresh";
+
+    // Without a Cancel the same file opens whole.
+    ProgressLog plain;
+    ASSERT_TRUE(WithBoxes({}, [&] { return LoadWave(p); }));
+    EXPECT_EQ(doc.LenL(), FactCount(ReadAllBytes(p)));
+}
+
+TEST_F(CompressedWav, EventsAreHandledWhileDecoding)
+{
+    const QString p = Mp3Wav(QStringLiteral("long.wav"), 60, 10);
+    ProgressLog log;
+    // A zero-delay timer that comes back until it sees the decoding under way.
+    bool loading = true;
+    int ticks = 0;
+    float seen = 0;
+    std::function<void()> tick = [&] {
+        ++ticks;
+        if (!t.files().isEmpty())
+            seen = std::max(seen, progress::Get());
+        if (loading && seen == 0)
+            QTimer::singleShot(0, tick);
+    };
+    QTimer::singleShot(0, tick);
+    ASSERT_TRUE(WithBoxes({}, [&] { return LoadWave(p); }));
+    loading = false;
+    EXPECT_GT(seen, 0.0f) << ticks << " ticks, none while the bar moved";
+    EXPECT_LT(seen, 0.8f);
 }
 
 // ---------------------------------------------------------------- codec table
