@@ -2,7 +2,9 @@
 // store (bit 0: playback server, else editor) and the decoding (bit 1: take a
 // copy); the rest are the descriptor's words, little-endian.
 //
-//   build-fuzz/bin/block_list_desc_fuzz -dict=fuzz/block_list_desc.dict -max_len=4096
+//   build-fuzz/bin/block_list_desc_fuzz -dict=fuzz/block_list_desc.dict -max_len=4096 found/ fuzz/corpus/block_list_desc
+//
+// fuzz/corpus/block_list_desc keeps the inputs that once broke it; found/ gets the new ones.
 
 #include "FuzzCheck.h"
 #include "platform/Dialogs.h"

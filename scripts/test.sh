@@ -24,10 +24,14 @@ export XDG_CONFIG_HOME="$scratch/config"
 export XDG_DATA_HOME="$scratch/data"
 export TMPDIR="$scratch/tmp"
 
-# Side by side: most of their time is spent waiting for the disk.
+# Side by side: most of their time is spent waiting for the disk. A target's kept
+# inputs (fuzz/corpus/<target without _fuzz>) run first; what it finds goes to the
+# scratch folder, never into the corpus.
 pids=()
 for target in "${fuzz_targets[@]}"; do
-  ./build-fuzz/bin/"$target" -runs=5000 -max_len=4096 >"$scratch/$target.log" 2>&1 &
+  corpus=(); seeds="fuzz/corpus/${target%_fuzz}"
+  [[ -d "$seeds" ]] && corpus=("$scratch/corpus-$target" "$seeds") && mkdir -p "$scratch/corpus-$target"
+  ./build-fuzz/bin/"$target" -runs=5000 -max_len=4096 "${corpus[@]}" >"$scratch/$target.log" 2>&1 &
   pids+=($!)
 done
 for i in "${!fuzz_targets[@]}"; do

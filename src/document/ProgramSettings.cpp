@@ -4,6 +4,7 @@
 #include "storage/Numbers.h"
 #include "storage/STD1.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -125,9 +126,11 @@ QString CheckText(const KeyDef& def, const QString& text)
 {
     switch (def.rule) {
     case Rule::ExistingFolder: {
-        const QFileInfo info(text);
-        if (!text.trimmed().isEmpty() && info.isDir())
-            return text;
+        // Relative to the home folder: the folder the editor is started in varies.
+        const QString folder =
+            QDir::isAbsolutePath(text) ? text : QDir::cleanPath(QDir::homePath() + QLatin1Char('/') + text);
+        if (!text.trimmed().isEmpty() && QFileInfo(folder).isDir())
+            return folder;
         return SysTempDir.isEmpty() ? sys::SystemTempDir() : SysTempDir;
     }
     default: return text;

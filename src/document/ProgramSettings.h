@@ -16,7 +16,7 @@ enum class Rule {
     Text,           // taken as stored
     WorkFolder,     // taken as stored; default the Work folder
     ProgramFile,    // taken as stored; default the named file in the program folder
-    ExistingFolder, // must be an existing folder, else the system temporary folder
+    ExistingFolder, // must be an existing folder (a relative one under the home folder), else the system temporary folder
     SwitchOff0,     // off only when the number is 0
     SwitchOn1,      // on only when the number is 1
     IntRange,       // lo..hi, else the replacement

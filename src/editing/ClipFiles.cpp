@@ -2,6 +2,7 @@
 
 #include "platform/ExclusiveFile.h"
 #include "platform/Fd.h"
+#include "platform/PrivateFolders.h"
 #include "platform/SafeOpen.h"
 
 #include <QFile>
@@ -57,15 +58,9 @@ bool WriteAll(int fd, const char* data, int64_t n)
 
 void ClipFolderCheck(const QString& folder)
 {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
-        Fail(QStringLiteral("The clip folder %1 can not be used: %2").arg(folder, SystemText(errno)));
-    if (!S_ISDIR(st.st_mode))
-        Fail(QStringLiteral("The clip folder %1 is not a folder").arg(folder));
-    if (st.st_uid != ::geteuid())
-        Fail(QStringLiteral("The clip folder %1 belongs to another user").arg(folder));
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
-        Fail(QStringLiteral("The clip folder %1 may be written by other users").arg(folder));
+    const QString fault = sys::OwnFolderFault(folder, S_IWGRP | S_IWOTH);
+    if (!fault.isEmpty())
+        Fail(QStringLiteral("The clip folder %1 %2").arg(folder, fault));
 }
 
 ClipFile::ClipFile(const QString& path) : path_(path)

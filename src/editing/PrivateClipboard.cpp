@@ -9,6 +9,7 @@
 #include "editing/ClipboardRecord.h"
 
 #include "platform/Dialogs.h"
+#include "platform/PrivateFolders.h"
 #include "storage/BlockListDesc.h"
 #include "storage/BlockListReader.h"
 #include "storage/BlockListWriter.h"
@@ -213,6 +214,8 @@ bool ClipboardCopyWave(int32_t WorkChn, int32_t Bits, int32_t Rate, BlockCarrBuf
         if (folder.contains(QLatin1Char(',')))
             Fail(QStringLiteral("The work folder %1 holds a comma, which the clipboard record can not carry")
                      .arg(folder));
+        if (const QString fault = sys::WorkFolderFault(folder); !fault.isEmpty())
+            Fail(fault);
 
         // Built aside: until both files are in place the previous clip stays whole.
         auto newL = ClipListOf(*first);

@@ -8,6 +8,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/ExclusiveFile.h"
+#include "platform/PrivateFolders.h"
 #include "platform/Process.h"
 #include "platform/ReplaceFile.h"
 #include "platform/System.h"
@@ -102,7 +103,7 @@ QString OpenSaveClass::EncoderExeNameGet(int32_t whichEncoder)
 
 QString OpenSaveClass::TempWavNameNew()
 {
-    if (WorkFolder().isEmpty())
+    if (WorkFolder().isEmpty() || !sys::WorkFolderFault(WorkFolder()).isEmpty())
         return QString();
     // Absolute: the programs take a relative name beginning with "-" as an option.
     const QString dir = QFileInfo(WorkFolder()).absoluteFilePath();

@@ -61,15 +61,20 @@ bool RemoveFolderAt(int parentFd, const char* name)
     return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
+// "sv" and the six letters or digits mkdtemp puts in, or an older build's digits.
 bool IsWorkFolderName(const char* name)
 {
     if (std::strncmp(name, "sv", 2) != 0 || name[2] == '\0')
         return false;
-    for (const char* c = name + 2; *c; ++c) {
-        if (*c < '0' || *c > '9')
+    bool digits = true;
+    size_t n = 0;
+    for (const char* c = name + 2; *c; ++c, ++n) {
+        const bool digit = *c >= '0' && *c <= '9';
+        if (!digit && !((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z')))
             return false;
+        digits = digits && digit;
     }
-    return true;
+    return digits || n == 6;
 }
 
 // Every entry a plain file of this user: nothing else may be deleted on a guess.
@@ -132,6 +137,59 @@ QByteArray WithoutTrailingSlashes(QByteArray path)
 }
 
 } // namespace
+
+QString TempRootFault(const QString& root)
+{
+    const QByteArray path = QFile::encodeName(root);
+    if (!path.startsWith('/'))
+        return QStringLiteral("it is not an absolute path");
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return ErrnoText(errno);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("it is not a folder");
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+        return QStringLiteral("other users may write to it, and it has no sticky bit");
+    return QString();
+}
+
+QString WorkFolderMake(const QString& root)
+{
+    QByteArray path = WithoutTrailingSlashes(QFile::encodeName(root)) + "/svXXXXXX";
+    if (!::mkdtemp(path.data()))
+        return QString();
+    // mkdtemp's mode passes through the umask; the folder must be ours alone all the same.
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+        && ((st.st_mode & 07777) == 0700 || ::chmod(path.constData(), 0700) == 0))
+        return QFile::decodeName(path);
+    const int err = errno ? errno : EPERM;
+    ::rmdir(path.constData());
+    errno = err;
+    return QString();
+}
+
+QString OwnFolderFault(const QString& folder, unsigned denied)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
+        return QStringLiteral("can not be used: ") + ErrnoText(errno);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("is not a folder");
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("belongs to another user");
+    if (st.st_mode & denied & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("may be written by other users");
+    if (st.st_mode & denied)
+        return QStringLiteral("may be read by other users (mode %1)").arg(st.st_mode & 07777, 0, 8);
+    return QString();
+}
+
+QString WorkFolderFault(const QString& dir)
+{
+    const QString fault = OwnFolderFault(dir, 077);
+    return fault.isEmpty() ? fault : QStringLiteral("The work folder %1 %2").arg(dir, fault);
+}
 
 int WorkFolderLock(const QString& dir)
 {

@@ -1,8 +1,9 @@
 #pragma once
-// Private folders of this user: the editor's per-instance work folders "sv<n>"
-// under the temporary root, each marked as taken by a lock file its instance
-// holds while it runs, and the short folder the playback server's socket is made
-// in. Nothing here follows a link or descends into a sub-folder.
+// Private folders of this user: the editor's per-instance work folders "sv" and
+// six random characters under the temporary root, each marked as taken by a lock
+// file its instance holds while it runs, and the short folder the playback
+// server's socket is made in. Nothing here follows a link or descends into a
+// sub-folder.
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,25 @@ inline constexpr int MaxSocketFolderBytes = 107 - 16;
 // empty one this old (by its modification time) is taken as abandoned.
 inline constexpr int LocklessFolderMinAgeSeconds = 600;
 
+// Why root may not hold work folders; "" when it may. It must be an absolute path
+// naming a folder (a link to one counts), and when users other than its owner may
+// write there, its sticky bit must keep them from renaming what others made.
+QString TempRootFault(const QString& root);
+
+// Makes a new work folder under root, "sv" and six random characters (mode 0700):
+// a name no one can take before it, however many they make. "" with errno set when
+// none can be made.
+QString WorkFolderMake(const QString& root);
+
+// Why folder is not this user's own; "" when it is a real folder (not a link) of
+// this user whose mode has none of the bits in denied. The text follows the
+// folder's name: "belongs to another user".
+QString OwnFolderFault(const QString& folder, unsigned denied);
+
+// The work folder as each use after start-up needs it: this user's own, not a
+// link, closed to everyone else. "" when so, else a sentence that names it.
+QString WorkFolderFault(const QString& dir);
+
 // Creates the lock file in the work folder dir, just made, and takes its lock.
 // Returns the descriptor to keep open while the instance runs (close-on-exec, so
 // child programs do not hold it), or -1 with errno set. EWOULDBLOCK means another
@@ -33,7 +53,7 @@ int WorkFolderLock(const QString& dir);
 bool PrivateFolderRemove(const QString& dir);
 
 // Removes the work folders of instances that no longer run from root: a folder
-// "sv<digits>" of this user, mode 0700, whose lock is free, holding only plain
+// "sv" and six letters or digits (older builds: digits) of this user, mode 0700, whose lock is free, holding only plain
 // files of this user; a folder without a lock file only when it is empty and
 // older than LocklessFolderMinAgeSeconds. Any other folder is left entirely alone.
 // Before a folder goes, the new files its instance's saves left beside their

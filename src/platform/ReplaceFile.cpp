@@ -1,6 +1,7 @@
 #include "platform/ReplaceFile.h"
 
 #include "platform/PlatformServices.h"
+#include "platform/PrivateFolders.h"
 #include "platform/ReplaceNotes.h"
 #include "platform/System.h"
 
@@ -78,6 +79,12 @@ void ReplaceFile::NoteRemove()
 QString ReplaceFile::Create(const QString& target)
 {
     Discard();
+    // Its note would go into a folder someone else may read or replace.
+    if (!noteFolder.isEmpty()) {
+        const QString fault = sys::WorkFolderFault(QFile::decodeName(noteFolder));
+        if (!fault.isEmpty())
+            return fault;
+    }
     const QFileInfo info(target);
     const QString canonical = info.canonicalFilePath();
     const QFileInfo real(canonical.isEmpty() ? info.absoluteFilePath() : canonical);

@@ -73,7 +73,7 @@ void ServerLink::Subscribe(const QString& signalName) { subscribed_.append(signa
 
 QString ServerLink::makeLogFile(const QString& dir)
 {
-    if (dir.isEmpty())
+    if (dir.isEmpty() || !sys::WorkFolderFault(dir).isEmpty())
         return QString();
     return ExclusiveFileNew(
         [&](int64_t i) { return dir + QStringLiteral("/server") + QString::number(i + 1) + QStringLiteral(".log"); },

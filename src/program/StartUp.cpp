@@ -71,7 +71,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QTime>
 
 #include <cerrno>
 #include <cmath>
@@ -89,8 +88,8 @@ namespace {
 const char* const FirstGuideTip = "Move the mouse pointer over any button to read a short description in the status "
                                   "bar at the bottom of the main window.";
 
-// Enough names to step past any number of stale folders of earlier runs.
-constexpr int WorkFolderAttempts = 100000;
+// A new folder is lost only to a clean-up that takes it in the instant before its lock.
+constexpr int WorkFolderAttempts = 100;
 
 // What the play side shows on the main window, and the window it plays for.
 class MainWindowPlayViews : public PlayStatusView, public ActiveWindowSource {
@@ -159,18 +158,14 @@ void StartUpSettingsRead()
 
 QString WorkFolderCreate()
 {
-    const double seconds = QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
-    int64_t n = int64_t(RoundHalfEven(seconds));
+    const std::string root = TempRootDir.toStdString();
+    const QString fault = sys::TempRootFault(TempRootDir);
+    if (!fault.isEmpty())
+        throw StartUpError("The work folder cannot be created in " + root + ": " + fault.toStdString());
     for (int attempt = 0; attempt < WorkFolderAttempts; ++attempt) {
-        ++n;
-        const QString candidate = TempRootDir + QStringLiteral("/sv") + QString::number(n);
-        const QByteArray path = QFile::encodeName(candidate);
-        if (::mkdir(path.constData(), 0700) != 0) {
-            if (errno == EEXIST)
-                continue;
-            throw StartUpError(("The work folder " + candidate.toStdString() + " cannot be created: ")
-                               + std::strerror(errno));
-        }
+        const QString candidate = sys::WorkFolderMake(TempRootDir);
+        if (candidate.isEmpty())
+            throw StartUpError("The work folder cannot be created in " + root + ": " + std::strerror(errno));
         // Locked before anything else: until then another instance's clean-up could take it.
         const int lock = sys::WorkFolderLock(candidate);
         if (lock >= 0) {
@@ -181,10 +176,10 @@ QString WorkFolderCreate()
         if (errno == EWOULDBLOCK || errno == ENOENT)
             continue;
         const int err = errno;
-        ::rmdir(path.constData());
+        ::rmdir(QFile::encodeName(candidate).constData());
         throw StartUpError(("The work folder " + candidate.toStdString() + " cannot be used: ") + std::strerror(err));
     }
-    throw StartUpError("No free name for a work folder under " + TempRootDir.toStdString());
+    throw StartUpError("No free name for a work folder under " + root);
 }
 
 void TempFoldersSetup()

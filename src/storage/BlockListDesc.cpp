@@ -201,6 +201,9 @@ bool Walk(DescWords& d, QString& why, Each&& each)
             if (!b.nameBytes.startsWith('/'))
                 return bad(QStringLiteral("file name \"%1\" is not an absolute path").arg(b.name()));
         }
+        // A block file holds two bytes a sample from its first byte.
+        if (b.code == CodeTmp && (int64_t(b.filePos) - 1) % 2 != 0)
+            return bad(QStringLiteral("temporary file position %1 is not a sample's").arg(b.filePos));
         if (b.code == CodeOrg) {
             if (b.channels != 1 && b.channels != 2)
                 return bad(QStringLiteral("%1 channels are not supported").arg(b.channels));

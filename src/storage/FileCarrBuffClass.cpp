@@ -3,6 +3,7 @@
 #include "platform/ExclusiveFile.h"
 
 #include "platform/Dialogs.h"
+#include "platform/PrivateFolders.h"
 #include "storage/Numbers.h"
 #include "storage/STD1.h"
 
@@ -255,6 +256,8 @@ void FileCarrBuffClass::tmpFileCreate()
     const QString dir = store_->WorkDir();
     if (dir.isEmpty())
         throw StorageError("No work folder for the recorder's file");
+    if (const QString fault = sys::WorkFolderFault(dir); !fault.isEmpty())
+        throw StorageError(fault.toStdString());
     const auto start = int64_t(RoundHalfEven(QTime::currentTime().msecsSinceStartOfDay() / 1000.0));
     QString tried;
     const QString name = ExclusiveFileNew([&](int64_t i) {

@@ -162,6 +162,20 @@ bool writeAll(int fd, const QByteArray& data)
     return true;
 }
 
+// The file at the end of file's links: a rewrite replaces it, in its own folder,
+// and leaves the links as they are.
+QString linkEnd(const QString& file)
+{
+    QString path = QFileInfo(file).absoluteFilePath();
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            break;
+        path = info.symLinkTarget();
+    }
+    return path;
+}
+
 bool replaceFile(const QString& file, const QByteArray& data)
 {
     const QFileInfo info(file);
@@ -284,9 +298,9 @@ bool IniSetMany(const QString& file, const QString& section, const QList<std::pa
 
     const QString eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
     const QByteArray out = (lines.join(eol) + eol).toUtf8();
-    // Nothing new: no rewrite and no flush to disk. A link is still replaced.
-    if (out == data && !info.isSymLink())
+    // Nothing new: no rewrite and no flush to disk.
+    if (out == data)
         return true;
-    return replaceFile(file, out);
+    return replaceFile(linkEnd(file), out);
 }
 

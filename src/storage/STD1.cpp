@@ -1,6 +1,7 @@
 #include "storage/STD1.h"
 
 #include "platform/ExclusiveFile.h"
+#include "platform/PrivateFolders.h"
 #include "platform/System.h"
 #include "storage/IniFile.h"
 
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -85,6 +87,10 @@ QString TempFileNameNewIn(const QString& dir, const QString& extension)
 {
     if (dir.isEmpty())
         return QString();
+    if (!sys::WorkFolderFault(dir).isEmpty()) {
+        errno = EPERM;
+        return QString();
+    }
     return ExclusiveFileNew(
         [&](int64_t) { return dir + QStringLiteral("/tm") + QString::number(++TmpFileCounter) + extension; });
 }

@@ -36,7 +36,8 @@ bool FileExists(const QString& path);
 // True when no file of that name exists afterwards (at once for an empty path).
 bool FileDeleteIfExists(const QString& path);
 // Reserves the next free name AppTmpDir/tm<n>.tmp by creating it empty (mode 0600,
-// exclusively), so no two callers ever get the same name. "" when the folder is unusable.
+// exclusively), so no two callers ever get the same name. "" when the folder is unusable
+// or not this user's own (sys::WorkFolderFault; errno EPERM then).
 QString TempFileNameNew();
 // The same in another folder, with another extension (".tmp", ".wav").
 QString TempFileNameNewIn(const QString& dir, const QString& extension);

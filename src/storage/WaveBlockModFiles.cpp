@@ -7,6 +7,7 @@
 #include "storage/BlockFileIo.h"
 
 #include "platform/Dialogs.h"
+#include "platform/PrivateFolders.h"
 #include "platform/SafeOpen.h"
 #include "storage/STD1.h"
 
@@ -132,6 +133,8 @@ void WaveBlockMod::writeOutLocked(int32_t block, Lock& lk)
         deleteFiles(doomed);
         if (editor) {
             const QString dir = workDir_.isEmpty() ? AppTmpDir : workDir_;
+            if (const QString fault = sys::WorkFolderFault(dir); !fault.isEmpty())
+                throw StorageError(fault.toStdString());
             name = TempFileNameNewIn(dir, QStringLiteral(".tmp"));
             if (name.isEmpty())
                 throw StorageError(
@@ -223,6 +226,8 @@ int32_t WaveBlockMod::TmpFileNew()
     QString name;
     try {
         deleteFiles(doomed);
+        if (const QString fault = sys::WorkFolderFault(workDir_.isEmpty() ? AppTmpDir : workDir_); !fault.isEmpty())
+            throw StorageError(fault.toStdString());
     } catch (...) {
         lk.lock();
         tmpTaking_.erase(entry);

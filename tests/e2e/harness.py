@@ -8,6 +8,7 @@ folder for a look afterwards.
 
 import array
 import os
+import re
 import resource
 import shutil
 import signal
@@ -19,6 +20,8 @@ import time
 import zlib
 
 MAIN_TITLE = "Sonvera Wave Editor"
+# An editor's work folder: "sv" and the six characters mkdtemp chose, or an older build's digits.
+WORK_FOLDER_NAME = re.compile(r"^sv([A-Za-z0-9]{6}|[0-9]+)$")
 
 # The File menu's items that are enabled while a document is open, top to bottom:
 # the keyboard passes over the disabled ones (Change Size, Format).
@@ -293,7 +296,7 @@ class Session:
     def work_folders(self, root=None):
         root = root or self.tmp
         return sorted(n for n in os.listdir(root)
-                      if n.startswith("sv") and n[2:].isdigit() and os.path.isdir(os.path.join(root, n)))
+                      if WORK_FOLDER_NAME.match(n) and os.path.isdir(os.path.join(root, n)))
 
     def sox(self, path, *synth, rate=22050, channels=1):
         """A 16-bit file made by sox's synth effect."""

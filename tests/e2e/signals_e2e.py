@@ -15,7 +15,7 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import check, main, process_gone  # noqa: E402
+from harness import check, main, process_gone, wait_until  # noqa: E402
 
 # Settings of an earlier run: no colour-scheme question, no sound-system notice.
 KNOWN_USER_INI = "[Color]\nWaveFormDrawStyle=3\n[General]\nDx7Msg=1\n"
@@ -145,18 +145,20 @@ def killed_runs_cleaned_at_next_start(session, editor_path):
         fcntl.flock(fd, fcntl.LOCK_EX)
         holds.append(fd)
 
+    stale_folder(session, "svAbnd01")
     stale_folder(session, "sv101")
-    stale_folder(session, "sv102", held)
-    stale_folder(session, "sv103", lambda p: os.symlink(target, os.path.join(p, "link")))
-    stale_folder(session, "sv104", lambda p: os.mkdir(os.path.join(p, "inner")))
+    stale_folder(session, "svHeld02", held)
+    stale_folder(session, "svLink03", lambda p: os.symlink(target, os.path.join(p, "link")))
+    stale_folder(session, "svSubf04", lambda p: os.mkdir(os.path.join(p, "inner")))
     # (folder, removed)
     table = [
         (killed_work[0], True),     # a killed run's
         (running_work[0], False),   # a running editor's
-        ("sv101", True),            # abandoned
-        ("sv102", False),           # its lock held by a live process
-        ("sv103", False),           # a link inside
-        ("sv104", False),           # a sub-folder inside
+        ("svAbnd01", True),            # abandoned
+        ("sv101", True),               # abandoned by an older build
+        ("svHeld02", False),           # its lock held by a live process
+        ("svLink03", False),           # a link inside
+        ("svSubf04", False),           # a sub-folder inside
     ]
     before = {name: tree(os.path.join(session.tmp, name)) for name, _ in table}
     outside_before = tree(outside)
@@ -178,7 +180,7 @@ def killed_runs_cleaned_at_next_start(session, editor_path):
         editor.wait_exit()
     for fd in holds:
         os.close(fd)
-    check(session.work_folders() == ["sv102", "sv103", "sv104"], "left: %s" % session.work_folders())
+    check(session.work_folders() == ["svHeld02", "svLink03", "svSubf04"], "left: %s" % session.work_folders())
 
 
 def display_lost(session, editor_path):
@@ -224,7 +226,45 @@ def no_display(session, editor_path):
     check(session.work_folders() == [], "work folders left: %s" % session.work_folders())
 
 
+def temporary_roots(session, editor_path):
+    """A relative TmpDir0 is read from the home folder (not the folder the editor was
+    started in): the editor starts with its work folder there. A TmpDir0 that others
+    may write to without the sticky bit gives way to the system folder with a box,
+    and nothing is made in it."""
+    started_in = session.mkdir("elsewhere")
+    os.mkdir(os.path.join(started_in, "reltmp"))
+    home_root = os.path.join(session.home, "reltmp")
+    os.mkdir(home_root)
+    session.write_ini(KNOWN_USER_INI + "TmpDir0=reltmp\n")
+    env = session.env()
+    proc = subprocess.Popen([os.path.abspath(editor_path)], env=env, cwd=started_in, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        def started():
+            check(proc.poll() is None, "the editor ended with %s" % proc.returncode)
+            return session.work_folders(home_root) or None
+        mine = wait_until("a work folder under the home folder's reltmp", started, 20)
+        check(len(mine) == 1, "work folders under %s: %s" % (home_root, mine))
+        check(os.listdir(os.path.join(started_in, "reltmp")) == [], "the start folder's reltmp was used")
+    finally:
+        proc.terminate()
+        proc.wait(20)
+    check(session.work_folders(home_root) == [], "left: %s" % session.work_folders(home_root))
+
+    open_root = session.mkdir("open")
+    os.chmod(open_root, 0o777)
+    session.write_ini(KNOWN_USER_INI + "TmpDir0=%s\n" % open_root)
+    editor = session.start_editor(editor_path, label="open-root")
+    editor.dialog("^Sonvera Wave Editor$")
+    session.screenshot("open-root")
+    check(os.listdir(open_root) == [], "made in the open root: %s" % os.listdir(open_root))
+    os.kill(editor.proc.pid, signal.SIGTERM)
+    check(editor.wait_exit() == -signal.SIGTERM, "open-root did not end by its signal")
+    check(session.work_folders() == [], "left: %s" % session.work_folders())
+
+
 CASES = {
+    "temporary_roots": temporary_roots,
     "display_lost": display_lost,
     "no_display": no_display,
     "signal_while_running": signal_while_running,

@@ -230,11 +230,11 @@ TEST_F(ForeignClipTest, ForgedClipsArePastedInBoundedMemoryOrRefusedBeforeAnythi
          [&] {
              std::vector<int32_t> d{0, 0};
              AddBlock(d, file, HalfGiga, 3, 1, 1);
-             AddBlock(d, file, 2, 3, HalfGiga + 1, 2 * HalfGiga - 2);
+             AddBlock(d, file, 2, 3, HalfGiga + 1, 2 * HalfGiga - 1);
              Close(d, 2);
              other.Place(d, none, HalfGiga + 2);
          },
-         0, "holds 1000000000 bytes, too few for 2 samples from byte 999999998"},
+         0, "holds 1000000000 bytes, too few for 2 samples from byte 999999999"},
         {"clip files of 256 MiB announcing 67108863 words and no block",
          [&] {
              for (const char* name : {"InfoLeft.dat", "InfoRight.dat"}) {

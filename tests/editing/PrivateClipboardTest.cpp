@@ -471,8 +471,11 @@ TEST_F(PrivateClipboardTest, AFailedCopyLeavesThePreviousClipWhole)
         const char* fault;
     } cases[] = {
         {"a comma in the work folder", work.filePath(q("a,b")), "holds a comma"},
-        {"a work folder that is gone", work.filePath(q("gone")), "can not be written"},
+        {"a work folder that is gone", work.filePath(q("gone")), "gone can not be used: No such file"},
+        {"a work folder others may write to", work.filePath(q("open")), "open may be written by other users"},
     };
+    QDir().mkpath(work.filePath(q("open")));
+    ASSERT_EQ(::chmod(QFile::encodeName(work.filePath(q("open"))).constData(), 0777), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QDir().mkpath(work.filePath(q("a,b")));
@@ -486,6 +489,8 @@ TEST_F(PrivateClipboardTest, AFailedCopyLeavesThePreviousClipWhole)
         EXPECT_TRUE(boxes.shown()[0].text.contains(QLatin1String(c.fault))) << boxes.shown()[0].text.toStdString();
         unchanged();
     }
+    EXPECT_EQ(QDir(work.filePath(q("open"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 TEST_F(PrivateClipboardTest, TheReleaseEmptiesTheClipboardOnlyOfItsOwnRecord)

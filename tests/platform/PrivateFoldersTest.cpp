@@ -4,10 +4,12 @@
 #include "platform/PrivateFolders.h"
 
 #include "../support/LongPaths.h"
+#include "../support/OtherUser.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -166,7 +168,9 @@ TEST_F(StaleFolders, OnlyAbandonedFoldersHoldingOnlyOwnFilesGo)
     std::vector<std::set<std::string>> before;
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
-        const QString dir = root.filePath(QStringLiteral("sv%1").arg(100 + i));
+        // This build's names, the first an older build's.
+        const QString dir = root.filePath(i == 0 ? QStringLiteral("sv100")
+                                                 : QStringLiteral("svT%1").arg(i, 5, 10, QLatin1Char('0')));
         const QString out = outside.filePath(QString::number(i));
         ASSERT_TRUE(MakeDir(out));
         cases[i].make(dir, out);
@@ -176,7 +180,7 @@ TEST_F(StaleFolders, OnlyAbandonedFoldersHoldingOnlyOwnFilesGo)
         before.push_back(Tree(dir));
     }
     // Names that are not a work folder's, with abandoned-looking content.
-    for (const char* name : {"sv12x", "svx", "sv", "other"})
+    for (const char* name : {"sv12x", "svx", "sv", "other", "svAbCdEfG", "svl-abc123", "sv12345_"})
         withFreeLock(root.filePath(QLatin1String(name)));
     const std::set<std::string> outsideBefore = Tree(outside.path());
 
@@ -194,7 +198,7 @@ TEST_F(StaleFolders, OnlyAbandonedFoldersHoldingOnlyOwnFilesGo)
         }
     }
     EXPECT_EQ(QSet<QString>(removed.begin(), removed.end()), QSet<QString>(expected.begin(), expected.end()));
-    for (const char* name : {"sv12x", "svx", "sv", "other"})
+    for (const char* name : {"sv12x", "svx", "sv", "other", "svAbCdEfG", "svl-abc123", "sv12345_"})
         EXPECT_TRUE(QFileInfo(root.filePath(QLatin1String(name))).isDir()) << name;
     EXPECT_EQ(Tree(outside.path()), outsideBefore);
     ::close(heldLock);
@@ -353,3 +357,129 @@ TEST_F(SocketFolder, MadePrivateUnderTheFirstRootShortEnough)
 }
 
 } // namespace
+
+namespace {
+
+struct RootCase {
+    const char* what;
+    std::function<QString(const QString& scratch)> make; // the root to judge
+    bool takes;
+};
+
+QString FolderOf(const QString& scratch, const char* name, mode_t mode)
+{
+    const QString dir = scratch + QLatin1Char('/') + QLatin1String(name);
+    EXPECT_TRUE(MakeDir(dir, mode)) << name;
+    return dir;
+}
+
+} // namespace
+
+// A root whose other users could rename the work folder and put a link in its place
+// is refused; the sticky bit (as /tmp has) keeps them to their own entries.
+TEST(TempRoot, OnlyARootOthersCannotRenameInTakesWorkFolders)
+{
+    QTemporaryDir scratch;
+    const std::vector<RootCase> cases = {
+        {"private", [](const QString& s) { return FolderOf(s, "private", 0700); }, true},
+        {"others may read", [](const QString& s) { return FolderOf(s, "readable", 0755); }, true},
+        {"sticky, all may write", [](const QString& s) { return FolderOf(s, "sticky", 01777); }, true},
+        {"sticky, the group may write", [](const QString& s) { return FolderOf(s, "sticky-group", 01770); }, true},
+        {"all may write", [](const QString& s) { return FolderOf(s, "open", 0777); }, false},
+        {"the group may write", [](const QString& s) { return FolderOf(s, "group", 0770); }, false},
+        {"others may write", [](const QString& s) { return FolderOf(s, "others", 0703); }, false},
+        {"a link to a sticky folder", [](const QString& s) {
+             const QString link = s + QStringLiteral("/to-sticky");
+             EXPECT_EQ(::symlink(Path(FolderOf(s, "sticky2", 01777)).constData(), Path(link).constData()), 0);
+             return link;
+         }, true},
+        {"a link to an open folder", [](const QString& s) {
+             const QString link = s + QStringLiteral("/to-open");
+             EXPECT_EQ(::symlink(Path(FolderOf(s, "open2", 0777)).constData(), Path(link).constData()), 0);
+             return link;
+         }, false},
+        {"relative", [](const QString&) { return QStringLiteral("reltmp"); }, false},
+        {"missing", [](const QString& s) { return s + QStringLiteral("/gone"); }, false},
+        {"a file", [](const QString& s) {
+             EXPECT_TRUE(MakeFile(s + QStringLiteral("/plain")));
+             return s + QStringLiteral("/plain");
+         }, false},
+    };
+    for (const RootCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString root = c.make(scratch.path());
+        const QString fault = sys::TempRootFault(root);
+        EXPECT_EQ(fault.isEmpty(), c.takes) << fault.toStdString();
+    }
+    EXPECT_EQ(sys::TempRootFault(scratch.filePath(QStringLiteral("open"))),
+              QStringLiteral("other users may write to it, and it has no sticky bit"));
+    EXPECT_EQ(sys::TempRootFault(QStringLiteral("reltmp")), QStringLiteral("it is not an absolute path"));
+}
+
+// Names from mkdtemp: whatever names others made first, a new one is ours alone,
+// 0700 whatever the umask, and no two alike.
+TEST(WorkFolderMake, ANameNoOneCanTakeFirst)
+{
+    if (const QString missing = OtherUserMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    SharedFolder shared;
+    ASSERT_TRUE(shared.isValid());
+    // The names an older build would try, and more, taken by another user.
+    ASSERT_EQ(AsOtherUser(shared.path(), QStringLiteral("import os\n"
+                                                        "for i in range(200000): os.mkdir('sv%d' % i)\n")),
+              0);
+    const mode_t umask = ::umask(0277);
+    QSet<QString> made;
+    for (int i = 0; i < 50; ++i) {
+        const QString dir = sys::WorkFolderMake(shared.path());
+        ASSERT_FALSE(dir.isEmpty()) << std::strerror(errno);
+        EXPECT_EQ(QFileInfo(dir).path(), shared.path());
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^sv[A-Za-z0-9]{6}$")).match(QFileInfo(dir).fileName()).hasMatch())
+            << dir.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(Path(dir).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(sys::WorkFolderFault(dir), QString());
+        made.insert(dir);
+    }
+    ::umask(umask);
+    EXPECT_EQ(made.size(), 50);
+    // The clean-up leaves the other user's folders, which look like an older build's.
+    EXPECT_EQ(sys::StaleWorkFoldersRemove(shared.path()), QStringList());
+    EXPECT_TRUE(QFileInfo(shared.filePath(QStringLiteral("sv199999"))).isDir());
+}
+
+TEST(WorkFolderFault, OnlyARealFolderOfThisUserClosedToOthers)
+{
+    QTemporaryDir scratch;
+    const QString own = FolderOf(scratch.path(), "own", 0700);
+    const QString link = scratch.filePath(QStringLiteral("link"));
+    ASSERT_EQ(::symlink(Path(own).constData(), Path(link).constData()), 0);
+    ASSERT_TRUE(MakeFile(scratch.filePath(QStringLiteral("plain"))));
+    struct Case {
+        QString dir;
+        QString fault; // after "The work folder <dir> "
+    };
+    std::vector<Case> cases = {
+        {own, QString()},
+        {FolderOf(scratch.path(), "readable", 0750), QStringLiteral("may be read by other users (mode 750)")},
+        {FolderOf(scratch.path(), "enterable", 0701), QStringLiteral("may be read by other users (mode 701)")},
+        {FolderOf(scratch.path(), "writable", 0730), QStringLiteral("may be written by other users")},
+        {FolderOf(scratch.path(), "open", 0777), QStringLiteral("may be written by other users")},
+        {link, QStringLiteral("is not a folder")},
+        {scratch.filePath(QStringLiteral("plain")), QStringLiteral("is not a folder")},
+        {scratch.filePath(QStringLiteral("gone")), QStringLiteral("can not be used: No such file or directory")},
+    };
+    if (::geteuid() == 0) {
+        const QString theirs = FolderOf(scratch.path(), "theirs", 0700);
+        ASSERT_EQ(::chown(Path(theirs).constData(), OtherUid, OtherGid), 0);
+        cases.push_back({theirs, QStringLiteral("belongs to another user")});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir.toStdString());
+        EXPECT_EQ(sys::WorkFolderFault(c.dir),
+                  c.fault.isEmpty() ? QString() : QStringLiteral("The work folder %1 %2").arg(c.dir, c.fault));
+    }
+}

@@ -41,6 +41,7 @@
 
 #include "../support/DocumentGlobals.h"
 #include "../support/LongPaths.h"
+#include "../support/OtherUser.h"
 #include "../support/RawFiles.h"
 #include "../support/ScriptedResponder.h"
 
@@ -57,6 +58,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -987,7 +989,7 @@ protected:
 TEST_F(TempFolders, EachInstanceGetsAPrivateFolderOfItsOwn)
 {
     QTemporaryDir root;
-    // Names of earlier runs (folders and files alike) around the current second are stepped over.
+    // The names an older build gave around the current second (folders and files alike) are no hindrance.
     const int now = QTime::currentTime().msecsSinceStartOfDay() / 1000;
     for (int n = now - 1; n <= now + 4; ++n) {
         const QString name = root.filePath(QStringLiteral("sv%1").arg(n));
@@ -1001,8 +1003,7 @@ TEST_F(TempFolders, EachInstanceGetsAPrivateFolderOfItsOwn)
     for (const QString& dir : {first, second}) {
         SCOPED_TRACE(dir.toStdString());
         EXPECT_EQ(QFileInfo(dir).path(), root.path());
-        const int n = QFileInfo(dir).fileName().mid(2).toInt();
-        EXPECT_GT(n, now + 4);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^sv[A-Za-z0-9]{6}$")).match(QFileInfo(dir).fileName()).hasMatch());
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -1027,12 +1028,19 @@ TEST_F(TempFolders, AnUnusableRootGivesWayToTheSystemFolder)
         ASSERT_TRUE(QDir().mkdir(unwritable));
         QFile::setPermissions(unwritable, QFile::ReadOwner | QFile::ExeOwner);
     }
+    // Folders in which other users could rename the work folder and put a link in its place.
+    QStringList open;
+    for (const mode_t mode : {0777, 0770, 0703}) {
+        open.append(scratch.filePath(QStringLiteral("open%1").arg(mode, 0, 8)));
+        ASSERT_EQ(::mkdir(QFile::encodeName(open.last()).constData(), 0700), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(open.last()).constData(), mode), 0);
+    }
     struct Case {
         QString tmpDir0;
         bool told;
     };
     for (const Case& c : {Case{QStringLiteral("/no/such/folder"), false}, Case{regular + QStringLiteral("/below"), false},
-                          Case{unwritable, true}}) {
+                          Case{unwritable, true}, Case{open[0], true}, Case{open[1], true}, Case{open[2], true}}) {
         SCOPED_TRACE(c.tmpDir0.toStdString());
         ScriptedResponder boxes;
         if (c.told)
@@ -1046,6 +1054,73 @@ TEST_F(TempFolders, AnUnusableRootGivesWayToTheSystemFolder)
             EXPECT_TRUE(boxes.shown()[0].text.contains(SysTempDir + QStringLiteral(" is used instead")));
         }
     }
+    for (const QString& root : open)
+        EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList()) << root.toStdString();
+    ScriptedResponder boxes;
+    boxes.answer(vbOK);
+    setUp(open[0]);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("The work folder cannot be created in %1: other users may write to "
+                                                    "it, and it has no sticky bit\r\nThe system temporary folder %2 is "
+                                                    "used instead.")
+                                         .arg(open[0], SysTempDir));
+}
+
+// Another user may fill a shared root with folders of every name an older build
+// would take, in a second: the start is not stopped, and theirs stay.
+TEST_F(TempFolders, AnotherUsersFoldersNeverStopTheStart)
+{
+    if (const QString missing = OtherUserMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    SharedFolder shared;
+    ASSERT_TRUE(shared.isValid());
+    ASSERT_EQ(AsOtherUser(shared.path(), QStringLiteral("import os\n"
+                                                        "for i in range(200000): os.mkdir('sv%d' % i)\n"
+                                                        "os.mkdir('svAAAAAA'); os.mkdir('svzzzzzz')\n")),
+              0);
+    ScriptedResponder boxes;
+    const QString dir = setUp(shared.path());
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().toStdString();
+    EXPECT_EQ(TempRootDir, shared.path());
+    EXPECT_EQ(QFileInfo(dir).path(), shared.path());
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(dir).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(QDir(shared.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 200000 + 2 + 1);
+}
+
+// The folder the editor is started in varies; the home folder does not.
+TEST_F(TempFolders, ARelativeRootIsReadFromTheHomeFolder)
+{
+    QTemporaryDir home;
+    QTemporaryDir cwd;
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("reltmp/inner")));
+    ASSERT_TRUE(QDir(cwd.path()).mkpath(QStringLiteral("reltmp")));
+    ASSERT_TRUE(QDir(cwd.path()).mkpath(QStringLiteral("onlyhere")));
+    EnvOverride homeVar("HOME", QFile::encodeName(home.path()));
+    const QString keptCwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(cwd.path()));
+    struct Case {
+        const char* tmpDir0;
+        QString root;
+    };
+    for (const Case& c : {Case{"reltmp", home.filePath(QStringLiteral("reltmp"))},
+                          Case{"./reltmp/inner/", home.filePath(QStringLiteral("reltmp/inner"))},
+                          Case{"onlyhere", SysTempDir}, Case{"../x", SysTempDir}}) {
+        SCOPED_TRACE(c.tmpDir0);
+        ScriptedResponder boxes;
+        const QString dir = setUp(QLatin1String(c.tmpDir0));
+        EXPECT_TRUE(boxes.shown().empty()) << boxes.texts().toStdString();
+        EXPECT_EQ(TempRootDir, c.root);
+        EXPECT_EQ(QFileInfo(dir).path(), c.root);
+        EXPECT_TRUE(QFileInfo(dir).isDir());
+    }
+    EXPECT_EQ(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("onlyhere"), QStringLiteral("reltmp")}));
+    EXPECT_EQ(QDir(cwd.filePath(QStringLiteral("reltmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
+    QDir::setCurrent(keptCwd);
 }
 
 // OpenCommandLineFile with a main window and its first document.

@@ -88,8 +88,8 @@ TEST(BlockListDecode, ACopyIsRefusedBeforeAnySampleIsReadOrBlockMade)
         const char* reason;
     } cases[] = {
         {"the last block past its file's end",
-         {whole, {QStringLiteral(" "), 5, 5, (1 << 19) + 1, 0, 0, 0}, {sparse, 2, 3, (1 << 19) + 6, (1 << 20) - 2, 0, 0}},
-         "holds 1048576 bytes, too few for 2 samples from byte 1048574"},
+         {whole, {QStringLiteral(" "), 5, 5, (1 << 19) + 1, 0, 0, 0}, {sparse, 2, 3, (1 << 19) + 6, (1 << 20) - 1, 0, 0}},
+         "holds 1048576 bytes, too few for 2 samples from byte 1048575"},
         {"a source block past its file's end", {whole, {sparse, (1 << 18) + 1, 4, (1 << 19) + 1, 1, 2, 16}},
          "holds 1048576 bytes, too few for 262145 samples from byte 1"},
         {"five blocks of 2^29 samples",

@@ -519,6 +519,7 @@ TEST(BlockListDecode, Utf8FileNamesRoundTrip)
     const QString work = root.filePath(QString::fromUtf8("wörk 音"));
     const QString music = root.filePath(QString::fromUtf8("Müsik №2"));
     ASSERT_TRUE(QDir().mkpath(work));
+    ASSERT_TRUE(QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     ASSERT_TRUE(QDir().mkpath(music));
     WaveBlockMod a;
     a.SetWorkDir(work);
@@ -675,6 +676,7 @@ TEST_F(Validation, MalformedDescriptorsAreRejectedWholeBeforeAnyBlockIsMade)
         {"zero length", With(0, [](Item& s) { s.len = 0; })},
         {"negative length", With(2, [](Item& s) { s.len = -5; })},
         {"temporary file position 0", With(0, [](Item& s) { s.filePos = 0; })},
+        {"temporary file position between two samples", With(0, [](Item& s) { s.filePos = 2; })},
         {"source file position 0", With(1, [](Item& s) { s.filePos = 0; })},
         {"negative file position", With(1, [](Item& s) { s.filePos = -44; })},
         {"type 0", With(0, [](Item& s) { s.code = 0; })},
@@ -711,6 +713,41 @@ TEST_F(Validation, MalformedDescriptorsAreRejectedWholeBeforeAnyBlockIsMade)
         }
     }
     EXPECT_EQ(t.store.CheckConsistency(true), "");
+}
+
+// A block file holds whole samples from its first byte: a block at an even byte would
+// read the halves of two, in whichever store reads it in place or copies it.
+TEST(BlockListDecode, ATemporaryBlockSplittingSamplesIsRefusedByBothStores)
+{
+    for (const StoreMode mode : {StoreMode::Editor, StoreMode::Server}) {
+        TempStore a;
+        const QString file = a.path(QStringLiteral("tm1.tmp"));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(64, '\x11'));
+        }
+        TempStore b(0, int64_t(1) << 30, mode);
+        for (const int32_t filePos : {2, 4, 1023410378}) {
+            for (const bool takeCopy : {false, true}) {
+                SCOPED_TRACE(testing::Message() << (mode == StoreMode::Server ? "server" : "editor") << ", position "
+                                                << filePos << (takeCopy ? ", copy" : ", in place"));
+                QString error;
+                EXPECT_FALSE(BlockListDecode(b.store, Desc({{file, 4, 3, 1, filePos, 1, 16}}), takeCopy, &error));
+                EXPECT_EQ(error, QStringLiteral("Bad block list descriptor: block 1: temporary file position %1 "
+                                                "is not a sample's")
+                                     .arg(filePos));
+                EXPECT_EQ(InUse(b.store), 0);
+                EXPECT_EQ(b.store.CheckConsistency(true), "");
+            }
+        }
+        // The sample after, at an odd byte, is one.
+        const auto got = BlockListDecode(b.store, Desc({{file, 4, 3, 1, 3, 1, 16}}), false);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(b.store.CheckConsistency(true), "");
+        for (const int32_t n : *got)
+            b.store.BlockRelease(n);
+    }
 }
 
 // Words of a descriptor that claims size words: head, then zeros, counting what is read.
@@ -796,7 +833,7 @@ TEST_F(Validation, FilesThatCannotBeReadRejectTheDescriptorAndReleaseItsBlocks)
     } cases[] = {
         {"missing temporary file", {dir.filePath(QStringLiteral("gone.tmp")), 10, 3, 11, 1, 0, 0}, {true}},
         {"temporary file too short", {tmpName, 101, 3, 11, 1, 0, 0}, {true}},
-        {"region past the end", {tmpName, 2, 3, 11, 200, 0, 0}, {true}},
+        {"region past the end", {tmpName, 2, 3, 11, 201, 0, 0}, {true}},
         {"a folder", {dir.path(), 10, 3, 11, 1, 0, 0}, {true}},
         {"a FIFO", {fifo, 10, 3, 11, 1, 0, 0}, {true}},
         {"missing source file", {missing, 10, 4, 11, 45, 2, 16}, {true, false}},

@@ -367,17 +367,40 @@ const OddFileCase OddFiles[] = {
          return std::function<void()>([p] { EXPECT_EQ(readBytes(p), QByteArray("[S]\nA=1\nB=2\n")); });
      },
      "1", true, nullptr},
-    // A link to an ordinary file is read; a write puts the new file in the link's
-    // place and leaves the file it pointed to alone.
+    // A link to an ordinary file is read and written through: the file it points to
+    // is replaced in its own folder, with its mode, and the link stays.
     {"LinkToOrdinary",
      [](const QString& p) {
-         const QString target = p + QStringLiteral(".real");
+         const QString folder = QFileInfo(p).path() + QStringLiteral("/elsewhere");
+         EXPECT_TRUE(QDir().mkdir(folder));
+         const QString target = folder + QStringLiteral("/real.ini");
          writeBytes(target, "[S]\nA=1\n");
+         EXPECT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
          LinkTo(p, target);
-         return std::function<void()>([p, target] {
-             EXPECT_EQ(readBytes(target), QByteArray("[S]\nA=1\n"));
-             EXPECT_FALSE(QFileInfo(p).isSymLink());
-             EXPECT_EQ(readBytes(p), QByteArray("[S]\nA=1\nB=2\n"));
+         return std::function<void()>([p, folder, target] {
+             EXPECT_EQ(QFile::symLinkTarget(p), target);
+             EXPECT_EQ(readBytes(target), QByteArray("[S]\nA=1\nB=2\n"));
+             struct stat st {};
+             ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+             EXPECT_EQ(st.st_mode & 07777, 0640u);
+             EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                       QStringList{QStringLiteral("real.ini")});
+         });
+     },
+     "1", true, nullptr},
+    // A relative link to a relative link: each stays, the file at the end is replaced.
+    {"LinkToLinkToOrdinary",
+     [](const QString& p) {
+         const QString dir = QFileInfo(p).path();
+         EXPECT_TRUE(QDir().mkdir(dir + QStringLiteral("/a")));
+         writeBytes(dir + QStringLiteral("/a/real.ini"), "[S]\nA=1\n");
+         EXPECT_EQ(::symlink("real.ini", QFile::encodeName(dir + QStringLiteral("/a/second.ini")).constData()), 0);
+         EXPECT_EQ(::symlink("a/second.ini", QFile::encodeName(p).constData()), 0);
+         return std::function<void()>([p, dir] {
+             EXPECT_TRUE(QFileInfo(p).isSymLink());
+             EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/a/second.ini")).isSymLink());
+             EXPECT_EQ(readBytes(dir + QStringLiteral("/a/real.ini")), QByteArray("[S]\nA=1\nB=2\n"));
+             EXPECT_EQ(QDir(dir + QStringLiteral("/a")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
          });
      },
      "1", true, nullptr},

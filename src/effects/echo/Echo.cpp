@@ -80,7 +80,9 @@ __attribute__((target_clones("avx2", "default"))) void MixRun(const int16_t* __r
                                                                double hi, double* __restrict acc, int32_t len)
 {
     constexpr double shift = 6755399441055744.0;
+#ifndef __clang__ // clang has no ivdep; __restrict says as much
 #pragma GCC ivdep
+#endif
     for (int32_t i = 0; i < len; ++i) {
         double v = g * double(x[i]) + acc[i];
         v = v < lo ? lo : v;

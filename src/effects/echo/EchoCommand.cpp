@@ -53,7 +53,10 @@ RangeRequest EchoRequest(const EchoRecord& params, int32_t bits, int64_t lengthE
         const float each = share / float(std::max((out.left ? 1 : 0) + (out.right ? 1 : 0), 1));
         // The two channels' mixes run at once, as their echoes did.
         std::vector<RangeLaneWork> works;
-        for (auto [wet, dry] : {std::pair{&out.left, d1.get()}, std::pair{&out.right, d2.get()}}) {
+        for (const auto& channel : {std::pair{&out.left, d1.get()}, std::pair{&out.right, d2.get()}}) {
+            // Named copies: clang before 16 lets no lambda capture a structured binding.
+            auto* const wet = channel.first;
+            auto* const dry = channel.second;
             if (!*wet)
                 continue;
             works.push_back({at, each, [wet, dry, n, bits, at, each] {

@@ -19,7 +19,9 @@ constexpr int64_t ProgressEvery = 100000;
 __attribute__((target_clones("avx2", "default"))) void AddTap(const double* __restrict x, double g, double* __restrict y, int32_t len)
 {
     constexpr double shift = 6755399441055744.0;
+#ifndef __clang__ // clang has no ivdep; __restrict says as much
 #pragma GCC ivdep
+#endif
     for (int32_t i = 0; i < len; ++i)
         y[i] = ((x[i] * g + y[i]) + shift) - shift;
 }
