@@ -188,12 +188,16 @@ def check_whole_title(session, window, title, label):
             runs[-1].append(col)
         else:
             runs.append([col])
-    caption = max(runs, key=lambda r: r[-1] - r[0])
+    at = max(range(len(runs)), key=lambda i: runs[i][-1] - runs[i][0])
+    caption = runs[at]
     tail = [row for col in caption[-3:] for row in ink[col]]
     tall = max(tail) - min(tail) + 1
-    check(caption[-1] - caption[0] >= len(title) * 4 and tall >= 5,
-          "%s cuts the title %r: its caption is %d pixels wide, its last letter %d tall"
-          % (session.wm_name, title, caption[-1] - caption[0] + 1, tall))
+    # A manager clips a long caption at the end of the room it gives it, just before
+    # its buttons, or ends it in an ellipsis.
+    room = (runs[at + 1][0] if at + 1 < len(runs) else x1) - caption[-1] - 1
+    check(caption[-1] - caption[0] >= len(title) * 4 and tall >= 5 and room >= 16,
+          "%s cuts the title %r: its caption is %d pixels wide, its last letter %d tall, %d pixels before "
+          "the buttons" % (session.wm_name, title, caption[-1] - caption[0] + 1, tall, room))
 
 
 def whole_titles_of_two_boxes(session, editor_path):
