@@ -50,7 +50,7 @@ int WidgetDialogResponder::msgBox(const QString& text, int style, const QString&
         box.setEscapeButton(toStandard(vbCancel));
     else if (answers.size() == 1)
         box.setEscapeButton(toStandard(answers.front()));
-    // The box sizes itself to its text: as wide again as its title needs.
+    // The box sizes itself to its text; at the least as wide as its title needs.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         const QMargins m = grid->contentsMargins();
         const int wide = WidthForWholeWindowTitle(box.windowTitle()) - m.left() - m.right();
