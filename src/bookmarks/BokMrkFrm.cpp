@@ -22,6 +22,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -258,6 +260,23 @@ int32_t BokMrkFrm::SelectedRow() const
     return picked.isEmpty() ? -1 : int32_t(bookMarkLst_->row(picked.constFirst()));
 }
 
+void BokMrkFrm::fitListToRows()
+{
+    // Wide enough for the widest row beside a vertical scroll bar, up to half the
+    // screen; a longer name scrolls.
+    const QFontMetrics fm(bookMarkLst_->font());
+    int widest = 0;
+    for (int row = 0; row < bookMarkLst_->count(); ++row)
+        widest = std::max(widest, fm.horizontalAdvance(bookMarkLst_->item(row)->text()));
+    const QStyle* style = bookMarkLst_->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, bookMarkLst_) + 1;
+    int wide = widest + 2 * margin + 2 * fm.averageCharWidth() + 2 * bookMarkLst_->frameWidth()
+             + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bookMarkLst_);
+    if (const QScreen* s = screen())
+        wide = std::min(wide, s->availableGeometry().width() / 2);
+    bookMarkLst_->setMinimumWidth(wide);
+}
+
 void BokMrkFrm::BookmarkListFill()
 {
     BookmarkSet* set = Set();
@@ -269,6 +288,7 @@ void BokMrkFrm::BookmarkListFill()
     } else {
         bookMarkLst_->addItem(QStringLiteral("No bookmark exists"));
     }
+    fitListToRows();
     if (set) {
         set->Current = std::min(std::max(set->Current, 1), set->Count);
         if (set->Current >= 1)

@@ -42,6 +42,7 @@ protected:
 private:
     BookmarkSet* Set() const;
     void BookmarkListFill();
+    void fitListToRows();
     void BookmarkPropertiesShow();
     void SideFileDefaultName(QString& name) const;
 

@@ -1,9 +1,12 @@
 #include "editing/CopiedFrm.h"
 
 #include "platform/Twips.h"
+#include "platform/WindowSizes.h"
 
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,7 +26,10 @@ CopiedFrm::CopiedFrm(QWidget* parent)
 {
     setObjectName(QStringLiteral("CopiedFrm"));
     setWindowTitle(QStringLiteral(" Wave samples placed in private ClipBoard"));
-    setFixedSize(PixelsX(*this, 4800), PixelsY(*this, 1905));
+    // Wider than designed when the window manager's title needs it; the OK button stays centred.
+    const int designed = PixelsX(*this, 4800);
+    const int wide = std::max(designed, WidthForWholeWindowTitle(windowTitle()));
+    setFixedSize(wide, PixelsY(*this, 1905));
 
     const int tops[3] = {180, 480, 780};
     for (int i = 0; i < 3; ++i) {
@@ -45,7 +51,8 @@ CopiedFrm::CopiedFrm(QWidget* parent)
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Command1"));
     ok->setDefault(true);
-    ok->setGeometry(PixelsX(*this, 1800), PixelsY(*this, 1500), PixelsX(*this, 975), PixelsY(*this, 315));
+    ok->setGeometry(PixelsX(*this, 1800) + (wide - designed) / 2, PixelsY(*this, 1500), PixelsX(*this, 975),
+                    PixelsY(*this, 315));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/PlainLabel.h"
 
 #include "platform/Dialogs.h"
+#include "platform/WindowSizes.h"
 #include "storage/STD1.h"
 
 #include <QApplication>
@@ -166,6 +167,7 @@ void EncChoseAppFrm::BrowseBtnClick()
     dialog.setFileMode(QFileDialog::ExistingFile);
     // Programs here have no extension to filter by.
     dialog.setNameFilters({QStringLiteral("All files (*)")});
+    SizeForNameSizeAndDate(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();

@@ -596,8 +596,8 @@ int32_t rememberedAuEncoding(int32_t bits)
 int32_t askAuEncoding(bool wholeDocument)
 {
     const QString text = QStringLiteral("Do you wish compress the 16-bit data to 8-bit uLaw?\n")
-        + (wholeDocument ? QStringLiteral("Click 'Yes' - save space & loose quality\n")
-                         : QStringLiteral("Click 'Yes' - save space loose quality\n"))
+        + (wholeDocument ? QStringLiteral("Click 'Yes' - save space & lose quality\n")
+                         : QStringLiteral("Click 'Yes' - save space lose quality\n"))
         + QStringLiteral("Click 'No' - retain quality");
     const int answer = MsgBox(text, vbYesNo | vbDefaultButton2,
                               QStringLiteral("Choose .au file compress option"));

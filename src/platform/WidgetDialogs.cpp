@@ -1,8 +1,10 @@
 #include "platform/WidgetDialogs.h"
 
 #include "platform/PlatformServices.h"
+#include "platform/WindowSizes.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -48,6 +50,13 @@ int WidgetDialogResponder::msgBox(const QString& text, int style, const QString&
         box.setEscapeButton(toStandard(vbCancel));
     else if (answers.size() == 1)
         box.setEscapeButton(toStandard(answers.front()));
+    // The box sizes itself to its text; at the least as wide as its title needs.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QMargins m = grid->contentsMargins();
+        const int wide = WidthForWholeWindowTitle(box.windowTitle()) - m.left() - m.right();
+        grid->addItem(new QSpacerItem(wide, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (int a : answers) {

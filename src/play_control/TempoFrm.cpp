@@ -79,6 +79,16 @@ QPixmap Wedge(int w, int h)
 
 double& TempoOf(int i) { return i == 1 ? TempoFor : TempoRev; }
 
+// A typed tempo held to the range start-up reads back from the settings (the server
+// would otherwise play a higher one at its own ceiling, and the next start at 1).
+float HeldTempo(float typed)
+{
+    const settings::KeyDef* def = settings::FindKey(QStringLiteral("Setting"), QStringLiteral("TempoFor"));
+    const float lo = def ? float(def->lo) : 0.1f;
+    const float hi = def ? float(def->hi) : 2.0f;
+    return std::isnan(typed) ? lo : std::clamp(typed, lo, hi);
+}
+
 // The narrowest width at which the style gives the whole caption room beside the
 // title bar's buttons. Styles draw the caption in the title-bar font, some in bold
 // and up to 14 pixels inside the room they lay out for it (elided to fit there): the
@@ -281,12 +291,16 @@ void TempoFrm::PlaySpeedTxtValidate(int i)
 {
     if (!TextChanged[size_t(i)])
         return;
-    const double value = Val(text_[size_t(i)]->text());
+    const float held = HeldTempo(ToFloat(Val(text_[size_t(i)]->text()) / 100));
+    TempoOf(i) = double(held);
+    const float percent = held * 100.0f;
     SliderUpdating = true;
-    slider_[size_t(i)]->setValue(SliderValueFor(value));
+    slider_[size_t(i)]->setValue(SliderValueFor(double(percent)));
     SliderUpdating = false;
-    // Kept as typed: the server limits the frequency.
-    TempoOf(i) = double(ToFloat(value / 100));
+    // The box shows the tempo that plays and is stored, not what was typed.
+    TextUpdating = true;
+    text_[size_t(i)]->setText(FloatText(percent));
+    TextUpdating = false;
     TextChanged[size_t(i)] = false;
     text_[size_t(i)]->setPalette(QPalette());
     Apply();

@@ -1,5 +1,6 @@
 #include "program/CommonDialog.h"
 
+#include "platform/WindowSizes.h"
 #include "program/ProgramServices.h"
 
 #include <QFileDialog>
@@ -34,6 +35,7 @@ bool CommonDialog::ShowOpen(QWidget* parent)
     dialog.setDefaultSuffix(DefaultExt);
     if (!FileName.isEmpty())
         dialog.selectFile(FileName);
+    SizeForNameSizeAndDate(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     FileName = dialog.selectedFiles().constFirst();

@@ -99,7 +99,7 @@ void DisplayCommands::Draw_Mnu_Click(int16_t Index)
         const int32_t rate = doc.memo->WavFmtFreq;
         if (rate <= 0 || double(rec.ViewLen) / rate > 1.0) {
             MsgBox(QStringLiteral("Zoom in (+) to draw with mouse.") + QLatin1String(CRLF)
-                       + QStringLiteral("View less then one second duration") + QLatin1String(CRLF)
+                       + QStringLiteral("View less than one second duration") + QLatin1String(CRLF)
                        + QStringLiteral("on screen and try again to draw") + QLatin1String(CRLF) + QLatin1String(CRLF)
                        + QStringLiteral("It is better to draw viewing 1:1"),
                    vbOKOnly, QStringLiteral("Draw with mouse failed"));

@@ -12,6 +12,7 @@
 #include "formats/OpenSaveClass.h"
 #include "platform/Dialogs.h"
 #include "platform/WaitCursor.h"
+#include "platform/WindowSizes.h"
 #include "program/CommonDialog.h"
 #include "program/DocumentSlots.h"
 #include "program/ProgramEditorHost.h"
@@ -162,6 +163,7 @@ bool CommonDialogShowSave(CommonDialog& d, QWidget* parent)
     dialog.setDefaultSuffix(d.DefaultExt);
     if (!d.FileName.isEmpty())
         dialog.selectFile(d.FileName);
+    SizeForNameSizeAndDate(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     d.FileName = dialog.selectedFiles().constFirst();
@@ -416,7 +418,7 @@ void ExportWma_Mnu_Click()
     else if (memo.WavFmtChannel == 2)
         allowed = std::find(std::begin(stereoRates), std::end(stereoRates), memo.WavFmtFreq) != std::end(stereoRates);
     if (!allowed) {
-        MsgBox(QStringLiteral("Only these formats are supported for exporting to Wma, using wma8 utility")
+        MsgBox(QStringLiteral("Only these formats are supported for exporting to Wma with wmaenc, which uses ffmpeg")
                + QLatin1String(CRLF) + QStringLiteral("44100Hz, 32000Hz, 22050Hz, 16000Hz, 8000Hz,")
                + QLatin1String(CRLF) + QStringLiteral("48000Hz (stereo only) and 11025Hz (mono only)")
                + QLatin1String(CRLF) + QStringLiteral("Please change the format to one of these and try again."));

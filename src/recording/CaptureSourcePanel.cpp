@@ -36,16 +36,17 @@ void CaptureSourcePanel::Build()
     frame->setObjectName(QStringLiteral("SrcFrame"));
     auto* src = new QGridLayout(frame);
     auto& opn = frm_.Dx7OrApiOpn;
-    opn[1] = new QRadioButton(QStringLiteral("Use SDL2 Capture - First Path"), frame);
-    opn[2] = new QRadioButton(QStringLiteral("Use SDL2 Capture - Second Path"), frame);
+    opn[1] = new QRadioButton(QStringLiteral("Record 16-bit at 11025, 22050 or 44100 Hz"), frame);
+    opn[2] = new QRadioButton(QStringLiteral("Record in any format"), frame);
     for (int i : {1, 2}) {
         QRadioButton* b = opn[size_t(i)];
         b->setObjectName(ControlName("Dx7OrApiOpn", i));
         // clicked and activated come from the user only, never from setting the controls.
         connect(b, &QRadioButton::clicked, this, [this, i] { CaptureDeviceChange(i); });
     }
-    Hint(opn[1], QStringLiteral("To record using the first SDL2 capture path"));
-    Hint(opn[2], QStringLiteral("To record using the second SDL2 capture path"));
+    Hint(opn[1], QStringLiteral("To record 16-bit sound at 11025, 22050 or 44100 Hz; another format is refused "
+                                "before the device opens"));
+    Hint(opn[2], QStringLiteral("To record in the document's format, whatever it is, when the device takes it"));
     QComboBox* devices = frm_.DxDivLstCmb = new QComboBox(frame);
     devices->setObjectName(QStringLiteral("DxDivLstCmb"));
     connect(devices, &QComboBox::activated, this, [this](int index) {

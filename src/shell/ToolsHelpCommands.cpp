@@ -113,7 +113,14 @@ void HelpMnuClick(int16_t index)
 void MnuWebsiteClick(int16_t index)
 {
     switch (index) {
-    case 0: HelpShowPage(QStringLiteral("index.html")); break;
+    case 0:
+        // This build has no website: the item opens the help that comes with it.
+        if (MsgBox(QStringLiteral("This will open the main help page that comes with the editor; "
+                                  "there is no website to visit."),
+                   vbOKCancel)
+            == vbOK)
+            HelpShowPage(QStringLiteral("index.html"));
+        break;
     case 1: HelpShowPage(QStringLiteral("questions.html")); break;
     case 3: HelpShowPage(QStringLiteral("whatsnew.html")); break;
     default: break;

@@ -157,7 +157,9 @@ void UserGuideFrm::SetShown(bool on)
         hide();
         return;
     }
-    if (!showFrame_->isHidden()) {
+    // The guide belongs to the main window: while that is hidden (the recorder shows
+    // in its place) the tip waits for it.
+    if (!showFrame_->isHidden() && (!client_ || client_->window()->isVisible())) {
         show();
         raise();
     }
@@ -251,6 +253,10 @@ bool UserGuideFrm::eventFilter(QObject* watched, QEvent* event)
             FollowClient();
         else if (event->type() == QEvent::WindowActivate && isVisible())
             raise();
+        else if (client_ && watched == client_->window() && event->type() == QEvent::Hide)
+            hide();
+        else if (client_ && watched == client_->window() && event->type() == QEvent::Show)
+            SetShown(true);
         return false;
     }
     if (watched == titleBar_) {

@@ -1,8 +1,9 @@
 #pragma once
 // The guide window: a small frameless tool window of the main window that shows
 // one new-user tip at a time on a pale yellow panel. It is on the screen only while
-// a tip shows, and then above the main window and its documents (a window manager
-// keeps a tool window above the window it belongs to); it never takes the keyboard.
+// a tip shows and the main window does, and then above the main window and its
+// documents (a window manager keeps a tool window above the window it belongs to);
+// it never takes the keyboard.
 // Its place is kept relative to the main window's MDI area, in [GuideWindow]
 // Position in twips, and it keeps that place when the area moves on the screen.
 
@@ -31,7 +32,8 @@ public:
     // (the tick is then set and disabled). Shows the window on top and restarts the
     // 20-second hide timer.
     void ShowTip(const QString& text, const QString& key, bool known);
-    // Shows the window when a tip is on show (with none there is nothing to see), or hides it.
+    // Shows the window when a tip is on show (with none there is nothing to see) and
+    // the main window shows, or hides it.
     void SetShown(bool on);
     // The window's left and top in the client area's pixels; moving keeps the place.
     QPoint ClientPos() const { return clientPos_; }

@@ -114,7 +114,7 @@ ChkDskSpcFrm::ChkDskSpcFrm(QWidget* parent)
                               QStringLiteral("If you are editing a large file, you can reduce the disk space "
                                              "requirement by keeping the Undo \"Off\". (See menu Edit ...)")));
     layout->addWidget(NewNote(this, QStringLiteral("Label1(5)"),
-                              QStringLiteral("If you have more then one hard disk, you can change the temp. folder "
+                              QStringLiteral("If you have more than one hard disk, you can change the temp. folder "
                                              "location to a bigger hard disk. (See menu Tools - Options - Disk "
                                              "Usage.)")));
     layout->addSpacing(6);

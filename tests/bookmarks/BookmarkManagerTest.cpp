@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -329,6 +330,30 @@ TEST_F(BookmarkManagerTest, DeletingTheOnlyBookmarkLeavesTheEmptyList)
     EXPECT_EQ(Rec(slot).Bookmarks.Count, 0);
     EXPECT_EQ(Rec(slot).Bookmarks.Current, 0);
     EXPECT_EQ(Text(f, q("NameLbl")), q("Add a bookmark,"));
+}
+
+// The list shows its rows whole, with no scroll bar along it: the empty list's row and
+// a long name.
+TEST_F(BookmarkManagerTest, TheListShowsItsRowsWhole)
+{
+    const char* longName = "Second movement, the slow part after the applause";
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "no bookmarks" : "a long name");
+        Active(empty ? std::vector<BookmarkRec>{} : std::vector<BookmarkRec>{Mark("a", 5, 9), Mark(longName, 20, 30)});
+        BokMrkFrm f(main.get());
+        f.DowhatMode = 1;
+        f.FillUpForm();
+        f.show();
+        QCoreApplication::processEvents();
+        auto* list = f.findChild<QListWidget*>(q("BookMarkLst"));
+        ASSERT_NE(list, nullptr);
+        const QString widest = q(empty ? "No bookmark exists" : longName);
+        ASSERT_TRUE(Rows(f).contains(widest));
+        // An item keeps a few pixels either side of its text.
+        EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(widest) + 8);
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        f.reject();
+    }
 }
 
 TEST_F(BookmarkManagerTest, SaveThenLoadRoundTripsThroughTheSideFile)

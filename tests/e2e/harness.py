@@ -346,6 +346,9 @@ class Session:
         out = self.xdotool(*(args + ["--name", title_regex]), check_rc=False)
         return [int(w) for w in out.split()]
 
+    def window_name(self, window):
+        return self.xdotool("getwindowname", window, check_rc=False).rstrip("\n")
+
     def geometry(self, window):
         """(x, y, width, height) of the window's inside on the screen, without the frame a
         window manager puts round it (xdotool counts a reparented window's frame twice)."""
@@ -449,11 +452,12 @@ class Editor:
         return wait_until("the main window of " + self.label, probe, timeout)
 
     def dialog(self, title_regex, timeout=20):
-        """A window of this editor whose title matches, narrower than the main window."""
+        """A window of this editor whose title matches, other than the main window (a
+        message box carries the main window's title, but is narrower)."""
         def probe():
             self.check_running()
             for w in self.session.windows(title_regex, self.proc.pid):
-                if self.session.geometry(w)[2] < 700:
+                if self.session.window_name(w) != MAIN_TITLE or self.session.geometry(w)[2] < 700:
                     return w
             return None
         return wait_until("a window %r of %s" % (title_regex, self.label), probe, timeout)

@@ -1,17 +1,20 @@
-"""End-to-end cases of what the window manager shows of the editor's windows, and
-of the menu bar's keyboard mode.
+"""End-to-end cases of what the window manager shows of the editor's windows (their
+icons and whole titles), and of the menu bar's keyboard mode.
 
 Usage: windows_e2e.py EDITOR CASE ARTIFACTS
 """
 
 import os
+import re
+import subprocess
 import sys
 import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import check, main, wait_until  # noqa: E402
+from clipboard_e2e import COPIED_TITLE, copy_another_file  # noqa: E402
+from harness import FILE_MENU, check, main, wait_until  # noqa: E402
 
 # Settings of an earlier run: no colour-scheme question, no sound-system notice, no
 # tips over the window.
@@ -136,9 +139,101 @@ def menu_bar_keyboard_highlight(session, editor_path):
     editor.wait_exit()
 
 
+def frame_extents(session, window):
+    """(left, right, top, bottom) of the frame the window manager put round the window
+    (_NET_FRAME_EXTENTS), or None."""
+    r = subprocess.run(["xprop", "-id", str(window), "-notype", "_NET_FRAME_EXTENTS"], env=session.env(),
+                       timeout=10, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    _, found, values = r.stdout.partition("=")
+    if r.returncode != 0 or not found:
+        return None
+    return tuple(int(v) for v in values.split(","))
+
+
+def pixel(shot, x, y):
+    i = (y * shot.width + x) * 3
+    return tuple(shot.pixels[i:i + 3])
+
+
+def check_whole_title(session, window, title, label):
+    """The window is wide enough for its title, at 6 pixels a letter at the least and
+    100 for a window manager's buttons; under a manager, the caption it draws on the
+    frame ends in a letter as tall as a small one, not in the dots of an ellipsis."""
+    session.focus(window)
+    time.sleep(0.3)
+    x, y, w, h = session.geometry(window)
+    check(w >= len(title) * 6 + 100, "the window %r is %d pixels wide" % (title, w))
+    if not session.wm:
+        return
+    extents = frame_extents(session, window)
+    check(extents and extents[2] >= 12, "%s gives %r no title bar: %r" % (session.wm_name, title, extents))
+    left, right, top, _ = extents
+    shot = session.screenshot(label)
+    x0, x1 = max(x - left + 2, 0), min(x + w + right - 3, shot.width - 1)
+    ink = {}
+    for row in range(max(y - top + 2, 0), y - 2):
+        counts = {}
+        for col in range(x0, x1 + 1):
+            c = pixel(shot, col, row)
+            counts[c] = counts.get(c, 0) + 1
+        ground = max(counts, key=counts.get)
+        for col in range(x0, x1 + 1):
+            if max(abs(a - b) for a, b in zip(pixel(shot, col, row), ground)) > 80:
+                ink.setdefault(col, []).append(row)
+    check(ink, "no caption on the title bar of %r" % title)
+    # Runs of inked columns: the caption, words and all, and each button on its own.
+    runs = []
+    for col in sorted(ink):
+        if runs and col - runs[-1][-1] <= 8:
+            runs[-1].append(col)
+        else:
+            runs.append([col])
+    at = max(range(len(runs)), key=lambda i: runs[i][-1] - runs[i][0])
+    caption = runs[at]
+    tail = [row for col in caption[-3:] for row in ink[col]]
+    tall = max(tail) - min(tail) + 1
+    # A manager clips a long caption at the end of the room it gives it, just before
+    # its buttons, or ends it in an ellipsis.
+    room = (runs[at + 1][0] if at + 1 < len(runs) else x1) - caption[-1] - 1
+    check(caption[-1] - caption[0] >= len(title) * 4 and tall >= 5 and room >= 16,
+          "%s cuts the title %r: its caption is %d pixels wide, its last letter %d tall, %d pixels before "
+          "the buttons" % (session.wm_name, title, caption[-1] - caption[0] + 1, tall, room))
+
+
+def whole_titles_of_two_boxes(session, editor_path):
+    """The box of File > Format > 11025 Hz and the note after Edit > Copy - Another
+    file show their titles whole: their windows are wide enough, and under a window
+    manager the caption it draws is not cut."""
+    session.write_ini(KNOWN_USER_INI)
+    song = session.sox(os.path.join(session.root, "in", "song.wav"), "1", "sine", "440", rate=22050)
+    editor = session.start_editor(editor_path, [song])
+    window = editor.main_window()
+    time.sleep(1.0)
+
+    # The Format submenu opens on Mono: Stereo, 8 Bit, 16 Bit, then the first rate.
+    editor.menu(window, "File", *(["Down"] * (FILE_MENU.index("Format") + 1) + ["Right"] + ["Down"] * 4
+                                  + ["Return"]))
+    title = "Changing Sampling rate (Frequency format)"
+    box = editor.dialog("^" + re.escape(title) + "$")
+    check_whole_title(session, box, title, "rate-box")
+    session.keys("n")
+    wait_until("the box to close", lambda: box not in session.windows(re.escape(title)))
+
+    copy_another_file(editor, window, song)
+    title = " Wave samples placed in private ClipBoard"
+    note = editor.dialog(COPIED_TITLE)
+    check_whole_title(session, note, title, "copied-note")
+    session.keys("Return")
+    wait_until("the note to close", lambda: note not in session.windows(COPIED_TITLE))
+
+    editor.file_exit(window)
+    editor.wait_exit()
+
+
 CASES = {
     "program_icon_on_every_window": program_icon_on_every_window,
     "menu_bar_keyboard_highlight": menu_bar_keyboard_highlight,
+    "whole_titles_of_two_boxes": whole_titles_of_two_boxes,
 }
 
 if __name__ == "__main__":

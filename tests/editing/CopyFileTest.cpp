@@ -13,6 +13,7 @@
 
 #include "../support/BlockLists.h"
 #include "../support/ModalDialogs.h"
+#include "../support/WholeTitle.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -62,6 +63,17 @@ void ReadNote(QObject* context, NoteLines& lines)
         lines.line1 = note->SamplesLbl(1)->text();
         note->findChild<QPushButton*>(q("Command1"))->click();
     });
+}
+
+// The note's title is whole under a window manager: the window is wider than its
+// 4800 twips when the title needs it, with its OK button still in the middle.
+TEST(CopiedNote, WideEnoughForItsWholeTitle)
+{
+    CopiedFrm note;
+    EXPECT_GE(note.width(), WidthForTitleAndButtons(note.windowTitle()));
+    const QWidget* ok = note.findChild<QPushButton*>(q("Command1"));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_NEAR(ok->geometry().center().x(), note.width() / 2, 10);
 }
 
 // The clip as pasted in its own format, channels interleaved.

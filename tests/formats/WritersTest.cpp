@@ -636,7 +636,7 @@ TEST_F(Writers, WholeDocumentAuAsksOnceThenUsesTheAnswerUntilAWavSave)
         ui.answer(answer);
         ASSERT_TRUE(os.FileWriteAuSnd(d, path("a.au")));
         ASSERT_EQ(ui.shown().size(), 1u);
-        expectQuestion(ui.shown()[0], "Click 'Yes' - save space & loose quality");
+        expectQuestion(ui.shown()[0], "Click 'Yes' - save space & lose quality");
         EXPECT_EQ(AuEncodingChoice, encoding);
         EXPECT_EQ(auEncodingOf(path("a.au")), uint32_t(encoding));
 
@@ -677,8 +677,8 @@ TEST_F(Writers, RangeAsksEveryTimeAndStoresNothing)
     ASSERT_TRUE(os.FileWriteAuSndPart(d, 1, 3, 0, path("y.au")));
     ASSERT_TRUE(os.FileWriteAuSndPart(d, 2, 3, 0, path("n.au")));
     ASSERT_EQ(ui.shown().size(), 2u);
-    expectQuestion(ui.shown()[0], "Click 'Yes' - save space loose quality");
-    expectQuestion(ui.shown()[1], "Click 'Yes' - save space loose quality");
+    expectQuestion(ui.shown()[0], "Click 'Yes' - save space lose quality");
+    expectQuestion(ui.shown()[1], "Click 'Yes' - save space lose quality");
     EXPECT_EQ(auEncodingOf(path("y.au")), 1u);
     EXPECT_EQ(auEncodingOf(path("n.au")), 3u);
     EXPECT_EQ(AuEncodingChoice, 0);

@@ -81,18 +81,22 @@ protected:
     double savedFor_ = 1, savedRev_ = 1;
 };
 
-// A typed percentage becomes the tempo as typed; the slider is limited to its
-// range; the main window's speed label keeps its text.
+// A typed percentage becomes the tempo, held to the range the settings keep (10 to
+// 200 %); the box then shows the tempo taken, the slider stands at it, and the main
+// window's speed label keeps its text.
 TEST_F(TempoFrmTest, TypedPercentagesOnEnter)
 {
     struct Case {
         const char* typed;
         double tempo;
         int slider;
+        const char* shown;
     };
     const std::vector<Case> cases = {
-        {"250", 2.5, -199}, {"37.5", 0.375, -38}, {"150", 1.5, -150}, {"abc", 0, -9},
-        {"0", 0, -9},       {"-50", -0.5, -9},    {"1e30", double(1e28f), -199}, {"8.5", 0.085, -9},
+        {"250", 2, -199, "200"},    {"300", 2, -199, "200"},    {"200", 2, -199, "200"},
+        {"37.5", 0.375, -38, "37.5"}, {"150", 1.5, -150, "150"}, {"10", 0.1, -10, "10"},
+        {"9.5", 0.1, -10, "10"},    {"abc", 0.1, -10, "10"},    {"0", 0.1, -10, "10"},
+        {"-50", 0.1, -10, "10"},    {"1e30", 2, -199, "200"},   {"199.5", 1.995, -199, "199.5"},
     };
     TempoFrm* frm = Open();
     ASSERT_TRUE(frm);
@@ -114,7 +118,11 @@ TEST_F(TempoFrmTest, TypedPercentagesOnEnter)
             EXPECT_FALSE(frm->TextChanged[size_t(i)]);
             EXPECT_NE(box->palette().color(QPalette::Text), QColor(Qt::red));
             EXPECT_EQ(SpeedLabel(i)->text(), q("100%"));
-            EXPECT_EQ(box->text(), q(c.typed)) << "the box keeps what was typed";
+            EXPECT_EQ(box->text(), q(c.shown)) << "the box shows the tempo taken";
+            // What shut-down writes, the next start reads back unchanged.
+            const settings::KeyDef& def = *settings::FindKey(q("Setting"), q(i == 1 ? "TempoFor" : "TempoRev"));
+            const double tempo = i == 1 ? TempoFor : TempoRev;
+            EXPECT_FLOAT_EQ(float(settings::CheckNumber(def, QString::number(tempo, 'f', 3))), float(c.tempo));
         }
     }
 }
@@ -422,6 +430,26 @@ TEST_F(TempoServerTest, GearMultipliesTheTempo)
     const int32_t slot = SoxDoc(N, 44100, Sine300());
     Rec(slot).SelBothChan = true;
     main_.PlayGear = 2;
+    const std::vector<int16_t> played = Played([&] { ProgramMainHost::Instance().PlayControl(1, 0); });
+    const std::vector<double> c = UpCrossings(played);
+    ASSERT_GT(c.size(), 100u);
+    EXPECT_NEAR(double(played.size() / 2), N / 2.0, 0.01 * N / 2);
+    EXPECT_NEAR(FrequencyOver(c, 0, c.size() - 1, 44100), 600, 6);
+}
+
+// 250 typed and Enter: the box shows 200, the next start reads 2 back, and a play
+// lasts half the file's length at twice the pitch, not the server's ceiling.
+TEST_F(TempoServerTest, TypedTempoAboveTheRangePlaysAsShown)
+{
+    constexpr int32_t N = 2 * 44100;
+    const int32_t slot = SoxDoc(N, 44100, Sine300());
+    Rec(slot).SelBothChan = true;
+    TempoFrm* frm = Open();
+    Type(frm->PlaySpeedTxt(1), q("250"));
+    QTest::keyClick(frm->PlaySpeedTxt(1), Qt::Key_Return);
+    EXPECT_EQ(frm->PlaySpeedTxt(1)->text(), q("200"));
+    settings::SetTempoFor(TempoFor);
+    EXPECT_DOUBLE_EQ(settings::TempoFor(), 2);
     const std::vector<int16_t> played = Played([&] { ProgramMainHost::Instance().PlayControl(1, 0); });
     const std::vector<double> c = UpCrossings(played);
     ASSERT_GT(c.size(), 100u);

@@ -701,7 +701,7 @@ TEST_F(SaveCommandsTest, ExportToWmaRefusesFormatsTheEncoderLacks)
         ExportWma_Mnu_Click(); // an accepted format reaches the dialog, cancelled here
         EXPECT_EQ(asked.size(), c.refused ? 0u : 1u);
         if (c.refused)
-            EXPECT_EQ(boxes.texts(), q("Only these formats are supported for exporting to Wma, using wma8 utility") + CR
+            EXPECT_EQ(boxes.texts(), q("Only these formats are supported for exporting to Wma with wmaenc, which uses ffmpeg") + CR
                                          + q("44100Hz, 32000Hz, 22050Hz, 16000Hz, 8000Hz,") + CR
                                          + q("48000Hz (stereo only) and 11025Hz (mono only)") + CR
                                          + q("Please change the format to one of these and try again."));
@@ -840,7 +840,7 @@ TEST_F(DisplayCommandsTest, DrawNeedsAtMostOneSecondInViewAndDrawDoneAlwaysSelec
         action("Draw_Mnu(1)")->trigger();
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.shown()[0].title, q("Draw with mouse failed"));
-        EXPECT_EQ(boxes.shown()[0].text, q("Zoom in (+) to draw with mouse.") + CR + q("View less then one second duration")
+        EXPECT_EQ(boxes.shown()[0].text, q("Zoom in (+) to draw with mouse.") + CR + q("View less than one second duration")
                                              + CR + q("on screen and try again to draw") + CR + CR
                                              + q("It is better to draw viewing 1:1"));
         EXPECT_EQ(r.MouseMode, 0);

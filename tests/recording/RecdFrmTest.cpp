@@ -469,9 +469,9 @@ TEST_F(RecorderTest, NoDeviceLeavesStartDisabledAndCancelLeavesNoTrace)
     EXPECT_EQ(TmpFiles(AppTmpDir), tmpBefore);
 }
 
-// Both capture paths are SDL2 capture: the window names them so, and the first path
-// without a sound device shows the sound system notice.
-TEST_F(RecorderTest, CapturePathsAreNamedAsSdlCapture)
+// The capture paths are named by what each records, and the first path without a
+// sound device shows the sound system notice.
+TEST_F(RecorderTest, CapturePathsAreNamedByWhatTheyRecord)
 {
     const int32_t slot = openSynth(q("doc.wav"), 22050, 1, 16, 400);
     Select(slot, 1, 1, 1);
@@ -479,10 +479,13 @@ TEST_F(RecorderTest, CapturePathsAreNamedAsSdlCapture)
     rec = RecdFrmOf(window.get(), true);
     rec->DirectXMinorVersion = [] { return 0; };
     ASSERT_TRUE(rec->InitilizeForm());
-    EXPECT_EQ(rec->Dx7OrApiOpn[1]->text(), q("Use SDL2 Capture - First Path"));
-    EXPECT_EQ(rec->Dx7OrApiOpn[2]->text(), q("Use SDL2 Capture - Second Path"));
-    EXPECT_EQ(rec->Dx7OrApiOpn[1]->property("recHint").toString(), q("To record using the first SDL2 capture path"));
-    EXPECT_EQ(rec->Dx7OrApiOpn[2]->property("recHint").toString(), q("To record using the second SDL2 capture path"));
+    EXPECT_EQ(rec->Dx7OrApiOpn[1]->text(), q("Record 16-bit at 11025, 22050 or 44100 Hz"));
+    EXPECT_EQ(rec->Dx7OrApiOpn[2]->text(), q("Record in any format"));
+    EXPECT_EQ(rec->Dx7OrApiOpn[1]->property("recHint").toString(),
+              q("To record 16-bit sound at 11025, 22050 or 44100 Hz; another format is refused before the device "
+                "opens"));
+    EXPECT_EQ(rec->Dx7OrApiOpn[2]->property("recHint").toString(),
+              q("To record in the document's format, whatever it is, when the device takes it"));
     QStringList notice;
     OnModal<CheckDx7Frm>(rec, [&](CheckDx7Frm* d) {
         notice = TextsNamingWindowsParts(d);

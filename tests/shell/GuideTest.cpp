@@ -275,6 +275,27 @@ TEST_F(Guide, TheWindowIsOnTheScreenOnlyWhileATipShows)
     EXPECT_TRUE(tipShowing()) << "the tip still on show comes back";
 }
 
+// The guide belongs to the main window: hidden with it, a tip on show or one shown
+// meanwhile waits for it and comes back with it.
+TEST_F(Guide, TheWindowHidesAndReturnsWithTheMainWindow)
+{
+    UserGuideShow(QStringLiteral("A tip"));
+    ASSERT_TRUE(tipShowing());
+    area.hide();
+    EXPECT_TRUE(window()->isHidden()) << "the guide stays on the desktop alone";
+    area.show();
+    EXPECT_TRUE(tipShowing()) << "the tip on show comes back with the main window";
+
+    area.hide();
+    UserGuideShow(QStringLiteral("Another tip"));
+    EXPECT_TRUE(window()->isHidden()) << "a tip shown meanwhile shows the guide alone";
+    UserGuideFrmSetVisible(true);
+    EXPECT_TRUE(window()->isHidden());
+    area.show();
+    EXPECT_TRUE(tipShowing());
+    EXPECT_EQ(tipText(), QStringLiteral("Another tip"));
+}
+
 TEST_F(Guide, TheWindowKeepsItsPlaceInTheClientArea)
 {
     SettingWrite(QStringLiteral("GuideWindow"), QStringLiteral("Position"), QStringLiteral("1500,750"));

@@ -351,6 +351,8 @@ TEST_F(OptionsHelp, HelpPagesNameNoWindowsParts)
 
 TEST_F(OptionsHelp, OkWritesExactlyTheChangedSettings)
 {
+    // The guide shows only beside the main window it belongs to.
+    main->show();
     const QString other = scratch.path() + QStringLiteral("/other");
     ASSERT_TRUE(QDir().mkpath(other));
     const QString link = scratch.path() + QStringLiteral("/link");
@@ -707,6 +709,7 @@ TEST_F(OptionsHelp, GuideSampleShowsItsTipEvenWithGuidesOff)
     const QString tip = QStringLiteral("This kind of yellow boxes will pop up at many places to guide you.");
     ShowNewUserGuide = false;
     IniFileWrite(QStringLiteral("I Know"), tip.left(50), QStringLiteral("Yes"), QStringLiteral("UserGuide.ini"));
+    main->show();
     OptionsFrm d(main.get());
     Child<QTabBar>(&d, QStringLiteral("TabStrip1"))->setCurrentIndex(3);
     QTest::mouseClick(Child<QLabel>(&d, QStringLiteral("GuideImg")), Qt::LeftButton);
@@ -835,7 +838,13 @@ TEST_F(OptionsHelp, HelpMenuItemsOpenTheirPages)
         SCOPED_TRACE(c.action);
         if (HelpFrm* h = HelpFrm::Loaded())
             h->hide();
+        // The website item first says which page it opens.
+        const bool asks = QLatin1String(c.action) == QLatin1String("MnuWebsite(0)");
+        ScriptedResponder r;
+        if (asks)
+            r.answer(vbOK);
         main->MenuAction(QLatin1String(c.action))->trigger();
+        EXPECT_EQ(r.shown().size(), asks ? 1u : 0u);
         HelpFrm* help = HelpFrm::Loaded();
         ASSERT_NE(help, nullptr);
         EXPECT_TRUE(help->isVisible());
@@ -1023,6 +1032,58 @@ TEST_F(OptionsHelp, RecordChecksForADocumentAndTheRecordersAnswer)
         EXPECT_EQ(shown, c.messages);
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(main->isVisible(), c.mainVisible);
+    }
+}
+
+// Tools > Record hides the main window and the guide with it; the recorder's end
+// shows the main window again, and the tip on show comes back with it.
+TEST_F(OptionsHelp, TheGuideHidesWithTheMainWindowWhileTheRecorderShows)
+{
+    main->show();
+    UserGuideShow(QStringLiteral("A tip on show"), QString(), true);
+    UserGuideFrm* guide = GuideWindow();
+    ASSERT_NE(guide, nullptr);
+    ASSERT_TRUE(guide->isVisible());
+    ActiveMonkNo = 1;
+    bool guideWhileRecording = true;
+    MainHooks::RecdFrmInitilizeForm = [] { return true; };
+    MainHooks::RecdFrmInitilizeDriver = [](int32_t) {};
+    MainHooks::RecdFrmShow = [&] {
+        // A tip of the recorder's own, shown while it opens.
+        UserGuideShow(QStringLiteral("Please note: Most important thing in recording is \"recording source\"."),
+                      QString(), true);
+        guideWhileRecording = guide->isVisible();
+    };
+    InstallToolsHelpCommands(main.get());
+    main->MenuAction(QStringLiteral("Record_Mnu"))->trigger();
+    ASSERT_FALSE(main->isVisible());
+    EXPECT_FALSE(guideWhileRecording) << "the guide stays on the desktop beside the recorder";
+    EXPECT_FALSE(guide->isVisible());
+    main->show();
+    EXPECT_TRUE(guide->isVisible()) << "the guide comes back with the main window";
+}
+
+// There is no website: the item says it opens the help page that comes with the
+// editor, and Cancel opens nothing.
+TEST_F(OptionsHelp, VisitWebsiteSaysItOpensTheLocalHelpPage)
+{
+    InstallToolsHelpCommands(main.get());
+    for (int answer : {vbCancel, vbOK}) {
+        SCOPED_TRACE(answer);
+        if (HelpFrm* h = HelpFrm::Loaded())
+            h->hide();
+        ScriptedResponder r;
+        r.answer(answer);
+        main->MenuAction(QStringLiteral("MnuWebsite(0)"))->trigger();
+        ASSERT_EQ(r.shown().size(), 1u);
+        EXPECT_EQ(r.shown()[0].text, QStringLiteral("This will open the main help page that comes with the editor; "
+                                                    "there is no website to visit."));
+        EXPECT_EQ(r.shown()[0].style & 7, int(vbOKCancel));
+        HelpFrm* help = HelpFrm::Loaded();
+        EXPECT_EQ(help && help->isVisible(), answer == vbOK);
+        if (answer == vbOK) {
+            EXPECT_EQ(help->Browser()->source(), QUrl(QStringLiteral("qrc:/help/index.html")));
+        }
     }
 }
 

@@ -536,7 +536,7 @@ TEST_F(DiskSpaceWindow, TextsAndControlNames)
         {"Label1(3)", "You can clear undo backup data and try again."},
         {"Label1(4)", "If you are editing a large file, you can reduce the disk space requirement by keeping the "
                       "Undo \"Off\". (See menu Edit ...)"},
-        {"Label1(5)", "If you have more then one hard disk, you can change the temp. folder location to a bigger "
+        {"Label1(5)", "If you have more than one hard disk, you can change the temp. folder location to a bigger "
                       "hard disk. (See menu Tools - Options - Disk Usage.)"},
     };
     for (const auto& t : texts) {

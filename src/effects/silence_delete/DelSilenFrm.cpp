@@ -81,12 +81,12 @@ DelSilenFrm::DelSilenFrm(QWidget* parent) : EntryDialog(parent)
     g1->addWidget(new QLabel(QStringLiteral("Volume threshold :"), frame1), 0, 0);
     g1->addWidget(VolTxt, 0, 1);
     g1->addWidget(new QLabel(QStringLiteral("(% of total waveform height)"), frame1), 0, 2);
-    g1->addWidget(new QLabel(QStringLiteral("Less then this will be considered as silence "), frame1), 1, 0, 1, 3);
+    g1->addWidget(new QLabel(QStringLiteral("Less than this will be considered as silence "), frame1), 1, 0, 1, 3);
     g1->addWidget(Err1Lbl, 2, 0, 1, 3);
     g1->addWidget(new QLabel(QStringLiteral("Duration threshold :"), frame1), 3, 0);
     g1->addWidget(DurTxt, 3, 1);
     g1->addWidget(new QLabel(QStringLiteral("(Seconds)"), frame1), 3, 2);
-    g1->addWidget(new QLabel(QStringLiteral("More then this will be taken for processing"), frame1), 4, 0, 1, 3);
+    g1->addWidget(new QLabel(QStringLiteral("More than this will be taken for processing"), frame1), 4, 0, 1, 3);
     g1->addWidget(Err2Lbl, 5, 0, 1, 3);
 
     auto* frame2 = new QGroupBox(QStringLiteral("Delete style :"), this);

@@ -40,23 +40,23 @@ void DeleteSilence_Mnu_Click()
             else if (dur < 0.005 || dur > 100)
                 refusal = QStringLiteral("Duration threshold should be between 0.005 and 100 seconds");
             else if (style == 1 && bal < 0)
-                refusal = QStringLiteral("Balance duration can not be less then zero");
+                refusal = QStringLiteral("Balance duration can not be less than zero");
             else if (style == 1 && bal > 100)
-                refusal = QStringLiteral("Balance duration can not be more then 100 seconds");
+                refusal = QStringLiteral("Balance duration can not be more than 100 seconds");
             else if (style == 2 && per < 0)
-                refusal = QStringLiteral("Balance duration % can not be less then 0%");
+                refusal = QStringLiteral("Balance duration % can not be less than 0%");
             else if (style == 2 && per > 100)
-                refusal = QStringLiteral("Balance duration % can not be more then 100%");
+                refusal = QStringLiteral("Balance duration % can not be more than 100%");
             else if (style == 2 && mn < 0)
-                refusal = QStringLiteral("Balance Min. duration can not be less then zero");
+                refusal = QStringLiteral("Balance Min. duration can not be less than zero");
             else if (style == 2 && mn > 100)
-                refusal = QStringLiteral("Balance Min. duration can not be more then 100 seconds");
+                refusal = QStringLiteral("Balance Min. duration can not be more than 100 seconds");
             else if (style == 2 && mx < 0.025)
-                refusal = QStringLiteral("Balance Max. duration can not be less then 0.025 seconds");
+                refusal = QStringLiteral("Balance Max. duration can not be less than 0.025 seconds");
             else if (style == 2 && mx > 100)
-                refusal = QStringLiteral("Balance Max. duration can not be more then 100 seconds");
+                refusal = QStringLiteral("Balance Max. duration can not be more than 100 seconds");
             else if (style == 2 && mn >= mx)
-                refusal = QStringLiteral("Balance Min. duration can not be more then (or equal to) Max. duration");
+                refusal = QStringLiteral("Balance Min. duration can not be more than (or equal to) Max. duration");
             if (refusal.isEmpty()) {
                 p.threshold = vol / 100;
                 p.minSilence = dur;

@@ -1,0 +1,95 @@
+// What a window manager and Qt's file dialog draw shows whole in the default fonts:
+// a message box is as wide as its title drawn bold with a manager's buttons beside
+// it, and the file dialog's list shows a name, a size, a type and a date uncut.
+
+#include "platform/Dialogs.h"
+#include "platform/PlatformServices.h"
+#include "platform/ServicesOverride.h"
+#include "platform/WidgetDialogs.h"
+#include "platform/WindowSizes.h"
+
+#include "../support/WholeTitle.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WindowSizes, MessageBoxIsWideEnoughForItsTitle)
+{
+    WidgetDialogResponder widgets;
+    ServicesOverride services(platform::Services());
+    services->dialogs = &widgets;
+    struct Case {
+        const char* title;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Changing Sampling rate (Frequency format)", "Do you wish to Change Sampling rate?"},
+        {"Choose .au file compress option", "Do you wish compress the 16-bit data to 8-bit uLaw?"},
+        {"Sonvera Wave Editor", "No"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        int width = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            box->button(QMessageBox::No)->click();
+        });
+        EXPECT_EQ(MsgBox(QLatin1String(c.text), vbYesNo, QLatin1String(c.title)), vbNo);
+        EXPECT_GE(width, WidthForTitleAndButtons(QLatin1String(c.title)));
+    }
+}
+
+// A file of the size shown as "605..MiB" when the column was cut, and a long name.
+TEST(WindowSizes, FileDialogShowsNameSizeAndDateWhole)
+{
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("a recording of the evening concert, part 1.wav");
+    QFile big(dir.filePath(name));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64(605) * 1024 * 1024 + 333 * 1024));
+    big.close();
+
+    QFileDialog dialog(nullptr, QStringLiteral("Open"), dir.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    SizeForNameSizeAndDate(dialog);
+    dialog.show();
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(tree, nullptr);
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    ASSERT_NE(model, nullptr);
+    const QModelIndex row = model->index(dir.filePath(name));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->data(row.siblingAtColumn(1)).toString().contains(QLatin1Char('6')); }));
+    QCoreApplication::processEvents();
+    QHeaderView* header = tree->header();
+    const QFontMetrics fm(tree->font());
+    for (int column : {1, 2, 3}) {
+        const QString text = model->data(row.siblingAtColumn(column)).toString();
+        SCOPED_TRACE(text.toStdString());
+        // The cell keeps a margin each side of its text.
+        EXPECT_GE(header->sectionSize(column), fm.horizontalAdvance(text) + 8);
+        EXPECT_LE(header->sectionViewportPosition(column) + fm.horizontalAdvance(text) + 8, tree->viewport()->width())
+            << "the column lies in view";
+    }
+    EXPECT_GE(header->sectionSize(0), fm.horizontalAdvance(name) * 3 / 4) << "room for a long name";
+    EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0) << "nothing to scroll to";
+    dialog.reject();
+}
+
+} // namespace
