@@ -8,7 +8,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 #include <vector>
+
+namespace {
+// How many output positions past a stretch's planned start are tried for one where
+// a stretch can begin as the pass does.
+constexpr int64_t SearchLength = 1 << 16;
+
+void RunPass(const BlockCarrBuffClass& source, int32_t bits, double s0, double ds, int32_t i0, double pos0,
+             int32_t until, BlockListWriter& writer, float share);
+} // namespace
 
 namespace resample {
 
@@ -23,6 +34,96 @@ const std::array<Weights, 101>& WeightTable()
         return t;
     }();
     return table;
+}
+
+double StepFor(double pct) { return 1.0 / (pct / 100.0); }
+
+double PositionAfter(double step, int64_t m)
+{
+    double pos = 1.0;
+    while (m > 0) {
+        const double before = pos;
+        pos += step;
+        --m;
+        int e = 0;
+        std::frexp(pos, &e); // pos in [2^(e-1), 2^e)
+        const double top = std::ldexp(1.0, e);
+        // The step just taken stayed within this binade, so a tie it met went to the
+        // even neighbour, and from there on every step that lands below top adds
+        // the same whole number of ulps.
+        if (m == 0 || before < top / 2)
+            continue;
+        const double next = pos + step;
+        if (!(next < top))
+            continue;
+        const double ulp = std::ldexp(1.0, e - 53);
+        const double d = next - pos; // exact: both lie in one binade
+        if (d == 0)
+            return pos; // too small a step to move it ever again
+        const int64_t room = int64_t((top - pos) / ulp) - 1;
+        const int64_t k = std::min<int64_t>(m, room / int64_t(d / ulp));
+        pos += double(k) * d;
+        m -= k;
+    }
+    return pos;
+}
+
+std::vector<RateStart> RateStarts(int32_t n, double step, int32_t parts)
+{
+    std::vector<RateStart> starts;
+    if (parts < 2 || n < 8 || !(step > 0))
+        return starts;
+    const int32_t last = n - 2;
+    const int64_t total = int64_t(double(n - 1) / step);
+    const bool whole = step == std::floor(step);
+    if (whole && step < 2)
+        return starts;
+    for (int32_t part = 1; part < parts; ++part) {
+        int64_t m = std::max<int64_t>(total * part / parts, 2);
+        double q = PositionAfter(step, m - 1); // where output m - 1 was read
+        RateStart at;
+        if (whole) {
+            // Every position is whole. Steps of 3 or more skip to each one's own
+            // segment; steps of 2 skip every other time, at even counts.
+            if (step == 2 && m % 2 != 0) {
+                q += step;
+                ++m;
+            }
+            at = {int32_t(q + step), q + step, m};
+        } else {
+            for (int64_t tried = 0; q == std::floor(q) && tried < SearchLength; ++tried) {
+                q += step;
+                ++m;
+            }
+            if (q == std::floor(q))
+                continue;
+            // A position between two samples lies in the segment that starts below
+            // it; from there the pass is followed to its next segment's entry.
+            int32_t i = int32_t(std::floor(q));
+            double p = q + step;
+            while (!(p > double(i) + 1.0)) {
+                p += step;
+                ++m;
+            }
+            i = p > double(i) + 2.0 ? int32_t(std::floor(p)) : i + 1;
+            at = {i, p, m};
+        }
+        if (at.i <= last && at.i > (starts.empty() ? 1 : starts.back().i))
+            starts.push_back(at);
+    }
+    return starts;
+}
+
+std::unique_ptr<BlockCarrBuffClass> RateStretch(const BlockCarrBuffClass& source, int32_t bits, double step,
+                                                const RateStart& from, const RateStart* until, float share)
+{
+    BlockListWriter writer(source.Store());
+    RunPass(source, bits, step, 0.0, from.i, from.pos, until ? until->i : std::numeric_limits<int32_t>::max(),
+            writer, share);
+    if (until && writer.Length() != until->out - from.out)
+        throw std::logic_error("a stretch of the rate change did not meet the next one");
+    auto list = writer.Finish();
+    return list ? std::move(list) : std::make_unique<BlockCarrBuffClass>(source.Store());
 }
 
 } // namespace resample
@@ -57,37 +158,25 @@ private:
     int32_t first_ = 1, end_ = 0;
 };
 
-} // namespace
-
-void ResampleSpeed(const BlockCarrBuffClass& source, int32_t bits, double startPct, double endPct,
-                   std::unique_ptr<BlockCarrBuffClass>& result, float share)
+// The one pass from the entry into segment i0 at read position pos0, up to the entry
+// into segment `until` or, when until is past the last, on to the end with the
+// closing silent sample. Every conversion runs this loop, so a stretch started where
+// the pass stands makes exactly its samples.
+void RunPass(const BlockCarrBuffClass& source, int32_t bits, double s0, double ds, int32_t i0, double pos0,
+             int32_t until, BlockListWriter& writer, float share)
 {
     const int32_t n = source.WaveINos;
-    WaveBlockMod& store = source.Store();
-    if (n <= 2) {
-        BlockListWriter copy(store);
-        int16_t two[2];
-        BlockListReader(source).Read(1, n, two);
-        copy.Append(two, n);
-        result = copy.Finish();
-        if (!result)
-            result = std::make_unique<BlockCarrBuffClass>(store);
-        return;
-    }
     const float base = progress::Get();
     const int32_t lo = SampleLowest(bits), hi = SampleHighest(bits);
-    const double s0 = 1.0 / (startPct / 100.0), s1 = 1.0 / (endPct / 100.0);
-    const double ds = (s1 - s0) / double(n);
     const auto& w = resample::WeightTable();
 
     Window x(source);
-    BlockListWriter writer(store);
     // Handed to the writer a chunk at a time: the blocks it fills count in the budget,
     // a buffer here would not.
     std::vector<int16_t> out;
     const size_t flushAt = size_t(1) << 16;
     out.reserve(flushAt);
-    double pos = 1.0;
+    double pos = pos0;
 
     // One segment between input i and i + 1: writes until pos passes i + 1.
     auto segment = [&](int32_t i, double a, double b, double c, double d, double step) {
@@ -108,8 +197,10 @@ void ResampleSpeed(const BlockCarrBuffClass& source, int32_t bits, double startP
     };
 
     const int32_t last = n - 2;
+    const int32_t end = std::min(last, until - 1);
+    const double span = until <= last ? double(until - i0) : double(n - i0 + 1);
     double step = s0;
-    for (int32_t i = 1; i <= last; ++i) {
+    for (int32_t i = i0; i <= end; ++i) {
         step = s0 + ds * double(i);
         x.Need(i == 1 ? 1 : i - 1);
         const double a = x.At(i == 1 ? 1 : i - 1);
@@ -117,7 +208,11 @@ void ResampleSpeed(const BlockCarrBuffClass& source, int32_t bits, double startP
         if (pos > double(i) + 2.0)
             i = int32_t(std::floor(pos)) - 1;
         if (i % ProgressEvery == 0)
-            progress::Set(base + float(double(share) * double(i) / double(n)));
+            progress::Set(base + float(double(share) * double(i - i0 + 1) / span));
+    }
+    if (until <= last) {
+        writer.Append(out.data(), int32_t(out.size()));
+        return;
     }
     // The closing segment keeps the last loop pass's step.
     if (pos < double(n)) {
@@ -126,5 +221,27 @@ void ResampleSpeed(const BlockCarrBuffClass& source, int32_t bits, double startP
     }
     out.push_back(0); // the closing silent sample
     writer.Append(out.data(), int32_t(out.size()));
+}
+
+} // namespace
+
+void ResampleSpeed(const BlockCarrBuffClass& source, int32_t bits, double startPct, double endPct,
+                   std::unique_ptr<BlockCarrBuffClass>& result, float share)
+{
+    const int32_t n = source.WaveINos;
+    WaveBlockMod& store = source.Store();
+    if (n <= 2) {
+        BlockListWriter copy(store);
+        int16_t two[2];
+        BlockListReader(source).Read(1, n, two);
+        copy.Append(two, n);
+        result = copy.Finish();
+        if (!result)
+            result = std::make_unique<BlockCarrBuffClass>(store);
+        return;
+    }
+    const double s0 = resample::StepFor(startPct), s1 = resample::StepFor(endPct);
+    BlockListWriter writer(store);
+    RunPass(source, bits, s0, (s1 - s0) / double(n), 1, 1.0, std::numeric_limits<int32_t>::max(), writer, share);
     result = writer.Finish();
 }
