@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -17,8 +18,54 @@ namespace {
 // a stretch can begin as the pass does.
 constexpr int64_t SearchLength = 1 << 16;
 
+// Outputs the pass makes last, from a point found near them: the rest runs flat.
+constexpr int64_t TailLength = 4096;
+
 void RunPass(const BlockCarrBuffClass& source, int32_t bits, double s0, double ds, int32_t i0, double pos0,
              int32_t until, BlockListWriter& writer, float share);
+void RunFlat(const BlockCarrBuffClass& source, int32_t bits, double step, double pos, int64_t count,
+             BlockListWriter& writer, float share);
+
+// The first point of a fixed-step pass over n samples at or just after output m, in
+// the main loop (segment 2 .. n - 2), if one is near.
+std::optional<resample::RateStart> PointNear(int32_t n, double step, int64_t m)
+{
+    const bool whole = step == std::floor(step);
+    if (n < 8 || !(step > 0) || (whole && step < 2))
+        return std::nullopt;
+    m = std::max<int64_t>(m, 2);
+    double q = resample::PositionAfter(step, m - 1); // where output m - 1 was read
+    resample::RateStart at;
+    if (whole) {
+        // Every position is whole. Steps of 3 or more skip to each one's own
+        // segment; steps of 2 skip every other time, at even counts.
+        if (step == 2 && m % 2 != 0) {
+            q += step;
+            ++m;
+        }
+        at = {int32_t(q + step), q + step, m};
+    } else {
+        for (int64_t tried = 0; q == std::floor(q) && tried < SearchLength; ++tried) {
+            q += step;
+            ++m;
+        }
+        if (q == std::floor(q))
+            return std::nullopt;
+        // A position between two samples lies in the segment that starts below it;
+        // from there the pass is followed to its next segment's entry.
+        int32_t i = int32_t(std::floor(q));
+        double p = q + step;
+        while (!(p > double(i) + 1.0)) {
+            p += step;
+            ++m;
+        }
+        i = p > double(i) + 2.0 ? int32_t(std::floor(p)) : i + 1;
+        at = {i, p, m};
+    }
+    if (at.i < 2 || at.i > n - 2)
+        return std::nullopt;
+    return at;
+}
 } // namespace
 
 namespace resample {
@@ -71,45 +118,13 @@ double PositionAfter(double step, int64_t m)
 std::vector<RateStart> RateStarts(int32_t n, double step, int32_t parts)
 {
     std::vector<RateStart> starts;
-    if (parts < 2 || n < 8 || !(step > 0))
+    if (parts < 2)
         return starts;
-    const int32_t last = n - 2;
     const int64_t total = int64_t(double(n - 1) / step);
-    const bool whole = step == std::floor(step);
-    if (whole && step < 2)
-        return starts;
     for (int32_t part = 1; part < parts; ++part) {
-        int64_t m = std::max<int64_t>(total * part / parts, 2);
-        double q = PositionAfter(step, m - 1); // where output m - 1 was read
-        RateStart at;
-        if (whole) {
-            // Every position is whole. Steps of 3 or more skip to each one's own
-            // segment; steps of 2 skip every other time, at even counts.
-            if (step == 2 && m % 2 != 0) {
-                q += step;
-                ++m;
-            }
-            at = {int32_t(q + step), q + step, m};
-        } else {
-            for (int64_t tried = 0; q == std::floor(q) && tried < SearchLength; ++tried) {
-                q += step;
-                ++m;
-            }
-            if (q == std::floor(q))
-                continue;
-            // A position between two samples lies in the segment that starts below
-            // it; from there the pass is followed to its next segment's entry.
-            int32_t i = int32_t(std::floor(q));
-            double p = q + step;
-            while (!(p > double(i) + 1.0)) {
-                p += step;
-                ++m;
-            }
-            i = p > double(i) + 2.0 ? int32_t(std::floor(p)) : i + 1;
-            at = {i, p, m};
-        }
-        if (at.i <= last && at.i > (starts.empty() ? 1 : starts.back().i))
-            starts.push_back(at);
+        const std::optional<RateStart> at = PointNear(n, step, total * part / parts);
+        if (at && at->i > (starts.empty() ? 1 : starts.back().i))
+            starts.push_back(*at);
     }
     return starts;
 }
@@ -117,9 +132,21 @@ std::vector<RateStart> RateStarts(int32_t n, double step, int32_t parts)
 std::unique_ptr<BlockCarrBuffClass> RateStretch(const BlockCarrBuffClass& source, int32_t bits, double step,
                                                 const RateStart& from, const RateStart* until, float share)
 {
+    const int32_t n = source.WaveINos;
     BlockListWriter writer(source.Store());
-    RunPass(source, bits, step, 0.0, from.i, from.pos, until ? until->i : std::numeric_limits<int32_t>::max(),
-            writer, share);
+    if (until) {
+        RunFlat(source, bits, step, from.pos, until->out - from.out, writer, share);
+    } else {
+        // The end as the pass makes it, from a point just before it.
+        const int64_t total = int64_t(double(n - 1) / step);
+        const std::optional<RateStart> tail = PointNear(n, step, total - TailLength);
+        if (tail && tail->i > from.i && tail->out > from.out) {
+            RunFlat(source, bits, step, from.pos, tail->out - from.out, writer, share);
+            RunPass(source, bits, step, 0.0, tail->i, tail->pos, std::numeric_limits<int32_t>::max(), writer, 0.0f);
+        } else {
+            RunPass(source, bits, step, 0.0, from.i, from.pos, std::numeric_limits<int32_t>::max(), writer, share);
+        }
+    }
     if (until && writer.Length() != until->out - from.out)
         throw std::logic_error("a stretch of the rate change did not meet the next one");
     auto list = writer.Finish();
@@ -132,6 +159,7 @@ namespace {
 
 constexpr int32_t ProgressEvery = 10000;
 constexpr int32_t InChunk = 65536;
+constexpr int32_t FlatChunk = 16384;
 
 // The input seen through a window that only moves forward: positions at or after
 // the last refill's start stay readable until the next refill.
@@ -221,6 +249,62 @@ void RunPass(const BlockCarrBuffClass& source, int32_t bits, double s0, double d
     }
     out.push_back(0); // the closing silent sample
     writer.Append(out.data(), int32_t(out.size()));
+}
+
+// The pass's samples as a plain run over outputs: output m is read at position p
+// between segment floor(p) and the next, with the pass's own arithmetic. A whole p
+// reads x(p) from either side, as the pass does whichever segment holds it; the
+// edges reuse x(1) and x(n) as the pass does.
+void RunFlat(const BlockCarrBuffClass& source, int32_t bits, double step, double pos, int64_t count,
+             BlockListWriter& writer, float share)
+{
+    const int32_t n = source.WaveINos;
+    const float base = progress::Get();
+    const int32_t lo = SampleLowest(bits), hi = SampleHighest(bits);
+    const auto& w = resample::WeightTable();
+    BlockListReader reader(source);
+    std::vector<int16_t> raw(size_t(FlatChunk) + 2);
+    std::vector<double> x(size_t(FlatChunk) + 2); // x[j] holds sample s + j
+    std::vector<int16_t> out(static_cast<size_t>(FlatChunk));
+    int32_t s = 0, e = -1; // the samples held: s .. e, 0 and n + 1 standing for 1 and n
+    size_t filled = 0;
+    for (int64_t done = 0; done < count;) {
+        int32_t i = std::min(int32_t(pos), n - 1);
+        if (i - 1 < s || i + 2 > e) {
+            s = i - 1;
+            e = int32_t(std::min<int64_t>(int64_t(s) + FlatChunk + 1, int64_t(n) + 1));
+            const int32_t from = std::max(s, 1), to = std::min(e, n);
+            reader.Read(from, to, raw.data());
+            for (int32_t j = from; j <= to; ++j)
+                x[size_t(j - s)] = double(raw[size_t(j - from)]);
+            if (s == 0)
+                x[0] = x[1];
+            if (e == n + 1)
+                x[size_t(e - s)] = x[size_t(n - s)];
+        }
+        const double* const at = x.data() - s;
+        const int64_t room = int64_t(out.size() - filled);
+        const int64_t stop = done + std::min<int64_t>(count - done, room);
+        for (; done < stop; ++done) {
+            i = std::min(int32_t(pos), n - 1);
+            if (i + 2 > e)
+                break;
+            const double a = at[i - 1], b = at[i], c = at[i + 1], d = at[i + 2];
+            const double kf = effects::RoundHalfEven((pos - double(i)) * 100.0);
+            const int k = kf < 0 ? 0 : kf > 100 ? 100 : int(kf);
+            const resample::Weights& wk = w[size_t(k)];
+            const double p1 = b + (c - a) / 5.0;
+            const double p2 = c + (b - d) / 5.0;
+            const double y = b * wk[0] + p1 * wk[1] + p2 * wk[2] + c * wk[3];
+            out[filled++] = int16_t(effects::ClampRound(y, lo, hi));
+            pos += step;
+        }
+        if (filled == out.size() || done == count) {
+            writer.Append(out.data(), int32_t(filled));
+            filled = 0;
+            progress::Set(base + float(double(share) * double(done) / double(count)));
+        }
+    }
 }
 
 } // namespace

@@ -114,8 +114,12 @@ void RateConvert(const BlockCarrBuffClass& source, int32_t bits, double pct,
     const bool fits = n > 2 && estimate < double(std::numeric_limits<int32_t>::max()) - double(1 << 24);
     const int32_t parts = fits ? processing::StretchCount(source.Store(), int64_t(estimate), stretchMinimum) : 1;
     const std::vector<resample::RateStart> starts = resample::RateStarts(n, step, parts);
-    if (starts.empty()) {
+    if (n <= 2) {
         ResampleSpeed(source, bits, pct, pct, result, share);
+        return;
+    }
+    if (starts.empty()) {
+        result = resample::RateStretch(source, bits, step, resample::RateStart{}, nullptr, share);
         return;
     }
     const int32_t count = int32_t(starts.size()) + 1;
