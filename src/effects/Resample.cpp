@@ -282,14 +282,15 @@ void RunFlat(const BlockCarrBuffClass& source, int32_t bits, double step, double
             if (e == n + 1)
                 x[size_t(e - s)] = x[size_t(n - s)];
         }
-        const double* const at = x.data() - s;
+        const double* const xs = x.data();
         const int64_t room = int64_t(out.size() - filled);
         const int64_t stop = done + std::min<int64_t>(count - done, room);
         for (; done < stop; ++done) {
             i = std::min(int32_t(pos), n - 1);
             if (i + 2 > e)
                 break;
-            const double a = at[i - 1], b = at[i], c = at[i + 1], d = at[i + 2];
+            const int32_t j = i - s;
+            const double a = xs[j - 1], b = xs[j], c = xs[j + 1], d = xs[j + 2];
             const double kf = effects::RoundHalfEven((pos - double(i)) * 100.0);
             const int k = kf < 0 ? 0 : kf > 100 ? 100 : int(kf);
             const resample::Weights& wk = w[size_t(k)];

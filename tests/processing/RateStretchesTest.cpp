@@ -51,9 +51,10 @@ double Pct(int from, int to) { return double(int64_t(to) * 100) / double(from); 
 struct Rate {
     int from, to;
 };
-// Up and down, odd steps, steps of whole samples (2, 3 and 6), one near a half.
-const Rate Rates[] = {{44100, 48000}, {48000, 44100}, {22050, 44100}, {44100, 7999}, {8000, 44100},
-                      {44100, 22050}, {48000, 16000}, {48000, 8000},  {44100, 29400}, {11025, 96000}};
+// Up and down, odd steps, whole steps (2 and 4) and steps just short of whole (3 and
+// 6), one just short of a half.
+const Rate Rates[] = {{44100, 48000}, {48000, 44100}, {22050, 44100}, {44100, 7999},  {8000, 44100}, {44100, 22050},
+                      {44100, 11025}, {48000, 16000}, {48000, 8000},  {44100, 29400}, {11025, 96000}};
 
 TEST(RatePosition, AfterMStepsIsWhatMAdditionsLeave)
 {
