@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -22,7 +20,7 @@ constexpr int64_t SearchLength = 1 << 16;
 constexpr int64_t TailLength = 4096;
 
 void RunPass(const BlockCarrBuffClass& source, int32_t bits, double s0, double ds, int32_t i0, double pos0,
-             int32_t until, BlockListWriter& writer, float share);
+             BlockListWriter& writer, float share);
 void RunFlat(const BlockCarrBuffClass& source, int32_t bits, double step, double pos, int64_t count,
              BlockListWriter& writer, float share);
 
@@ -142,13 +140,11 @@ std::unique_ptr<BlockCarrBuffClass> RateStretch(const BlockCarrBuffClass& source
         const std::optional<RateStart> tail = PointNear(n, step, total - TailLength);
         if (tail && tail->i > from.i && tail->out > from.out) {
             RunFlat(source, bits, step, from.pos, tail->out - from.out, writer, share);
-            RunPass(source, bits, step, 0.0, tail->i, tail->pos, std::numeric_limits<int32_t>::max(), writer, 0.0f);
+            RunPass(source, bits, step, 0.0, tail->i, tail->pos, writer, 0.0f);
         } else {
-            RunPass(source, bits, step, 0.0, from.i, from.pos, std::numeric_limits<int32_t>::max(), writer, share);
+            RunPass(source, bits, step, 0.0, from.i, from.pos, writer, share);
         }
     }
-    if (until && writer.Length() != until->out - from.out)
-        throw std::logic_error("a stretch of the rate change did not meet the next one");
     auto list = writer.Finish();
     return list ? std::move(list) : std::make_unique<BlockCarrBuffClass>(source.Store());
 }
@@ -186,12 +182,10 @@ private:
     int32_t first_ = 1, end_ = 0;
 };
 
-// The one pass from the entry into segment i0 at read position pos0, up to the entry
-// into segment `until` or, when until is past the last, on to the end with the
-// closing silent sample. Every conversion runs this loop, so a stretch started where
-// the pass stands makes exactly its samples.
+// The one pass from its entry into segment i0 at read position pos0 to the end, the
+// closing silent sample included.
 void RunPass(const BlockCarrBuffClass& source, int32_t bits, double s0, double ds, int32_t i0, double pos0,
-             int32_t until, BlockListWriter& writer, float share)
+             BlockListWriter& writer, float share)
 {
     const int32_t n = source.WaveINos;
     const float base = progress::Get();
@@ -225,10 +219,9 @@ void RunPass(const BlockCarrBuffClass& source, int32_t bits, double s0, double d
     };
 
     const int32_t last = n - 2;
-    const int32_t end = std::min(last, until - 1);
-    const double span = until <= last ? double(until - i0) : double(n - i0 + 1);
+    const double span = double(n - i0 + 1);
     double step = s0;
-    for (int32_t i = i0; i <= end; ++i) {
+    for (int32_t i = i0; i <= last; ++i) {
         step = s0 + ds * double(i);
         x.Need(i == 1 ? 1 : i - 1);
         const double a = x.At(i == 1 ? 1 : i - 1);
@@ -237,10 +230,6 @@ void RunPass(const BlockCarrBuffClass& source, int32_t bits, double s0, double d
             i = int32_t(std::floor(pos)) - 1;
         if (i % ProgressEvery == 0)
             progress::Set(base + float(double(share) * double(i - i0 + 1) / span));
-    }
-    if (until <= last) {
-        writer.Append(out.data(), int32_t(out.size()));
-        return;
     }
     // The closing segment keeps the last loop pass's step.
     if (pos < double(n)) {
@@ -327,6 +316,6 @@ void ResampleSpeed(const BlockCarrBuffClass& source, int32_t bits, double startP
     }
     const double s0 = resample::StepFor(startPct), s1 = resample::StepFor(endPct);
     BlockListWriter writer(store);
-    RunPass(source, bits, s0, (s1 - s0) / double(n), 1, 1.0, std::numeric_limits<int32_t>::max(), writer, share);
+    RunPass(source, bits, s0, (s1 - s0) / double(n), 1, 1.0, writer, share);
     result = writer.Finish();
 }
