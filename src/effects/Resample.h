@@ -9,11 +9,37 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace resample {
 // Entry k (0..100) weights the four control points for the fraction k / 100.
 using Weights = std::array<double, 4>;
 const std::array<Weights, 101>& WeightTable();
+
+// The read step for an output length of pct % of the input.
+double StepFor(double pct);
+
+// The read position after m output samples at a fixed step: bit for bit what m
+// additions of step to 1.0 leave, in a few steps a binade.
+double PositionAfter(double step, int64_t m);
+
+// A point the one pass of a fixed-step conversion goes through: it enters input
+// segment i with the read position pos, `out` samples written before.
+struct RateStart {
+    int32_t i = 1;
+    double pos = 1.0;
+    int64_t out = 0;
+};
+
+// Up to parts - 1 such points over n input samples, in order, near equal shares of
+// the output apart; fewer where none lies near a share's end.
+std::vector<RateStart> RateStarts(int32_t n, double step, int32_t parts);
+
+// The one pass's samples from `from` until it reaches `until`, or to its end (the
+// closing silent sample included) when until is null: joined in order, stretches
+// between successive points hold exactly what one pass makes.
+std::unique_ptr<BlockCarrBuffClass> RateStretch(const BlockCarrBuffClass& source, int32_t bits, double step,
+                                                const RateStart& from, const RateStart* until, float share);
 } // namespace resample
 
 // Percentages are the output length as a percentage of the input, both > 0 (p = 200

@@ -6,7 +6,6 @@
 #include "editor_window/WaveEditor_Frm.h"
 #include "effects/BandEngine.h"
 #include "effects/modulate/EntFrqFrm.h"
-#include "effects/Resample.h"
 #include "effects/SineSweep.h"
 #include "platform/ControlName.h"
 #include "platform/Dialogs.h"
@@ -286,7 +285,7 @@ void Format_FrQ_Menu_Click(int16_t Index, bool wasChecked, const QString& custom
         request.collectPerChannel = true;
         request.engine = [&](const RangeChannel& in) {
             List out;
-            ResampleSpeed(*in.source, in.bits, pct, pct, out, in.share);
+            RateConvert(*in.source, in.bits, pct, out, in.share);
             return out;
         };
         request.finish = [](const ActiveDoc&, const EffectRange&, RangeResults&) { progress::Hide(); };

@@ -2,6 +2,7 @@
 
 #include "document/SettingsGlobals.h"
 #include "effects/EffectsCommon.h"
+#include "effects/Resample.h"
 #include "platform/ProgramRandom.h"
 #include "processing/Stretches.h"
 #include "storage/BlockListReader.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -100,6 +102,33 @@ void BitsConvert(const BlockCarrBuffClass& source, int32_t fromBits, std::unique
     } else if (fromBits == 16 && toBits == 8) {
         result = MapOne(source, share, To8BitChunk, stretchMinimum);
     }
+}
+
+void RateConvert(const BlockCarrBuffClass& source, int32_t bits, double pct,
+                 std::unique_ptr<BlockCarrBuffClass>& result, float share, int32_t stretchMinimum)
+{
+    const int32_t n = source.WaveINos;
+    const double step = resample::StepFor(pct);
+    // Near the longest list a position can count the one pass is left to refuse it.
+    const double estimate = double(n) / step;
+    const bool fits = n > 2 && estimate < double(std::numeric_limits<int32_t>::max()) - double(1 << 24);
+    const int32_t parts = fits ? processing::StretchCount(source.Store(), int64_t(estimate), stretchMinimum) : 1;
+    const std::vector<resample::RateStart> starts = resample::RateStarts(n, step, parts);
+    if (n <= 2) {
+        ResampleSpeed(source, bits, pct, pct, result, share);
+        return;
+    }
+    if (starts.empty()) {
+        result = resample::RateStretch(source, bits, step, resample::RateStart{}, nullptr, share);
+        return;
+    }
+    const int32_t count = int32_t(starts.size()) + 1;
+    // Stretch k runs from the k-th point (the pass's own start first) to the next.
+    result = processing::InStretches(source.Store(), count, count, share, [&](int32_t k, int32_t, float part) {
+        const resample::RateStart from = k == 1 ? resample::RateStart{} : starts[size_t(k - 2)];
+        const resample::RateStart* until = k < count ? &starts[size_t(k - 1)] : nullptr;
+        return resample::RateStretch(source, bits, step, from, until, part);
+    });
 }
 
 void To8BitChunk(const int16_t* __restrict in, int16_t* __restrict out, int32_t n)

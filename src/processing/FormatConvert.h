@@ -23,6 +23,13 @@ std::unique_ptr<BlockCarrBuffClass> BlockCopy(const BlockCarrBuffClass& source);
 void BitsConvert(const BlockCarrBuffClass& source, int32_t fromBits, std::unique_ptr<BlockCarrBuffClass>& result,
                  int32_t& toBits, float share, int32_t stretchMinimum = processing::StretchMinimum);
 
+// One channel to a new rate, its length pct % of the source's: the samples of
+// ResampleSpeed at pct % throughout. Long lists run in stretches at once, each taking
+// up the one pass exactly where it stands.
+void RateConvert(const BlockCarrBuffClass& source, int32_t bits, double pct,
+                 std::unique_ptr<BlockCarrBuffClass>& result, float share,
+                 int32_t stretchMinimum = processing::StretchMinimum);
+
 // BitsConvert's per-sample maps over one chunk, in to out (not overlapping):
 // 16 to 8 bits rounds s / 256 half to even and keeps at most 127; 8 to 16 is s x 256.
 void To8BitChunk(const int16_t* in, int16_t* out, int32_t n);

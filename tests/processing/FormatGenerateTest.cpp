@@ -10,6 +10,7 @@
 #include "editing/EditCommands.h"
 #include "editor_window/EntDurFrm.h"
 #include "effects/BandEngine.h"
+#include "effects/Resample.h"
 #include "effects/modulate/EntFrqFrm.h"
 #include "platform/ProgramRandom.h"
 #include "processing/FormatCommands.h"
@@ -273,6 +274,54 @@ TEST_F(FormatGenerateTest, RateConversionKeepsDurationAndPitch)
         EXPECT_EQ(Doc(slot).WavFmtFreq, c.from);
         EXPECT_EQ(DocSamples(Doc(slot)), before);
         EXPECT_EQ(DefaultSampleRate, c.to);
+    }
+}
+
+// Long enough that each channel runs in stretches at once: the document holds what
+// one pass over each channel makes, and Undo gives the samples back.
+TEST_F(FormatGenerateTest, RateConversionOfALongDocumentHoldsTheOnePassSamples)
+{
+    struct Case {
+        int channels, bits;
+    };
+    // 2 x 2^21 + a little out at 48000: two stretches a channel or more.
+    const int32_t frames = 3900000;
+    for (const Case& c : {Case{2, 16}, Case{1, 8}}) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.bits) + " bits");
+        const QString name = q("long%1_%2.wav").arg(c.channels).arg(c.bits);
+        Sox({q("-D"), q("-R"), q("-r"), q("44100"), q("-c"), QString::number(c.channels), q("-n"), q("-b"),
+             QString::number(c.bits), file(name), q("synth"), QString::number(frames) + q("s"), q("whitenoise"),
+             q("vol"), q("0.95")});
+        const int32_t slot = open(name);
+        FileMemoClass& doc = Doc(slot);
+        const Samples before = DocSamples(doc);
+        Samples want;
+        {
+            std::vector<Samples> outs;
+            for (int ch = 0; ch < c.channels; ++ch) {
+                const auto list = ListOf(doc.Store(), Channel(before, c.channels, ch), 1 << 16);
+                std::unique_ptr<BlockCarrBuffClass> out;
+                ResampleSpeed(*list, c.bits, 4800000.0 / 44100.0, 4800000.0 / 44100.0, out, 1.0f);
+                outs.push_back(ListSamples(*out));
+            }
+            for (size_t k = 0; k < outs[0].size(); ++k)
+                for (const Samples& o : outs)
+                    want.push_back(o[k]);
+        }
+        {
+            ScriptedResponder boxes;
+            boxes.answer(vbYes);
+            Menu("Format_FrQ_Menu(8)");
+        }
+        ASSERT_EQ(doc.WavFmtFreq, 48000);
+        const Samples now = DocSamples(doc);
+        ASSERT_EQ(now.size(), want.size());
+        EXPECT_TRUE(now == want) << "the rate change differs from one pass";
+        EXPECT_EQ(doc.CheckConsistency(), "");
+        Undo();
+        EXPECT_EQ(doc.WavFmtFreq, 44100);
+        EXPECT_TRUE(DocSamples(doc) == before);
+        Close(slot);
     }
 }
 
