@@ -44,3 +44,9 @@ ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$(nproc)"
 ctest --preset asan -j"$(nproc)"
+
+# The tests that start threads again under ThreadSanitizer: the preset builds only
+# them and runs them with the sanitizer's options and tests/tsan.supp.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j"$(nproc)"
+ctest --preset tsan -j"$(nproc)"

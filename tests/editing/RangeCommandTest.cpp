@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -148,6 +149,9 @@ protected:
         Run run;
         std::mutex mu; // the engines may run at once
         std::map<int32_t, std::pair<float, float>> parts;
+        // The store's settings change only while no other engine uses the store.
+        std::condition_variable otherDone;
+        bool otherRunning = false;
         const auto write = [&](const BlockCarrBuffClass& like, const Samples& v, int32_t channel) {
             // The last channel fails half-way through its writes.
             const bool last = channel == lastChannel;
@@ -157,8 +161,11 @@ protected:
             if (last && failure == Failure::EngineThrows)
                 throw std::runtime_error("engine failed");
             std::unique_ptr<StoreCannotWrite> broken;
-            if (last && failure == Failure::StoreWriteFails)
+            if (last && failure == Failure::StoreWriteFails) {
+                std::unique_lock lk(mu);
+                otherDone.wait(lk, [&] { return !otherRunning; });
                 broken = std::make_unique<StoreCannotWrite>();
+            }
             w.Append(v.data() + half, int32_t(v.size()) - half);
             return w.Finish();
         };
@@ -167,6 +174,7 @@ protected:
             if (!EffectRangeChoose(cmd.Doc(), 2, q("Shape"), r))
                 return false;
             lastChannel = EffectRightWorked(cmd.Memo(), r.WorkChn) ? 2 : 1;
+            otherRunning = lastChannel == 2 && EffectLeftWorked(r.WorkChn);
             cmd.Busy();
             RangeRequest request;
             request.undoName = q("Shape");
@@ -207,6 +215,11 @@ protected:
                     y = Blended(x, in.other ? &other : nullptr);
                 }
                 List out = write(*in.source, y, in.channel);
+                if (in.channel != lastChannel) {
+                    std::lock_guard lk(mu);
+                    otherRunning = false;
+                    otherDone.notify_all();
+                }
                 in.Progress(1.0);
                 return out;
             };

@@ -78,8 +78,9 @@ int SequenceWithinBudget(const QString& wav, const QString& work)
     while (doc.HasUndoData())
         doc.Undo();
 
+    // Under a sanitizer only the run itself is checked, by the sanitizer.
     const int64_t peak = StatusKiB("VmHWM") * 1024;
-    if (peak - start <= Budget + Margin)
+    if (!ResidentFiguresHold || peak - start <= Budget + Margin)
         return 0;
     std::fprintf(stderr, "resident %.1f MiB at the start, %.1f MiB at the peak; budget %lld MiB\n",
                  double(start) / 1048576, double(peak) / 1048576, static_cast<long long>(Budget >> 20));
@@ -88,8 +89,6 @@ int SequenceWithinBudget(const QString& wav, const QString& work)
 
 TEST(MemoryInUse, CommandsAndUndosStayNearTheBudget)
 {
-    if (!ResidentFiguresHold)
-        GTEST_SKIP() << "the sanitizer's redzones and quarantine swell the resident figures";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString wav = dir.filePath(QStringLiteral("long.wav"));

@@ -1,6 +1,7 @@
 #include "storage/BackgroundUnlink.h"
 #include "storage/WaveBlockMod.h"
 
+#include "../support/RawFiles.h"
 #include "../support/TempStore.h"
 
 #include <QFile>
@@ -80,6 +81,29 @@ TEST(BackgroundUnlink, WorkerDeletesWithoutDrain)
     while (u.Pending() != 0)
         std::this_thread::yield();
     EXPECT_FALSE(QFileInfo::exists(name));
+}
+
+// The editor starts encoders and its playback server as child processes; the
+// caller and the worker still hand the queue over under their lock afterwards.
+TEST(BackgroundUnlink, DeletesAfterAChildProcessStarted)
+{
+    ASSERT_TRUE(RunTool(QStringLiteral("sox"), {QStringLiteral("--version")}));
+    QTemporaryDir dir;
+    QStringList names;
+    for (int i = 0; i < 20; ++i) {
+        names << dir.filePath(QStringLiteral("f%1").arg(i));
+        ASSERT_TRUE(WriteAllBytes(names.back(), "x"));
+    }
+    BackgroundUnlink u;
+    for (int i = 0; i < 10; ++i)
+        u.Enqueue(names[i]);
+    u.Drain();
+    for (int i = 10; i < 20; ++i)
+        u.Enqueue(names[i]);
+    while (u.Pending() != 0)
+        std::this_thread::yield();
+    for (const QString& n : names)
+        EXPECT_FALSE(QFileInfo::exists(n)) << n.toStdString();
 }
 
 TEST(BackgroundDeletes, ReleaseHandsFilesOverAndDrainDeletesThem)

@@ -27,8 +27,9 @@ inline int RunInChild(const std::function<int()>& fn)
 }
 
 // Under AddressSanitizer, redzones and the quarantine of freed memory swell the
-// resident figures: tests hold them to bounds in plain builds only.
-#if defined(__SANITIZE_ADDRESS__)
+// resident figures, under ThreadSanitizer its shadow of every page touched: tests
+// hold them to bounds in plain builds only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr bool ResidentFiguresHold = false;
 #else
 inline constexpr bool ResidentFiguresHold = true;

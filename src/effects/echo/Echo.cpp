@@ -1,6 +1,7 @@
 #include "effects/echo/Echo.h"
 
 #include "effects/BandEngine.h"
+#include "effects/VectorClones.h"
 #include "storage/BlockListReader.h"
 #include "storage/BlockListWriter.h"
 
@@ -76,8 +77,8 @@ namespace {
 
 // acc = clamp-then-round(g x x + acc) over one run; the clamp leaves no value the
 // rounding shift could not handle. Wider vectors where the processor has them.
-__attribute__((target_clones("avx2", "default"))) void MixRun(const int16_t* __restrict x, double g, double lo,
-                                                               double hi, double* __restrict acc, int32_t len)
+SV_VECTOR_CLONES void MixRun(const int16_t* __restrict x, double g, double lo, double hi, double* __restrict acc,
+                             int32_t len)
 {
     constexpr double shift = 6755399441055744.0;
 #ifndef __clang__ // clang has no ivdep; __restrict says as much

@@ -1,5 +1,6 @@
 #include "effects/reverb/Reverb.h"
 
+#include "effects/VectorClones.h"
 #include "storage/BlockListReader.h"
 #include "storage/BlockListWriter.h"
 
@@ -16,7 +17,7 @@ constexpr int64_t ProgressEvery = 100000;
 // y = round(x x g + y) over one run of outputs; the sums stay far below 2^50, so
 // adding and taking away 1.5 x 2^52 rounds half to even. Wider vectors where the
 // processor has them; contraction stays off, so every clone rounds alike.
-__attribute__((target_clones("avx2", "default"))) void AddTap(const double* __restrict x, double g, double* __restrict y, int32_t len)
+SV_VECTOR_CLONES void AddTap(const double* __restrict x, double g, double* __restrict y, int32_t len)
 {
     constexpr double shift = 6755399441055744.0;
 #ifndef __clang__ // clang has no ivdep; __restrict says as much
