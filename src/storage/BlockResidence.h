@@ -108,8 +108,16 @@ public:
 
     // From DeferFrees until HandOff, samples that leave keep their memory; HandOff
     // frees them on a helper thread.
-    void DeferFrees(const StoreLock& lk) { assertHeld(lk), deferring_ = true; }
-    bool Deferring(const StoreLock& lk) const { return assertHeld(lk), deferring_; }
+    void DeferFrees(const StoreLock& lk)
+    {
+        assertHeld(lk);
+        deferring_ = true;
+    }
+    bool Deferring(const StoreLock& lk) const
+    {
+        assertHeld(lk);
+        return deferring_;
+    }
     void Defer(const StoreLock& lk, OutgoingSamples samples);
     void HandOff();
 

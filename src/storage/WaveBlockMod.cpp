@@ -191,9 +191,15 @@ int64_t WaveBlockMod::BlockUseStampNext()
 
 void WaveBlockMod::BlockStamp(int32_t block)
 {
-    if (block > 0 && size_t(block) < blocks_.size() && blocks_[size_t(block)].Type != BlkFree) {
+    if (block <= 0 || size_t(block) >= blocks_.size() || blocks_[size_t(block)].Type == BlkFree)
+        return;
+    BlockRecord& r = blocks_[size_t(block)];
+    if (r.Type == BlkMemFile || r.Type == BlkMem) {
         Lock lk(mu_);
         restamp(lk, block);
+    } else {
+        // Among no resident blocks: the owner's call, with nothing else to keep in order.
+        r.LastUse = BlockUseStampNext();
     }
 }
 
