@@ -230,9 +230,9 @@ void MemorySizeSetup()
     settings::SetPhyMemoryLoad(QString::number(sys::MemoryLoadPercent()));
     WaveBlockMod::Default().SetMemorySizeToUse(MemorySizeFor(total));
     sys::OneHeapForAllThreads();
-    // From a quarter of the smallest standard block's bytes: every block's samples go
-    // back to the system as they are freed, but for short parts left by edits.
-    sys::LargeBuffersMapped(2 * size_t(BlockSizeFloor) / 4);
+    // Blocks map their own samples (SampleBuffer); the commands' other buffers of a
+    // block's size go back to the system as they are freed too.
+    sys::LargeBuffersMapped(SampleBuffer::MappedFromBytes);
 }
 
 void OpenCommandLineFile(const QString& CommandLine)

@@ -1,9 +1,10 @@
 #pragma once
-// The samples of one resident block. They come from malloc, which the program sets
-// (sys::LargeBuffersMapped) to map a block-sized buffer from the system on its own:
-// such a buffer is zero without a page being written, shrinks where it lies, and
-// goes back to the system the moment it is freed, rather than leaving a hole in the
-// heap that stays resident.
+// The samples of one resident block. A block-sized buffer (MappedFromBytes or more)
+// is mapped from the system on its own, in every process that makes one, whatever
+// the allocator is set to: it is zero without a page being written, shrinks where
+// it lies, and goes back to the system the moment it is freed, rather than leaving
+// a hole in the heap that stays resident. Smaller ones (short parts left by edits)
+// come from the heap.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,9 @@
 
 class SampleBuffer {
 public:
+    // A quarter of the smallest standard block's bytes (524288 samples).
+    static constexpr size_t MappedFromBytes = size_t(1) << 18;
+
     SampleBuffer() = default;
     // count zeros.
     explicit SampleBuffer(size_t count);
@@ -23,6 +27,7 @@ public:
     SampleBuffer(SampleBuffer&& other) noexcept
         : data_(std::exchange(other.data_, nullptr))
         , size_(std::exchange(other.size_, 0))
+        , mapped_(std::exchange(other.mapped_, false))
     {
     }
     SampleBuffer& operator=(SampleBuffer&& other) noexcept;
@@ -40,14 +45,19 @@ public:
     const int16_t* end() const { return data_ + size_; }
 
     // Keeps the first count samples (count <= size()), giving the rest back without
-    // copying the samples kept where the allocator can; they may move.
+    // copying the samples kept where the allocator can; a heap buffer's may move.
     void Shrink(size_t count);
     // Bytes the samples take.
     int64_t Bytes() const { return int64_t(2 * size_); }
 
     bool operator==(const std::vector<int16_t>& other) const;
+    // Mapped from the system on its own: unmapped when freed.
+    bool Mapped() const { return mapped_; }
 
 private:
+    void release() noexcept;
+
     int16_t* data_ = nullptr;
     size_t size_ = 0;
+    bool mapped_ = false;
 };

@@ -1,6 +1,7 @@
-// The block store's blocks: the block table, creating, copying, splitting and
-// releasing blocks, reading their samples, and the memory budget with its
-// least-recently-used eviction. The file tables are in WaveBlockModFiles.cpp.
+// The block store's blocks: the block table, creating, copying, splitting,
+// loading and releasing blocks. Which blocks stay in memory is BlockResidence's;
+// the file tables are in WaveBlockModFiles.cpp, the reads of samples where they lie
+// in WaveBlockModReads.cpp and the consistency check in WaveBlockModCheck.cpp.
 
 #include "storage/WaveBlockMod.h"
 
@@ -8,9 +9,7 @@
 #include "storage/Numbers.h"
 
 #include <algorithm>
-#include <system_error>
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,8 +36,6 @@ WaveBlockMod::WaveBlockMod(StoreMode mode)
 WaveBlockMod::~WaveBlockMod()
 {
     unlinker_.Drain();
-    if (freer_.joinable())
-        freer_.join();
     for (const TmpFdSlot& s : tmpFds_)
         ::close(s.fd);
     for (OrgFileRecord& o : orgFiles_)
@@ -56,7 +53,7 @@ int32_t WaveBlockMod::BlockSize() const
 {
     if (blockSizeOverride_ > 0)
         return blockSizeOverride_;
-    return BlockSizeFor(memorySizeToUse_, mode_ == StoreMode::Editor ? BlockSizeFloor : 0);
+    return BlockSizeFor(MemorySizeToUse(), mode_ == StoreMode::Editor ? BlockSizeFloor : 0);
 }
 
 void WaveBlockMod::error(const char* text) const { MsgBox(QString::fromLatin1(text)); }
@@ -77,7 +74,7 @@ BlockRecord& WaveBlockMod::BlockMutable(int32_t n)
 
 // ---------------------------------------------------------------- records
 
-int32_t WaveBlockMod::allocRecord()
+int32_t WaveBlockMod::allocRecord(const Lock&)
 {
     int32_t n;
     if (!free_.empty()) {
@@ -103,7 +100,7 @@ int32_t WaveBlockMod::spareFreeRecord()
     return *free_.begin();
 }
 
-WaveBlockMod::BlockView WaveBlockMod::viewLocked(int32_t block) const
+WaveBlockMod::BlockView WaveBlockMod::viewLocked(const Lock&, int32_t block) const
 {
     const BlockRecord& r = Block(block);
     BlockView v;
@@ -122,13 +119,13 @@ WaveBlockMod::BlockView WaveBlockMod::viewLocked(int32_t block) const
 WaveBlockMod::BlockView WaveBlockMod::BlockPeek(int32_t block) const
 {
     Lock lk(mu_);
-    return viewLocked(block);
+    return viewLocked(lk, block);
 }
 
 WaveBlockMod::BlockView WaveBlockMod::BlockHold(int32_t block)
 {
     Lock lk(mu_);
-    BlockView v = viewLocked(block);
+    BlockView v = viewLocked(lk, block);
     if (v.Type == BlkMem || v.Type == BlkMemFile) {
         ++pins_[size_t(block)];
         v.Samples = blocks_[size_t(block)].Samples.data();
@@ -136,7 +133,7 @@ WaveBlockMod::BlockView WaveBlockMod::BlockHold(int32_t block)
     return v;
 }
 
-void WaveBlockMod::unpinLocked(int32_t block)
+void WaveBlockMod::unpinLocked(const Lock&, int32_t block)
 {
     if (--pins_[size_t(block)] == 0)
         unpinned_.notify_all();
@@ -145,7 +142,7 @@ void WaveBlockMod::unpinLocked(int32_t block)
 void WaveBlockMod::BlockUnhold(int32_t block)
 {
     Lock lk(mu_);
-    unpinLocked(block);
+    unpinLocked(lk, block);
 }
 
 void WaveBlockMod::BlockShortenHeld(int32_t block, int32_t length)
@@ -160,13 +157,13 @@ void WaveBlockMod::BlockShortenHeld(int32_t block, int32_t length)
     // beside the whole for a moment, uncounted. No one else looks at a held block's
     // samples while its maker has it.
     SampleBuffer samples = std::move(r.Samples);
+    MemoryReservation cut = residence_.Shorten(lk, 2 * int64_t(r.Len - length));
+    r.Len = length;
     lk.unlock();
     samples.Shrink(size_t(length));
+    cut.GiveBack();
     lk.lock();
-    BlockRecord& held = blocks_[size_t(block)];
-    memoryUsed_ -= 2 * int64_t(held.Len - length);
-    held.Len = length;
-    held.Samples = std::move(samples);
+    blocks_[size_t(block)].Samples = std::move(samples);
 }
 
 void WaveBlockMod::BlockSetWavPos(int32_t block, int32_t wavPos)
@@ -175,24 +172,13 @@ void WaveBlockMod::BlockSetWavPos(int32_t block, int32_t wavPos)
     BlockMutable(block).WavPos = wavPos;
 }
 
-void WaveBlockMod::setResident(int32_t block, bool resident)
+void WaveBlockMod::restamp(const Lock& lk, int32_t block)
 {
     BlockRecord& r = blocks_[size_t(block)];
-    if (resident)
-        resident_.insert({r.LastUse, -block});
-    else
-        resident_.erase({r.LastUse, -block});
-}
-
-void WaveBlockMod::restamp(int32_t block)
-{
-    BlockRecord& r = blocks_[size_t(block)];
-    const bool resident = r.Type == BlkMemFile || r.Type == BlkMem;
-    if (resident)
-        resident_.erase({r.LastUse, -block});
+    const int64_t before = r.LastUse;
     r.LastUse = BlockUseStampNext();
-    if (resident)
-        resident_.insert({r.LastUse, -block});
+    if (r.Type == BlkMemFile || r.Type == BlkMem)
+        residence_.Restamp(lk, block, before, r.LastUse);
 }
 
 int64_t WaveBlockMod::BlockUseStampNext()
@@ -205,8 +191,16 @@ int64_t WaveBlockMod::BlockUseStampNext()
 
 void WaveBlockMod::BlockStamp(int32_t block)
 {
-    if (block > 0 && size_t(block) < blocks_.size() && blocks_[size_t(block)].Type != BlkFree)
-        restamp(block);
+    if (block <= 0 || size_t(block) >= blocks_.size() || blocks_[size_t(block)].Type == BlkFree)
+        return;
+    BlockRecord& r = blocks_[size_t(block)];
+    if (r.Type == BlkMemFile || r.Type == BlkMem) {
+        Lock lk(mu_);
+        restamp(lk, block);
+    } else {
+        // Among no resident blocks: the owner's call, with nothing else to keep in order.
+        r.LastUse = BlockUseStampNext();
+    }
 }
 
 // ---------------------------------------------------------------- block operations
@@ -221,7 +215,7 @@ int32_t WaveBlockMod::BlockCreate(int32_t length, int32_t kind)
     }
     if (kind == BlkSilence) {
         Lock lk(mu_);
-        const int32_t n = allocRecord();
+        const int32_t n = allocRecord(lk);
         BlockRecord& r = blocks_[size_t(n)];
         r.Len = std::max(length, 0);
         r.Type = kind;
@@ -238,25 +232,18 @@ int16_t* WaveBlockMod::createMem(int32_t length, bool held, int32_t* block)
     // Room first, so the block's memory comes in after the memory of the blocks it
     // moves to files has gone, not beside it; and counted from then on, so blocks
     // made on other threads meanwhile look for room of their own.
-    const int64_t bytes = 2 * int64_t(std::max(length, 0));
-    SampleBuffer samples;
-    makeRoom(bytes, true, &samples);
-    try {
-        if (samples.empty())
-            samples = SampleBuffer(size_t(std::max(length, 0)));
-        else
-            std::fill(samples.begin(), samples.end(), int16_t(0));
-    } catch (...) {
-        inFlight_ -= bytes;
-        throw;
-    }
+    BlockResidence::Room room = residence_.MakeRoom(*this, 2 * int64_t(std::max(length, 0)), true);
+    SampleBuffer samples = std::move(room.Reused);
+    if (samples.empty())
+        samples = SampleBuffer(size_t(std::max(length, 0)));
+    else
+        std::fill(samples.begin(), samples.end(), int16_t(0));
     Lock lk(mu_);
-    inFlight_ -= bytes;
-    const int32_t n = allocRecord();
+    const int32_t n = allocRecord(lk);
     BlockRecord& r = blocks_[size_t(n)];
     r.Len = std::max(length, 0);
     r.LastUse = BlockUseStampNext();
-    makeResident(n, std::move(samples), BlkMem);
+    makeResident(lk, n, std::move(samples), BlkMem, std::move(room.Bytes));
     if (held)
         pins_[size_t(n)] = 1;
     *block = n;
@@ -295,30 +282,28 @@ int32_t WaveBlockMod::BlockCopy(int32_t block)
     bool resident = false;
     // A resident block's copy gets its room, counted, before its samples are taken.
     const BlockView from = BlockPeek(block);
-    const int64_t bytes = from.Type == BlkMem || from.Type == BlkMemFile ? 2 * int64_t(from.Len) : 0;
-    if (bytes > 0)
-        makeRoom(bytes, true);
+    const bool fromResident = from.Type == BlkMem || from.Type == BlkMemFile;
+    MemoryReservation room;
+    if (fromResident && from.Len > 0)
+        room = residence_.MakeRoom(*this, 2 * int64_t(from.Len)).Bytes;
     {
         // Under the lock: a channel engine may copy blocks while another makes them.
         Lock lk(mu_);
-        inFlight_ -= bytes;
         if (block < 0 || size_t(block) >= blocks_.size() || blocks_[size_t(block)].Type == BlkFree) {
             lk.unlock();
             error("Error - free block can not be copied");
             return spareFreeRecord();
         }
-        n = allocRecord();
+        n = allocRecord(lk);
         blocks_[size_t(n)] = blocks_[size_t(block)];
         BlockRecord& r = blocks_[size_t(n)];
         switch (r.Type) {
         case BlkMemFile:
         case BlkMem:
-            memoryUsed_ += 2 * int64_t(r.Len);
-            notePeak();
             if (r.Type == BlkMemFile)
                 tmpRef(r.FileNo, 1);
             r.LastUse = BlockUseStampNext();
-            setResident(n, true);
+            residence_.Admit(lk, n, r.LastUse, 2 * int64_t(r.Len), std::move(room));
             resident = true;
             break;
         case BlkTmp:
@@ -385,7 +370,10 @@ int32_t WaveBlockMod::BlockCopyPart(int32_t block, int32_t from, int32_t to)
     switch (src.Type) {
     case BlkMemFile:
     case BlkMem: {
-        restamp(block);
+        {
+            Lock lk(mu_);
+            restamp(lk, block);
+        }
         nb = BlockCreate(n, BlkMem);
         BlockReadInto(block, s, t, blocks_[size_t(nb)].Samples.data());
         if (src.Type == BlkMemFile) {
@@ -444,7 +432,10 @@ std::pair<int32_t, int32_t> WaveBlockMod::BlockBreak(int32_t block, int32_t posi
             }
         }
     } else {
-        restamp(block);
+        {
+            Lock lk(mu_);
+            restamp(lk, block);
+        }
         first = BlockCreate(p, BlkMem);
         try {
             BlockReadInto(block, wavPos, wavPos + p - 1, blocks_[size_t(first)].Samples.data());
@@ -508,7 +499,7 @@ void WaveBlockMod::removePairOf(int32_t block)
 
 void WaveBlockMod::BlockRelease(int32_t block)
 {
-    SampleBuffer freed; // freed once the lock is let go
+    OutgoingSamples freed; // freed once the lock is let go
     std::vector<std::pair<QString, bool>> doomed;
     Lock lk(mu_);
     if (block <= 0 || size_t(block) >= blocks_.size() || blocks_[size_t(block)].Type == BlkFree)
@@ -522,13 +513,10 @@ void WaveBlockMod::BlockRelease(int32_t block)
     switch (r.Type) {
     case BlkMemFile:
     case BlkMem:
-        setResident(block, false);
-        memoryUsed_ -= 2 * int64_t(r.Len);
-        inFlight_ += r.Samples.Bytes();
-        if (deferFrees_)
-            dropped_.push_back(std::move(r.Samples));
+        if (residence_.Deferring(lk))
+            residence_.Defer(lk, leaveResidence(lk, block));
         else
-            freed = std::move(r.Samples);
+            freed = leaveResidence(lk, block);
         if (r.Type == BlkMemFile)
             tmpRef(r.FileNo, -1);
         break;
@@ -547,128 +535,19 @@ void WaveBlockMod::BlockRelease(int32_t block)
     r = BlockRecord();
     free_.insert(block);
     if (orgEntryToRelease)
-        orgEntryFreeLocked(orgEntryToRelease, doomed);
+        orgEntryFreeLocked(lk, orgEntryToRelease, doomed);
     lk.unlock();
-    freeOutgoing(freed);
+    freed.Free();
     deleteFiles(doomed);
 }
 
-void WaveBlockMod::HandOffSampleFrees()
+void WaveBlockMod::DeferSampleFrees()
 {
-    std::vector<SampleBuffer> dropped;
-    {
-        Lock lk(mu_);
-        deferFrees_ = false;
-        dropped.swap(dropped_);
-    }
-    if (dropped.empty())
-        return;
-    if (freer_.joinable())
-        freer_.join();
-    auto release = [this, arrays = std::move(dropped)]() mutable {
-        // The pages go first, under the address space's shared lock: the unmapping
-        // that frees a buffer takes it alone, and every page the drawing thread
-        // touches meanwhile would wait for it.
-        const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-        for (SampleBuffer& a : arrays) {
-            const uintptr_t from = (uintptr_t(a.data()) + page - 1) & ~(page - 1);
-            const uintptr_t to = uintptr_t(a.data() + a.size()) & ~(page - 1);
-            if (to > from)
-                ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-        }
-        for (SampleBuffer& a : arrays)
-            freeOutgoing(a);
-    };
-    try {
-        freer_ = std::thread(std::move(release));
-    } catch (const std::system_error&) {
-        release(); // no thread to be had: free here, as before
-    }
+    Lock lk(mu_);
+    residence_.DeferFrees(lk);
 }
 
-int16_t WaveBlockMod::BlockSampleGet(int32_t block, int32_t position)
-{
-    const BlockRecord& r = Block(block);
-    if (r.Type == BlkFree || position < r.WavPos || position > r.WavPos + r.Len - 1)
-        return 0;
-    int16_t v = 0;
-    BlockReadInto(block, position, position, &v);
-    return v;
-}
-
-std::vector<int16_t> WaveBlockMod::BlockReadForQuickBuff(int32_t block, int32_t from, int32_t to)
-{
-    std::vector<int16_t> out(size_t(std::max(0, to - from + 1)), 0);
-    if (!out.empty())
-        BlockReadInto(block, from, to, out.data());
-    return out;
-}
-
-void WaveBlockMod::BlockReadInto(int32_t block, int32_t from, int32_t to, int16_t* out)
-{
-    if (to < from)
-        return;
-    const BlockView r = BlockHold(block);
-    struct Unhold {
-        WaveBlockMod* store;
-        int32_t block;
-        ~Unhold()
-        {
-            if (block)
-                store->BlockUnhold(block);
-        }
-    } unhold{this, r.Samples ? block : 0};
-    const int64_t count = int64_t(to) - from + 1;
-    if (r.Type == BlkFree) {
-        std::fill(out, out + count, int16_t(0));
-        error("Error - A block can not be read for quick buffer");
-        return;
-    }
-    // Only the part inside the block is read; the rest reads as silence.
-    const int32_t s = std::max(from, r.WavPos);
-    const int32_t t = std::min<int64_t>(to, int64_t(r.WavPos) + r.Len - 1);
-    if (s > from || t < to)
-        std::fill(out, out + count, int16_t(0));
-    if (s > t)
-        return;
-    int16_t* dst = out + (s - from);
-    const int64_t n = int64_t(t) - s + 1;
-    const int64_t k = s - r.WavPos;
-    switch (r.Type) {
-    case BlkMemFile:
-    case BlkMem:
-        std::copy_n(r.Samples + k, n, dst);
-        break;
-    case BlkTmp:
-        readTmp(r.FileNo, r.FilePos + 2 * k, dst, n);
-        break;
-    case BlkOrg: {
-        const int bps = r.Bits == 8 ? 1 : 2;
-        readOrg(r.FileNo, r.FilePos + k * bps * r.Channels, n, bps == 2, dst, r.Channels);
-        break;
-    }
-    default:
-        std::fill(dst, dst + n, int16_t(0));
-        break;
-    }
-}
-
-bool WaveBlockMod::BlockReadPairInto(int32_t left, int32_t right, int32_t from, int32_t to, int16_t* outL,
-                                     int16_t* outR)
-{
-    const BlockView l = BlockPeek(left);
-    const BlockView r = BlockPeek(right);
-    if (l.Type != BlkOrg || r.Type != BlkOrg || l.FileNo != r.FileNo || l.WavPos != r.WavPos || l.Len != r.Len)
-        return false;
-    const int bps = l.Bits == 8 ? 1 : 2;
-    if (l.Channels != 2 || r.FilePos != l.FilePos + bps || from < l.WavPos || to > l.WavPos + l.Len - 1 || from > to)
-        return false;
-    readOrgPair(l.FileNo, l.FilePos + int64_t(from - l.WavPos) * 2 * bps, int64_t(to) - from + 1, bps == 2, outL,
-                outR);
-    return true;
-}
-
-void WaveBlockMod::loadOrgBlock(int32_t block)
+void WaveBlockMod::loadOrgBlock(int32_t block, MemoryReservation& room)
 {
     // Every read comes before the first change, so a file that fails leaves the blocks as they were.
     const int32_t entry = blocks_[size_t(block)].FileNo;
@@ -676,11 +555,12 @@ void WaveBlockMod::loadOrgBlock(int32_t block)
     const bool wide = o.Bits != 8;
     // A block given its samples reads the source no more.
     const auto loaded = [&](int32_t b, SampleBuffer samples) {
+        Lock lk(mu_);
         orgUnref(entry);
         BlockRecord& x = blocks_[size_t(b)];
         x.FileNo = 0;
         x.FilePos = 0;
-        makeResident(b, std::move(samples), BlkMem);
+        makeResident(lk, b, std::move(samples), BlkMem, room.Take(2 * int64_t(x.Len)));
     };
 
     if (o.Channels == 2) {
@@ -715,33 +595,45 @@ void WaveBlockMod::BlockMoveToBuff(int32_t block)
 {
     const int32_t type = Block(block).Type;
     // Room first, for both blocks of a stereo pair loaded together.
+    MemoryReservation room;
     if (type == BlkTmp || type == BlkOrg || type == BlkSilence)
-        makeRoom(2 * int64_t(Block(block).Len) * (type == BlkOrg && isPaired(block) ? 2 : 1));
+        room = residence_.MakeRoom(*this, 2 * int64_t(Block(block).Len) * (type == BlkOrg && isPaired(block) ? 2 : 1))
+                   .Bytes;
     switch (type) {
     case BlkFree:
         error("Error - Free block can not be copied to buffer");
         return;
     case BlkMemFile:
-    case BlkMem:
-        restamp(block);
+    case BlkMem: {
+        Lock lk(mu_);
+        restamp(lk, block);
         return;
+    }
     case BlkTmp: {
         BlockRecord& r = blocks_[size_t(block)];
         SampleBuffer samples(size_t(r.Len));
         readTmp(r.FileNo, r.FilePos, samples.data(), r.Len);
-        makeResident(block, std::move(samples), BlkMemFile);
+        Lock lk(mu_);
+        makeResident(lk, block, std::move(samples), BlkMemFile, std::move(room));
         break;
     }
     case BlkOrg:
-        loadOrgBlock(block);
+        loadOrgBlock(block, room);
         break;
-    case BlkSilence:
-        makeResident(block, SampleBuffer(size_t(blocks_[size_t(block)].Len)), BlkMem);
+    case BlkSilence: {
+        SampleBuffer samples(size_t(blocks_[size_t(block)].Len));
+        Lock lk(mu_);
+        makeResident(lk, block, std::move(samples), BlkMem, std::move(room));
         break;
+    }
     default:
         return;
     }
-    restamp(block);
+    {
+        Lock lk(mu_);
+        restamp(lk, block);
+    }
+    room.GiveBack();
     MemoryLimitCheck();
 }
 
@@ -770,57 +662,52 @@ void WaveBlockMod::BlockWriteToFile(int32_t block)
     }
     if (type != BlkMem && type != BlkSilence)
         return;
-    if (type == BlkSilence)
-        makeResident(block, SampleBuffer(size_t(blocks_[size_t(block)].Len)), BlkMem);
+    if (type == BlkSilence) {
+        // Its memory is gone again once the file is written; no room is made for it.
+        const int64_t bytes = 2 * int64_t(blocks_[size_t(block)].Len);
+        makeResident(lk, block, SampleBuffer(size_t(blocks_[size_t(block)].Len)), BlkMem,
+                     residence_.Budget().Reserve(bytes));
+    }
     writeOutLocked(block, lk);
 }
 
-void WaveBlockMod::makeResident(int32_t block, SampleBuffer samples, int32_t type)
+void WaveBlockMod::makeResident(const Lock& lk, int32_t block, SampleBuffer samples, int32_t type,
+                                MemoryReservation bytes)
 {
     BlockRecord& r = blocks_[size_t(block)];
     r.Samples = std::move(samples);
     r.Type = type;
-    memoryUsed_ += 2 * int64_t(r.Len);
-    notePeak();
-    setResident(block, true);
+    residence_.Admit(lk, block, r.LastUse, 2 * int64_t(r.Len), std::move(bytes));
 }
 
-void WaveBlockMod::dropSamplesLocked(int32_t block, SampleBuffer& freed)
+OutgoingSamples WaveBlockMod::leaveResidence(const Lock& lk, int32_t block)
 {
     BlockRecord& r = blocks_[size_t(block)];
-    setResident(block, false);
-    memoryUsed_ -= 2 * int64_t(r.Len);
-    inFlight_ += r.Samples.Bytes();
-    freed = std::move(r.Samples);
-    r.Type = BlkTmp;
+    return residence_.Leave(lk, block, r.LastUse, 2 * int64_t(r.Len), std::move(r.Samples));
 }
 
-void WaveBlockMod::freeOutgoing(SampleBuffer& samples)
+OutgoingSamples WaveBlockMod::DropSamples(int32_t block, const Lock& lk)
 {
-    const int64_t bytes = samples.Bytes();
-    samples = SampleBuffer();
-    inFlight_ -= bytes;
+    OutgoingSamples out = leaveResidence(lk, block);
+    blocks_[size_t(block)].Type = BlkTmp;
+    return out;
 }
 
 int64_t WaveBlockMod::MemoryHeld() const
 {
     Lock lk(mu_);
-    return heldNow();
+    return residence_.Budget().Held();
 }
 
-void WaveBlockMod::notePeak()
+void WaveBlockMod::MemoryHeldPeakReset()
 {
-    const int64_t held = heldNow();
-    int64_t peak = heldPeak_.load(std::memory_order_relaxed);
-    while (held > peak && !heldPeak_.compare_exchange_weak(peak, held, std::memory_order_relaxed)) {
-    }
+    Lock lk(mu_);
+    residence_.Budget().PeakReset();
 }
-
-void WaveBlockMod::MemoryHeldPeakReset() { heldPeak_.store(MemoryHeld(), std::memory_order_relaxed); }
 
 void WaveBlockMod::BlockMoveToFile(int32_t block)
 {
-    SampleBuffer freed;
+    OutgoingSamples freed;
     {
         Lock lk(mu_);
         const int32_t type = Block(block).Type;
@@ -828,155 +715,9 @@ void WaveBlockMod::BlockMoveToFile(int32_t block)
             writeOutLocked(block, lk);
         else if (type != BlkMemFile)
             return;
-        dropSamplesLocked(block, freed);
+        freed = DropSamples(block, lk);
     }
-    freeOutgoing(freed);
+    freed.Free();
 }
 
-int32_t WaveBlockMod::evictableLocked() const
-{
-    for (const auto& [stamp, negBlock] : resident_)
-        if (pins_[size_t(-negBlock)] == 0)
-            return -negBlock;
-    return 0;
-}
-
-void WaveBlockMod::MemoryLimitCheck() { makeRoom(0); }
-
-void WaveBlockMod::makeRoom(int64_t incoming, bool reserve, SampleBuffer* reuse)
-{
-    // A thread that adds to the budget checks after its own addition, so a stale
-    // read here only skips work another check will do.
-    const size_t coming = incoming > 0 ? 1 : 0;
-    if (!reserve && heldNow() + incoming <= memorySizeToUse_)
-        return;
-    Lock lk(mu_);
-    if (heldNow() + incoming > memorySizeToUse_ && ++memoryRecountTick_ >= 100) {
-        memoryRecountTick_ = 0;
-        int64_t sum = 0;
-        for (const auto& [stamp, negBlock] : resident_)
-            sum += 2 * int64_t(blocks_[size_t(-negBlock)].Len);
-        memoryUsed_ = sum;
-    }
-    while (heldNow() + incoming > memorySizeToUse_ && resident_.size() + coming >= 5) {
-        const int32_t victim = evictableLocked();
-        if (victim == 0)
-            break;
-        if (blocks_[size_t(victim)].Type == BlkMem) {
-            writeOutLocked(victim, lk);
-            // A reader on another thread may have taken hold of it while it was written.
-            if (pins_[size_t(victim)] != 0)
-                continue;
-        }
-        SampleBuffer freed;
-        dropSamplesLocked(victim, freed);
-        if (reuse && reuse->empty() && freed.Bytes() == incoming) {
-            // The new block takes the victim's buffer as it is, rather than its
-            // pages going back to the system and fresh ones coming in.
-            *reuse = std::move(freed);
-            inFlight_ -= incoming;
-            continue;
-        }
-        // Each victim's samples are freed before the next is chosen, outside the
-        // lock: freed together at the end they would be held beside the blocks
-        // other threads make meanwhile in the room they left.
-        lk.unlock();
-        freeOutgoing(freed);
-        lk.lock();
-    }
-    if (reserve) {
-        inFlight_ += incoming;
-        notePeak();
-    }
-}
-
-// ---------------------------------------------------------------- files
-
-// ---------------------------------------------------------------- checks
-
-std::string WaveBlockMod::CheckConsistency(bool checkFiles)
-{
-    std::vector<FileUse> tmpUse(tmpFiles_.size());
-    std::vector<FileUse> orgUse(orgFiles_.size());
-    int64_t resident = 0;
-    size_t residentBlocks = 0;
-    for (size_t i = 1; i < blocks_.size(); ++i) {
-        const BlockRecord& r = blocks_[i];
-        const std::string at = "block " + std::to_string(i) + ": ";
-        if (r.Type < BlkFree || r.Type > BlkSilence)
-            return at + "unknown kind";
-        if (r.Type == BlkFree) {
-            if (!free_.count(int32_t(i)))
-                return at + "free record missing from the free set";
-            continue;
-        }
-        if (free_.count(int32_t(i)))
-            return at + "in use but listed free";
-        if (r.Len < 1)
-            return at + "length below 1";
-        const bool isResident = r.Type == BlkMemFile || r.Type == BlkMem;
-        if (isResident) {
-            if (r.Samples.size() != size_t(r.Len))
-                return at + "resident samples do not match its length";
-            if (!resident_.count({r.LastUse, -int32_t(i)}))
-                return at + "resident block missing from the recency set";
-            resident += 2 * int64_t(r.Len);
-            ++residentBlocks;
-        } else if (!r.Samples.empty()) {
-            return at + "samples held by a block that is not resident";
-        }
-        if (r.Type == BlkMemFile || r.Type == BlkTmp) {
-            if (r.FileNo <= 0 || size_t(r.FileNo) >= tmpFiles_.size())
-                return at + "temporary file entry out of range";
-            // Samples of a block file are two bytes each from the file's start.
-            if (r.FilePos < 1 || (r.FilePos - 1) % 2 != 0)
-                return at + "temporary file position " + std::to_string(r.FilePos) + " is not a sample's";
-            FileUse& u = tmpUse[size_t(r.FileNo)];
-            ++u.refs;
-            u.end = std::max(u.end, r.FilePos - 1 + 2 * int64_t(r.Len));
-        } else if (r.Type == BlkOrg) {
-            if (r.FileNo <= 0 || size_t(r.FileNo) >= orgFiles_.size())
-                return at + "source file entry out of range";
-            if (r.FilePos < 1)
-                return at + "source file position below 1";
-            const OrgFileRecord& o = orgFiles_[size_t(r.FileNo)];
-            if (o.Channels != 1 && o.Channels != 2)
-                return at + "source file entry without a channel count";
-            const int32_t bpf = OrgBytesPerFrame(r.FileNo);
-            FileUse& u = orgUse[size_t(r.FileNo)];
-            ++u.refs;
-            u.end = std::max(u.end, r.FilePos - 1 + int64_t(r.Len - 1) * bpf + bpf / o.Channels);
-        } else if (r.FileNo != 0 || r.FilePos != 0) {
-            return at + "file place on a block in no file";
-        }
-        if (checkFiles && r.Type == BlkMemFile) {
-            std::vector<int16_t> onDisk(size_t(r.Len));
-            readTmp(r.FileNo, r.FilePos, onDisk.data(), r.Len);
-            if (!(r.Samples == onDisk))
-                return at + "memory differs from its file copy";
-        }
-    }
-    if (std::string fault = checkFileTables(tmpUse, orgUse, checkFiles); !fault.empty())
-        return fault;
-    if (resident != memoryUsed_)
-        return "MemoryUsed " + std::to_string(memoryUsed_.load()) + " but resident samples take " + std::to_string(resident);
-    if (residentBlocks != resident_.size())
-        return "recency set holds blocks that are not resident";
-    std::set<int32_t> paired;
-    for (const BlockPairRecord& p : pairs_) {
-        const std::string at = "pair " + std::to_string(p.LeftBlock) + "/" + std::to_string(p.RightBlock) + ": ";
-        const BlockRecord& l = Block(p.LeftBlock);
-        const BlockRecord& r = Block(p.RightBlock);
-        if (l.Type != BlkOrg || r.Type != BlkOrg)
-            return at + "a block pair names a block that is not read in place";
-        if (!paired.insert(p.LeftBlock).second || !paired.insert(p.RightBlock).second)
-            return at + "a block is in two pairs";
-        // Loading one reads both from the left block's place: they must be the two
-        // channels of the same frames.
-        if (l.FileNo != r.FileNo || orgFiles_[size_t(l.FileNo)].Channels != 2)
-            return at + "not in the same stereo file";
-        if (r.FilePos != l.FilePos + OrgBytesPerFrame(l.FileNo) / 2 || r.Len != l.Len)
-            return at + "not the two channels of the same frames";
-    }
-    return {};
-}
+void WaveBlockMod::MemoryLimitCheck() { residence_.Check(*this); }

@@ -9,16 +9,25 @@
 // their own. Block numbers are indices into a growing table: never hold a
 // reference to a record across a call that can create blocks.
 //
-// Threads: what a whole-file command's channel engine needs may run on two
-// threads at once, on different lists: reading lists (BlockListReader), making
-// lists (BlockListWriter), BlockCreate, BlockCopy, BlockRelease, BlockReadInto, OrgPread,
-// MemoryLimitCheck, FilesCleanUnused and the calls marked thread-safe below. One
-// mutex guards the tables and the budget; it is never held across file I/O or a
-// loop over samples. A resident block being read, filled or written out is held:
-// the budget passes it by and a release waits for it. Every other call, and the
-// record accessors (Block, BlockMutable, TmpFile, OrgFile), needs the store to
-// itself: while engines run, the interface reads nothing of the store (a
-// command's progress frame is modal).
+// Threads. The store has one owner, the thread that runs the interface and the
+// commands; while a whole-file command runs, its channel engines run on threads
+// of their own, on different lists.
+// - Any thread, any time: MemoryHeld, MemoryHeldPeak, DeletesDrain.
+// - The owner and the engines at once: reading lists (BlockListReader), making
+//   lists (BlockListWriter), BlockCreate, BlockCopy, BlockRelease, BlockReadInto,
+//   BlockPeek, BlockHold, BlockUnhold, BlockCreateHeld, BlockShortenHeld,
+//   BlockSetWavPos, TmpRead, OrgPread, MemoryLimitCheck and FilesCleanUnused. Each
+//   takes the store's one mutex itself, and never holds it across file I/O or a
+//   loop over samples.
+// - The owner alone: every other call, and the record accessors (Block,
+//   BlockMutable, TmpFile, OrgFile). While engines run, the interface reads
+//   nothing of the store (a command's progress frame is modal).
+// A resident block being read, filled or written out is held: the budget passes it
+// by and a release waits for it. Inside the store the mutex guards the block
+// table, the holds, the file tables, the descriptor cache and the residence
+// (BlockResidence); a private function that needs it held takes the StoreLock as a
+// parameter: const when it only works under it, not when it lets it go meanwhile.
+// The budget's bytes are counted only through MemoryReservation (MemoryBudget.h).
 //
 // File errors (a block file that cannot be opened, read or written) throw
 // StorageError, which reaches the command that called. Wrong calls show one of the
@@ -26,6 +35,7 @@
 
 #include "platform/FileIdentity.h"
 #include "storage/BackgroundUnlink.h"
+#include "storage/BlockResidence.h"
 #include "storage/SampleBuffer.h"
 
 #include <QHash>
@@ -39,7 +49,6 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -121,10 +130,10 @@ enum class StoreMode {
 int32_t BlockSizeFor(int64_t memorySizeToUse, int32_t floor);
 inline constexpr int32_t BlockSizeFloor = 524288;
 
-class WaveBlockMod {
+class WaveBlockMod : private BlockResidence::Blocks {
 public:
     explicit WaveBlockMod(StoreMode mode = StoreMode::Editor);
-    ~WaveBlockMod();
+    ~WaveBlockMod() override;
     WaveBlockMod(const WaveBlockMod&) = delete;
     WaveBlockMod& operator=(const WaveBlockMod&) = delete;
 
@@ -136,8 +145,8 @@ public:
     // The work folder whose files this store makes and may delete.
     void SetWorkDir(const QString& dir);
     const QString& WorkDir() const { return workDir_; }
-    void SetMemorySizeToUse(int64_t bytes) { memorySizeToUse_ = bytes; }
-    int64_t MemorySizeToUse() const { return memorySizeToUse_; }
+    void SetMemorySizeToUse(int64_t bytes) { residence_.Budget().SetLimit(bytes); }
+    int64_t MemorySizeToUse() const { return residence_.Budget().Limit(); }
     // Standard block length: from the budget (editor floor 524288, server none),
     // unless a test has set it.
     int32_t BlockSize() const;
@@ -160,8 +169,8 @@ public:
     // arrays aside; the hand-off frees them on a helper thread. Giving tens of MiB of
     // pages back to the system takes several redraws' time, and the caller (Undo) has
     // a redraw to show. The budget counts the bytes until they are freed.
-    void DeferSampleFrees() { deferFrees_ = true; }
-    void HandOffSampleFrees();
+    void DeferSampleFrees();
+    void HandOffSampleFrees() { residence_.HandOff(); }
     // One sample where it lies, without loading or stamping; 0 outside the block.
     int16_t BlockSampleGet(int32_t block, int32_t position);
     // from..to where they lie, without loading or stamping.
@@ -291,15 +300,15 @@ public:
     const OrgFileRecord& OrgFile(int32_t n) const { return orgFiles_.at(size_t(n)); }
     OrgFileRecord& OrgFileMutable(int32_t n) { return orgFiles_.at(size_t(n)); }
     const std::vector<BlockPairRecord>& BlockPairs() const { return pairs_; }
-    int64_t MemoryUsed() const { return memoryUsed_.load(std::memory_order_relaxed); }
+    int64_t MemoryUsed() const { return residence_.Budget().Used(); }
     // What the budget counts: MemoryUsed and the samples on their way in or out (room
     // taken for a block being made, samples of blocks released or moved to files that
     // are not freed yet). Thread-safe.
     int64_t MemoryHeld() const;
     // The highest MemoryHeld since the store was made or the last reset. Thread-safe.
-    int64_t MemoryHeldPeak() const { return heldPeak_.load(std::memory_order_relaxed); }
+    int64_t MemoryHeldPeak() const { return residence_.Budget().Peak(); }
     void MemoryHeldPeakReset();
-    int32_t ResidentCount() const { return int32_t(resident_.size()); }
+    int32_t ResidentCount() const { return residence_.Count(); }
     // Bytes per frame of an OrgFiles entry (1, 2 or 4).
     int32_t OrgBytesPerFrame(int32_t entry) const;
 
@@ -310,43 +319,29 @@ public:
     std::string CheckConsistency(bool checkFiles = false);
 
 private:
-    using Lock = std::unique_lock<std::mutex>;
-    int32_t allocRecord();
-    BlockView viewLocked(int32_t block) const;
+    using Lock = StoreLock;
+    int32_t allocRecord(const Lock& lk);
+    BlockView viewLocked(const Lock& lk, int32_t block) const;
     // A record that stays free, for the wrong calls that must return a number.
     int32_t spareFreeRecord();
     // A new memory block of length zeros, held when asked; its samples.
     int16_t* createMem(int32_t length, bool held, int32_t* block);
-    // The budget check as if a resident block of incoming bytes (when above 0) were
-    // already counted: moves the least recent blocks to files until it fits. With
-    // reserve, the incoming bytes are then counted as on their way in (taken under
-    // the same lock as the check, so threads making blocks at once never find the
-    // same room); the caller takes them off once the block holds its samples. With
-    // reuse, a block moved out whose samples take exactly incoming bytes leaves
-    // them there for the new block (their values as they were).
-    void makeRoom(int64_t incoming, bool reserve = false, SampleBuffer* reuse = nullptr);
-    // Frees samples counted as on their way out; without the lock.
-    void freeOutgoing(SampleBuffer& samples);
-    // MemoryHeld as read without the lock: exact under it, but for frees that only lower it.
-    int64_t heldNow() const
-    {
-        return memoryUsed_.load(std::memory_order_relaxed) + inFlight_.load(std::memory_order_relaxed);
-    }
-    // MemoryHeldPeak raised to MemoryHeld after an addition.
-    void notePeak();
-    // The first resident block the budget may move to a file, least recent first; 0 when none.
-    int32_t evictableLocked() const;
+    // BlockResidence::Blocks, under the lock.
+    bool IsHeld(int32_t block) const override { return pins_[size_t(block)] != 0; }
+    bool OnlyInMemory(int32_t block) const override { return blocks_[size_t(block)].Type == BlkMem; }
+    void WriteOut(int32_t block, Lock& lk) override { writeOutLocked(block, lk); }
+    OutgoingSamples DropSamples(int32_t block, const Lock& lk) override;
+    int64_t ResidentBytes(int32_t block) const override { return 2 * int64_t(blocks_[size_t(block)].Len); }
     // BlkMem to BlkMemFile: its samples written to a new temporary file with the lock let go.
     void writeOutLocked(int32_t block, Lock& lk);
     // The block's samples, its kind (BlkMem or BlkMemFile) and its place among the
-    // resident blocks, its bytes counted.
-    void makeResident(int32_t block, SampleBuffer samples, int32_t type);
-    // BlkMemFile to BlkTmp; the samples go to freed, counted as on their way out
-    // until freeOutgoing frees them outside the lock.
-    void dropSamplesLocked(int32_t block, SampleBuffer& freed);
-    void unpinLocked(int32_t block);
+    // resident blocks, with the bytes reserved for them.
+    void makeResident(const Lock& lk, int32_t block, SampleBuffer samples, int32_t type, MemoryReservation bytes);
+    // The samples of a resident block leaving it, their bytes counted until freed.
+    OutgoingSamples leaveResidence(const Lock& lk, int32_t block);
+    void unpinLocked(const Lock& lk, int32_t block);
     // Frees a source entry no block reads any more; the file to delete, if any, goes to doomed.
-    void orgEntryFreeLocked(int32_t entry, std::vector<std::pair<QString, bool>>& doomed);
+    void orgEntryFreeLocked(const Lock& lk, int32_t entry, std::vector<std::pair<QString, bool>>& doomed);
     void deleteFiles(const std::vector<std::pair<QString, bool>>& doomed);
     // A cached descriptor of a temporary file entry, kept open until tmpFdRelease.
     int tmpFdAcquire(int32_t entry, QString* name);
@@ -354,11 +349,10 @@ private:
     // The first free TmpFiles entry, its old file deleted when ours, or a new entry.
     int32_t tmpEntryTake();
     // The same under the lock: the old file to delete goes to doomed.
-    int32_t tmpEntryTakeLocked(std::vector<std::pair<QString, bool>>& doomed);
-    void setResident(int32_t block, bool resident);
+    int32_t tmpEntryTakeLocked(const Lock& lk, std::vector<std::pair<QString, bool>>& doomed);
     // The budget check after making a resident block; the block is released when it throws.
     void checkBudgetOrRelease(int32_t block);
-    void restamp(int32_t block);
+    void restamp(const Lock& lk, int32_t block);
     void tmpRef(int32_t entry, int delta);
     void orgUnref(int32_t entry);
     void removePairOf(int32_t block);
@@ -370,8 +364,8 @@ private:
     int tmpFd(int32_t entry);
     // The entry's descriptor, opened when closed; its name and sample size when asked.
     int orgFd(int32_t entry, QString* name = nullptr, int32_t* bits = nullptr);
-    void closeTmpFdLocked(int32_t entry);
-    void closeOrgFdLocked(int32_t entry);
+    void closeTmpFdLocked(const Lock& lk, int32_t entry);
+    void closeOrgFdLocked(const Lock& lk, int32_t entry);
     void readTmp(int32_t entry, int64_t filePos, int16_t* out, int64_t count);
     // What the blocks hold of one file entry: references, and the byte (1-based) up to
     // which they read.
@@ -387,7 +381,8 @@ private:
     // frames interleaved stereo frames from bytePos, split into outL and outR.
     void readOrgPair(int32_t entry, int64_t bytePos, int64_t frames, bool wide, int16_t* outL, int16_t* outR);
     void writeTmpFile(const QString& name, const int16_t* samples, int64_t count);
-    void loadOrgBlock(int32_t block);
+    // Loads a source block (and its pair) into memory with the room made for them.
+    void loadOrgBlock(int32_t block, MemoryReservation& room);
     void error(const char* text) const;
     QString canonical(const QString& path) const;
 
@@ -396,10 +391,9 @@ private:
     QHash<QString, sys::FileIdentity> expected_; // by the name the editor gives
     QString workDir_;
     QString workDirCanonical_; // with a trailing "/"
-    int64_t memorySizeToUse_ = 0;
     int32_t blockSizeOverride_ = 0;
 
-    mutable std::mutex mu_;               // the tables, the budget, pins and the descriptor cache
+    mutable std::mutex mu_;               // the tables, the residence, pins and the descriptor cache
     std::condition_variable unpinned_;    // a held block was let go
     std::vector<BlockRecord> blocks_;    // [0] is the never-used free record
     std::vector<int32_t> pins_;          // per block: holds on it
@@ -408,16 +402,8 @@ private:
     std::vector<TmpFileRecord> tmpFiles_; // [0] unused
     std::vector<OrgFileRecord> orgFiles_; // [0] unused
     std::vector<BlockPairRecord> pairs_;
-    // Resident blocks by recency: least recent first; among equal stamps the higher number.
-    std::set<std::pair<int64_t, int32_t>> resident_; // (LastUse, -block)
-    // Changed under the lock; read without it for the budget check's quick way out.
-    std::atomic<int64_t> memoryUsed_{0};
-    // Bytes on their way in or out (MemoryHeld); added under the lock, taken off
-    // under it or, by the thread that frees them, without it.
-    std::atomic<int64_t> inFlight_{0};
-    std::atomic<int64_t> heldPeak_{0};
+    BlockResidence residence_{mu_};      // the resident blocks and the budget
     std::atomic<int64_t> blockUseStamp_{0};
-    int32_t memoryRecountTick_ = 0;
 
     // A few open descriptors for temporary files, most recently used last.
     struct TmpFdSlot {
@@ -426,9 +412,6 @@ private:
         int32_t busy; // reads under way through it: it stays open
     };
     std::vector<TmpFdSlot> tmpFds_;
-    bool deferFrees_ = false;
-    std::vector<SampleBuffer> dropped_;         // samples of blocks released while deferring
-    std::thread freer_;                         // frees the last hand-off; joined before the next
     std::atomic<int> cutSourcesSilent_{0};
     std::function<void(int32_t)> shortListener_;
     bool backgroundDeletes_ = false;

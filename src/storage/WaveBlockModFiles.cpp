@@ -1,6 +1,6 @@
 // The block store's files: the work folder, the temporary-file and source-file
-// tables with their reference counts, the cached descriptors and the reads and
-// writes of block files.
+// tables with their reference counts, the cached descriptors and the writes of
+// block files.
 
 #include "storage/WaveBlockMod.h"
 
@@ -121,7 +121,7 @@ void WaveBlockMod::writeTmpFile(const QString& name, const int16_t* samples, int
 void WaveBlockMod::writeOutLocked(int32_t block, Lock& lk)
 {
     std::vector<std::pair<QString, bool>> doomed;
-    const int32_t entry = tmpEntryTakeLocked(doomed);
+    const int32_t entry = tmpEntryTakeLocked(lk, doomed);
     tmpTaking_.insert(entry);
     ++pins_[size_t(block)];
     const int16_t* samples = blocks_[size_t(block)].Samples.data();
@@ -149,7 +149,7 @@ void WaveBlockMod::writeOutLocked(int32_t block, Lock& lk)
         t.Name = name;
         t.Owned = editor;
         tmpTaking_.erase(entry);
-        unpinLocked(block);
+        unpinLocked(lk, block);
         throw;
     }
     lk.lock();
@@ -162,7 +162,7 @@ void WaveBlockMod::writeOutLocked(int32_t block, Lock& lk)
     r.FileNo = entry;
     r.FilePos = 1;
     r.Type = BlkMemFile;
-    unpinLocked(block);
+    unpinLocked(lk, block);
 }
 
 void WaveBlockMod::deleteFileIfOwned(const QString& name, bool owned)
@@ -183,12 +183,12 @@ void WaveBlockMod::deleteFiles(const std::vector<std::pair<QString, bool>>& doom
         deleteFileIfOwned(name, owned);
 }
 
-int32_t WaveBlockMod::tmpEntryTakeLocked(std::vector<std::pair<QString, bool>>& doomed)
+int32_t WaveBlockMod::tmpEntryTakeLocked(const Lock& lk, std::vector<std::pair<QString, bool>>& doomed)
 {
     for (size_t i = 1; i < tmpFiles_.size(); ++i) {
         TmpFileRecord& t = tmpFiles_[i];
         if (t.RefCount == 0 && !tmpTaking_.count(int32_t(i))) {
-            closeTmpFdLocked(int32_t(i));
+            closeTmpFdLocked(lk, int32_t(i));
             doomed.push_back({t.Name, t.Owned});
             t = TmpFileRecord();
             return int32_t(i);
@@ -204,7 +204,7 @@ int32_t WaveBlockMod::tmpEntryTake()
     int32_t entry = 0;
     {
         Lock lk(mu_);
-        entry = tmpEntryTakeLocked(doomed);
+        entry = tmpEntryTakeLocked(lk, doomed);
     }
     deleteFiles(doomed);
     return entry;
@@ -214,7 +214,7 @@ int32_t WaveBlockMod::TmpFileNew()
 {
     std::vector<std::pair<QString, bool>> doomed;
     Lock lk(mu_);
-    const int32_t entry = tmpEntryTakeLocked(doomed);
+    const int32_t entry = tmpEntryTakeLocked(lk, doomed);
     if (mode_ == StoreMode::Server) {
         lk.unlock();
         deleteFiles(doomed);
@@ -374,9 +374,9 @@ void WaveBlockMod::OrgFileRelease(int32_t entry)
     }
 }
 
-void WaveBlockMod::orgEntryFreeLocked(int32_t entry, std::vector<std::pair<QString, bool>>& doomed)
+void WaveBlockMod::orgEntryFreeLocked(const Lock& lk, int32_t entry, std::vector<std::pair<QString, bool>>& doomed)
 {
-    closeOrgFdLocked(entry);
+    closeOrgFdLocked(lk, entry);
     OrgFileRecord& o = orgFiles_[size_t(entry)];
     if (o.RefCount == 0 && !o.Name.isEmpty()) {
         doomed.push_back({o.Name, o.Owned});
@@ -393,7 +393,7 @@ void WaveBlockMod::FilesCleanUnused()
         for (size_t i = 1; i < tmpFiles_.size(); ++i) {
             TmpFileRecord& t = tmpFiles_[i];
             if (t.RefCount == 0 && !t.Name.isEmpty() && !tmpTaking_.count(int32_t(i))) {
-                closeTmpFdLocked(int32_t(i));
+                closeTmpFdLocked(lk, int32_t(i));
                 doomed.push_back({t.Name, t.Owned});
                 t.Name.clear();
                 t.Owned = false;
@@ -402,7 +402,7 @@ void WaveBlockMod::FilesCleanUnused()
         for (size_t i = 1; i < orgFiles_.size(); ++i) {
             OrgFileRecord& o = orgFiles_[i];
             if (o.RefCount == 0 && !o.Name.isEmpty()) {
-                closeOrgFdLocked(int32_t(i));
+                closeOrgFdLocked(lk, int32_t(i));
                 doomed.push_back({o.Name, o.Owned});
                 o.Name.clear();
                 o.Owned = false;
@@ -419,20 +419,20 @@ void WaveBlockMod::TmpFilesDeleteAll()
         Lock lk(mu_);
         for (size_t i = 1; i < tmpFiles_.size(); ++i) {
             TmpFileRecord& t = tmpFiles_[i];
-            closeTmpFdLocked(int32_t(i));
+            closeTmpFdLocked(lk, int32_t(i));
             doomed.push_back({t.Name, t.Owned});
             t.Name.clear();
             t.Owned = false;
         }
         for (size_t i = 1; i < orgFiles_.size(); ++i)
-            closeOrgFdLocked(int32_t(i));
+            closeOrgFdLocked(lk, int32_t(i));
     }
     deleteFiles(doomed);
     // The work folder is removed next: nothing may still be on its way out.
     unlinker_.Drain();
 }
 
-void WaveBlockMod::closeOrgFdLocked(int32_t entry)
+void WaveBlockMod::closeOrgFdLocked(const Lock&, int32_t entry)
 {
     if (entry <= 0 || size_t(entry) >= orgFiles_.size())
         return;
@@ -446,10 +446,10 @@ void WaveBlockMod::closeOrgFdLocked(int32_t entry)
 void WaveBlockMod::OrgFileReadClose(int32_t entry)
 {
     Lock lk(mu_);
-    closeOrgFdLocked(entry);
+    closeOrgFdLocked(lk, entry);
 }
 
-void WaveBlockMod::closeTmpFdLocked(int32_t entry)
+void WaveBlockMod::closeTmpFdLocked(const Lock&, int32_t entry)
 {
     for (auto it = tmpFds_.begin(); it != tmpFds_.end(); ++it) {
         if (it->entry == entry) {
@@ -463,7 +463,7 @@ void WaveBlockMod::closeTmpFdLocked(int32_t entry)
 void WaveBlockMod::TmpFileReadClose(int32_t entry)
 {
     Lock lk(mu_);
-    closeTmpFdLocked(entry);
+    closeTmpFdLocked(lk, entry);
 }
 
 int WaveBlockMod::tmpFd(int32_t entry)
@@ -568,63 +568,6 @@ int WaveBlockMod::orgFd(int32_t entry, QString* name, int32_t* bits)
     return fd;
 }
 
-void WaveBlockMod::TmpRead(int32_t entry, int64_t filePos, int16_t* out, int64_t count) { readTmp(entry, filePos, out, count); }
-
-void WaveBlockMod::readTmp(int32_t entry, int64_t filePos, int16_t* out, int64_t count)
-{
-    QString name;
-    const int fd = tmpFdAcquire(entry, &name);
-    try {
-        PreadAll(fd, out, 2 * count, filePos - 1, name);
-    } catch (...) {
-        tmpFdRelease(fd);
-        throw;
-    }
-    tmpFdRelease(fd);
-    for (int64_t i = 0; i < count; ++i)
-        out[i] = qFromLittleEndian(out[i]);
-}
-
-namespace {
-
-// Source-file bytes per read: the buffer stays small enough for the processor's cache.
-constexpr int64_t OrgPieceBytes = int64_t(1) << 18;
-
-// Bytes of source files on their way to samples, kept so reads allocate nothing;
-// one per thread, since reads run on several.
-std::vector<unsigned char>& orgBuffer()
-{
-    thread_local std::vector<unsigned char> buffer;
-    return buffer;
-}
-
-} // namespace
-
-void WaveBlockMod::OrgPread(int32_t entry, void* buf, int64_t count, int64_t offset)
-{
-    QString name;
-    int32_t bits = 0;
-    const int fd = orgFd(entry, &name, &bits);
-    const int64_t got = PreadUpTo(fd, buf, count, offset, name);
-    if (got == count)
-        return;
-    bool first = false;
-    {
-        Lock lk(mu_);
-        OrgFileRecord& o = orgFiles_[size_t(entry)];
-        first = !o.Short;
-        o.Short = true;
-    }
-    // Outside the lock: the listener may look at the store.
-    if (first && shortListener_)
-        shortListener_(entry);
-    if (mode_ == StoreMode::Server || cutSourcesSilent_.load() == 0)
-        throw StorageError(QStringLiteral("Could not read %1: the file ends before the audio it should hold")
-                               .arg(name)
-                               .toStdString());
-    std::memset(static_cast<char*>(buf) + got, bits == 8 ? 0x80 : 0, size_t(count - got));
-}
-
 SourceChange WaveBlockMod::OrgFileChange(int32_t entry)
 {
     if (entry <= 0 || size_t(entry) >= orgFiles_.size())
@@ -659,99 +602,4 @@ SourceChange WaveBlockMod::OrgFileChange(int32_t entry)
     if (o.Fd < 0 && !named.Unchanged(o.Identity))
         return named.Size < o.Identity.Size ? SourceChange::Shortened : SourceChange::Modified;
     return SourceChange::None;
-}
-
-void WaveBlockMod::readOrg(int32_t entry, int64_t bytePos, int64_t values, bool wide, int16_t* out, int stride)
-{
-    // values samples of one channel, stride values apart in the file.
-    const int bps = wide ? 2 : 1;
-    if (wide && stride == 1) {
-        OrgPread(entry, out, 2 * values, bytePos - 1);
-        for (int64_t i = 0; i < values; ++i)
-            out[i] = qFromLittleEndian(out[i]);
-        return;
-    }
-    const int64_t chunkValues = std::max<int64_t>(1, OrgPieceBytes / (stride * bps));
-    for (int64_t done = 0; done < values;) {
-        const int64_t n = std::min(chunkValues, values - done);
-        const int64_t span = (n - 1) * stride + 1;
-        std::vector<unsigned char>& buf = orgBuffer();
-        if (buf.size() < size_t(span * bps))
-            buf.resize(size_t(span * bps));
-        const unsigned char* p = buf.data();
-        OrgPread(entry, buf.data(), span * bps, bytePos - 1 + done * stride * bps);
-        if (wide) {
-            for (int64_t i = 0; i < n; ++i)
-                out[done + i] = qFromLittleEndian<int16_t>(p + i * stride * 2);
-        } else {
-            for (int64_t i = 0; i < n; ++i)
-                out[done + i] = int16_t(int(p[i * stride]) - 128);
-        }
-        done += n;
-    }
-}
-
-void WaveBlockMod::readOrgPair(int32_t entry, int64_t bytePos, int64_t frames, bool wide, int16_t* outL,
-                               int16_t* outR)
-{
-    const int64_t frameBytes = wide ? 4 : 2;
-    const int64_t chunkFrames = OrgPieceBytes / frameBytes;
-    std::vector<unsigned char>& buf = orgBuffer();
-    if (buf.size() < size_t(std::min(frames, chunkFrames) * frameBytes))
-        buf.resize(size_t(std::min(frames, chunkFrames) * frameBytes));
-    const unsigned char* p = buf.data();
-    for (int64_t done = 0; done < frames;) {
-        const int64_t n = std::min(chunkFrames, frames - done);
-        OrgPread(entry, buf.data(), n * frameBytes, bytePos - 1 + done * frameBytes);
-        int16_t* l = outL + done;
-        int16_t* r = outR + done;
-        if (wide) {
-            for (int64_t i = 0; i < n; ++i) {
-                l[i] = qFromLittleEndian<int16_t>(p + 4 * i);
-                r[i] = qFromLittleEndian<int16_t>(p + 4 * i + 2);
-            }
-        } else {
-            for (int64_t i = 0; i < n; ++i) {
-                l[i] = int16_t(int(p[2 * i]) - 128);
-                r[i] = int16_t(int(p[2 * i + 1]) - 128);
-            }
-        }
-        done += n;
-    }
-}
-
-std::string WaveBlockMod::checkFileTables(const std::vector<FileUse>& tmpUse, const std::vector<FileUse>& orgUse,
-                                          bool checkFiles) const
-{
-    for (size_t i = 1; i < tmpFiles_.size(); ++i) {
-        const TmpFileRecord& t = tmpFiles_[i];
-        const std::string at = "temporary file entry " + std::to_string(i);
-        if (t.RefCount != tmpUse[i].refs)
-            return at + ": count " + std::to_string(t.RefCount) + ", blocks " + std::to_string(tmpUse[i].refs);
-        if (tmpUse[i].refs == 0)
-            continue;
-        if (t.Name.isEmpty())
-            return at + " in use without a name";
-        if (checkFiles && QFileInfo(t.Name).size() < tmpUse[i].end)
-            return at + ": blocks read to byte " + std::to_string(tmpUse[i].end) + " of a file of "
-                 + std::to_string(QFileInfo(t.Name).size());
-    }
-    for (size_t i = 1; i < orgFiles_.size(); ++i) {
-        const OrgFileRecord& o = orgFiles_[i];
-        const std::string at = "source file entry " + std::to_string(i);
-        if (o.RefCount != orgUse[i].refs)
-            return at + ": count " + std::to_string(o.RefCount) + ", blocks " + std::to_string(orgUse[i].refs);
-        if (orgUse[i].refs == 0)
-            continue;
-        if (o.Name.isEmpty())
-            return at + " in use without a name";
-        if (o.Bits != 8 && o.Bits != 16)
-            return at + " in use without a sample size";
-        // Against the size measured when the blocks were placed: a file cut short
-        // since is a read error, not a fault of the tables.
-        if (orgUse[i].end > o.Size)
-            return at + ": blocks read to byte " + std::to_string(orgUse[i].end) + " of a file of "
-                 + std::to_string(o.Size);
-    }
-    return {};
 }
