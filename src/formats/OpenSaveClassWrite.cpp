@@ -364,9 +364,10 @@ bool cutShortAccepted(const WriteJob& job, const std::vector<int32_t>& cut)
 
 // Writes header and samples to a new file and puts it in place of the target.
 //
-// Frames that lie unchanged in a source file read in place are copied from it inside
-// the kernel; where that cannot be done they are read straight into the output
-// chunk, and every other frame is read and encoded. One chunk is written on a helper
+// Runs of frames that lie unchanged in a source file read in place, each at least a
+// chunk long, are copied from it inside the kernel; shorter runs, and runs where
+// that cannot be done, are read straight into the output chunk, and every other
+// frame is read and encoded. One chunk is written on a helper
 // thread while the next is built.
 bool writeSamples(const WriteJob& job)
 {
@@ -452,7 +453,7 @@ bool writeSamples(const WriteJob& job)
             const int64_t end = run ? run->at + run->frames : r < runs.size() ? runs[r].at : job.frames;
             auto fileByte = [&] { return run->byte + (done - run->at) * frameBytes; };
 
-            if (run && copying) {
+            if (run && copying && CopiedInKernel(*run, frameBytes, chunk * frameBytes)) {
                 // The helper's writes and the copies move the same file offset.
                 int e = submit();
                 if (!e)

@@ -22,6 +22,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -158,12 +159,12 @@ protected:
     int all() const { return channels == 2 ? 0 : 1; }
     int any(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
-    void load(int b, int c)
+    void load(int b, int c, int frames = SourceLen)
     {
         bits = b;
         channels = c;
         src = path("src.wav");
-        ASSERT_TRUE(soxMakeWav(src, Rate, bits, channels, SourceLen));
+        ASSERT_TRUE(soxMakeWav(src, Rate, bits, channels, frames));
         loadInPlace(d, src, BlockLen);
         const QByteArray file = ReadAllBytes(src);
         const auto [at, size] = WavDataChunk(file);
@@ -365,6 +366,41 @@ INSTANTIATE_TEST_SUITE_P(
         return "b" + std::to_string(info.param.bits) + "c" + std::to_string(info.param.channels)
             + scriptName(info.param.script);
     });
+
+// Pastes and deletes by the thousand at random places, pieces from one frame to
+// several of the writer's chunks long: runs short and long side by side in every
+// order, the short ones gathered into chunks between the long ones the kernel
+// copies. A run written at the wrong place, or a chunk out of turn, shows.
+TEST_F(SaveAfterEdits, ManyRandomEditsSaveWhatSoxMakesOfTheEditedSamples)
+{
+    const std::pair<int, int> formats[] = {{16, 2}, {16, 1}, {8, 2}, {8, 1}};
+    for (const auto& [b, c] : formats) {
+        SCOPED_TRACE(std::to_string(b) + " bits, " + std::to_string(c) + " channels");
+        d.StorageReset();
+        rng.seed(unsigned(b * 10 + c));
+        const int chunkFrames = 2 * os.BlockSize / (b / 8 * c);
+        const int frames = 800 * chunkFrames;
+        load(b, c, frames);
+        for (int i = 0; i < 800; ++i) {
+            const int len = i % 3 ? any(1, chunkFrames - 1) : any(chunkFrames, 6 * chunkFrames);
+            const int n = model.length();
+            if (n > frames * 3 / 2 || (i % 2 && n > frames / 2))
+                del(any(1, n - len + 1), len, all());
+            else
+                paste(any(1, n + 1), any(1, n - len + 1), len, all());
+        }
+        if (bits == 8 && channels == 1 && model.length() % 2)
+            del(model.length(), 1, all());
+
+        int shortRuns = 0, longRuns = 0;
+        for (const SourceRun& r :
+             SourceRunsOf(t.store, d.BlocksL(), c == 2 ? &d.BlocksR() : nullptr, 1, model.length()))
+            ++(r.frames < chunkFrames ? shortRuns : longRuns);
+        ASSERT_GT(shortRuns, 500);
+        ASSERT_GT(longRuns, 50);
+        expectSavesMatch();
+    }
+}
 
 // ------------------------------------------------------------- sources cut short
 
