@@ -7,17 +7,20 @@
 
 #include "storage/SourceFileWatch.h"
 
+#include "../support/ChildProcess.h"
 #include "../support/InPlaceDocs.h"
 #include "../support/RawFiles.h"
 #include "../support/ScriptedResponder.h"
 #include "../support/TempStore.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -25,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 // Found by the test framework beside SourceRun.
@@ -289,6 +293,27 @@ protected:
         ASSERT_EQ(d.LenR(), channels == 2 ? model.length() : 0);
     }
 
+    // Frames in one of the writer's chunks.
+    int chunkFramesOf(int b, int c) const { return 2 * os.BlockSize / (b / 8 * c); }
+    // A source of 800 chunks, then 800 pastes and deletes at random places, two in
+    // three shorter than a chunk and the others up to six chunks long.
+    void loadAndEditAtRandom(int b, int c)
+    {
+        const int chunkFrames = chunkFramesOf(b, c);
+        const int frames = 800 * chunkFrames;
+        load(b, c, frames);
+        for (int i = 0; i < 800; ++i) {
+            const int len = i % 3 ? any(1, chunkFrames - 1) : any(chunkFrames, 6 * chunkFrames);
+            const int n = model.length();
+            if (n > frames * 3 / 2 || (i % 2 && n > frames / 2))
+                del(any(1, n - len + 1), len, all());
+            else
+                paste(any(1, n + 1), any(1, n - len + 1), len, all());
+        }
+        if (bits == 8 && channels == 1 && model.length() % 2)
+            del(model.length(), 1, all());
+    }
+
     // Whole document, a range inside, and one channel of it, through both paths.
     void expectSavesMatch()
     {
@@ -378,20 +403,8 @@ TEST_F(SaveAfterEdits, ManyRandomEditsSaveWhatSoxMakesOfTheEditedSamples)
         SCOPED_TRACE(std::to_string(b) + " bits, " + std::to_string(c) + " channels");
         d.StorageReset();
         rng.seed(unsigned(b * 10 + c));
-        const int chunkFrames = 2 * os.BlockSize / (b / 8 * c);
-        const int frames = 800 * chunkFrames;
-        load(b, c, frames);
-        for (int i = 0; i < 800; ++i) {
-            const int len = i % 3 ? any(1, chunkFrames - 1) : any(chunkFrames, 6 * chunkFrames);
-            const int n = model.length();
-            if (n > frames * 3 / 2 || (i % 2 && n > frames / 2))
-                del(any(1, n - len + 1), len, all());
-            else
-                paste(any(1, n + 1), any(1, n - len + 1), len, all());
-        }
-        if (bits == 8 && channels == 1 && model.length() % 2)
-            del(model.length(), 1, all());
-
+        const int chunkFrames = chunkFramesOf(b, c);
+        loadAndEditAtRandom(b, c);
         int shortRuns = 0, longRuns = 0;
         for (const SourceRun& r :
              SourceRunsOf(t.store, d.BlocksL(), c == 2 ? &d.BlocksR() : nullptr, 1, model.length()))
@@ -399,6 +412,38 @@ TEST_F(SaveAfterEdits, ManyRandomEditsSaveWhatSoxMakesOfTheEditedSamples)
         ASSERT_GT(shortRuns, 500);
         ASSERT_GT(longRuns, 50);
         expectSavesMatch();
+    }
+}
+
+// The file may not grow past half the document: a write or a kernel copy is refused
+// with chunks queued before it, and the save fails with the refusal's reason and
+// leaves no file behind.
+TEST_F(SaveAfterEdits, WriteRefusedHalfwayFailsTheSaveAndLeavesNoFile)
+{
+    loadAndEditAtRandom(16, 2);
+    const QString out = path("out.wav");
+    const rlim_t limit = rlim_t(model.length()) * 2 + 1;
+    for (bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "kernel copy" : "through the program");
+        SetFastCopyEnabled(fast);
+        const int status = RunInChild([&] {
+            rlimit rl{};
+            ::getrlimit(RLIMIT_FSIZE, &rl);
+            rl.rlim_cur = limit;
+            ::setrlimit(RLIMIT_FSIZE, &rl);
+            ScriptedResponder ui;
+            ui.answer(vbOK);
+            if (os.FileWriteWave(d, out))
+                return 10;
+            if (ui.shown().size() != 1)
+                return 11;
+            return ui.shown()[0].text
+                    == q("Could not write ") + out + q("\n") + QString::fromLocal8Bit(std::strerror(EFBIG))
+                ? 0
+                : 12;
+        });
+        EXPECT_EQ(status, 0) << "10 written, 11 not one box, 12 another message, over 128 a signal";
+        EXPECT_EQ(QDir(user.path()).entryList(QDir::Files | QDir::Hidden), QStringList{q("src.wav")});
     }
 }
 
