@@ -342,8 +342,8 @@ bool cutShortAccepted(const WriteJob& job, const std::vector<int32_t>& cut)
 // Runs of frames that lie unchanged in a source file read in place, each at least a
 // chunk long, are copied from it inside the kernel; shorter runs, and runs where
 // that cannot be done, are read straight into the output chunk, and every other
-// frame is read and encoded. One chunk is written on a helper
-// thread while the next is built.
+// frame is read and encoded. Chunks are written in turn on the writer's own thread
+// while the next is filled.
 bool writeSamples(const WriteJob& job)
 {
     FileSizeSignalIgnored signalIgnored;
