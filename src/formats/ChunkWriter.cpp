@@ -6,6 +6,12 @@
 
 namespace {
 
+// A chunk goes to the file in writes of at most this: a larger write has the page
+// cache take folios of several MiB at once, and their allocation was seen to cost
+// more than the copy (a Save As after many pastes at 1.8x `cp` with whole chunks of
+// 6 MiB, 0.9x in pieces of 1 MiB).
+constexpr int64_t WriteBytes = int64_t(1) << 20;
+
 // Large buffers ask for huge pages: first touching a few hundred MB of small pages
 // costs as much as filling them.
 uint8_t* chunkNew(size_t bytes)
@@ -96,7 +102,8 @@ void ChunkWriter::run()
         int e = err_;
         if (!e) {
             lk.unlock();
-            e = file_.Write(buffers_[i].get(), job.bytes);
+            for (int64_t at = 0; at < job.bytes && !e; at += WriteBytes)
+                e = file_.Write(buffers_[i].get() + at, std::min(WriteBytes, job.bytes - at));
             if (!e)
                 file_.StartWriteback(job.offset, job.bytes);
             lk.lock();

@@ -447,6 +447,27 @@ TEST_F(SaveAfterEdits, WriteRefusedHalfwayFailsTheSaveAndLeavesNoFile)
     }
 }
 
+// Chunks of 6 MiB, each written in several writes, and a short last one: through
+// the program the file is the source byte for byte.
+TEST(SaveInLargeChunks, FileIsTheSourceByteForByte)
+{
+    TempStore t{3 << 20};
+    QTemporaryDir user;
+    FileMemoClass d{t.store};
+    OpenSaveClass os{t.store};
+    ASSERT_EQ(os.BlockSize, 3 << 20);
+    const QString src = user.filePath(q("src.wav")), out = user.filePath(q("out.wav"));
+    ASSERT_TRUE(soxMakeWav(src, Rate, 16, 2, 2000001));
+    loadInPlace(d, src, 1 << 20);
+    const QByteArray file = ReadAllBytes(src);
+    ASSERT_EQ(WavDataChunk(file).first, 44) << "sox chose another header";
+    SetFastCopyEnabled(false);
+    const bool saved = os.FileWriteWave(d, out);
+    SetFastCopyEnabled(true);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(ReadAllBytes(out) == file);
+}
+
 // ------------------------------------------------------------- sources cut short
 
 struct CutCase {
