@@ -1,4 +1,5 @@
 #include "formats/OpenSaveClass.h"
+#include "formats/ChunkWriter.h"
 #include "formats/SourceRuns.h"
 
 #include "platform/FileSizeSignal.h"
@@ -20,11 +21,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <new>
 #include <optional>
-#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -270,30 +269,6 @@ QString lockedText(const QString& fileName)
         + QStringLiteral("Release that file and try again");
 }
 
-struct FreeDeleter {
-    void operator()(uint8_t* p) const { std::free(p); }
-};
-using ChunkBuffer = std::unique_ptr<uint8_t, FreeDeleter>;
-
-// Large buffers ask for huge pages: first touching a few hundred MB of small pages
-// costs as much as filling them.
-ChunkBuffer chunkBufferNew(size_t bytes)
-{
-    constexpr size_t huge = size_t(2) << 20;
-    void* p = nullptr;
-    if (bytes >= huge) {
-        const size_t rounded = (bytes + huge - 1) / huge * huge;
-        p = std::aligned_alloc(huge, rounded);
-        if (p)
-            ::madvise(p, rounded, MADV_HUGEPAGE);
-    } else {
-        p = std::malloc(std::max<size_t>(bytes, 1));
-    }
-    if (!p)
-        throw std::bad_alloc();
-    return ChunkBuffer(static_cast<uint8_t*>(p));
-}
-
 struct WriteJob {
     FileMemoClass* doc;
     WaveBlockMod* store;
@@ -364,10 +339,11 @@ bool cutShortAccepted(const WriteJob& job, const std::vector<int32_t>& cut)
 
 // Writes header and samples to a new file and puts it in place of the target.
 //
-// Frames that lie unchanged in a source file read in place are copied from it inside
-// the kernel; where that cannot be done they are read straight into the output
-// chunk, and every other frame is read and encoded. One chunk is written on a helper
-// thread while the next is built.
+// Runs of frames that lie unchanged in a source file read in place, each at least a
+// chunk long, are copied from it inside the kernel; shorter runs, and runs where
+// that cannot be done, are read straight into the output chunk, and every other
+// frame is read and encoded. Chunks are written in turn on the writer's own thread
+// while the next is filled.
 bool writeSamples(const WriteJob& job)
 {
     FileSizeSignalIgnored signalIgnored;
@@ -401,12 +377,10 @@ bool writeSamples(const WriteJob& job)
         const int64_t chunk = std::min(std::max<int64_t>(1, 2 * int64_t(job.blockSize) / frameBytes), job.frames);
         // Samples are read a piece at a time into buffers that stay in the processor's cache.
         constexpr int64_t piece = 1 << 16;
-        ChunkBuffer out[2];
-        int k = 0;
-        int64_t filled = 0; // frames in out[k]
+        ChunkWriter writer(file, chunk * frameBytes);
+        int64_t filled = 0; // frames in the writer's chunk being filled
         ChannelSource source(*job.doc, job.plan);
         std::vector<int16_t> first, second;
-        std::future<int> writing;
         int64_t offset = job.header.size(); // bytes handed to the file so far
         // After many edits runs come by the ten thousand, most far shorter than a chunk:
         // disk writes start, and progress moves, once a chunk rather than once a run.
@@ -424,24 +398,16 @@ bool writeSamples(const WriteJob& job)
             progressAt = done + chunk;
         };
 
-        auto written = [&]() -> int { return writing.valid() ? writing.get() : 0; };
+        auto written = [&] { return writer.Wait(); };
         auto submit = [&]() -> int {
             if (filled == 0)
                 return 0;
-            if (const int e = written())
-                return e;
             startWriteback();
-            writing = std::async(std::launch::async, [&file, data = out[k].get(), offset, bytes = filled * frameBytes] {
-                const int e = file.Write(data, bytes);
-                if (!e)
-                    file.StartWriteback(offset, bytes);
-                return e;
-            });
+            const int e = writer.Write(offset, filled * frameBytes);
             offset += filled * frameBytes;
             writebackFrom = offset;
             filled = 0;
-            k ^= 1;
-            return 0;
+            return e;
         };
 
         const std::vector<SourceRun> runs = fileRuns(job);
@@ -452,7 +418,7 @@ bool writeSamples(const WriteJob& job)
             const int64_t end = run ? run->at + run->frames : r < runs.size() ? runs[r].at : job.frames;
             auto fileByte = [&] { return run->byte + (done - run->at) * frameBytes; };
 
-            if (run && copying) {
+            if (run && copying && CopiedInKernel(*run, frameBytes, chunk * frameBytes)) {
                 // The helper's writes and the copies move the same file offset.
                 int e = submit();
                 if (!e)
@@ -488,10 +454,8 @@ bool writeSamples(const WriteJob& job)
 
             while (done < end) {
                 showProgress(done);
-                if (!out[k])
-                    out[k] = chunkBufferNew(size_t(chunk * frameBytes));
                 const int64_t m = std::min(chunk - filled, end - done);
-                uint8_t* dst = out[k].get() + filled * frameBytes;
+                uint8_t* dst = writer.Filling() + filled * frameBytes;
                 if (run) {
                     // The file's bytes are the output's: straight into the chunk.
                     store.OrgPread(run->entry, dst, m * frameBytes, fileByte());

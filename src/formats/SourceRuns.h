@@ -29,6 +29,15 @@ struct SourceRun {
 std::vector<SourceRun> SourceRunsOf(const WaveBlockMod& store, const std::vector<int32_t>& left,
                                     const std::vector<int32_t>* right, int64_t first, int64_t last);
 
+// True when a run is copied inside the kernel, one call for it: a run shorter than
+// one of the writer's chunks is read into the chunk with its neighbours and written
+// with them, as a kernel copy each of tens of thousands of short runs costs more
+// than its bytes do.
+inline bool CopiedInKernel(const SourceRun& run, int64_t frameBytes, int64_t chunkBytes)
+{
+    return run.frames * frameBytes >= chunkBytes;
+}
+
 // Source entries of the lists' blocks inside first..last whose files no longer hold
 // every byte those blocks read, each once, in the order first met (left list
 // first). Each file is measured once, however many blocks read it.

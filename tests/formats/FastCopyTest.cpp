@@ -357,8 +357,9 @@ TEST_F(FastCopy, PartsOfRunsAreTakenFromTheRightOffsets)
 
 // ------------------------------------------------------------- in the kernel
 
-// With every read of the source file refused, the kernel copy still saves the
-// document; the path through the program cannot.
+// With every read of the source file refused, the kernel copy still saves a
+// document whose runs are each a chunk long or more; the path through the program
+// cannot.
 TEST_F(FastCopy, SourceFramesNeverPassThroughTheProgram)
 {
     if (NativeArch == 0)

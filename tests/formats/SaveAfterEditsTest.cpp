@@ -7,23 +7,28 @@
 
 #include "storage/SourceFileWatch.h"
 
+#include "../support/ChildProcess.h"
 #include "../support/InPlaceDocs.h"
 #include "../support/RawFiles.h"
 #include "../support/ScriptedResponder.h"
 #include "../support/TempStore.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 // Found by the test framework beside SourceRun.
@@ -158,12 +163,12 @@ protected:
     int all() const { return channels == 2 ? 0 : 1; }
     int any(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
-    void load(int b, int c)
+    void load(int b, int c, int frames = SourceLen)
     {
         bits = b;
         channels = c;
         src = path("src.wav");
-        ASSERT_TRUE(soxMakeWav(src, Rate, bits, channels, SourceLen));
+        ASSERT_TRUE(soxMakeWav(src, Rate, bits, channels, frames));
         loadInPlace(d, src, BlockLen);
         const QByteArray file = ReadAllBytes(src);
         const auto [at, size] = WavDataChunk(file);
@@ -288,6 +293,27 @@ protected:
         ASSERT_EQ(d.LenR(), channels == 2 ? model.length() : 0);
     }
 
+    // Frames in one of the writer's chunks.
+    int chunkFramesOf(int b, int c) const { return 2 * os.BlockSize / (b / 8 * c); }
+    // A source of 800 chunks, then 800 pastes and deletes at random places, two in
+    // three shorter than a chunk and the others up to six chunks long.
+    void loadAndEditAtRandom(int b, int c)
+    {
+        const int chunkFrames = chunkFramesOf(b, c);
+        const int frames = 800 * chunkFrames;
+        load(b, c, frames);
+        for (int i = 0; i < 800; ++i) {
+            const int len = i % 3 ? any(1, chunkFrames - 1) : any(chunkFrames, 6 * chunkFrames);
+            const int n = model.length();
+            if (n > frames * 3 / 2 || (i % 2 && n > frames / 2))
+                del(any(1, n - len + 1), len, all());
+            else
+                paste(any(1, n + 1), any(1, n - len + 1), len, all());
+        }
+        if (bits == 8 && channels == 1 && model.length() % 2)
+            del(model.length(), 1, all());
+    }
+
     // Whole document, a range inside, and one channel of it, through both paths.
     void expectSavesMatch()
     {
@@ -365,6 +391,82 @@ INSTANTIATE_TEST_SUITE_P(
         return "b" + std::to_string(info.param.bits) + "c" + std::to_string(info.param.channels)
             + scriptName(info.param.script);
     });
+
+// Pastes and deletes by the thousand at random places, pieces from one frame to
+// several of the writer's chunks long: runs short and long side by side in every
+// order, the short ones gathered into chunks between the long ones the kernel
+// copies. A run written at the wrong place, or a chunk out of turn, shows.
+TEST_F(SaveAfterEdits, ManyRandomEditsSaveWhatSoxMakesOfTheEditedSamples)
+{
+    const std::pair<int, int> formats[] = {{16, 2}, {16, 1}, {8, 2}, {8, 1}};
+    for (const auto& [b, c] : formats) {
+        SCOPED_TRACE(std::to_string(b) + " bits, " + std::to_string(c) + " channels");
+        d.StorageReset();
+        rng.seed(unsigned(b * 10 + c));
+        const int chunkFrames = chunkFramesOf(b, c);
+        loadAndEditAtRandom(b, c);
+        int shortRuns = 0, longRuns = 0;
+        for (const SourceRun& r :
+             SourceRunsOf(t.store, d.BlocksL(), c == 2 ? &d.BlocksR() : nullptr, 1, model.length()))
+            ++(r.frames < chunkFrames ? shortRuns : longRuns);
+        ASSERT_GT(shortRuns, 500);
+        ASSERT_GT(longRuns, 50);
+        expectSavesMatch();
+    }
+}
+
+// The file may not grow past half the document: a write or a kernel copy is refused
+// with chunks queued before it, and the save fails with the refusal's reason and
+// leaves no file behind.
+TEST_F(SaveAfterEdits, WriteRefusedHalfwayFailsTheSaveAndLeavesNoFile)
+{
+    loadAndEditAtRandom(16, 2);
+    const QString out = path("out.wav");
+    const rlim_t limit = rlim_t(model.length()) * 2 + 1;
+    for (bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "kernel copy" : "through the program");
+        SetFastCopyEnabled(fast);
+        const int status = RunInChild([&] {
+            rlimit rl{};
+            ::getrlimit(RLIMIT_FSIZE, &rl);
+            rl.rlim_cur = limit;
+            ::setrlimit(RLIMIT_FSIZE, &rl);
+            ScriptedResponder ui;
+            ui.answer(vbOK);
+            if (os.FileWriteWave(d, out))
+                return 10;
+            if (ui.shown().size() != 1)
+                return 11;
+            return ui.shown()[0].text
+                    == q("Could not write ") + out + q("\n") + QString::fromLocal8Bit(std::strerror(EFBIG))
+                ? 0
+                : 12;
+        });
+        EXPECT_EQ(status, 0) << "10 written, 11 not one box, 12 another message, over 128 a signal";
+        EXPECT_EQ(QDir(user.path()).entryList(QDir::Files | QDir::Hidden), QStringList{q("src.wav")});
+    }
+}
+
+// Chunks of 6 MiB, each written in several writes, and a short last one: through
+// the program the file is the source byte for byte.
+TEST(SaveInLargeChunks, FileIsTheSourceByteForByte)
+{
+    TempStore t{3 << 20};
+    QTemporaryDir user;
+    FileMemoClass d{t.store};
+    OpenSaveClass os{t.store};
+    ASSERT_EQ(os.BlockSize, 3 << 20);
+    const QString src = user.filePath(q("src.wav")), out = user.filePath(q("out.wav"));
+    ASSERT_TRUE(soxMakeWav(src, Rate, 16, 2, 2000001));
+    loadInPlace(d, src, 1 << 20);
+    const QByteArray file = ReadAllBytes(src);
+    ASSERT_EQ(WavDataChunk(file).first, 44) << "sox chose another header";
+    SetFastCopyEnabled(false);
+    const bool saved = os.FileWriteWave(d, out);
+    SetFastCopyEnabled(true);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(ReadAllBytes(out) == file);
+}
 
 // ------------------------------------------------------------- sources cut short
 
