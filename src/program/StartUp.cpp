@@ -378,7 +378,9 @@ int Main(int argc, char** argv)
     // From here on a termination signal ends the program with its clean-up.
     TermSignals termSignals;
     QObject::connect(&termSignals, &TermSignals::Arrived, [](int signo) { SignalShutDown(signo); });
-    // And so does losing the display, which Qt's X11 connection ends with exit().
+    // And so does losing the display, which Qt's X11 connection ends with exit(). The
+    // store is made first, so that its destructor runs after this clean-up, not before.
+    WaveBlockMod::Default();
     ::on_exit([](int status, void*) { ExitShutDown(status); }, nullptr);
 
     InstallWidgetDialogs();
