@@ -38,15 +38,22 @@ for i in "${!fuzz_targets[@]}"; do
   wait "${pids[$i]}" || { cat "$scratch/${fuzz_targets[$i]}.log"; exit 1; }
 done
 
-ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
+# The two sanitizer builds go on beside the suite, at the lowest priority: its
+# end-to-end cases spend most of their time waiting on their X servers, and the
+# tests keep the processors they need.
+cmake --preset asan >/dev/null
+cmake --preset tsan >/dev/null
+( nice -n 19 cmake --build --preset asan -j"$(nproc)" >"$scratch/asan-build.log" 2>&1 \
+  && nice -n 19 cmake --build --preset tsan -j"$(nproc)" >"$scratch/tsan-build.log" 2>&1 ) &
+builds=$!
+status=0
+ctest --test-dir build --output-on-failure -j"$(nproc)" "$@" || status=$?
+wait "$builds" || { cat "$scratch/asan-build.log" "$scratch/tsan-build.log" 2>/dev/null; exit 1; }
+[ "$status" -eq 0 ] || exit "$status"
 
 # The whole suite again with AddressSanitizer and UBSan (the preset sets their options).
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j"$(nproc)"
 ctest --preset asan -j"$(nproc)"
 
 # The tests that start threads again under ThreadSanitizer: the preset builds only
 # them and runs them with the sanitizer's options and tests/tsan.supp.
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j"$(nproc)"
 ctest --preset tsan -j"$(nproc)"
