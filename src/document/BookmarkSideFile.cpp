@@ -1,5 +1,7 @@
 #include "document/BookmarkSideFile.h"
 
+#include "platform/NameBytes.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
@@ -9,15 +11,6 @@
 namespace {
 
 constexpr qsizetype NameMaxBytes = 255;
-
-// bytes cut to at most max, at the first byte of a letter.
-QByteArray CutAtLetter(const QByteArray& bytes, qsizetype max)
-{
-    qsizetype keep = std::min(bytes.size(), max);
-    while (keep > 0 && keep < bytes.size() && (uchar(bytes[keep]) & 0xC0) == 0x80)
-        --keep;
-    return bytes.left(keep);
-}
 
 } // namespace
 
@@ -37,6 +30,6 @@ QString BookmarkSideFileName(const QString& audioPath)
     QByteArray kept = name;
     if (kept.endsWith('.'))
         kept.chop(1);
-    kept = CutAtLetter(kept, NameMaxBytes - tail.size());
+    kept = sys::CutBetweenLetters(kept, NameMaxBytes - tail.size());
     return stem.left(slash + 1) + QFile::decodeName(kept + tail);
 }

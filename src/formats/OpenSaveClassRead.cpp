@@ -380,12 +380,18 @@ int64_t WaveTagSearch(const SourceFile& f, int64_t length)
     return -1;
 }
 
+// Bytes of a decoded frame: 16-bit samples of the header's one or two channels.
+int64_t DecodedFrameBytes(const SourceFile& f, const WaveLayout& w)
+{
+    return 2 * std::clamp<int64_t>(f.U16le(w.fmt0 + 2) & 0xFF, 1, 2);
+}
+
 // The most bytes a WAV decodes to that the reader opens: the fact chunk's frames,
 // or else the data's length at the stated byte rate, as 16-bit frames; the open
 // limit bounds it and stands in when the header tells neither.
 int64_t DecodedLengthEstimate(const SourceFile& f, const WaveLayout& w, int64_t limit)
 {
-    const int64_t align = 2 * std::clamp<int64_t>(f.U16le(w.fmt0 + 2) & 0xFF, 1, 2);
+    const int64_t align = DecodedFrameBytes(f, w);
     double frames = -1;
     if (w.factFrames > 0) {
         frames = double(w.factFrames);
@@ -423,7 +429,7 @@ Decoded WaveCompressedToPcm(WaveBlockMod& store, const QString& path, int32_t fo
     const int64_t limit = WaveLengthLimit();
     const int64_t estimate = DecodedLengthEstimate(src, layout, limit);
     // The dialog asks with no progress window over it.
-    const bool asks = DiskFreeSpaceNow() <= DiskSpaceToMoveAll(store) + estimate;
+    const bool asks = DiskSpaceShort(estimate, store);
     if (asks)
         progress::Hide();
     if (!DiskSpaceCheck(estimate, store)) {
@@ -454,9 +460,9 @@ Decoded WaveCompressedToPcm(WaveBlockMod& store, const QString& path, int32_t fo
             if (FileExists(tmp)) {
                 out.path = tmp;
                 // Stopped by the fact count alone, the file is not too large.
-                const int64_t align = 2 * std::clamp<int64_t>(src.U16le(layout.fmt0 + 2) & 0xFF, 1, 2);
                 out.cut = acm.OutputCut
-                       && (layout.factFrames <= 0 || (limit - 44) / align < layout.factFrames);
+                       && (layout.factFrames <= 0
+                           || (limit - 44) / DecodedFrameBytes(src, layout) < layout.factFrames);
                 return out;
             }
             MsgBox(Lines({QStringLiteral("There was some problem opening this compressed wave file."),

@@ -1,11 +1,12 @@
 #include "platform/ReplaceNotes.h"
 
+#include "platform/NameBytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -155,10 +156,8 @@ QByteArray ReplaceTempPrefix(const QString& absoluteTarget)
     const QFileInfo info(absoluteTarget);
     const QByteArray name = QFile::encodeName(info.fileName());
     // Cut between letters: the new name is still text an outside program is given whole.
-    qsizetype keep = std::min<qsizetype>(name.size(), TempNameKeepBytes);
-    while (keep > 0 && keep < name.size() && (uchar(name[keep]) & 0xC0) == 0x80)
-        --keep;
-    return QFile::encodeName(info.absolutePath() + QStringLiteral("/.")) + name.left(keep) + '.';
+    return QFile::encodeName(info.absolutePath() + QStringLiteral("/.")) + CutBetweenLetters(name, TempNameKeepBytes)
+           + '.';
 }
 
 QByteArray ReplaceNoteWrite(const QByteArray& folder, const QByteArray& target, const QByteArray& tmp,

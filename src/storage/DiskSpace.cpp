@@ -28,6 +28,11 @@ void DiskSpaceClearUndo()
         clear();
 }
 
+bool DiskSpaceShort(int64_t operationBytes, const WaveBlockMod& store)
+{
+    return DiskFreeSpaceNow() <= DiskSpaceToMoveAll(store) + operationBytes;
+}
+
 bool DiskSpaceCheck(int64_t operationBytes, const WaveBlockMod& store)
 {
     const int64_t toMove = DiskSpaceToMoveAll(store);

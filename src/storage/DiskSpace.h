@@ -26,6 +26,9 @@ public:
 // user-assisted clearing, StorageServices::clearUndo); nothing when unset.
 void DiskSpaceClearUndo();
 
+// The room for operationBytes is short: DiskSpaceCheck would ask.
+bool DiskSpaceShort(int64_t operationBytes, const WaveBlockMod& store);
+
 // True to go on. Enough room answers at once; otherwise the dialog asks (without a
 // dialog installed the answer is false).
 bool DiskSpaceCheck(int64_t operationBytes, const WaveBlockMod& store);
