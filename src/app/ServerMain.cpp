@@ -1,5 +1,6 @@
 // The playback server: sonvera-wave-editor-server --listen DIR
-// Reads the handshake value as one decimal line on standard input, prints its
+// Reads the handshake value, with the device and inode of the editor's work folder,
+// as one decimal line on standard input, prints its
 // D-Bus address as one line on standard output and serves PlayDllClass to the
 // one editor that connects.
 
@@ -60,11 +61,11 @@ int main(int argc, char** argv)
         return Fail(why, 1);
     if (!ServerLinkHost::CheckListenDir(dir, &why))
         return Fail(why, 2);
-    const std::optional<int32_t> handshake = ServerLinkHost::ReadHandshake(0, WaitMs, &why);
+    const std::optional<sys::ServerHandshake> handshake = ServerLinkHost::ReadHandshake(0, WaitMs, &why);
     if (!handshake)
         return Fail(why, 2);
 
-    PlayDllClass play(*handshake);
+    PlayDllClass play(handshake->value, handshake->workFolder);
     ForwardToPeer responder(play);
     platform::Services().dialogs = &responder;
     PlayDllService service(play, [&host] { host.QuitAfter(ReleaseExitMs, 0); });

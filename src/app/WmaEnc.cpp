@@ -135,9 +135,10 @@ int main(int argc, char** argv)
         ::close(fd);
     }
 
+    // A relative input stays relative: the editor starts this program in its work
+    // folder and names the file in it, and the folder's path may lead elsewhere now.
     QStringList ff{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-hide_banner"),
-                   QStringLiteral("-nostats"), QStringLiteral("-i"),
-                   QStringLiteral("file:") + QFileInfo(input).absoluteFilePath(), QStringLiteral("-vn"),
+                   QStringLiteral("-nostats"), QStringLiteral("-i"), QStringLiteral("file:") + input, QStringLiteral("-vn"),
                    QStringLiteral("-c:a"), QStringLiteral("wmav2"), QStringLiteral("-b:a"), QString::number(bitRate),
                    QStringLiteral("-ac"), QString::number(channels)};
     if (const long rate = RateOfKhz(khz))

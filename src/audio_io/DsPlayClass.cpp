@@ -4,6 +4,8 @@
 #include "audio_io/PlayViews.h"
 
 #include "platform/Dialogs.h"
+#include "platform/HeldFolder.h"
+#include "platform/ServerHandshake.h"
 #include "platform/System.h"
 #include "storage/BlockListDesc.h"
 #include "storage/STD1.h"
@@ -95,7 +97,11 @@ void DsPlayClass::LaunchServer()
         if (launch.workDir.isEmpty())
             throw ServerGoneError("Playback server needs the work folder");
         const int32_t handshake = int32_t(QRandomGenerator::system()->generate());
-        launch.handshakeLine = QByteArray::number(handshake);
+        // The server reads block files only in the folder of this device and inode.
+        const sys::HeldFolder* held = sys::HeldFolderAt(launch.workDir);
+        if (!held)
+            throw ServerGoneError(("Playback server needs the work folder held open: " + launch.workDir).toStdString());
+        launch.handshakeLine = sys::ServerHandshakeLine(handshake, held->Identity());
         launch.callTimeoutMs = options_.callTimeoutMs;
         launch.startTimeoutMs = options_.startTimeoutMs;
         handshake_ = handshake;

@@ -2,6 +2,7 @@
 
 #include "platform/ExclusiveFile.h"
 #include "platform/Fd.h"
+#include "platform/HeldFolder.h"
 #include "platform/PrivateFolders.h"
 #include "platform/SafeOpen.h"
 
@@ -127,21 +128,18 @@ bool ClipFile::Read(int32_t* out, int64_t n, QString& why)
 ClipFileAside::ClipFileAside(const QString& folder, const QString& name, const std::vector<int32_t>& words)
     : final_(folder + QLatin1Char('/') + name)
 {
-    tmp_ = ExclusiveFileNew([&](int64_t i) { return final_ + QStringLiteral(".%1.new").arg(i); }, 1000);
+    int fd = -1;
+    tmp_ = ExclusiveFileCreate([&](int64_t i) { return final_ + QStringLiteral(".%1.new").arg(i); }, &fd, 1000);
     if (tmp_.isEmpty())
         Fail(QStringLiteral("The clip file %1 can not be written: %2").arg(final_, SystemText(errno)));
-    int fd;
-    do
-        fd = ::open(QFile::encodeName(tmp_).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    while (fd < 0 && errno == EINTR);
     Fd out(fd);
     std::vector<char> raw(words.size() * 4);
     for (size_t i = 0; i < words.size(); ++i)
         qToLittleEndian<int32_t>(words[i], raw.data() + 4 * i);
-    if (out.get() < 0 || !WriteAll(out.get(), raw.data(), int64_t(raw.size())) || ::fsync(out.get()) != 0
+    if (!WriteAll(out.get(), raw.data(), int64_t(raw.size())) || ::fsync(out.get()) != 0
         || ::close(out.release()) != 0) {
         const int err = errno;
-        ::unlink(QFile::encodeName(tmp_).constData());
+        sys::UnlinkAt(tmp_);
         Fail(QStringLiteral("The clip file %1 can not be written: %2").arg(tmp_, SystemText(err)));
     }
 }
@@ -149,12 +147,12 @@ ClipFileAside::ClipFileAside(const QString& folder, const QString& name, const s
 ClipFileAside::~ClipFileAside()
 {
     if (!tmp_.isEmpty())
-        ::unlink(QFile::encodeName(tmp_).constData());
+        sys::UnlinkAt(tmp_);
 }
 
 void ClipFileAside::Commit()
 {
-    if (::rename(QFile::encodeName(tmp_).constData(), QFile::encodeName(final_).constData()) != 0)
+    if (sys::RenameAt(QFile::encodeName(tmp_), QFile::encodeName(final_)) != 0)
         Fail(QStringLiteral("The clip file %1 can not be written: %2").arg(final_, SystemText(errno)));
     tmp_.clear();
 }

@@ -9,6 +9,7 @@
 #include "editing/ClipboardRecord.h"
 
 #include "platform/Dialogs.h"
+#include "platform/HeldFolder.h"
 #include "platform/PrivateFolders.h"
 #include "storage/BlockListDesc.h"
 #include "storage/BlockListReader.h"
@@ -352,7 +353,7 @@ void ClipboardReleaseOwn()
     s.bufR.reset();
     if (!s.ownFolder.isEmpty()) {
         for (const char* name : {ClipFileLeft, ClipFileRight})
-            QFile::remove(s.ownFolder + QLatin1Char('/') + QLatin1String(name));
+            sys::UnlinkAt(s.ownFolder + QLatin1Char('/') + QLatin1String(name));
         s.ownFolder.clear();
     }
 }

@@ -8,6 +8,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/ExclusiveFile.h"
+#include "platform/HeldFolder.h"
 #include "platform/PrivateFolders.h"
 #include "platform/Process.h"
 #include "platform/ReplaceFile.h"
@@ -131,7 +132,7 @@ QString OpenSaveClass::EncoderProcessRun(const QString& program, const QStringLi
             reason += QLatin1Char('\n') + tail;
     }
     if (!run.logPath.isEmpty())
-        QFile::remove(run.logPath);
+        sys::UnlinkAt(run.logPath);
     return reason;
 }
 
@@ -139,7 +140,7 @@ bool OpenSaveClass::TempWavWrite(const std::function<bool(const QString& tmpWav)
 {
     tmpWav = TempWavNameNew();
     // The name is reserved by an empty file: a header and samples show it was written.
-    if (!tmpWav.isEmpty() && write(tmpWav) && QFileInfo(tmpWav).size() > 44)
+    if (!tmpWav.isEmpty() && write(tmpWav) && FileSizeOf(tmpWav) > 44)
         return true;
     FileDeleteIfExists(tmpWav);
     tmpWav.clear();

@@ -7,6 +7,7 @@
 #include "document/Monks.h"
 #include "document/ProgramSettings.h"
 #include "platform/Dialogs.h"
+#include "platform/Process.h"
 #include "storage/Progress.h"
 #include "storage/STD1.h"
 
@@ -87,8 +88,9 @@ bool OpenSaveClass::FileLoadMp3(FileMemoClass& filMemOb, const QString& fileName
         bool decoded = false;
         if (!tmpWav.isEmpty()) {
             const QString reason = EncoderProcessRun(
-                exe, {QStringLiteral("--decode"), Absolute(fileName1), tmpWav}, ProgressColorRead);
-            decoded = reason.isEmpty() && QFileInfo(tmpWav).size() > 0;
+                exe, {QStringLiteral("--decode"), Absolute(fileName1), sys::ProcessFileArgument(tmpWav, WorkFolder())},
+                ProgressColorRead);
+            decoded = reason.isEmpty() && FileSizeOf(tmpWav) > 0;
         }
         if (!decoded) {
             FileDeleteIfExists(tmpWav);
@@ -131,7 +133,11 @@ bool OpenSaveClass::Mp3Write(FileMemoClass& filMemOb, const QString& fileName1, 
         if (Mp3CarriesRate(filMemOb.WavFmtFreq))
             options << QStringLiteral("--resample") << QString::number(filMemOb.WavFmtFreq / 1000.0);
         const bool ok = EncodeToTarget(
-            exe, [&](const QString& output) { return options + QStringList{tmpWav, output}; }, fileName1);
+            exe,
+            [&](const QString& output) {
+                return options + QStringList{sys::ProcessFileArgument(tmpWav, WorkFolder()), output};
+            },
+            fileName1);
         FileDeleteIfExists(tmpWav);
         return ok;
     } catch (const std::exception& e) {

@@ -522,7 +522,7 @@ bool LoadWave(OpenSaveClass& os, FileMemoClass& doc, const QString& fileName1, L
         ~DecodedFile()
         {
             if (!kept && !path.isEmpty())
-                QFile::remove(path);
+                FileDeleteIfExists(path);
         }
     } decodedFile;
     bool decodeCut = false;

@@ -6,6 +6,7 @@
 
 #include "document/ProgramSettings.h"
 #include "platform/Dialogs.h"
+#include "platform/Process.h"
 #include "storage/Progress.h"
 #include "storage/STD1.h"
 
@@ -74,7 +75,8 @@ bool OpenSaveClass::FileWriteWma(FileMemoClass& filMemOb, const QString& fileNam
         const bool ok = EncodeToTarget(
             exe,
             [&](const QString& output) {
-                return QStringList{QStringLiteral("-input"), tmpWav, QStringLiteral("-output"), output,
+                return QStringList{QStringLiteral("-input"), sys::ProcessFileArgument(tmpWav, WorkFolder()),
+                                   QStringLiteral("-output"), output,
                                    QStringLiteral("-a_setting"), setting};
             },
             fileName1);

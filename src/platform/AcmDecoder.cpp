@@ -1,5 +1,7 @@
 #include "platform/AcmDecoder.h"
 
+#include "platform/HeldFolder.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -134,7 +136,7 @@ void decode(Decoder* d, QByteArray inPath, QByteArray outPath)
         d->fail(QStringLiteral("Invalid sampling rate"));
         return;
     }
-    const int fd = ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = sys::OpenAt(outPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) {
         closeIn();
         d->fail(QString::fromLocal8Bit(std::strerror(errno)));

@@ -1,5 +1,7 @@
 #include "platform/FileIdentity.h"
 
+#include "platform/HeldFolder.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -31,7 +33,7 @@ FileIdentity FileIdentityOf(int fd)
 FileIdentity FileIdentityAt(const QString& path)
 {
     struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty() || StatAt(path, &st, true) != 0)
         return {};
     return fromStat(st);
 }

@@ -3,6 +3,7 @@
 #include "platform/ReplaceNotes.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -153,20 +154,37 @@ QString TempRootFault(const QString& root)
     return QString();
 }
 
-QString WorkFolderMake(const QString& root)
+std::unique_ptr<HeldFolder> WorkFolderMake(const QString& root)
 {
-    QByteArray path = WithoutTrailingSlashes(QFile::encodeName(root)) + "/svXXXXXX";
-    if (!::mkdtemp(path.data()))
-        return QString();
-    // mkdtemp's mode passes through the umask; the folder must be ours alone all the same.
-    struct stat st {};
-    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-        && ((st.st_mode & 07777) == 0700 || ::chmod(path.constData(), 0700) == 0))
-        return QFile::decodeName(path);
-    const int err = errno ? errno : EPERM;
-    ::rmdir(path.constData());
+    const QByteArray rootPath = WithoutTrailingSlashes(QFile::encodeName(root));
+    const int rootFd = ::open(rootPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        return nullptr;
+    const QString canonical = QFileInfo(QFile::decodeName(rootPath)).canonicalFilePath();
+    const QByteArray spelled = canonical.isEmpty() ? rootPath : WithoutTrailingSlashes(QFile::encodeName(canonical));
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 10000 && err == EEXIST; ++attempt) {
+        const QByteArray name = "sv" + RandomNameLetters(6);
+        if (::mkdirat(rootFd, name.constData(), 0700) != 0) {
+            err = errno;
+            continue;
+        }
+        const int fd = ::openat(rootFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        // mkdir's mode passes through the umask; the folder must be ours alone all the same.
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+            && ((st.st_mode & 07777) == 0700 || ::fchmod(fd, 0700) == 0)) {
+            ::close(rootFd);
+            return std::make_unique<HeldFolder>(QFile::decodeName(spelled + '/' + name), fd);
+        }
+        err = errno ? errno : EPERM;
+        if (fd >= 0)
+            ::close(fd);
+        ::unlinkat(rootFd, name.constData(), AT_REMOVEDIR);
+    }
+    ::close(rootFd);
     errno = err;
-    return QString();
+    return nullptr;
 }
 
 QString OwnFolderFault(const QString& folder, unsigned denied)
@@ -187,6 +205,8 @@ QString OwnFolderFault(const QString& folder, unsigned denied)
 
 QString WorkFolderFault(const QString& dir)
 {
+    if (const HeldFolder* held = HeldFolderAt(dir))
+        return held->Fault();
     const QString fault = OwnFolderFault(dir, 077);
     return fault.isEmpty() ? fault : QStringLiteral("The work folder %1 %2").arg(dir, fault);
 }
@@ -194,7 +214,7 @@ QString WorkFolderFault(const QString& dir)
 int WorkFolderLock(const QString& dir)
 {
     const QByteArray path = QFile::encodeName(dir + QLatin1Char('/') + QLatin1String(WorkFolderLockName));
-    const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = OpenAt(path, O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW, 0600);
     if (fd < 0)
         return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {

@@ -5,8 +5,12 @@
 // server's socket is made in. Nothing here follows a link or descends into a
 // sub-folder.
 
+#include "platform/HeldFolder.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace sys {
 
@@ -27,10 +31,12 @@ inline constexpr int LocklessFolderMinAgeSeconds = 600;
 // write there, its sticky bit must keep them from renaming what others made.
 QString TempRootFault(const QString& root);
 
-// Makes a new work folder under root, "sv" and six random characters (mode 0700):
-// a name no one can take before it, however many they make. "" with errno set when
-// none can be made.
-QString WorkFolderMake(const QString& root);
+// Makes a new work folder under root, "sv" and six random characters (mode 0700),
+// made and opened relative to the root's descriptor, and holds it: a name no one can
+// take before it, however many they make, and a folder no one can swap afterwards.
+// Its path spells the root with links resolved. nullptr with errno set when none
+// can be made.
+std::unique_ptr<HeldFolder> WorkFolderMake(const QString& root);
 
 // Why folder is not this user's own; "" when it is a real folder (not a link) of
 // this user whose mode has none of the bits in denied. The text follows the
@@ -38,7 +44,8 @@ QString WorkFolderMake(const QString& root);
 QString OwnFolderFault(const QString& folder, unsigned denied);
 
 // The work folder as each use after start-up needs it: this user's own, not a
-// link, closed to everyone else. "" when so, else a sentence that names it.
+// link, closed to everyone else. "" when so, else a sentence that names it. A held
+// folder is looked at through its descriptor.
 QString WorkFolderFault(const QString& dir);
 
 // Creates the lock file in the work folder dir, just made, and takes its lock.

@@ -1,5 +1,8 @@
 #include "platform/Process.h"
 
+#include "platform/Fd.h"
+#include "platform/HeldFolder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -21,35 +24,42 @@ namespace sys {
 
 namespace {
 
-// A new, empty log file in dir; "" after setting error.
-QString logFileNew(const QString& dir, QString& error)
+// A new, empty log file in dir, open for appending; -1 after setting error.
+int logFileNew(const QString& dir, QString& path, QString& error)
 {
     if (dir.isEmpty()) {
         error = QStringLiteral("No folder for the program's log");
-        return QString();
+        return -1;
     }
     QByteArray tmpl = QFile::encodeName(QDir(dir).absolutePath() + QStringLiteral("/run-XXXXXX.log"));
-    const int fd = ::mkostemps(tmpl.data(), 4, O_CLOEXEC);
+    const int fd = UniqueFileCreate(tmpl, 4, O_APPEND);
     if (fd < 0) {
         error = QStringLiteral("Could not make a log file in ") + dir + QStringLiteral(": ")
             + QString::fromLocal8Bit(std::strerror(errno));
-        return QString();
+        return -1;
     }
-    ::close(fd);
-    return QFile::decodeName(tmpl);
+    path = QFile::decodeName(tmpl);
+    return fd;
 }
 
 } // namespace
 
-void EndsWithThisProcess(QProcess& p)
+void ChildSetupOn(QProcess& p, const ChildSetup& setup)
 {
     const pid_t parent = ::getpid();
-    // Runs in the child between fork and exec: system calls only.
-    p.setChildProcessModifier([parent] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // Ended before the request took effect: no signal would come.
-        if (::getppid() != parent)
-            ::raise(SIGKILL);
+    // Runs in the child between fork and exec, after QProcess set up its channels:
+    // system calls only.
+    p.setChildProcessModifier([parent, setup] {
+        if (setup.endsWithThisProcess) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // Ended before the request took effect: no signal would come.
+            if (::getppid() != parent)
+                ::raise(SIGKILL);
+        }
+        if ((setup.output >= 0 && ::dup2(setup.output, STDOUT_FILENO) < 0)
+            || (setup.errors >= 0 && ::dup2(setup.errors, STDERR_FILENO) < 0)
+            || (setup.folder >= 0 && ::fchdir(setup.folder) != 0))
+            ::_exit(127);
     });
 }
 
@@ -61,19 +71,20 @@ ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const
         out.error = QStringLiteral("Not an absolute program path: ") + program;
         return out;
     }
-    out.logPath = logFileNew(logDir, out.error);
-    if (out.logPath.isEmpty())
+    const Fd log(logFileNew(logDir, out.logPath, out.error));
+    if (log.get() < 0)
         return out;
+    const HeldFolder* held = HeldFolderAt(logDir);
 
     QProcess p;
     p.setProgram(program);
     p.setArguments(args);
     p.setStandardInputFile(QProcess::nullDevice());
-    // Both opened for appending, so the two streams interleave without overwriting.
-    p.setStandardOutputFile(out.logPath, QIODevice::Append);
-    p.setStandardErrorFile(out.logPath, QIODevice::Append);
+    // Both go to the one log, opened for appending, so the two streams interleave
+    // without overwriting.
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
     // This thread waits below until the program has ended, so it outlives it.
-    EndsWithThisProcess(p);
+    ChildSetupOn(p, {true, log.get(), log.get(), held ? held->Fd() : -1});
     p.start();
     if (!p.waitForStarted(-1)) {
         out.error = p.errorString();
@@ -96,6 +107,14 @@ ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const
     }
     out.exitCode = p.exitCode();
     return out;
+}
+
+QString ProcessFileArgument(const QString& path, const QString& logDir)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (HeldFolderAt(logDir) && InHeldFolder(path) && path.left(slash) == logDir)
+        return QStringLiteral("./") + path.mid(slash + 1);
+    return path;
 }
 
 QStringList ProcessLogLines(const QString& log)
@@ -156,9 +175,13 @@ QStringList ProcessLogLines(const QString& log)
 
 QString ProcessLogTail(const QString& logPath, int maxLines)
 {
-    QFile f(logPath);
-    if (maxLines <= 0 || !f.open(QIODevice::ReadOnly))
+    QFile f;
+    const int fd = maxLines > 0 ? OpenAt(logPath, O_RDONLY) : -1;
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return QString();
+    }
     constexpr qint64 window = 16384;
     if (f.size() > window)
         f.seek(f.size() - window);

@@ -10,11 +10,20 @@ class QProcess;
 
 namespace sys {
 
-// Makes the program p starts end (SIGKILL) when this process ends, however it ends,
-// a kill included: a helper must not go on writing a file no one will use. The
-// signal follows the thread that starts the program, so that thread must outlive it;
-// callers that wait for the program on the starting thread do. Set before start().
-void EndsWithThisProcess(QProcess& p);
+// What the child of a QProcess gets between fork and exec, through the one
+// child-process modifier a QProcess has. Set before start().
+struct ChildSetup {
+    // Ends (SIGKILL) when this process ends, however it ends, a kill included: a
+    // helper must not go on writing a file no one will use. The signal follows the
+    // thread that starts the program, so that thread must outlive it; callers that
+    // wait for the program on the starting thread do.
+    bool endsWithThisProcess = false;
+    int output = -1; // an open file its standard output goes to
+    int errors = -1; // an open file its standard error goes to
+    int folder = -1; // an open folder it starts in
+};
+void ChildSetupOn(QProcess& p, const ChildSetup& setup);
+inline void EndsWithThisProcess(QProcess& p) { ChildSetupOn(p, {true, -1, -1, -1}); }
 
 struct ProcessOutcome {
     bool started = false; // false: it could not be started (or its log not made)
@@ -29,11 +38,18 @@ struct ProcessOutcome {
 // Runs program (an absolute path) with args and returns once it has ended. Its
 // standard input is /dev/null; its standard output and error go to a new log file
 // created exclusively (mode 0600) in logDir, which the caller deletes when done.
+// When logDir is a held folder (the work folder), the program starts in it, so it
+// reaches the work files by the names ProcessFileArgument gives, never by the
+// folder's path.
 // There is no time limit. While it runs, pending events other than user input are
 // handled every 100 ms, so windows (the progress window) keep repainting.
 // A program that cannot be started returns at once with started false. The program
 // ends with this process (EndsWithThisProcess).
 ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const QString& logDir);
+
+// How a program ProcessRun starts with logDir is to be given path: a file directly
+// in that held folder as "./name", any other path as it stands.
+QString ProcessFileArgument(const QString& path, const QString& logDir);
 
 // A program's output as the lines of text a message may show: terminal escape
 // sequences taken out, the lines of a progress display (those it rewrites through

@@ -1,5 +1,6 @@
 #include "platform/ReplaceFile.h"
 
+#include "platform/HeldFolder.h"
 #include "platform/PlatformServices.h"
 #include "platform/PrivateFolders.h"
 #include "platform/ReplaceNotes.h"
@@ -31,7 +32,7 @@ QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); 
 void syncFolderOf(const QByteArray& path)
 {
     const QByteArray dir = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
-    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = sys::FolderOpen(dir);
     if (dfd >= 0) {
         const int rc = ::fsync(dfd);
         static_cast<void>(rc);
@@ -52,7 +53,7 @@ void ReplaceFile::Note()
     struct stat st {};
     if (fd_ >= 0) {
         id = sys::FileIdentityOf(fd_);
-    } else if (::lstat(tmp_.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    } else if (sys::StatAt(tmp_, &st, false) == 0 && S_ISREG(st.st_mode)) {
         id.Dev = uint64_t(st.st_dev);
         id.Ino = uint64_t(st.st_ino);
         id.Size = int64_t(st.st_size);
@@ -71,7 +72,7 @@ void ReplaceFile::Note()
 void ReplaceFile::NoteRemove()
 {
     if (!note_.isEmpty())
-        ::unlink(note_.constData());
+        sys::UnlinkAt(note_);
     note_.clear();
     noted_ = {};
 }
@@ -86,11 +87,11 @@ QString ReplaceFile::Create(const QString& target)
             return fault;
     }
     const QFileInfo info(target);
-    const QString canonical = info.canonicalFilePath();
+    const QString canonical = sys::CanonicalPath(target);
     const QFileInfo real(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
     target_ = QFile::encodeName(real.absoluteFilePath());
     tmp_ = sys::ReplaceTempPrefix(real.absoluteFilePath()) + "XXXXXX";
-    fd_ = ::mkostemp(tmp_.data(), O_CLOEXEC);
+    fd_ = sys::UniqueFileCreate(tmp_, 0);
     if (fd_ < 0)
         return errnoText(errno);
     created_ = true;
@@ -101,7 +102,7 @@ QString ReplaceFile::Create(const QString& target)
     // some file systems keep no modes or owners.
     struct stat st {};
     int rc = 0;
-    if (::stat(target_.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (sys::StatAt(target_, &st, true) == 0 && S_ISREG(st.st_mode)) {
         if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
             rc = ::fchown(fd_, st.st_uid, st.st_gid);
         rc = ::fchmod(fd_, st.st_mode & 07777);
@@ -130,7 +131,7 @@ void ReplaceFile::OthersDone()
 int64_t ReplaceFile::Size() const
 {
     struct stat st {};
-    return created_ && ::stat(tmp_.constData(), &st) == 0 ? int64_t(st.st_size) : -1;
+    return created_ && sys::StatAt(tmp_, &st, true) == 0 ? int64_t(st.st_size) : -1;
 }
 
 int ReplaceFile::Write(const void* data, int64_t n)
@@ -182,7 +183,7 @@ QString ReplaceFile::Finish()
 {
     // An outside program closed its own descriptor: open one to flush.
     if (fd_ < 0 && created_)
-        fd_ = ::open(tmp_.constData(), O_RDONLY | O_CLOEXEC);
+        fd_ = sys::OpenAt(tmp_, O_RDONLY);
     if (fd_ < 0)
         return errnoText(errno);
     stepTaken(Step::Flush);
@@ -200,7 +201,7 @@ QString ReplaceFile::Finish()
 int ReplaceFile::Replace()
 {
     stepTaken(Step::Rename);
-    if (::rename(tmp_.constData(), target_.constData()) != 0) {
+    if (sys::RenameAt(tmp_, target_) != 0) {
         const int err = errno;
         Discard();
         return err;
@@ -219,7 +220,7 @@ void ReplaceFile::Discard()
         fd_ = -1;
     }
     if (created_) {
-        ::unlink(tmp_.constData());
+        sys::UnlinkAt(tmp_);
         created_ = false;
     }
     NoteRemove();

@@ -1,5 +1,6 @@
 #include "platform/ReplaceNotes.h"
 
+#include "platform/HeldFolder.h"
 #include "platform/NameBytes.h"
 
 #include <QDir>
@@ -61,7 +62,7 @@ bool WriteAll(int fd, const char* p, qsizetype n)
 
 void SyncFolder(const QByteArray& folder)
 {
-    const int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = FolderOpen(folder);
     if (dfd >= 0) {
         const int rc = ::fsync(dfd);
         static_cast<void>(rc);
@@ -176,12 +177,12 @@ QByteArray ReplaceNoteWrite(const QByteArray& folder, const QByteArray& target, 
     bytes += tmp;
 
     QByteArray path = folder + '/' + NotePrefix + "XXXXXX" + NoteSuffix;
-    const int fd = ::mkostemps(path.data(), sizeof NoteSuffix - 1, O_CLOEXEC);
+    const int fd = UniqueFileCreate(path, sizeof NoteSuffix - 1);
     if (fd < 0)
         return QByteArray();
     const bool ok = WriteAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !ok) {
-        ::unlink(path.constData());
+        UnlinkAt(path);
         return QByteArray();
     }
     SyncFolder(folder);

@@ -1,5 +1,7 @@
 #include "platform/SafeOpen.h"
 
+#include "platform/HeldFolder.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -67,17 +69,14 @@ int OpenOrdinaryFileForReading(const QByteArray& path, int extraFlags, int64_t m
 {
     const bool noFollow = (extraFlags & O_NOFOLLOW) != 0;
     struct stat before {};
-    if ((noFollow ? ::lstat(path.constData(), &before) : ::stat(path.constData(), &before)) != 0)
+    if (StatAt(path, &before, !noFollow) != 0)
         return refuseWithErrno(why);
     if (const QString no = refusal(before, maxSize); !no.isEmpty())
         return refuse(why, no, S_ISREG(before.st_mode) ? EFBIG : EINVAL);
 
     // O_NONBLOCK stays set: it changes nothing for an ordinary file, and should the
     // name have become a FIFO since the check, the open cannot hang.
-    int fd;
-    do
-        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags);
-    while (fd < 0 && errno == EINTR);
+    const int fd = OpenAt(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | extraFlags);
     if (fd < 0)
         return refuseWithErrno(why);
 

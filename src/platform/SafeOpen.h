@@ -14,8 +14,9 @@ namespace sys {
 inline constexpr int64_t NoSizeLimit = -1;
 
 // Opens path read-only (O_CLOEXEC | O_NONBLOCK | O_NOCTTY, plus extraFlags, such as
-// O_NOFOLLOW for a name that must not be a symbolic link) when it names an
-// ordinary file of at most maxSize bytes (any size for NoSizeLimit). The name is
+// O_NOFOLLOW for a name that must not be a symbolic link; a name in a held folder
+// never is) when it names an ordinary file of at most maxSize bytes (any size for
+// NoSizeLimit). The name is
 // checked before the open, so nothing else is opened at all, and the descriptor
 // after it, so a file swapped in between is refused too.
 // Returns the descriptor, its size in *size when asked. On failure returns -1 with

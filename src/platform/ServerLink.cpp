@@ -1,6 +1,8 @@
 #include "platform/ServerLink.h"
 
 #include "platform/ExclusiveFile.h"
+#include "platform/Fd.h"
+#include "platform/Process.h"
 
 #include "platform/PrivateFolders.h"
 
@@ -71,13 +73,14 @@ ServerLink::~ServerLink()
 
 void ServerLink::Subscribe(const QString& signalName) { subscribed_.append(signalName); }
 
-QString ServerLink::makeLogFile(const QString& dir)
+QString ServerLink::makeLogFile(const QString& dir, int* fd)
 {
+    *fd = -1;
     if (dir.isEmpty() || !sys::WorkFolderFault(dir).isEmpty())
         return QString();
-    return ExclusiveFileNew(
+    return ExclusiveFileCreate(
         [&](int64_t i) { return dir + QStringLiteral("/server") + QString::number(i + 1) + QStringLiteral(".log"); },
-        99999);
+        fd, 99999);
 }
 
 void ServerLink::Start(const ServerLaunch& launch)
@@ -117,11 +120,13 @@ void ServerLink::Launch(const ServerLaunch& launch)
     process_->setProgram(launch.program);
     process_->setArguments(arguments);
     process_->setProcessChannelMode(QProcess::SeparateChannels);
-    logPath_ = makeLogFile(launch.logDir);
-    if (logPath_.isEmpty())
-        process_->setStandardErrorFile(QProcess::nullDevice());
-    else
-        process_->setStandardErrorFile(logPath_, QIODevice::Append);
+    // The log is handed to the child open, not by its name.
+    int logFd = -1;
+    logPath_ = makeLogFile(launch.logDir, &logFd);
+    const Fd log(logFd);
+    process_->setStandardErrorFile(QProcess::nullDevice());
+    if (log.get() >= 0)
+        sys::ChildSetupOn(*process_, {false, -1, log.get(), -1});
 
     startClock_.start();
     startTimeoutMs_ = launch.startTimeoutMs;

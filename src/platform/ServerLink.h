@@ -104,7 +104,8 @@ private:
     void deliverPendingSignals();
     void markLost(const QString& reason, bool notify);
     void closeConnection();
-    QString makeLogFile(const QString& dir);
+    // A new log file in dir, left open in *fd; "" (and -1) when none was made.
+    QString makeLogFile(const QString& dir, int* fd);
     void removeListenDir();
     [[noreturn]] void failStart(const QString& reason);
     int startRemainingMs() const;

@@ -83,28 +83,7 @@ bool ServerLinkHost::CheckListenDir(const QString& dir, QString* why)
     return true;
 }
 
-std::optional<int32_t> ServerLinkHost::ParseHandshake(const QByteArray& line)
-{
-    const QByteArray t = line.trimmed();
-    if (t.isEmpty() || t.size() > 11)
-        return std::nullopt;
-    qsizetype i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
-    if (i == t.size())
-        return std::nullopt;
-    int64_t v = 0;
-    for (; i < t.size(); ++i) {
-        if (t[i] < '0' || t[i] > '9')
-            return std::nullopt;
-        v = v * 10 + (t[i] - '0');
-    }
-    if (t[0] == '-')
-        v = -v;
-    if (v < INT32_MIN || v > int64_t(UINT32_MAX))
-        return std::nullopt;
-    return int32_t(uint32_t(v));
-}
-
-std::optional<int32_t> ServerLinkHost::ReadHandshake(int fd, int timeoutMs, QString* why)
+std::optional<sys::ServerHandshake> ServerLinkHost::ReadHandshake(int fd, int timeoutMs, QString* why)
 {
     QByteArray line;
     for (;;) {
@@ -132,9 +111,9 @@ std::optional<int32_t> ServerLinkHost::ReadHandshake(int fd, int timeoutMs, QStr
         if (line.size() > 64)
             break;
     }
-    const auto value = ParseHandshake(line);
+    const auto value = sys::ServerHandshakeParse(line);
     if (!value && why)
-        *why = QStringLiteral("the handshake line is not a decimal 32-bit value");
+        *why = QStringLiteral("the handshake line is not a decimal 32-bit value, with the work folder's device and inode");
     return value;
 }
 

@@ -7,6 +7,8 @@
 // ends when the peer goes, the parent process dies, a termination signal comes,
 // or no peer connects in time.
 
+#include "platform/ServerHandshake.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -27,10 +29,9 @@ public:
     // An absolute path to a real directory (not a link) of this user that no one
     // else may enter, short enough for a socket path inside.
     static bool CheckListenDir(const QString& dir, QString* why);
-    // One line holding a decimal 32-bit value, signed or unsigned; its bit pattern.
-    static std::optional<int32_t> ParseHandshake(const QByteArray& line);
-    // Reads that line from fd, waiting at most timeoutMs for it.
-    static std::optional<int32_t> ReadHandshake(int fd, int timeoutMs, QString* why);
+    // Reads the handshake line (platform/ServerHandshake.h) from fd, waiting at
+    // most timeoutMs for it.
+    static std::optional<sys::ServerHandshake> ReadHandshake(int fd, int timeoutMs, QString* why);
 
     // From here on the event loop ends when the parent process dies or a
     // termination signal (TERM, INT, HUP) comes.

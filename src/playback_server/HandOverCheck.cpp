@@ -1,6 +1,7 @@
 #include "playback_server/HandOverCheck.h"
 
 #include "platform/FileIdentity.h"
+#include "platform/HeldFolder.h"
 #include "playback_server/PlayServerState.h"
 #include "storage/BlockListDesc.h"
 
@@ -29,7 +30,9 @@ FileFacts Examine(const QString& name)
     struct stat st {};
     if (name.isEmpty())
         f.why = QStringLiteral("a block names no file");
-    else if (::stat(QFile::encodeName(name).constData(), &st) != 0)
+    else if (!sys::InHeldFolder(name))
+        f.why = QStringLiteral("\"%1\" is not in the editor's work folder").arg(name);
+    else if (sys::StatAt(name, &st, true) != 0)
         f.why = QStringLiteral("\"%1\": %2").arg(name, QString::fromLocal8Bit(std::strerror(errno)));
     else if (!S_ISREG(st.st_mode))
         // A FIFO or device could block or act when read.

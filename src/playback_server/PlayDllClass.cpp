@@ -14,8 +14,9 @@ constexpr int32_t RateLowest = 1000;
 constexpr int32_t RateHighest = 200000;
 } // namespace
 
-PlayDllClass::PlayDllClass(int32_t handshake, QObject* parent)
+PlayDllClass::PlayDllClass(int32_t handshake, std::optional<sys::FolderIdentity> workFolder, QObject* parent)
     : QObject(parent)
+    , expectedWorkFolder_(workFolder)
     , handshake_(handshake)
 {
 }
@@ -82,8 +83,18 @@ void PlayDllClass::SetAppTmpDir(const QString& dir)
 {
     if (!dir.isEmpty() && !dir.startsWith(QLatin1Char('/')))
         throw PlayError(QStringLiteral("The block-file folder \"%1\" is not an absolute path").arg(dir));
-    s_.AppTmpDir = dir;
-    s_.Store.SetWorkDir(dir);
+    std::unique_ptr<sys::HeldFolder> held;
+    if (!dir.isEmpty()) {
+        // By its path alone the folder could be one another user put there.
+        QString why = QStringLiteral("its device and inode were not given at the start");
+        if (expectedWorkFolder_)
+            held = sys::FolderHold(dir, &*expectedWorkFolder_, &why);
+        if (!held)
+            throw PlayError(QStringLiteral("The block-file folder is not the editor's work folder: %1").arg(why));
+    }
+    workFolder_ = std::move(held);
+    s_.AppTmpDir = workFolder_ ? workFolder_->Path() : QString();
+    s_.Store.SetWorkDir(s_.AppTmpDir);
 }
 
 template <class F>

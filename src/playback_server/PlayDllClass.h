@@ -6,6 +6,7 @@
 // A failure inside a member throws (PlayError or StorageError); its text is what
 // the peer is told. Refusals are only reported as texts.
 
+#include "platform/HeldFolder.h"
 #include "playback_server/PlayServerState.h"
 #include "playback_server/TimerFrm.h"
 
@@ -17,6 +18,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class StreamDx7Class;
@@ -25,8 +28,10 @@ class PlayApiClass;
 class PlayDllClass : public QObject {
     Q_OBJECT
 public:
-    // handshake: the value SetConfig accepts.
-    explicit PlayDllClass(int32_t handshake, QObject* parent = nullptr);
+    // handshake: the value SetConfig accepts; workFolder: the identity of the
+    // editor's work folder, the only folder SetAppTmpDir takes.
+    explicit PlayDllClass(int32_t handshake, std::optional<sys::FolderIdentity> workFolder = std::nullopt,
+                          QObject* parent = nullptr);
     ~PlayDllClass() override; // as Release
 
     int32_t DxObj(int32_t MFrmHwnd);
@@ -52,6 +57,8 @@ public:
     // Stored as given (limited only when a frequency is computed).
     void SetPlayTempoFor(double tempo) { s_.PlayTempoFor = TempoValue(tempo); }
     void SetPlayTempoRev(double tempo) { s_.PlayTempoRev = TempoValue(tempo); }
+    // The editor's work folder, held from here on when it is the one named at the
+    // start (the block files are then read through it); any other is refused.
     void SetAppTmpDir(const QString& dir);
     void ReleaseFiles();
     void PlayAtPos(int32_t Pos);
@@ -82,6 +89,9 @@ private:
     // After a failed start: why the sound device is missing, and what to do, as a box.
     void TellSoundDeviceProblem();
 
+    std::optional<sys::FolderIdentity> expectedWorkFolder_;
+    // Made before the store and gone after it: the store reads through it.
+    std::unique_ptr<sys::HeldFolder> workFolder_;
     PlayServerState s_;
     TimerFrm timers_;
     int32_t handshake_;

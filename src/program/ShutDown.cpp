@@ -37,7 +37,7 @@ namespace {
 // answer is killed after it.
 constexpr int SignalReleaseMs = 1000;
 
-QString g_madeFolder;
+std::unique_ptr<sys::HeldFolder> g_madeFolder;
 int g_lockFd = -1;
 
 void ProcessEnd(int code)
@@ -50,25 +50,24 @@ void ProcessEnd(int code)
 
 } // namespace
 
-void WorkFolderMadeNote(const QString& dir, int lockFd)
+void WorkFolderMadeNote(std::unique_ptr<sys::HeldFolder> folder, int lockFd)
 {
-    g_madeFolder = dir;
+    g_madeFolder = std::move(folder);
     g_lockFd = lockFd;
 }
 
 void WorkFolderDelete()
 {
-    if (g_madeFolder.isEmpty() || AppTmpDir != g_madeFolder)
+    if (!g_madeFolder || AppTmpDir != g_madeFolder->Path())
         return;
-    if (!sys::PrivateFolderRemove(AppTmpDir)) {
+    if (!g_madeFolder->RemoveWithEntries(sys::WorkFolderLockName)) {
         QThread::msleep(200);
-        sys::PrivateFolderRemove(AppTmpDir);
+        g_madeFolder->RemoveWithEntries(sys::WorkFolderLockName);
     }
     // Held until the folder is gone, so no other instance's clean-up takes it meanwhile.
     if (g_lockFd >= 0)
         ::close(g_lockFd);
     g_lockFd = -1;
-    g_madeFolder.clear();
 }
 
 // Only the server process and the files are touched, no window, document or loop:

@@ -3,7 +3,11 @@
 // the playback server, the settings kept until exit, the work files and the work
 // folder, and the process exit; and the short end on a termination signal.
 
+#include "platform/HeldFolder.h"
+
 #include <QString>
+
+#include <memory>
 
 class MotherFrm;
 
@@ -16,12 +20,14 @@ inline constexpr int StartUpFailedExitCode = 2;
 // to close (nothing else has happened then); otherwise it has ended the process.
 bool MotherFrmQueryUnload(MotherFrm& window);
 
-// Deletes the files in this instance's work folder, its lock file last, then the
-// folder, and lets go of the lock. Only the folder start-up made is touched, and
-// never a sub-folder of it.
+// Deletes the files in this instance's work folder through its descriptor, its lock
+// file last, then the folder while its path still names it, and lets go of the lock.
+// Only the folder start-up made is touched, and never a sub-folder of it. The folder
+// stays held: nothing after this reaches a file by the folder's path.
 void WorkFolderDelete();
-// Start-up tells which folder it made and the descriptor holding its lock (-1: none).
-void WorkFolderMadeNote(const QString& dir, int lockFd = -1);
+// Start-up hands over the folder it made, held, and the descriptor holding its lock
+// (-1: none).
+void WorkFolderMadeNote(std::unique_ptr<sys::HeldFolder> folder, int lockFd = -1);
 
 // The end on a termination signal: no document is asked about and no setting
 // written; the playback server is released, the work folder deleted, and the

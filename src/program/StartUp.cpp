@@ -163,21 +163,23 @@ QString WorkFolderCreate()
     if (!fault.isEmpty())
         throw StartUpError("The work folder cannot be created in " + root + ": " + fault.toStdString());
     for (int attempt = 0; attempt < WorkFolderAttempts; ++attempt) {
-        const QString candidate = sys::WorkFolderMake(TempRootDir);
-        if (candidate.isEmpty())
+        std::unique_ptr<sys::HeldFolder> candidate = sys::WorkFolderMake(TempRootDir);
+        if (!candidate)
             throw StartUpError("The work folder cannot be created in " + root + ": " + std::strerror(errno));
         // Locked before anything else: until then another instance's clean-up could take it.
-        const int lock = sys::WorkFolderLock(candidate);
+        const int lock = sys::WorkFolderLock(candidate->Path());
         if (lock >= 0) {
-            WorkFolderMadeNote(candidate, lock);
-            return candidate;
+            const QString path = candidate->Path();
+            WorkFolderMadeNote(std::move(candidate), lock);
+            return path;
         }
         // Taken already by such a clean-up, which removes it.
         if (errno == EWOULDBLOCK || errno == ENOENT)
             continue;
         const int err = errno;
-        ::rmdir(QFile::encodeName(candidate).constData());
-        throw StartUpError(("The work folder " + candidate.toStdString() + " cannot be used: ") + std::strerror(err));
+        candidate->RemoveWithEntries();
+        throw StartUpError(("The work folder " + candidate->Path().toStdString() + " cannot be used: ")
+                           + std::strerror(err));
     }
     throw StartUpError("No free name for a work folder under " + root);
 }
@@ -188,19 +190,32 @@ void TempFoldersSetup()
     TempRootDir = settings::TmpDir0();
     while (TempRootDir.size() > 1 && TempRootDir.endsWith(QLatin1Char('/')))
         TempRootDir.chop(1);
-    settings::SetFreeHardDisk(QString::number(TempDiskFreeSpace()));
-    try {
-        AppTmpDir = WorkFolderCreate();
-    } catch (const StartUpError& e) {
-        if (TempRootDir == SysTempDir)
-            throw;
-        MsgBox(QString::fromUtf8(e.what()) + QStringLiteral("\r\nThe system temporary folder ") + SysTempDir
+    // The root set, then the system's: $TMPDIR, and /tmp after it.
+    QStringList roots{TempRootDir};
+    for (const QString& next : {SysTempDir, QStringLiteral("/tmp")})
+        if (!next.isEmpty() && !roots.contains(next))
+            roots.append(next);
+    QStringList refusals;
+    for (const QString& root : roots) {
+        TempRootDir = root;
+        settings::SetFreeHardDisk(QString::number(TempDiskFreeSpace()));
+        try {
+            AppTmpDir = WorkFolderCreate();
+            break;
+        } catch (const StartUpError& e) {
+            refusals.append(QString::fromUtf8(e.what()));
+        }
+    }
+    if (refusals.size() == roots.size()) {
+        QString text = refusals.join(QStringLiteral("\r\n"));
+        if (refusals.size() > 1)
+            text = QStringLiteral("No folder can hold the work folder. The folders tried:\r\n") + text;
+        throw StartUpError(text.toStdString());
+    }
+    if (!refusals.isEmpty())
+        MsgBox(refusals.join(QStringLiteral("\r\n")) + QStringLiteral("\r\nThe system temporary folder ") + TempRootDir
                    + QStringLiteral(" is used instead."),
                vbOKOnly);
-        TempRootDir = SysTempDir;
-        settings::SetFreeHardDisk(QString::number(TempDiskFreeSpace()));
-        AppTmpDir = WorkFolderCreate();
-    }
     WaveBlockMod::Default().SetWorkDir(AppTmpDir);
     WaveBlockMod::Default().SetBackgroundDeletes(true);
     ReplaceFile::SetNoteFolder(AppTmpDir);

@@ -45,12 +45,15 @@ void StartUpSettingsRead();
 
 // Sets TempRootDir and AppTmpDir, and records InstalledPath and FreeHardDisk. A
 // root that cannot take a work folder, or that others may write to without its
-// sticky bit, gives way to the system temporary folder, with a message. Throws StartUpError when no work folder can be made at all.
-// Then removes the abandoned work folders of earlier runs under the root.
+// sticky bit, gives way to the next of TmpDir0, the system temporary folder and
+// /tmp, with one message naming each refused. Throws StartUpError, saying which
+// folders it tried, when no work folder can be made at all. Then removes the
+// abandoned work folders of earlier runs under the root.
 void TempFoldersSetup();
 // Makes a new folder "sv" and six random characters (mode 0700) under TempRootDir,
-// and takes its lock file. Throws StartUpError when the root may not hold work
-// folders (sys::TempRootFault) or the folder cannot be made.
+// holds it (WorkFolderMadeNote) and takes its lock file. Returns its path. Throws
+// StartUpError when the root may not hold work folders (sys::TempRootFault) or the
+// folder cannot be made.
 QString WorkFolderCreate();
 // The memory budget in bytes for a total physical memory in bytes.
 int32_t MemorySizeFor(int64_t totalBytes);

@@ -1,5 +1,7 @@
 #include "storage/BackgroundUnlink.h"
 
+#include "platform/HeldFolder.h"
+
 #include <QFile>
 
 #include <unistd.h>
@@ -41,7 +43,7 @@ void BackgroundUnlink::unlinkFront(std::unique_lock<std::mutex>& lk)
     queue_.pop_front();
     ++busy_;
     lk.unlock();
-    ::unlink(name.constData());
+    sys::UnlinkAt(name);
     lk.lock();
     --busy_;
 }

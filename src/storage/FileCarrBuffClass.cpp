@@ -3,6 +3,7 @@
 #include "platform/ExclusiveFile.h"
 
 #include "platform/Dialogs.h"
+#include "platform/HeldFolder.h"
 #include "platform/PrivateFolders.h"
 #include "storage/Numbers.h"
 #include "storage/STD1.h"
@@ -74,14 +75,7 @@ void readExactly(int fd, const QString& path, void* data, int64_t bytes, int64_t
         throw StorageError("File is shorter than its samples: " + QFile::encodeName(path).toStdString());
 }
 
-int openFile(const QString& path, int flags)
-{
-    int fd;
-    do
-        fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
+int openFile(const QString& path, int flags) { return sys::OpenAt(path, flags); }
 
 // close() of a written file is checked, since it can report a delayed write error.
 void closeChecked(int fd, const QString& path)
@@ -147,7 +141,7 @@ void writeSamples(int fd, const QString& path, const int16_t* s, int64_t n, int6
 int64_t fileSize(const QString& path)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (sys::StatAt(path, &st, true) != 0)
         fail("Cannot read", path, errno);
     return int64_t(st.st_size);
 }
@@ -260,13 +254,18 @@ void FileCarrBuffClass::tmpFileCreate()
         throw StorageError(fault.toStdString());
     const auto start = int64_t(RoundHalfEven(QTime::currentTime().msecsSinceStartOfDay() / 1000.0));
     QString tried;
-    const QString name = ExclusiveFileNew([&](int64_t i) {
-        return tried = dir + QStringLiteral("/tm") + QString::number(start + 1 + i) + QStringLiteral(".tmp");
-    });
+    int made = -1;
+    const QString name = ExclusiveFileCreate(
+        [&](int64_t i) {
+            return tried = dir + QStringLiteral("/tm") + QString::number(start + 1 + i) + QStringLiteral(".tmp");
+        },
+        &made);
     if (name.isEmpty())
         fail("Cannot create", errno == EEXIST ? dir + QStringLiteral("/tm*.tmp") : tried, errno);
     closeFile();
     fileName_ = name;
+    fd_ = made;
+    fdWritable_ = true;
     const int fd = file(true);
     if (WaveINos == 0) {
         const int16_t zero = 0;
@@ -387,8 +386,8 @@ QString FileCarrBuffClass::FileName1()
 void FileCarrBuffClass::SetFileName1(const QString& newName)
 {
     if (!fileName_.isEmpty() && !newName.isEmpty()) {
-        const QString own = QFileInfo(fileName_).canonicalFilePath();
-        if (!own.isEmpty() && own == QFileInfo(newName).canonicalFilePath()) {
+        const QString own = sys::CanonicalPath(fileName_);
+        if (!own.isEmpty() && own == sys::CanonicalPath(newName)) {
             // Deleting first would lose the very samples asked for.
             buffFlush();
             closeFile(); // the caller may have put another file in its place

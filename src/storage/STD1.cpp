@@ -1,6 +1,7 @@
 #include "storage/STD1.h"
 
 #include "platform/ExclusiveFile.h"
+#include "platform/HeldFolder.h"
 #include "platform/PrivateFolders.h"
 #include "platform/System.h"
 #include "storage/IniFile.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString AppPathDir;
@@ -69,8 +71,14 @@ bool FileExists(const QString& path)
 {
     if (path.trimmed().isEmpty())
         return false;
-    const QFileInfo info(path);
-    return info.exists() && info.isFile();
+    struct stat st {};
+    return sys::StatAt(path, &st, true) == 0 && S_ISREG(st.st_mode);
+}
+
+int64_t FileSizeOf(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && sys::StatAt(path, &st, true) == 0 ? int64_t(st.st_size) : -1;
 }
 
 bool FileDeleteIfExists(const QString& path)
@@ -79,20 +87,30 @@ bool FileDeleteIfExists(const QString& path)
         return true;
     if (!FileExists(path))
         return true;
-    const bool removed = ::unlink(QFile::encodeName(path).constData()) == 0;
+    const bool removed = sys::UnlinkAt(path) == 0;
     return removed && !FileExists(path);
 }
 
-QString TempFileNameNewIn(const QString& dir, const QString& extension)
+QString TempFileCreateIn(const QString& dir, const QString& extension, int* fd)
 {
+    *fd = -1;
     if (dir.isEmpty())
         return QString();
     if (!sys::WorkFolderFault(dir).isEmpty()) {
         errno = EPERM;
         return QString();
     }
-    return ExclusiveFileNew(
-        [&](int64_t) { return dir + QStringLiteral("/tm") + QString::number(++TmpFileCounter) + extension; });
+    return ExclusiveFileCreate(
+        [&](int64_t) { return dir + QStringLiteral("/tm") + QString::number(++TmpFileCounter) + extension; }, fd);
+}
+
+QString TempFileNameNewIn(const QString& dir, const QString& extension)
+{
+    int fd = -1;
+    const QString name = TempFileCreateIn(dir, extension, &fd);
+    if (fd >= 0)
+        ::close(fd);
+    return name;
 }
 
 QString TempFileNameNew() { return TempFileNameNewIn(AppTmpDir, QStringLiteral(".tmp")); }
@@ -101,7 +119,7 @@ void FileTruncate(const QString& path, int64_t length)
 {
     if (!FileExists(path) || length < 0)
         return;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    const int fd = sys::OpenAt(path, O_WRONLY);
     if (fd < 0)
         return;
     (void)::ftruncate(fd, off_t(length));

@@ -33,6 +33,8 @@ bool IniFileWrite(const QString& section, const QString& key, const QString& val
 
 // True for an existing ordinary file (not a folder); false for an empty or blank path.
 bool FileExists(const QString& path);
+// Bytes in the file path names; -1 when there is none.
+int64_t FileSizeOf(const QString& path);
 // True when no file of that name exists afterwards (at once for an empty path).
 bool FileDeleteIfExists(const QString& path);
 // Reserves the next free name AppTmpDir/tm<n>.tmp by creating it empty (mode 0600,
@@ -41,6 +43,9 @@ bool FileDeleteIfExists(const QString& path);
 QString TempFileNameNew();
 // The same in another folder, with another extension (".tmp", ".wav").
 QString TempFileNameNewIn(const QString& dir, const QString& extension);
+// The same, with the new file left open read-write in *fd (-1 when none was made),
+// so that it is written through the open that made it.
+QString TempFileCreateIn(const QString& dir, const QString& extension, int* fd);
 // Sets the length of an existing file; nothing happens when it is missing or cannot be opened.
 void FileTruncate(const QString& path, int64_t length);
 // Sets AppPathDir and SysTempDir (the program folder when the temporary folder is unusable).

@@ -380,7 +380,8 @@ private:
     void readOrg(int32_t entry, int64_t bytePos, int64_t values, bool wide, int16_t* out, int stride);
     // frames interleaved stereo frames from bytePos, split into outL and outR.
     void readOrgPair(int32_t entry, int64_t bytePos, int64_t frames, bool wide, int16_t* outL, int16_t* outR);
-    void writeTmpFile(const QString& name, const int16_t* samples, int64_t count);
+    // Writes the samples into the new block file open as fd, and closes it.
+    void writeTmpFile(int fd, const QString& name, const int16_t* samples, int64_t count);
     // Loads a source block (and its pair) into memory with the room made for them.
     void loadOrgBlock(int32_t block, MemoryReservation& room);
     void error(const char* text) const;

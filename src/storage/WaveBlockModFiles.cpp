@@ -7,6 +7,7 @@
 #include "storage/BlockFileIo.h"
 
 #include "platform/Dialogs.h"
+#include "platform/HeldFolder.h"
 #include "platform/PrivateFolders.h"
 #include "platform/SafeOpen.h"
 #include "storage/STD1.h"
@@ -57,9 +58,8 @@ void WaveBlockMod::SetWorkDir(const QString& dir)
 
 QString WaveBlockMod::canonical(const QString& path) const
 {
-    const QFileInfo info(path);
-    const QString c = info.canonicalFilePath();
-    return c.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : c;
+    const QString c = sys::CanonicalPath(path);
+    return c.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : c;
 }
 
 bool WaveBlockMod::IsInWorkDir(const QString& path) const
@@ -87,13 +87,8 @@ void WaveBlockMod::orgUnref(int32_t entry)
         orgFiles_[size_t(entry)].RefCount -= 1;
 }
 
-void WaveBlockMod::writeTmpFile(const QString& name, const int16_t* samples, int64_t count)
+void WaveBlockMod::writeTmpFile(int fd, const QString& name, const int16_t* samples, int64_t count)
 {
-    if (name.isEmpty())
-        throw StorageError("no block file can be made here");
-    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        fail(QStringLiteral("Could not open block file"), name);
     try {
         if constexpr (std::endian::native == std::endian::little) {
             PwriteAll(fd, samples, 2 * count, 0, name);
@@ -131,17 +126,19 @@ void WaveBlockMod::writeOutLocked(int32_t block, Lock& lk)
     QString name;
     try {
         deleteFiles(doomed);
-        if (editor) {
-            const QString dir = workDir_.isEmpty() ? AppTmpDir : workDir_;
-            if (const QString fault = sys::WorkFolderFault(dir); !fault.isEmpty())
-                throw StorageError(fault.toStdString());
-            name = TempFileNameNewIn(dir, QStringLiteral(".tmp"));
-            if (name.isEmpty())
-                throw StorageError(
-                    (QStringLiteral("Could not make a block file in ") + dir + QStringLiteral(": ") + errnoText())
-                        .toStdString());
-        }
-        writeTmpFile(name, samples, len);
+        if (!editor)
+            throw StorageError("no block file can be made here");
+        const QString dir = workDir_.isEmpty() ? AppTmpDir : workDir_;
+        if (const QString fault = sys::WorkFolderFault(dir); !fault.isEmpty())
+            throw StorageError(fault.toStdString());
+        // Written through the open that made it: the name is never looked up again.
+        int fd = -1;
+        name = TempFileCreateIn(dir, QStringLiteral(".tmp"), &fd);
+        if (name.isEmpty())
+            throw StorageError(
+                (QStringLiteral("Could not make a block file in ") + dir + QStringLiteral(": ") + errnoText())
+                    .toStdString());
+        writeTmpFile(fd, name, samples, len);
     } catch (...) {
         // The entry keeps the file made, unreferenced, for the next clean-up.
         lk.lock();
@@ -497,6 +494,11 @@ int WaveBlockMod::tmpFdAcquire(int32_t entry, QString* name)
     const QString path = tmpFiles_[size_t(entry)].Name;
     lk.unlock();
     QString why;
+    // The server reads the editor's block files only through the folder it checked
+    // to be the editor's: by a path, another user could have put anything there.
+    if (mode_ == StoreMode::Server && !sys::InHeldFolder(path))
+        throw StorageError(
+            QStringLiteral("Could not open block file %1: it is not in the editor's work folder").arg(path).toStdString());
     // Block files are ours and never links; the server only reads names it was handed.
     const int fd = sys::OpenOrdinaryFileForReading(path, O_NOFOLLOW, sys::NoSizeLimit, &why);
     if (fd < 0)

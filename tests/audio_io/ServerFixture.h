@@ -8,6 +8,7 @@
 #include "audio_io/DsPlayClass.h"
 #include "audio_io/PlayControlState.h"
 #include "audio_io/PlayViews.h"
+#include "platform/HeldFolder.h"
 #include "platform/ServicesOverride.h"
 
 #include "platform/System.h"
@@ -163,6 +164,8 @@ protected:
     }
 
     QTemporaryDir work;    // the editor's work folder, 0700
+    // Held as the editor holds its own: the server reads only a held folder.
+    std::unique_ptr<sys::HeldFolder> heldWork{sys::FolderHold(work.path(), nullptr, nullptr)};
     QTemporaryDir sources; // audio files read in place
     WaveBlockMod store;
     RecordingViews views;

@@ -110,6 +110,10 @@ TEST_F(ListenFolderTest, ShortPrivateFolderWhateverTheWorkFolder)
 {
     const QString longWork = LongFolder(work.path(), 150);
     ASSERT_EQ(QFile::encodeName(longWork).size(), 150);
+    const auto heldLong = sys::FolderHold(longWork, nullptr, nullptr);
+    ASSERT_TRUE(heldLong);
+    // The server reads block files in the folder it is given only.
+    store.SetWorkDir(longWork);
     QTemporaryDir runtime(QStringLiteral("/tmp/svtest-XXXXXX"));
     const struct {
         const char* what;

@@ -6,6 +6,7 @@ Exit status 77: the Edit menu's commands are not wired in this build (skipped).
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -116,24 +117,18 @@ def clip_between_editors(session, editor_path):
               "%s: the new file is %s" % (step, session.sound_format(saved),))
         check(session.samples(saved) == expected, step + ": B's new file holds other samples than sox's trim")
 
-    # A copy that cannot write its clip files. Root may write into any folder:
-    # the work folder's name then leads to /proc for a moment, which takes no file.
-    aside = folder + ".aside"
-    if os.geteuid() == 0:
-        os.rename(folder, aside)
-        os.symlink("/proc", folder)
-    else:
-        os.chmod(folder, 0o500)
+    # A copy that cannot write its clip files: a folder in the place of one of them.
+    # (The work folder's name no longer matters: the editor holds the folder itself.)
+    blocker = os.path.join(folder, "InfoLeft.dat")
+    os.mkdir(blocker)
+    with open(os.path.join(blocker, "keep"), "w") as f:
+        f.write("x")
     try:
         copy_another_file(a, wa, other)
         a.answer_box("^Error Copying$", "Return", "copy-error")
         a.answer_box("^" + MAIN_TITLE + "$", "Return", "copying-failed")
     finally:
-        if os.geteuid() == 0:
-            os.remove(folder)
-            os.rename(aside, folder)
-        else:
-            os.chmod(folder, 0o700)
+        shutil.rmtree(blocker)
     check(clipboard(session) == record, "the failed copy changed the clipboard to %r" % clipboard(session))
     paste_new(b, wb)
     saved = os.path.join(out, "after-failure.wav")

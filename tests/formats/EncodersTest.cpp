@@ -8,6 +8,8 @@
 #include "storage/StorageServices.h"
 
 #include "document/Monks.h"
+#include "platform/Fd.h"
+#include "platform/HeldFolder.h"
 #include "platform/Process.h"
 #include "platform/System.h"
 #include "storage/DiskSpace.h"
@@ -774,6 +776,37 @@ TEST_F(ProcessRunner, ExitStatusAndBothStreamsAreKept)
     EXPECT_TRUE(log.contains(dir.path() + q("\n"))) << log.toStdString();
     EXPECT_TRUE(log.contains(q("missing"))) << log.toStdString();
     EXPECT_EQ(sys::ProcessLogTail(r.logPath, 1), log.trimmed().split(q("\n")).last().trimmed());
+}
+
+// In the held work folder a program starts in the folder itself and is given its
+// files by name in it: a folder put at the folder's path meanwhile is never read,
+// and its log is written where the folder went.
+TEST_F(ProcessRunner, InAHeldFolderTheProgramFindsItsFilesWhereverTheFolderWent)
+{
+    const QString work = dir.filePath(q("work"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(work).constData(), 0700), 0);
+    const auto held = sys::FolderHold(work, nullptr, nullptr);
+    ASSERT_TRUE(held);
+    const QString input = work + q("/tm7.wav");
+    {
+        const Fd fd(sys::OpenAt(input, O_CREAT | O_EXCL | O_WRONLY, 0600));
+        ASSERT_GE(fd.get(), 0);
+        ASSERT_EQ(::write(fd.get(), "ours", 4), 4);
+    }
+    EXPECT_EQ(sys::ProcessFileArgument(input, work), q("./tm7.wav"));
+    EXPECT_EQ(sys::ProcessFileArgument(dir.filePath(q("song.wav")), work), dir.filePath(q("song.wav")));
+    ASSERT_TRUE(QDir().rename(work, work + q(".moved")));
+    ASSERT_TRUE(QDir().mkdir(work));
+    ASSERT_TRUE(WriteAllBytes(work + q("/tm7.wav"), "theirs"));
+
+    const sys::ProcessOutcome r = sys::ProcessRun(q("/bin/cat"), {sys::ProcessFileArgument(input, work)}, work);
+    ASSERT_TRUE(r.Succeeded()) << r.error.toStdString();
+    EXPECT_EQ(QFileInfo(r.logPath).path(), work);
+    EXPECT_EQ(ReadAllBytes(work + q(".moved/") + QFileInfo(r.logPath).fileName()), QByteArray("ours"));
+    EXPECT_EQ(QDir(work).entryList(QDir::Files), QStringList{q("tm7.wav")});
+    EXPECT_EQ(sys::ProcessLogTail(r.logPath, 1), q("ours"));
+    EXPECT_EQ(sys::UnlinkAt(r.logPath), 0);
+    EXPECT_EQ(QDir(work + q(".moved")).entryList(QDir::Files), QStringList{q("tm7.wav")});
 }
 
 // What a message shows of a program's output: the lines it meant as messages,

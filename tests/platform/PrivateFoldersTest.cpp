@@ -431,8 +431,9 @@ TEST(WorkFolderMake, ANameNoOneCanTakeFirst)
     const mode_t umask = ::umask(0277);
     QSet<QString> made;
     for (int i = 0; i < 50; ++i) {
-        const QString dir = sys::WorkFolderMake(shared.path());
-        ASSERT_FALSE(dir.isEmpty()) << std::strerror(errno);
+        const std::unique_ptr<sys::HeldFolder> held = sys::WorkFolderMake(shared.path());
+        ASSERT_TRUE(held) << std::strerror(errno);
+        const QString dir = held->Path();
         EXPECT_EQ(QFileInfo(dir).path(), shared.path());
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^sv[A-Za-z0-9]{6}$")).match(QFileInfo(dir).fileName()).hasMatch())
             << dir.toStdString();

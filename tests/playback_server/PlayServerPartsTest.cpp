@@ -229,7 +229,7 @@ TEST(Handshake, DecimalLineAsA32BitPattern)
         {"99999999999999999999", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ServerLinkHost::ParseHandshake(c.line), c.value) << '"' << c.line << '"';
+        EXPECT_EQ(sys::HandshakeValueParse(c.line), c.value) << '"' << c.line << '"';
 }
 
 TEST(ListenDir, OnlyAPrivateDirectoryOfOursShortEnoughForASocket)

@@ -10,6 +10,8 @@
 #include "../support/QtPrinters.h"
 
 #include "platform/FileIdentity.h"
+#include "platform/HeldFolder.h"
+#include "platform/ServerHandshake.h"
 #include "storage/BlockListDesc.h"
 #include "storage/WaveBlockMod.h"
 
@@ -189,11 +191,13 @@ protected:
         return env;
     }
 
-    void StartServer(const QProcessEnvironment& env, bool connect = true)
+    // handshakeLine: by default the value with the work folder's identity.
+    void StartServer(const QProcessEnvironment& env, bool connect = true, const QByteArray& handshakeLine = {})
     {
         PlayServerClient::Options o;
         o.listenDir = dir.path();
-        o.handshakeLine = QByteArray::number(Handshake);
+        o.handshakeLine =
+            handshakeLine.isEmpty() ? sys::ServerHandshakeLine(Handshake, heldWork->Identity()) : handshakeLine;
         o.environment = env;
         o.connect = connect;
         o.errorFile = errorFile;
@@ -399,6 +403,8 @@ protected:
 
     QTemporaryDir dir;  // mode 0700: the listen folder, test audio, device output
     QTemporaryDir work; // block files; the store would take a WAV in its work folder for its own
+    // Held as the editor holds its own; the server is told its device and inode.
+    std::unique_ptr<sys::HeldFolder> heldWork{sys::FolderHold(work.path(), nullptr, nullptr)};
     WaveBlockMod store{StoreMode::Editor};
     PlayServerClient client;
     QString outputPath;
@@ -1161,6 +1167,62 @@ const SwapCase SwapCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BlockFileSwap, ::testing::ValuesIn(SwapCases), [](const auto& info) { return info.param.name; });
+
+// The server reads block files only in the editor's work folder, the one the
+// handshake names by device and inode, held from SetAppTmpDir on: a folder put at
+// its path afterwards is never read.
+TEST_F(PlaybackServer, BlockFilesAreReadInTheHeldFolderWhateverItsPathLeadsTo)
+{
+    const Wave w = Sox(QStringLiteral("w.wav"), 2000, 1, 16, 6000, Mono);
+    ASSERT_NO_FATAL_FAILURE(StartServer(Env()));
+    Configure();
+    const QList<int> l = Encode({Temp(w, 0, 1, w.frames)});
+    const QString name = QFileInfo(store.TmpFile(1).Name).fileName();
+    const QString moved = work.path() + QStringLiteral(".moved");
+    ASSERT_TRUE(QDir().rename(work.path(), moved));
+    ASSERT_TRUE(QDir().mkdir(work.path()));
+    QFile planted(work.filePath(name));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write(QByteArray("\xd2\x04").repeated(w.frames));
+    planted.close();
+
+    HandOver(16, 1, 2000, w.frames, l, QList<int>{1, 0});
+    PlayToEnd(QStringLiteral("PlayAgain"));
+    EXPECT_TRUE(SameFrames(Recorded(1), Interleave(w.ch, 16), 1));
+    ASSERT_TRUE(QDir(work.path()).removeRecursively());
+    ASSERT_TRUE(QDir().rename(moved, work.path()));
+}
+
+TEST_F(PlaybackServer, AFolderOtherThanTheOneTheHandshakeNamesIsRefused)
+{
+    const struct {
+        const char* what;
+        QByteArray line;
+    } cases[] = {
+        {"another folder's identity", sys::ServerHandshakeLine(Handshake, sys::FolderHold(dir.path(), nullptr, nullptr)->Identity())},
+        {"no identity at all", QByteArray::number(Handshake)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(StartServer(Env(), true, c.line));
+        CallOk(QStringLiteral("SetMemorySizeToUse"), {64 << 20});
+        EXPECT_TRUE(CallOk(QStringLiteral("SetConfig"), {Handshake}).arguments().value(0).toBool());
+        const QDBusMessage r = Call(QStringLiteral("SetAppTmpDir"), {work.path()});
+        ASSERT_EQ(r.type(), QDBusMessage::ErrorMessage);
+        EXPECT_TRUE(r.errorMessage().startsWith(QStringLiteral("The block-file folder is not the editor's work folder")))
+            << r.errorMessage().toStdString();
+        // Nothing in the folder is read then.
+        EXPECT_EQ(DriverOn(), 1);
+        const QList<int> l = Encode({Temp(Samples(4000, 100), 1)});
+        const QDBusMessage h = Call(QStringLiteral("WriteWaveMemo"),
+                                    QList<QVariant>{16, 1, 2000, 4000, QVariant::fromValue(l), QVariant::fromValue(QList<int>{1, 0})}
+                                        + Sources());
+        EXPECT_EQ(h.type(), QDBusMessage::ErrorMessage);
+        EXPECT_TRUE(h.errorMessage().contains(QStringLiteral("not in the editor's work folder"))) << h.errorMessage().toStdString();
+        client.Disconnect();
+        EXPECT_TRUE(client.WaitForExit(20000));
+    }
+}
 
 TEST_F(PlaybackServer, BadSettingsGetAnError)
 {

@@ -815,10 +815,14 @@ protected:
     {
         ShellAppTest::SetUp();
         programServices->processEnd = [this](int code) { endedWith = code; };
-        WorkFolderMadeNote(AppTmpDir);
+        WorkFolderMadeNote(sys::FolderHold(AppTmpDir, nullptr, nullptr));
         SettingWrite(QStringLiteral("Setting"), QStringLiteral("TempoFor"), QStringLiteral("untouched"));
     }
-    void TearDown() override { ShellAppTest::TearDown(); }
+    void TearDown() override
+    {
+        WorkFolderMadeNote(nullptr);
+        ShellAppTest::TearDown();
+    }
     std::optional<int> endedWith;
 };
 
@@ -1064,6 +1068,31 @@ TEST_F(TempFolders, AnUnusableRootGivesWayToTheSystemFolder)
                                                     "it, and it has no sticky bit\r\nThe system temporary folder %2 is "
                                                     "used instead.")
                                          .arg(open[0], SysTempDir));
+}
+
+// With no TmpDir0 and a system temporary folder ($TMPDIR) others may write without
+// its sticky bit, the editor goes on to /tmp; the box names the folder refused.
+TEST_F(TempFolders, AnUnsafeSystemFolderGivesWayToTmp)
+{
+    QTemporaryDir scratch;
+    const QString open = scratch.filePath(QStringLiteral("open"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(open).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    const QString keepSys = SysTempDir;
+    SysTempDir = open;
+    ScriptedResponder boxes;
+    boxes.answer(vbOK);
+    const QString dir = setUp(QString());
+    SysTempDir = keepSys;
+    EXPECT_EQ(TempRootDir, QStringLiteral("/tmp"));
+    EXPECT_EQ(QFileInfo(dir).path(), QStringLiteral("/tmp"));
+    EXPECT_EQ(WaveBlockMod::Default().WorkDir(), dir);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("The work folder cannot be created in %1: other users may write to "
+                                                    "it, and it has no sticky bit\r\nThe system temporary folder /tmp "
+                                                    "is used instead.")
+                                         .arg(open));
+    EXPECT_EQ(QDir(open).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 // Another user may fill a shared root with folders of every name an older build

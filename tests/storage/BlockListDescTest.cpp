@@ -521,6 +521,8 @@ TEST(BlockListDecode, Utf8FileNamesRoundTrip)
     ASSERT_TRUE(QDir().mkpath(work));
     ASSERT_TRUE(QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     ASSERT_TRUE(QDir().mkpath(music));
+    const auto held = sys::FolderHold(work, nullptr, nullptr);
+    ASSERT_TRUE(held);
     WaveBlockMod a;
     a.SetWorkDir(work);
     a.SetMemorySizeToUse(int64_t(1) << 30);

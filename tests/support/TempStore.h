@@ -1,6 +1,7 @@
 #pragma once
 // A block store of its own in a fresh work folder, for tests.
 
+#include "platform/HeldFolder.h"
 #include "storage/WaveBlockMod.h"
 #include "QtPrinters.h"
 
@@ -9,8 +10,13 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <memory>
+
+// The folder is held as the editor holds its own: its files are reached through
+// its descriptor, in this process's stores of either mode.
 struct TempStore {
     QTemporaryDir dir;
+    std::unique_ptr<sys::HeldFolder> held{sys::FolderHold(dir.path(), nullptr, nullptr)};
     WaveBlockMod store;
 
     // blockSize 0 keeps the size derived from the budget.
