@@ -7,6 +7,7 @@
 #include "platform/HeldFolder.h"
 #include "platform/PrivateFolders.h"
 #include "platform/ReplaceFile.h"
+#include "storage/FileCarrBuffClass.h"
 #include "storage/STD1.h"
 #include "storage/WaveBlockMod.h"
 
@@ -140,6 +141,8 @@ TEST(WorkFolderUse, AnotherUsersSwapChangesNothingTheStoreReadsOrWrites)
         // Three blocks in files, none of them open in the store any more.
         std::vector<std::vector<int16_t>> samples;
         std::vector<int32_t> blocks;
+        // And the recorder's file, open since before the swap.
+        auto recording = std::make_unique<FileCarrBuffClass>(store);
         for (int i = 0; i < 3; ++i) {
             samples.push_back(Ramp(4096, 1 + 5000 * i));
             const int32_t b = store.BlockCreate(4096, BlkMem);
@@ -171,6 +174,16 @@ TEST(WorkFolderUse, AnotherUsersSwapChangesNothingTheStoreReadsOrWrites)
             store.BlockReadInto(blocks[i], 1, 4096, got.data());
             EXPECT_EQ(got, samples[i]) << "block " << i;
         }
+        // The recorder writes on, and its file, handed to the store, is opened again by name.
+        recording->BuffPut(1, Ramp(3000, 9));
+        EXPECT_EQ(QFileInfo(recording->FileName1()).path(), work);
+        EXPECT_EQ(QFileInfo(moved + QLatin1Char('/') + QFileInfo(recording->FileName1()).fileName()).size(), 6000);
+        {
+            auto recorded = RecordFileToBlocks(*recording, store);
+            ASSERT_EQ(recorded->WaveINos, 3000);
+            EXPECT_EQ(ListSamples(*recorded), Ramp(3000, 9));
+        }
+        recording.reset();
         const int32_t fresh = store.BlockCreate(100, BlkMem);
         store.BlockMutable(fresh).Samples = SampleBuffer(Ramp(100, 77));
         store.BlockMutable(fresh).WavPos = 1;
