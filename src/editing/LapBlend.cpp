@@ -34,7 +34,7 @@ LapParts LapPartsFor(int32_t type, int64_t S, int64_t E, int64_t N, QString& mes
         p = {S, E - S + 1};
         if (p.Start + 2 * p.L - 1 > N) {
             message = QStringLiteral("If the current selection is the first part:") + CRLF
-                      + QStringLiteral("Available duration after the selection is smaller then this selection") + CRLF
+                      + QStringLiteral("Available duration after the selection is smaller than this selection") + CRLF
                       + QStringLiteral("(not sufficient to lap on this selection).") + CRLF
                       + QStringLiteral("Make smaller selection or add silence at the end and try again.");
             return {};
@@ -44,7 +44,7 @@ LapParts LapPartsFor(int32_t type, int64_t S, int64_t E, int64_t N, QString& mes
         p = {S - (E - S + 1), E - S + 1};
         if (p.Start < 1) {
             message = QStringLiteral("If the current selection is the second part:") + CRLF
-                      + QStringLiteral("Available duration before the selection is smaller then this selection") + CRLF
+                      + QStringLiteral("Available duration before the selection is smaller than this selection") + CRLF
                       + QStringLiteral("(not sufficient to lap this selection).") + CRLF
                       + QStringLiteral("Make smaller selection or add silence at the starting and try again.");
             return {};

@@ -113,7 +113,8 @@ public:
     int32_t BlockSize;
 
     // --- readers: true when the store now holds exactly the file's audio ---
-    bool FileLoadWave(FileMemoClass& filMemOb, const QString& fileName1);
+    // shownName is the file a refusal names when fileName1 is one decoded from it.
+    bool FileLoadWave(FileMemoClass& filMemOb, const QString& fileName1, const QString& shownName = QString());
     bool FileLoadAuSnd(FileMemoClass& filMemOb, const QString& fileName1);
     bool FileLoadRaw(FileMemoClass& filMemOb, const QString& fileName1);
 

@@ -98,7 +98,7 @@ bool OpenSaveClass::FileLoadMp3(FileMemoClass& filMemOb, const QString& fileName
             return false;
         }
         // On success the decoded file is the document's source, read in place.
-        const bool loaded = FileLoadWave(filMemOb, tmpWav);
+        const bool loaded = FileLoadWave(filMemOb, tmpWav, fileName1);
         if (!loaded)
             FileDeleteIfExists(tmpWav);
         return loaded;

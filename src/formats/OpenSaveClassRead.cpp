@@ -412,6 +412,29 @@ int64_t DecodedLengthEstimate(const SourceFile& f, const WaveLayout& w, int64_t 
     return int64_t(std::min(double(limit), 44 + std::ceil(frames) * double(align)));
 }
 
+// Decoding began but its output could not be completed.
+void DecodeStoppedMessage()
+{
+    MsgBox(Lines({QStringLiteral("There was some problem opening this compressed wave file."),
+                  QStringLiteral("The decodeing was started but could not continue."),
+                  QStringLiteral("If the free space in the disk is low, you can try again by freeing up the space.")}));
+}
+
+// The format tag whose decoder a file needs: a WAVE_FORMAT_EXTENSIBLE file names it in
+// the first two bytes of its sub-format, a GUID on the registered base; 0 for none.
+uint16_t DecoderTag(const SourceFile& src, const WaveLayout& layout, int32_t formatTag)
+{
+    if (uint16_t(formatTag) != 0xFFFE)
+        return uint16_t(formatTag);
+    static constexpr uint8_t base[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    if (src.U32le(layout.fmt0 - 4) < 40 || src.U16le(layout.fmt0 + 16) < 22)
+        return 0;
+    uint8_t guid[16];
+    src.ReadHeader(layout.fmt0 + 24, guid, 16);
+    return std::memcmp(guid + 2, base, sizeof base) == 0 ? uint16_t(guid[0] | guid[1] << 8) : 0;
+}
+
 struct Decoded {
     QString path;       // the PCM file; empty when there is none
     bool refused = false; // the general failure message is to follow what was shown
@@ -465,10 +488,7 @@ Decoded WaveCompressedToPcm(WaveBlockMod& store, const QString& path, int32_t fo
                            || (limit - 44) / DecodedFrameBytes(src, layout) < layout.factFrames);
                 return out;
             }
-            MsgBox(Lines({QStringLiteral("There was some problem opening this compressed wave file."),
-                          QStringLiteral("The decodeing was started but could not continue."),
-                          QStringLiteral("If the free space in the disk is low, you can try again by freeing up the "
-                                         "space.")}));
+            DecodeStoppedMessage();
         }
         error = acm.LastError();
     }
@@ -487,9 +507,27 @@ Decoded WaveCompressedToPcm(WaveBlockMod& store, const QString& path, int32_t fo
         return out;
     }
 
+    // The decoded file could not be written: the data is not at fault.
+    if (error.startsWith(QLatin1String(AcmWriteFailed))) {
+        DecodeStoppedMessage();
+        return out;
+    }
+
     const int16_t tag = int16_t(uint16_t(formatTag));
     QString hex, name, company, description;
     CodecLstFrm().GetCodedInfo(tag, hex, name, company, description);
+    // The decoder ran (it says why it stopped) on a format it has: the data is at fault.
+    if (!error.isEmpty() && xAcm_DecodesFormatTag(DecoderTag(src, layout, formatTag))) {
+        MsgBox(Lines({QStringLiteral("Failed to decode the compressed wave file."),
+                      QStringLiteral("The codec for its format is installed, but the data in this file could not "
+                                     "be decoded."),
+                      QStringLiteral("The file may be damaged or cut short."), QString(),
+                      QStringLiteral("Format Tag No = ") + QString::number(tag),
+                      QStringLiteral("Format Tag Hex No = ") + hex, QStringLiteral("Format Name = ") + name}),
+               vbOKOnly, ErrorLoadingTitle(path));
+        out.refused = true;
+        return out;
+    }
     MsgBox(Lines({QStringLiteral("Failed to decode the compressed wave file."),
                   QStringLiteral("You need to install the codec needed to open this file."),
                   QStringLiteral("Contact us if you need help and write us the format tag number."), QString(),
@@ -500,7 +538,7 @@ Decoded WaveCompressedToPcm(WaveBlockMod& store, const QString& path, int32_t fo
     return out;
 }
 
-bool LoadWave(OpenSaveClass& os, FileMemoClass& doc, const QString& fileName1, Load& load)
+bool LoadWave(OpenSaveClass& os, FileMemoClass& doc, const QString& fileName1, const QString& shownName, Load& load)
 {
     WaveBlockMod& store = os.Store();
     SameStoreCheck(os, doc);
@@ -508,7 +546,7 @@ bool LoadWave(OpenSaveClass& os, FileMemoClass& doc, const QString& fileName1, L
     if (fileName1.trimmed().isEmpty() || !load.file.Open(fileName1))
         return load.Fail();
     if (load.file.Size() < 45)
-        return load.Refuse(QStringLiteral("No wave Data found in file"), ErrorLoadingTitle(fileName1));
+        return load.Refuse(QStringLiteral("No wave Data found in file"), ErrorLoadingTitle(shownName));
 
     QString readPath = fileName1;
     int64_t length = std::min(load.file.Size(), WaveLengthLimit());
@@ -536,11 +574,11 @@ bool LoadWave(OpenSaveClass& os, FileMemoClass& doc, const QString& fileName1, L
         if (!load.file.Open(readPath))
             return load.Fail();
         if (load.file.Size() < 45)
-            return load.Refuse(QStringLiteral("No wave Data found in file"), ErrorLoadingTitle(fileName1));
+            return load.Refuse(QStringLiteral("No wave Data found in file"), ErrorLoadingTitle(shownName));
         length = std::min(load.file.Size(), WaveLengthLimit());
         layout = WaveWalk(load.file, length);
     }
-    const QString title = ErrorLoadingTitle(readPath);
+    const QString title = ErrorLoadingTitle(shownName);
 
     const bool tooLarge = load.file.Size() > WaveLengthLimit() || decodeCut;
     if (tooLarge)
@@ -728,11 +766,11 @@ bool LoadRaw(OpenSaveClass& os, FileMemoClass& doc, const QString& fileName1, Lo
 
 } // namespace
 
-bool OpenSaveClass::FileLoadWave(FileMemoClass& filMemOb, const QString& fileName1)
+bool OpenSaveClass::FileLoadWave(FileMemoClass& filMemOb, const QString& fileName1, const QString& shownName)
 {
     Load load(WaveTexts, Store());
     try {
-        return LoadWave(*this, filMemOb, fileName1, load);
+        return LoadWave(*this, filMemOb, fileName1, shownName.isEmpty() ? fileName1 : shownName, load);
     } catch (const std::exception& e) {
         return load.Trap(e);
     }

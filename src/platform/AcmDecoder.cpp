@@ -139,7 +139,7 @@ void decode(Decoder* d, QByteArray inPath, QByteArray outPath)
     const int fd = sys::OpenAt(outPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) {
         closeIn();
-        d->fail(QString::fromLocal8Bit(std::strerror(errno)));
+        d->fail(QLatin1String(AcmWriteFailed) + QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
     const bool viaFloat = isFloatData(info.format);
@@ -200,7 +200,7 @@ void decode(Decoder* d, QByteArray inPath, QByteArray outPath)
     if (d->cancel) {
         d->fail(QStringLiteral("Decoding was stopped"));
     } else if (!ok) {
-        d->fail(QString::fromLocal8Bit(std::strerror(saved ? saved : EIO)));
+        d->fail(QLatin1String(AcmWriteFailed) + QString::fromLocal8Bit(std::strerror(saved ? saved : EIO)));
     } else if (frames == 0) {
         d->fail(QStringLiteral("No audio could be decoded"));
     } else {
@@ -209,6 +209,29 @@ void decode(Decoder* d, QByteArray inPath, QByteArray outPath)
 }
 
 } // namespace
+
+bool xAcm_DecodesFormatTag(uint16_t formatTag)
+{
+    int subtype = 0;
+    switch (formatTag) {
+    case 0x0001: subtype = SF_FORMAT_PCM_16; break;
+    case 0x0002: subtype = SF_FORMAT_MS_ADPCM; break;
+    case 0x0003: subtype = SF_FORMAT_FLOAT; break;
+    case 0x0006: subtype = SF_FORMAT_ALAW; break;
+    case 0x0007: subtype = SF_FORMAT_ULAW; break;
+    case 0x0011: subtype = SF_FORMAT_IMA_ADPCM; break;
+    case 0x0031: subtype = SF_FORMAT_GSM610; break;
+    case 0x0040: subtype = SF_FORMAT_G721_32; break;
+    case 0x0055: subtype = SF_FORMAT_MPEG_LAYER_III; break;
+    default: return false;
+    }
+    // The build's own answer: MPEG, for one, is there only when it was built with it.
+    SF_INFO info{};
+    info.format = SF_FORMAT_WAV | subtype;
+    info.channels = 1;
+    info.samplerate = 8000;
+    return sf_format_check(&info) != 0;
+}
 
 int32_t xAcm_CreateObject(const QString&)
 {

@@ -26,5 +26,11 @@ void xAcm_StopDecoding(int32_t handle);
 // Stops a running decoding and frees the object.
 void xAcm_DestroyObject(int32_t handle);
 
+// The library has a decoder for WAV data of this format tag (the sub-format's tag for
+// a WAVE_FORMAT_EXTENSIBLE file): a file of it that fails has data it cannot decode.
+bool xAcm_DecodesFormatTag(uint16_t formatTag);
+
 // The text set when a file has more than two channels.
 inline constexpr const char* AcmTooManyChannels = "Channel info invalid";
+// The start of the text set when the decoded file could not be written.
+inline constexpr const char* AcmWriteFailed = "Could not write the decoded file: ";

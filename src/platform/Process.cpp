@@ -119,42 +119,84 @@ QString ProcessFileArgument(const QString& path, const QString& logDir)
 
 QStringList ProcessLogLines(const QString& log)
 {
-    QStringList lines;
+    // One per line of the log: what it shows as a message ("" for none), and whether
+    // it began with a carriage return, as a progress display's first row does.
+    struct Row {
+        QString text;
+        bool openedByReturn = false;
+    };
+    QList<Row> rows(1);
     QString piece;
-    bool moved = false; // a carriage return or cursor move came before piece on its line
-    // A piece a progress display rewrites (one it ended by a carriage return, a cursor
-    // move or an erase, or one written after a move) is not a message.
-    const auto end = [&](bool rewritten) {
+    bool written = false;  // a character came on this line
+    bool returned = false; // a carriage return, backspace, sideways move or erase came on it
+    bool moved = false;    // a move to another row came on it
+    qsizetype above = 0;   // rows above this line the cursor has moved up to
+    const auto hasWord = [](const QString& line) {
+        for (qsizetype i = 1; i < line.size(); ++i)
+            if (line[i - 1].isLetter() && line[i].isLetter())
+                return true;
+        return false;
+    };
+    // What a line shows last is its text after the last rewrite: the rest of a longer
+    // earlier text a terminal would still show is the progress display's, not the
+    // message's. A line the log ends in may still be rewritten.
+    const auto lineEnd = [&](bool ended) {
         const QString line = piece.trimmed();
+        if (!moved && (ended || !returned) && hasWord(line))
+            rows.back().text = line;
         piece.clear();
-        bool word = false;
-        for (qsizetype i = 1; i < line.size() && !word; ++i)
-            word = line[i - 1].isLetter() && line[i].isLetter();
-        if (!rewritten && !moved && word)
-            lines << line;
+        written = returned = moved = false;
+        above = 0;
+    };
+    const auto rewrite = [&](bool carriageReturn) {
+        if (carriageReturn && !written)
+            rows.back().openedByReturn = true;
+        piece.clear();
+        returned = true;
+    };
+    // Rows a display returns to are its own, and so is the heading above them that
+    // it opened with a carriage return.
+    const auto up = [&](qsizetype n) {
+        const qsizetype current = rows.size() - 1;
+        above = std::min(current, above + n);
+        const qsizetype top = current - above;
+        for (qsizetype r = top; r < current; ++r)
+            rows[r].text.clear();
+        if (top > 0 && top < current && rows[top - 1].openedByReturn)
+            rows[top - 1].text.clear();
     };
     for (qsizetype i = 0; i < log.size(); ++i) {
         const QChar c = log[i];
         if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && i + 1 < log.size() && log[i + 1] == QLatin1Char('\n'))) {
             if (c == QLatin1Char('\r'))
                 ++i;
-            end(false);
-            moved = false;
-        } else if (c == QLatin1Char('\r')) {
-            end(true);
-            moved = true;
+            lineEnd(true);
+            rows.emplace_back();
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\b')) {
+            rewrite(c == QLatin1Char('\r'));
         } else if (c == QChar(0x1B) && i + 1 < log.size() && log[i + 1] == QLatin1Char('[')) {
             // CSI: parameters and intermediates, then one final byte.
             qsizetype j = i + 2;
             while (j < log.size() && log[j].unicode() >= 0x20 && log[j].unicode() <= 0x3F)
                 ++j;
             const char16_t final = j < log.size() ? log[j].unicode() : u'm';
+            const QString params = log.mid(i + 2, j - i - 2);
             i = j;
-            if (final == u'm')
-                continue; // colours only
-            end(true);
-            if (final != u'K' && final != u'J')
-                moved = true;
+            if (final == u'm' || final == u'h' || final == u'l')
+                continue; // colours and modes (a hidden cursor) only
+            if (final == u'K' || final == u'J' || final == u'C' || final == u'D' || final == u'G') {
+                rewrite(false);
+                continue;
+            }
+            piece.clear();
+            moved = true;
+            bool number = false;
+            const int n = params.toInt(&number);
+            const qsizetype count = number && n > 0 ? n : 1;
+            if (final == u'A' || final == u'F')
+                up(count);
+            else if (final == u'B' || final == u'E')
+                above = std::max<qsizetype>(0, above - count);
         } else if (c == QChar(0x1B) && i + 1 < log.size() && log[i + 1] == QLatin1Char(']')) {
             // OSC, up to BEL or ESC backslash.
             qsizetype j = i + 2;
@@ -165,11 +207,17 @@ QStringList ProcessLogLines(const QString& log)
             ++i;
         } else if (c == QLatin1Char('\t')) {
             piece += QLatin1Char(' ');
+            written = true;
         } else if (c.unicode() >= 0x20 && c.unicode() != 0x7F && c.category() != QChar::Other_Control) {
             piece += c;
+            written = true;
         }
     }
-    end(false);
+    lineEnd(false);
+    QStringList lines;
+    for (const Row& r : rows)
+        if (!r.text.isEmpty())
+            lines << r.text;
     return lines;
 }
 

@@ -51,9 +51,11 @@ ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const
 // in that held folder as "./name", any other path as it stands.
 QString ProcessFileArgument(const QString& path, const QString& logDir);
 
-// A program's output as the lines of text a message may show: terminal escape
-// sequences taken out, the lines of a progress display (those it rewrites through
-// carriage returns, cursor moves and erases) and lines without a word left out.
+// A program's output as the lines of text a message may show: each line as its text
+// after the last carriage return, backspace or erase on it, terminal escape sequences
+// taken out; the rows of a progress display (those it moves the cursor back up to, and
+// a heading above them it opened with a carriage return), a line the output ends in
+// before it is rewritten, and lines without a word left out.
 QStringList ProcessLogLines(const QString& log);
 
 // The last lines of a log by ProcessLogLines (at most maxLines, each cut to 200

@@ -1,12 +1,16 @@
 #include "platform/WindowSizes.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLocale>
+#include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
@@ -39,6 +43,30 @@ int CellWidth(const QTreeView& view, const QStringList& samples)
     return widest + 2 * margin + 2 * fm.averageCharWidth();
 }
 
+// What the dialog's file model writes in the Type column for the files it lists: the
+// file types of the names its filters and the editor's own files take, and of the
+// contents a name of no known type is told by, in the desktop's language.
+QStringList TypeTexts(const QFileDialog& dialog)
+{
+    QStringList suffixes = {QStringLiteral("wav"), QStringLiteral("mp3"), QStringLiteral("au"),
+                            QStringLiteral("snd"), QStringLiteral("raw"), QStringLiteral("wma"),
+                            QStringLiteral("SvBok"), QStringLiteral("bok")};
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([^\\s;()*?\\[\\]]+)"));
+    for (const QString& filter : dialog.nameFilters())
+        for (const QRegularExpressionMatch& m : pattern.globalMatch(filter))
+            suffixes << m.captured(1);
+    const QMimeDatabase mime;
+    QStringList texts;
+    for (const QString& suffix : suffixes)
+        for (const QMimeType& type : mime.mimeTypesForFileName(QStringLiteral("x.") + suffix))
+            texts << type.comment();
+    for (const char* byContent : {"text/plain", "application/octet-stream", "application/x-zerosize"})
+        texts << mime.mimeTypeForName(QLatin1String(byContent)).comment();
+    if (const QAbstractFileIconProvider* icons = dialog.iconProvider())
+        texts << icons->type(QFileInfo(dialog.directory().absolutePath()));
+    return texts;
+}
+
 void FitToColumns(QFileDialog& dialog)
 {
     auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
@@ -55,10 +83,8 @@ void FitToColumns(QFileDialog& dialog)
     const QDateTime late(QDate(2028, 12, 28), QTime(23, 58, 58));
     const QStringList dates = {locale.toString(late, QLocale::ShortFormat),
                                QLocale::system().toString(late, QLocale::ShortFormat)};
-    const QStringList types = {QStringLiteral("Folder"), QStringLiteral("wav File"), QStringLiteral("SvBok File"),
-                               QStringLiteral("Alias")};
     const int want[4] = {CellWidth(*tree, {QString(40, QLatin1Char('n'))}), CellWidth(*tree, sizes),
-                         CellWidth(*tree, types), CellWidth(*tree, dates)};
+                         CellWidth(*tree, TypeTexts(dialog)), CellWidth(*tree, dates)};
     int columns = 0;
     for (int i = 0; i < 4; ++i) {
         const int w = std::max({header->sectionSize(i), header->sectionSizeHint(i), want[i]});
@@ -75,11 +101,18 @@ void FitToColumns(QFileDialog& dialog)
     }();
     const int list = columns + 2 * tree->frameWidth() + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int margins = 4 * dialog.style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
-    int width = std::max(hint.width(), sideBar + list + margins);
+    const int needed = sideBar + list + margins;
+    int width = std::max(hint.width(), needed);
     int height = std::max(hint.height(), width * 3 / 5);
     if (const QScreen* screen = dialog.screen()) {
         width = std::min(width, screen->availableGeometry().width());
         height = std::min(height, screen->availableGeometry().height());
+    }
+    // On a screen too narrow for all four, the name gives way: a long one is still
+    // told by its start, the other columns are of no use cut.
+    if (needed > width) {
+        const int nameLeast = std::max(header->sectionSizeHint(0), CellWidth(*tree, {QString(24, QLatin1Char('n'))}));
+        header->resizeSection(0, std::max(nameLeast, header->sectionSize(0) - (needed - width)));
     }
     dialog.resize(width, height);
 }

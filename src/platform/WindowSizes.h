@@ -12,6 +12,7 @@ class QString;
 int WidthForWholeWindowTitle(const QString& title);
 
 // Opens the file dialog, when it is Qt's own, large enough that its detail list shows
-// a name of 40 characters, a size, a type and a modification time whole; columns the
-// user made wider stay so.
+// a name of 40 characters (fewer on a narrow screen), a size, the type of any file the
+// editor reads or writes and a modification time whole; columns the user made wider
+// stay so.
 void SizeForNameSizeAndDate(QFileDialog& dialog);

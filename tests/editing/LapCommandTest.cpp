@@ -65,11 +65,11 @@ protected:
 };
 
 const QString FirstPartMessage = q("If the current selection is the first part:\r\n"
-                                   "Available duration after the selection is smaller then this selection\r\n"
+                                   "Available duration after the selection is smaller than this selection\r\n"
                                    "(not sufficient to lap on this selection).\r\n"
                                    "Make smaller selection or add silence at the end and try again.");
 const QString SecondPartMessage = q("If the current selection is the second part:\r\n"
-                                    "Available duration before the selection is smaller then this selection\r\n"
+                                    "Available duration before the selection is smaller than this selection\r\n"
                                     "(not sufficient to lap this selection).\r\n"
                                     "Make smaller selection or add silence at the starting and try again.");
 const QString TooSmallMessage = q("Current selection is too small to lap.");

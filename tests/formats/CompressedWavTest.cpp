@@ -10,6 +10,7 @@
 #include "storage/Progress.h"
 #include "storage/STD1.h"
 
+#include "../support/ChildProcess.h"
 #include "../support/RawFiles.h"
 #include "../support/ExpectedBoxes.h"
 #include "../support/ScriptedResponder.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <set>
 
@@ -45,6 +47,21 @@ QString DecodeFailure(const QString& tagNo, const QString& hex, const QString& n
                         QStringLiteral("Format Name = ") + name, QStringLiteral("Format's Company Name = ") + company,
                         QStringLiteral("Codec Description = ") + description})
         .join(QLatin1Char('\n'));
+}
+
+// A file of a format the decoder reads whose data it could not decode, and the box
+// that follows every refused file.
+std::vector<Box> DataFailure(const QString& path, const QString& tagNo, const QString& hex, const QString& name)
+{
+    return {{QStringLiteral("Error Loading ") + path,
+             QStringList({QStringLiteral("Failed to decode the compressed wave file."),
+                          QStringLiteral("The codec for its format is installed, but the data in this file could not "
+                                         "be decoded."),
+                          QStringLiteral("The file may be damaged or cut short."), QString(),
+                          QStringLiteral("Format Tag No = ") + tagNo, QStringLiteral("Format Tag Hex No = ") + hex,
+                          QStringLiteral("Format Name = ") + name})
+                 .join(QLatin1Char('\n'))},
+            {Program, LoadFailed}};
 }
 
 // ---------------------------------------------------------------- files
@@ -535,6 +552,26 @@ TEST_F(CompressedWav, RefusedFilesLeaveTheDocumentBlocksAndWorkFolderAsTheyWere)
     QByteArray extensible = Le16(0xFFFE) + Le16(1) + Le32(8000) + Le32(16000) + Le16(2) + Le16(16) + Le16(22) + Le16(16)
                           + Le32(4) + QByteArray(16, '\x5A'); // a sub-format no one registered
     const QByteArray someData(400, '\x11');
+    // PCM on the registered base GUID, which the decoder reads, with no samples.
+    const QByteArray extensiblePcm = extensible.left(24) + Le16(1) + Le16(0) + Le16(0) + Le16(0x10)
+                                   + QByteArray::fromHex("800000aa00389b71");
+
+    // MP3 in a WAV as ffmpeg writes it, its frames damaged three ways.
+    const QByteArray mp3 = ReadAllBytes(Mp3Wav(QStringLiteral("mp3.wav"), 0.5));
+    const auto [mp3At, mp3Size] = WavDataChunk(mp3);
+    ASSERT_GT(mp3At, 0);
+    ASSERT_GT(mp3Size, 400);
+    QByteArray zeroed = mp3;
+    zeroed.replace(mp3At, mp3Size, QByteArray(mp3Size, '\0'));
+    QByteArray scrambled = mp3;
+    for (qsizetype i = 0; i < mp3Size; ++i)
+        scrambled[mp3At + i] = char((i * 7919 + 13) % 251);
+    const QByteArray cut = mp3.left(mp3At + 3);
+    const auto dataFailure = [](QString no, QString hex, QString name) {
+        return [=](const QString& p) { return DataFailure(p, no, hex, name); };
+    };
+    const auto mp3Failure = dataFailure(QStringLiteral("85"), QStringLiteral("0055"),
+                                        QStringLiteral("WAVE_FORMAT_MPEGLAYER3"));
 
     const auto failure = [](QString no, QString hex, QString name, QString company, QString description) {
         return [=](const QString&) { return std::vector<Box>{{Program, DecodeFailure(no, hex, name, company, description)}}; };
@@ -553,8 +590,12 @@ TEST_F(CompressedWav, RefusedFilesLeaveTheDocumentBlocksAndWorkFolderAsTheyWere)
          failure(QStringLiteral("-24320"), QStringLiteral("A100"), QStringLiteral("WAVE_FORMAT_COMVERSEINFOSYS_G723_1"),
                  QStringLiteral("Comverse Infosys Ltd."), QStringLiteral("Not specified"))},
         {"MS ADPCM without samples", adpcm,
-         failure(QStringLiteral("2"), QStringLiteral("0002"), QStringLiteral("WAVE_FORMAT_ADPCM"),
-                 QStringLiteral("Microsoft Corporation"), QStringLiteral("Microsoft adaptive PCM"))},
+         dataFailure(QStringLiteral("2"), QStringLiteral("0002"), QStringLiteral("WAVE_FORMAT_ADPCM"))},
+        {"MP3 frames overwritten by zeros", zeroed, mp3Failure},
+        {"MP3 frames overwritten by other bytes", scrambled, mp3Failure},
+        {"MP3 cut inside its first frame", cut, mp3Failure},
+        {"extensible PCM without samples", Wave(extensiblePcm, {}),
+         dataFailure(QStringLiteral("-2"), QStringLiteral("????"), QStringLiteral("Unknown"))},
         {"a tag not in the table", Wave(Fmt(0x7777, 1, 8000, 8), someData),
          failure(QStringLiteral("30583"), QStringLiteral("????"), unknown, unknown, unknown)},
         {"extensible with an unknown sub-format", Wave(extensible, someData),
@@ -580,6 +621,31 @@ TEST_F(CompressedWav, RefusedFilesLeaveTheDocumentBlocksAndWorkFolderAsTheyWere)
         EXPECT_EQ(t.files(), QStringList()) << "a decoded file was left in the work folder";
         EXPECT_FALSE(Registered(p));
     }
+}
+
+// A decoded file that cannot be written whole is no fault of the data or a missing codec.
+TEST_F(CompressedWav, ADecodedFileThatCannotBeWrittenSaysSo)
+{
+    const QString p = Ffmpeg(QStringLiteral("adpcm.wav"), {QStringLiteral("-c:a"), QStringLiteral("adpcm_ms")}, 22050, 2);
+    const QString stopped = QStringList({QStringLiteral("There was some problem opening this compressed wave file."),
+                                         QStringLiteral("The decodeing was started but could not continue."),
+                                         QStringLiteral("If the free space in the disk is low, you can try again by "
+                                                        "freeing up the space.")})
+                                .join(QLatin1Char('\n'));
+    const int status = RunInChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit rl{};
+        ::getrlimit(RLIMIT_FSIZE, &rl);
+        rl.rlim_cur = 20000; // the decoded file needs about 35 kB
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+        ScriptedResponder boxes;
+        boxes.answer(vbOK);
+        if (LoadWave(p))
+            return 10;
+        return boxes.shown().size() == 1 && boxes.shown()[0].text == stopped ? 0 : 11;
+    });
+    EXPECT_EQ(status, 0) << "10 loaded, 11 another message, over 128 a signal";
+    EXPECT_EQ(t.files(), QStringList()) << "a decoded file was left in the work folder";
 }
 
 TEST_F(CompressedWav, ADecodedFileTheReaderCannotUseGetsTheReadersOwnMessages)

@@ -31,9 +31,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <optional>
+#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -292,6 +294,40 @@ TEST_F(Encoders, UnreadableMp3FailsWithoutTouchingTheDocument)
         EXPECT_EQ(boxes.shown().at(0).title, q(ProgramTitle));
         EXPECT_EQ(DocSamples(doc), before);
         EXPECT_EQ(doc.WavFmtFreq, 22050);
+        EXPECT_TRUE(WorkLeftovers().isEmpty()) << WorkLeftovers().join(q(", ")).toStdString();
+    }
+}
+
+// A decoder that ends well but writes a WAV of a header alone, which the WAV reader
+// refuses: lame does so for many a run of random bytes. The box names the user's file,
+// not the WAV in the work folder.
+TEST_F(Encoders, Mp3DecodedToNothingIsRefusedUnderItsOwnName)
+{
+    const QString junk = userPath(q("random.mp3"));
+    std::mt19937 bytes(2);
+    QByteArray noise(20000, 0);
+    for (char& b : noise)
+        b = char(bytes() & 0xFF);
+    ASSERT_TRUE(WriteAllBytes(junk, noise));
+    const QString header = userPath(q("header-only.wav"));
+    ASSERT_TRUE(WriteAllBytes(header, QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0"
+                                                 "\x44\xac\0\0\x02\0\x10\0data\0\0\0\0",
+                                                 44)));
+    const QString standIn = userPath(q("header-only-decoder"));
+    ASSERT_TRUE(WriteAllBytes(standIn, ("#!/bin/sh\ncat '" + header + "' > \"$3\"\n").toUtf8()));
+    ASSERT_TRUE(QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    for (const QString& program : {Lame, standIn}) {
+        SCOPED_TRACE(program.toStdString());
+        SettingWrite(q("Mp3"), q("ExeName"), program);
+        ScriptedResponder boxes;
+        boxes.answer(vbOK);
+        boxes.answer(vbOK);
+        EXPECT_FALSE(OpenSaveClass(ts.store).FileLoadMp3(doc, junk));
+        ASSERT_EQ(boxes.shown().size(), 2u) << boxes.texts().toStdString();
+        EXPECT_EQ(boxes.shown()[0].title, q("Error Loading ") + junk);
+        EXPECT_EQ(boxes.shown()[0].text, q("No wave Data found in file"));
+        EXPECT_EQ(boxes.shown()[1].text, q("Wave file loading failed"));
         EXPECT_TRUE(WorkLeftovers().isEmpty()) << WorkLeftovers().join(q(", ")).toStdString();
     }
 }
@@ -578,35 +614,62 @@ TEST_F(Encoders, FailingOrMissingEncoderLeavesNoFileAndSaysSo)
     }
 }
 
-// lame writing to a full disk: its progress display (carriage returns, cursor moves,
-// erases) and its banner end in its error; the box shows the lines as plain text.
-TEST_F(Encoders, FailedEncodeShowsTheEncodersLastLinesAsPlainText)
+// The lines of a log a message shows, as a plain reading has them: those free of
+// control characters with a word in them. A first line cut by a window is left out.
+QStringList PlainLines(const QByteArray& log, bool cut)
+{
+    QStringList plain;
+    QStringList all = QString::fromLocal8Bit(log).split(q("\n"));
+    if (cut)
+        all.removeFirst();
+    const QRegularExpression word(q("[A-Za-z]{2}"));
+    for (const QString& line : all) {
+        const bool control = std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x20; });
+        if (!control && line.contains(word))
+            plain << line.trimmed();
+    }
+    return plain;
+}
+
+// lame failing to write, at its first frame (a full disk) and midway through (a size
+// limit): its progress display (carriage returns, cursor moves, erases) and its banner
+// end in its error. The box shows the banner and the error, and nothing of the table.
+TEST_F(Encoders, FailedEncodeShowsTheEncodersMessagesAlone)
 {
     LoadSine(44100, 2, 20 * 44100);
-    const QString full = userPath(q("lame-to-full-disk"));
-    ASSERT_TRUE(WriteAllBytes(full, "#!/bin/bash\nexec /usr/bin/lame \"${@:1:$#-1}\" /dev/full\n"));
-    ASSERT_TRUE(QFile::setPermissions(full, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    SettingWrite(q("Mp3"), q("ExeName"), full);
-    const QString target = userPath(q("full.mp3"));
-    ScriptedResponder boxes;
-    boxes.answer(vbOK);
-    EXPECT_FALSE(OpenSaveClass(ts.store).FileWriteMp3(doc, target, false));
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    const QString text = boxes.shown()[0].text;
-    const QStringList lines = text.split(q("\n"));
-    ASSERT_GE(lines.size(), 3) << text.toStdString();
-    EXPECT_EQ(lines[0], q("Failed in encoding to ") + target);
-    EXPECT_EQ(lines[1], q("The program ") + full + q(" ended with exit status 1"));
-    EXPECT_EQ(lines.last(), q("Error writing mp3 output"));
-    EXPECT_TRUE(text.contains(q("\nEncoding as 44.1 kHz "))) << text.toStdString();
-    for (const QString& line : lines) {
-        EXPECT_FALSE(line.trimmed().isEmpty());
-        for (const QChar c : line)
-            EXPECT_GE(c.unicode(), 0x20) << line.toStdString();
-        for (const char* progress : {"%)|", "kbps      %", "----", "CPU time"})
-            EXPECT_FALSE(line.contains(q(progress))) << line.toStdString();
+    const struct {
+        const char* what;
+        const char* run; // how the wrapper runs lame; its output goes to the log
+    } cases[] = {
+        {"a full disk", "/usr/bin/lame \"${@:1:$#-1}\" /dev/full"},
+        {"room for half the file", "trap '' XFSZ; ulimit -f 150; /usr/bin/lame \"$@\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString wrapper = userPath(q("lame-failing"));
+        const QString log = wrapper + q(".log");
+        ASSERT_TRUE(WriteAllBytes(wrapper, QByteArray("#!/bin/bash\n(") + c.run + "\n) >\"$0.log\" 2>&1\n"
+                                           "status=$?\ncat \"$0.log\"\nexit $status\n"));
+        ASSERT_TRUE(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        SettingWrite(q("Mp3"), q("ExeName"), wrapper);
+        const QString target = userPath(q("full.mp3"));
+        ScriptedResponder boxes;
+        boxes.answer(vbOK);
+        EXPECT_FALSE(OpenSaveClass(ts.store).FileWriteMp3(doc, target, false));
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        const QString text = boxes.shown()[0].text;
+        const QStringList lines = text.split(q("\n"));
+        ASSERT_GE(lines.size(), 3) << text.toStdString();
+        EXPECT_EQ(lines[0], q("Failed in encoding to ") + target);
+        EXPECT_EQ(lines[1], q("The program ") + wrapper + q(" ended with exit status 1"));
+        const QByteArray written = ReadAllBytes(log);
+        ASSERT_TRUE(written.contains("\x1b[A")) << "lame drew its table";
+        const QStringList banner = PlainLines(written, false);
+        EXPECT_TRUE(banner.filter(q("Encoding as 44.1 kHz ")).size() == 1) << banner.join(q("\n")).toStdString();
+        EXPECT_EQ(lines.mid(2), banner + QStringList{q("Error writing mp3 output")}) << text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+        QFile::remove(log);
     }
-    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 TEST_F(Encoders, FailingWrapperEncodeLeavesNoFile)
@@ -821,13 +884,29 @@ TEST(ProcessLogLines, KeepMessagesAndDropProgressAndTerminalCodes)
         {"plain lines, blank and wordless ones left out", "first line\n\n  42  \nsecond line\n",
          {q("first line"), q("second line")}},
         {"CRLF line ends", "one\r\ntwo\r\n", {q("one"), q("two")}},
-        {"a counter rewritten by carriage returns", "start\n 10%\r 50%\r100% done\rfinished\n",
-         {q("start")}},
+        {"a counter rewritten by carriage returns leaves its last words", "start\n 10%\r 50%\r100% done\rfinished\n",
+         {q("start"), q("finished")}},
+        {"a message written over a counter, shorter than it", "converting 100% done\rError: cannot write\n",
+         {q("Error: cannot write")}},
+        {"a counter the log ends in is still being rewritten", "working 10%\rworking 20%", {}},
+        {"backspaces rewrite like a carriage return", "Frame# 2/233 kbps  \b\b\b\bWAVE file contains no samples\n",
+         {q("WAVE file contains no samples")}},
+        {"a line opened by a carriage return, no display after it", "\rinput: a.mp3 (24 kHz)\nnext\n",
+         {q("input: a.mp3 (24 kHz)"), q("next")}},
         {"coloured text keeps its words", "\x1b[1;31mError:\x1b[0m no such file\n", {q("Error: no such file")}},
         {"text after an erase stays, text before it goes", "  0.0  \x1b[KError writing output\n",
          {q("Error writing output")}},
         {"rows redrawn after cursor moves", "head\nrow one\x1b[K\n\x1b[A\rrow two again\nlast words\n",
          {q("head"), q("last words")}},
+        // lame's table in small: a heading it opens with a carriage return, rows it
+        // returns to from below, and its error written after an erase.
+        {"a table redrawn from below: its heading and rows go",
+         "Encoding as x\n\rFrame | CPU time\n  first row (0%)|\r\n--00:30--\nkbps rate\n"
+         " 0.0 \x1b[A\x1b[A\x1b[A\r last row (100%)|\n--00:00--\x1b[K\nkbps rate\x1b[K\n 0.0 \x1b[KError writing output\n",
+         {q("Encoding as x"), q("Error writing output")}},
+        {"one move of several rows, the heading a plain line", "Heading here\nrow one\nrow two\n\x1b[2A\rrow again\n",
+         {q("Heading here")}},
+        {"a hidden cursor is no move", "\x1b[?25lStill here\x1b[?25h\n", {q("Still here")}},
         {"a title sequence and a tab", "\x1b]0;title\x07tab\there\n", {q("tab here")}},
         {"a cut-off sequence at the end", "message\n\x1b[", {q("message")}},
     };
@@ -835,6 +914,23 @@ TEST(ProcessLogLines, KeepMessagesAndDropProgressAndTerminalCodes)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(sys::ProcessLogLines(QString::fromUtf8(c.log)), c.lines);
     }
+}
+
+// A long run that fails late writes more than the tail reads: the window begins inside
+// lame's table, and no part of it shows.
+TEST_F(ProcessRunner, TailCutInsideAProgressDisplayHoldsOnlyMessages)
+{
+    const QString wav = dir.filePath(q("long.wav"));
+    ASSERT_TRUE(SoxSine(wav, 8000, 1, 600 * 8000));
+    const QString script = q("trap '' XFSZ; ulimit -f 4500; exec /usr/bin/lame -b 64 \"$0\" \"$1\"");
+    const sys::ProcessOutcome r =
+        sys::ProcessRun(q("/bin/bash"), {q("-c"), script, wav, dir.filePath(q("long.mp3"))}, dir.path());
+    ASSERT_TRUE(r.started) << r.error.toStdString();
+    EXPECT_EQ(r.exitCode, 1);
+    const QByteArray log = ReadAllBytes(r.logPath);
+    ASSERT_GT(log.size(), 16384) << "the tail reads less than the whole log";
+    EXPECT_EQ(sys::ProcessLogTail(r.logPath).split(q("\n")),
+              PlainLines(log.right(16384), true) + QStringList{q("Error writing mp3 output")});
 }
 
 TEST_F(ProcessRunner, StandardInputIsEmpty)

@@ -92,4 +92,55 @@ TEST(WindowSizes, FileDialogShowsNameSizeAndDateWhole)
     dialog.reject();
 }
 
+// The types the desktop's file types give the files the editor reads and writes, by
+// name or, for a name of no known type, by content ("ULAW (Sun) audio" was cut to
+// "ULA...dio"). Each file is listed with the type the dialog's own model gives it.
+TEST(WindowSizes, FileDialogShowsTheTypeOfEachAudioFileWhole)
+{
+    QTemporaryDir dir;
+    const QByteArray noise(3000, '\x5a');
+    const struct {
+        const char* name;
+        QByteArray contents;
+    } files[] = {
+        {"song.wav", noise}, {"song.au", noise},  {"song.snd", noise},          {"song.mp3", noise},
+        {"song.Mp3", noise}, {"song.raw", noise}, {"song.wma", noise},          {"song.SvBok", "Name=one\r\n"},
+        {"song.bok", noise}, {"new.SvBok", {}},   {"folder.SvBok/keep", noise},
+    };
+    for (const auto& f : files) {
+        const QString path = dir.filePath(QLatin1String(f.name));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(f.contents), f.contents.size());
+    }
+
+    QFileDialog dialog(nullptr, QStringLiteral("Open"), dir.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    SizeForNameSizeAndDate(dialog);
+    dialog.show();
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(tree, nullptr);
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    ASSERT_NE(model, nullptr);
+    const QModelIndex folder = model->index(dir.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(folder) == 11; }));
+    QCoreApplication::processEvents();
+    const QFontMetrics fm(tree->font());
+    QStringList seen;
+    for (int r = 0; r < model->rowCount(folder); ++r) {
+        const QModelIndex type = model->index(r, 2, folder);
+        const QString text = model->data(type).toString();
+        SCOPED_TRACE((model->data(type.siblingAtColumn(0)).toString() + QStringLiteral(": ") + text).toStdString());
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_GE(tree->header()->sectionSize(2), fm.horizontalAdvance(text) + 8);
+        seen << text;
+    }
+    seen.removeDuplicates();
+    EXPECT_GE(seen.size(), 6) << seen.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0) << "nothing to scroll to";
+    dialog.reject();
+}
+
 } // namespace

@@ -13,6 +13,10 @@ import tempfile
 OLD = [
     ("misspelt 'lose'", re.compile(r"\bloose quality", re.I), "Click 'Yes' - save space & loose quality"),
     ("misspelt 'than'", re.compile(r"\b(less|more) then\b", re.I), "Less then this will be considered as silence"),
+    ("misspelt 'than' after a comparative",
+     re.compile(r"\b(smaller|larger|greater|bigger|longer|shorter|higher|lower|fewer|wider|narrower|rather) then\b",
+                re.I),
+     "Available duration after the selection is smaller then this selection"),
     ("names an encoder this build does not have", re.compile(r"wma ?8", re.I), "using wma8 utility"),
     ("capture paths named by number, not by what they record", re.compile(r"\b(first|second) path\"", re.I),
      'QStringLiteral("Use SDL2 Capture - First Path")'),
