@@ -256,12 +256,17 @@ QStringList StaleWorkFoldersRemove(const QString& root)
     return removed;
 }
 
+QString PrivateRuntimeFolder()
+{
+    const QByteArray runtime = WithoutTrailingSlashes(qgetenv("XDG_RUNTIME_DIR"));
+    return IsPrivateFolder(runtime) ? QFile::decodeName(runtime) : QString();
+}
+
 QStringList SocketFolderRoots()
 {
     QStringList roots;
-    const QByteArray runtime = WithoutTrailingSlashes(qgetenv("XDG_RUNTIME_DIR"));
-    if (IsPrivateFolder(runtime))
-        roots.append(QFile::decodeName(runtime));
+    if (const QString runtime = PrivateRuntimeFolder(); !runtime.isEmpty())
+        roots.append(runtime);
     roots.append(QStringLiteral("/tmp"));
     return roots;
 }

@@ -68,8 +68,12 @@ bool PrivateFolderRemove(const QString& dir);
 // Returns the paths removed.
 QStringList StaleWorkFoldersRemove(const QString& root);
 
-// Where a socket folder may go, in order: $XDG_RUNTIME_DIR when it is an absolute,
-// real folder of this user that no one else may enter; then /tmp.
+// $XDG_RUNTIME_DIR, without trailing slashes, when it is an absolute, real folder
+// of this user that no one else may enter; else "".
+QString PrivateRuntimeFolder();
+
+// Where a socket folder may go, in order: PrivateRuntimeFolder when there is one;
+// then /tmp.
 QStringList SocketFolderRoots();
 // Makes a new folder "svl-XXXXXX" (mode 0700) under the first root that takes
 // one with a path short enough for a socket inside. Returns "" with *why set

@@ -1,7 +1,5 @@
 #include "platform/SoundIn.h"
 
-#include <QMetaObject>
-
 #include <SDL.h>
 
 #include <algorithm>
@@ -18,6 +16,10 @@ QString SdlError()
 SoundIn::SoundIn(QObject* parent, double fifoSeconds)
     : QObject(parent), fifoSeconds_(fifoSeconds)
 {
+    connect(this, &SoundIn::woken, this, [this] {
+        wakePending_.store(false, std::memory_order_release);
+        emit ChunksReady();
+    }, Qt::QueuedConnection);
 }
 
 SoundIn::~SoundIn()
@@ -153,13 +155,13 @@ void SoundIn::push(const uint8_t* data, int len)
     wake();
 }
 
+// A signal queued to a connection made on the owner's thread, rather than a functor
+// made here on SDL's: what crosses is only Qt's own event, so no object of ours is
+// handed over behind a lock the thread sanitizer cannot see.
 void SoundIn::wake()
 {
     if (!wakePending_.exchange(true, std::memory_order_acq_rel))
-        QMetaObject::invokeMethod(this, [this] {
-            wakePending_.store(false, std::memory_order_release);
-            emit ChunksReady();
-        }, Qt::QueuedConnection);
+        emit woken(QPrivateSignal());
 }
 
 bool SoundIn::TakeChunk(std::vector<uint8_t>& chunk)

@@ -59,6 +59,8 @@ public:
 
 signals:
     void ChunksReady();
+    // From the callback to the owner's thread, queued (see wake).
+    void woken(QPrivateSignal);
 
 private:
     static void callback(void* self, uint8_t* stream, int len);

@@ -5,6 +5,7 @@
 #include "shell/MotherFrm.h"
 
 #include "document/ProgramSettings.h"
+#include "platform/PrivateFolders.h"
 #include "platform/Twips.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,25 +28,35 @@ constexpr int32_t MinHeightTwips = 5000;
 constexpr int32_t DefaultWidthTwips = 14000;
 constexpr int32_t DefaultHeightTwips = 7440;
 
+// The user's own lock: in the runtime folder when it is theirs alone, else in the
+// temporary folder, where anyone may make names, under a name of this user's id.
 QString InstanceLockPath()
 {
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QDir(dir).exists())
-        dir = QDir::tempPath();
-    return dir + QStringLiteral("/SonveraWaveEditor.lock");
+    const QString runtime = sys::PrivateRuntimeFolder();
+    if (!runtime.isEmpty())
+        return runtime + QStringLiteral("/SonveraWaveEditor.lock");
+    return QDir::tempPath() + QStringLiteral("/SonveraWaveEditor-%1.lock").arg(::geteuid());
 }
 
 } // namespace
 
 // The first instance holds an exclusive lock on the lock file for as long as it runs.
+// A file at the name that is not this user's own is no lock of theirs: whoever made
+// it, this instance counts as the first.
 bool MotherFrm::AnotherInstanceRunning()
 {
     if (lockFd_ >= 0)
         return false;
     const QByteArray path = QFile::encodeName(InstanceLockPath());
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // O_NONBLOCK: a fifo at the name must not hang the start.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
         return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return false;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const bool held = errno == EWOULDBLOCK;
         ::close(fd);

@@ -1,6 +1,5 @@
 #include "storage/BlockResidence.h"
 
-#include <cassert>
 #include <system_error>
 
 #include <sys/mman.h>
@@ -21,21 +20,16 @@ BlockResidence::~BlockResidence()
         freer_.join();
 }
 
-void BlockResidence::assertHeld([[maybe_unused]] const StoreLock& lk) const
-{
-    assert(lk.owns_lock() && lk.mutex() == &mu_);
-}
-
 bool BlockResidence::Contains(const StoreLock& lk, int32_t block, int64_t stamp) const
 {
-    assertHeld(lk);
+    StoreLockCheck(lk, mu_);
     return byRecency_.count({stamp, -block}) != 0;
 }
 
 void BlockResidence::Admit(const StoreLock& lk, int32_t block, int64_t stamp, int64_t bytes,
                            MemoryReservation reserved)
 {
-    assertHeld(lk);
+    StoreLockCheck(lk, mu_);
     budget_.HandToBlock(bytes == reserved.Bytes() ? std::move(reserved) : reserved.Take(bytes));
     byRecency_.insert({stamp, -block});
 }
@@ -43,7 +37,7 @@ void BlockResidence::Admit(const StoreLock& lk, int32_t block, int64_t stamp, in
 OutgoingSamples BlockResidence::Leave(const StoreLock& lk, int32_t block, int64_t stamp, int64_t bytes,
                                       SampleBuffer samples)
 {
-    assertHeld(lk);
+    StoreLockCheck(lk, mu_);
     byRecency_.erase({stamp, -block});
     MemoryReservation counted = budget_.Release(bytes);
     return OutgoingSamples(std::move(counted), std::move(samples));
@@ -51,13 +45,13 @@ OutgoingSamples BlockResidence::Leave(const StoreLock& lk, int32_t block, int64_
 
 MemoryReservation BlockResidence::Shorten(const StoreLock& lk, int64_t bytes)
 {
-    assertHeld(lk);
+    StoreLockCheck(lk, mu_);
     return budget_.Release(bytes);
 }
 
 void BlockResidence::Restamp(const StoreLock& lk, int32_t block, int64_t from, int64_t to)
 {
-    assertHeld(lk);
+    StoreLockCheck(lk, mu_);
     if (byRecency_.erase({from, -block}))
         byRecency_.insert({to, -block});
 }
@@ -134,7 +128,7 @@ void BlockResidence::makeRoomLocked(Blocks& blocks, StoreLock& lk, int64_t incom
 
 void BlockResidence::Defer(const StoreLock& lk, OutgoingSamples samples)
 {
-    assertHeld(lk);
+    StoreLockCheck(lk, mu_);
     deferred_.push_back(std::move(samples));
 }
 

@@ -7,12 +7,13 @@
 // memory comes in after the memory of the blocks it moves out has gone.
 //
 // Threads: the residence belongs to one store and is guarded by that store's
-// mutex. Calls that change it take the store's lock as a StoreLock reference (and
-// check it is the right one in debug builds); MakeRoom and Check take it
-// themselves. Samples on their way out are freed after the lock is let go.
+// mutex. Calls that change it take the store's lock as a StoreLock reference and
+// check it (StoreLock.h); MakeRoom and Check take it themselves. Samples on their
+// way out are freed after the lock is let go.
 
 #include "storage/MemoryBudget.h"
 #include "storage/SampleBuffer.h"
+#include "storage/StoreLock.h"
 
 #include <cstdint>
 #include <mutex>
@@ -20,8 +21,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-using StoreLock = std::unique_lock<std::mutex>;
 
 // Samples leaving memory, their bytes counted until they are freed (the samples
 // go first, then the count).
@@ -110,19 +109,18 @@ public:
     // frees them on a helper thread.
     void DeferFrees(const StoreLock& lk)
     {
-        assertHeld(lk);
+        StoreLockCheck(lk, mu_);
         deferring_ = true;
     }
     bool Deferring(const StoreLock& lk) const
     {
-        assertHeld(lk);
+        StoreLockCheck(lk, mu_);
         return deferring_;
     }
     void Defer(const StoreLock& lk, OutgoingSamples samples);
     void HandOff();
 
 private:
-    void assertHeld(const StoreLock& lk) const;
     // The budget loop after the quick way out; incoming > 0 with room asked for.
     void makeRoomLocked(Blocks& blocks, StoreLock& lk, int64_t incoming, Room* room);
     int32_t evictable(const Blocks& blocks) const;

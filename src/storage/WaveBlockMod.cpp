@@ -74,8 +74,9 @@ BlockRecord& WaveBlockMod::BlockMutable(int32_t n)
 
 // ---------------------------------------------------------------- records
 
-int32_t WaveBlockMod::allocRecord(const Lock&)
+int32_t WaveBlockMod::allocRecord(const Lock& lk)
 {
+    StoreLockCheck(lk, mu_);
     int32_t n;
     if (!free_.empty()) {
         n = *free_.begin();
@@ -100,8 +101,9 @@ int32_t WaveBlockMod::spareFreeRecord()
     return *free_.begin();
 }
 
-WaveBlockMod::BlockView WaveBlockMod::viewLocked(const Lock&, int32_t block) const
+WaveBlockMod::BlockView WaveBlockMod::viewLocked(const Lock& lk, int32_t block) const
 {
+    StoreLockCheck(lk, mu_);
     const BlockRecord& r = Block(block);
     BlockView v;
     v.Type = r.Type;
@@ -133,8 +135,9 @@ WaveBlockMod::BlockView WaveBlockMod::BlockHold(int32_t block)
     return v;
 }
 
-void WaveBlockMod::unpinLocked(const Lock&, int32_t block)
+void WaveBlockMod::unpinLocked(const Lock& lk, int32_t block)
 {
+    StoreLockCheck(lk, mu_);
     if (--pins_[size_t(block)] == 0)
         unpinned_.notify_all();
 }
@@ -174,6 +177,7 @@ void WaveBlockMod::BlockSetWavPos(int32_t block, int32_t wavPos)
 
 void WaveBlockMod::restamp(const Lock& lk, int32_t block)
 {
+    StoreLockCheck(lk, mu_);
     BlockRecord& r = blocks_[size_t(block)];
     const int64_t before = r.LastUse;
     r.LastUse = BlockUseStampNext();
@@ -674,6 +678,7 @@ void WaveBlockMod::BlockWriteToFile(int32_t block)
 void WaveBlockMod::makeResident(const Lock& lk, int32_t block, SampleBuffer samples, int32_t type,
                                 MemoryReservation bytes)
 {
+    StoreLockCheck(lk, mu_);
     BlockRecord& r = blocks_[size_t(block)];
     r.Samples = std::move(samples);
     r.Type = type;
@@ -682,12 +687,14 @@ void WaveBlockMod::makeResident(const Lock& lk, int32_t block, SampleBuffer samp
 
 OutgoingSamples WaveBlockMod::leaveResidence(const Lock& lk, int32_t block)
 {
+    StoreLockCheck(lk, mu_);
     BlockRecord& r = blocks_[size_t(block)];
     return residence_.Leave(lk, block, r.LastUse, 2 * int64_t(r.Len), std::move(r.Samples));
 }
 
 OutgoingSamples WaveBlockMod::DropSamples(int32_t block, const Lock& lk)
 {
+    StoreLockCheck(lk, mu_);
     OutgoingSamples out = leaveResidence(lk, block);
     blocks_[size_t(block)].Type = BlkTmp;
     return out;

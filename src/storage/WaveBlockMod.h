@@ -26,7 +26,8 @@
 // by and a release waits for it. Inside the store the mutex guards the block
 // table, the holds, the file tables, the descriptor cache and the residence
 // (BlockResidence); a private function that needs it held takes the StoreLock as a
-// parameter: const when it only works under it, not when it lets it go meanwhile.
+// parameter: const when it only works under it, not when it lets it go meanwhile;
+// it checks first that the lock holds this store's mutex (StoreLockCheck).
 // The budget's bytes are counted only through MemoryReservation (MemoryBudget.h).
 //
 // File errors (a block file that cannot be opened, read or written) throw

@@ -115,6 +115,7 @@ void WaveBlockMod::writeTmpFile(int fd, const QString& name, const int16_t* samp
 
 void WaveBlockMod::writeOutLocked(int32_t block, Lock& lk)
 {
+    StoreLockCheck(lk, mu_);
     std::vector<std::pair<QString, bool>> doomed;
     const int32_t entry = tmpEntryTakeLocked(lk, doomed);
     tmpTaking_.insert(entry);
@@ -182,6 +183,7 @@ void WaveBlockMod::deleteFiles(const std::vector<std::pair<QString, bool>>& doom
 
 int32_t WaveBlockMod::tmpEntryTakeLocked(const Lock& lk, std::vector<std::pair<QString, bool>>& doomed)
 {
+    StoreLockCheck(lk, mu_);
     for (size_t i = 1; i < tmpFiles_.size(); ++i) {
         TmpFileRecord& t = tmpFiles_[i];
         if (t.RefCount == 0 && !tmpTaking_.count(int32_t(i))) {
@@ -373,6 +375,7 @@ void WaveBlockMod::OrgFileRelease(int32_t entry)
 
 void WaveBlockMod::orgEntryFreeLocked(const Lock& lk, int32_t entry, std::vector<std::pair<QString, bool>>& doomed)
 {
+    StoreLockCheck(lk, mu_);
     closeOrgFdLocked(lk, entry);
     OrgFileRecord& o = orgFiles_[size_t(entry)];
     if (o.RefCount == 0 && !o.Name.isEmpty()) {
@@ -429,8 +432,9 @@ void WaveBlockMod::TmpFilesDeleteAll()
     unlinker_.Drain();
 }
 
-void WaveBlockMod::closeOrgFdLocked(const Lock&, int32_t entry)
+void WaveBlockMod::closeOrgFdLocked(const Lock& lk, int32_t entry)
 {
+    StoreLockCheck(lk, mu_);
     if (entry <= 0 || size_t(entry) >= orgFiles_.size())
         return;
     OrgFileRecord& o = orgFiles_[size_t(entry)];
@@ -446,8 +450,9 @@ void WaveBlockMod::OrgFileReadClose(int32_t entry)
     closeOrgFdLocked(lk, entry);
 }
 
-void WaveBlockMod::closeTmpFdLocked(const Lock&, int32_t entry)
+void WaveBlockMod::closeTmpFdLocked(const Lock& lk, int32_t entry)
 {
+    StoreLockCheck(lk, mu_);
     for (auto it = tmpFds_.begin(); it != tmpFds_.end(); ++it) {
         if (it->entry == entry) {
             ::close(it->fd);

@@ -15,6 +15,8 @@
 #include "storage/StorageServices.h"
 #include "storage/UndoUi.h"
 
+#include "../support/OtherUser.h"
+#include "../support/ScopedEnv.h"
 #include "../support/ScriptedMainHost.h"
 
 #include <QAction>
@@ -22,6 +24,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -39,6 +42,10 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1017,6 +1024,96 @@ TEST_F(MainWindow, SecondInstanceNeitherRestoresNorSaves)
     first.reset();
     auto third = Make();
     EXPECT_FALSE(third->IsSecondInstance) << "the lock ends with the instance that held it";
+}
+
+// Another user's file at a name the lock might have, mode 0666 and locked by them,
+// or a link at the name: none makes this editor a second instance, whose placement
+// would never be saved.
+TEST_F(MainWindow, OnlyAnInstanceOfThisUserIsAnother)
+{
+    if (const QString missing = OtherUserMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    SharedFolder sharedRuntime, sharedTemp;
+    ASSERT_TRUE(sharedRuntime.isValid() && sharedTemp.isValid());
+    ScopedEnv tmp("TMPDIR", QFile::encodeName(sharedTemp.path()));
+    const QString ownName = QStringLiteral("SonveraWaveEditor-%1.lock").arg(::geteuid());
+    OtherUserRunning other;
+    ASSERT_TRUE(other.Start(sharedTemp.path(), QStringLiteral(
+        "import fcntl, os, sys\n"
+        "for folder in ['%1', '%2']:\n"
+        "    for name in ['SonveraWaveEditor.lock', '%3']:\n"
+        "        fd = os.open(os.path.join(folder, name), os.O_CREAT | os.O_RDWR, 0o666)\n"
+        "        os.fchmod(fd, 0o666)\n"
+        "        fcntl.flock(fd, fcntl.LOCK_EX)\n"
+        "print('ready', flush=True)\n"
+        "sys.stdin.read()\n").arg(sharedRuntime.path(), sharedTemp.path(), ownName)));
+
+    // A file of this user held by someone else, as a link's target.
+    const QString held = runtimeDir.filePath(QStringLiteral("held"));
+    const int heldFd = ::open(QFile::encodeName(held).constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    ASSERT_GE(heldFd, 0);
+    ASSERT_EQ(::flock(heldFd, LOCK_EX | LOCK_NB), 0);
+    const QString absent = runtimeDir.filePath(QStringLiteral("absent"));
+    const QString link = runtimeDir.filePath(QStringLiteral("SonveraWaveEditor.lock"));
+
+    struct Case {
+        const char* what;
+        QString runtime;    // XDG_RUNTIME_DIR
+        QString linkTarget; // a link to it at the lock's name in the runtime folder
+    };
+    const Case cases[] = {
+        {"a runtime folder others may write", sharedRuntime.path(), {}},
+        {"no runtime folder", {}, {}},
+        {"a link to a locked file", runtimeDir.path(), held},
+        {"a link to nothing", runtimeDir.path(), absent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(c.runtime));
+        QFile::remove(link);
+        if (!c.linkTarget.isEmpty()) {
+            ASSERT_TRUE(QFile::link(c.linkTarget, link));
+        }
+        StoreWindowSize(QStringLiteral("0,1500,1200,9000,6000"));
+        auto w = Make();
+        EXPECT_FALSE(w->IsSecondInstance);
+        EXPECT_EQ(w->pos(), QPoint(100, 80));
+        w->show();
+        w->move(30, 45);
+        QApplication::processEvents();
+        w->close();
+        const auto saved = settings::MainWindowSize();
+        EXPECT_EQ(QPoint(saved[1], saved[2]), QPoint(450, 675)) << "the placement is saved";
+        EXPECT_FALSE(QFileInfo::exists(absent)) << "the link is not followed";
+    }
+    QFile::remove(link);
+    ::close(heldFd);
+}
+
+// Root's editor leaves the lock files of another user's editor, which is not running
+// now, free for that user's next start.
+TEST_F(MainWindow, LeavesAnotherUsersLockToThem)
+{
+    if (const QString missing = OtherUserMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    SharedFolder sharedTemp;
+    ASSERT_TRUE(sharedTemp.isValid());
+    ScopedEnv tmp("TMPDIR", QFile::encodeName(sharedTemp.path()));
+    ScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray());
+    const QString names = QStringLiteral("['SonveraWaveEditor.lock', 'SonveraWaveEditor-%1.lock']").arg(OtherUid);
+    ASSERT_EQ(AsOtherUser(sharedTemp.path(), QStringLiteral("import os\n"
+                                                            "for name in %1:\n"
+                                                            "    os.close(os.open(name, os.O_CREAT | os.O_RDWR, 0o600))\n")
+                                                 .arg(names)),
+              0);
+    auto w = Make();
+    EXPECT_FALSE(w->IsSecondInstance);
+    EXPECT_EQ(AsOtherUser(sharedTemp.path(), QStringLiteral("import fcntl, os\n"
+                                                            "for name in %1:\n"
+                                                            "    fcntl.flock(os.open(name, os.O_RDWR), fcntl.LOCK_EX | fcntl.LOCK_NB)\n")
+                                                 .arg(names)),
+              0)
+        << "the other user's editor still gets its lock";
 }
 
 TEST_F(MainWindow, AboutOpensTheAboutBox)

@@ -41,6 +41,39 @@ inline int AsOtherUser(const QString& folder, const QString& script)
     return p.exitCode();
 }
 
+// A python3 script run as nobody in folder for as long as the object lives: Start
+// returns once the script has printed "ready" (true) or has ended without (false).
+// The script should then wait for its standard input to close, which the
+// destructor does before it waits for the end, so what it holds (a file lock) is
+// held meanwhile.
+class OtherUserRunning {
+public:
+    bool Start(const QString& folder, const QString& script)
+    {
+        p_.setWorkingDirectory(folder);
+        p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p_.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                              QStringLiteral("--clear-groups"), QStringLiteral("/usr/bin/python3"),
+                                              QStringLiteral("-c"), script});
+        while (p_.waitForReadyRead(60000) || p_.canReadLine())
+            if (p_.canReadLine())
+                return p_.readLine().trimmed() == "ready";
+        return false;
+    }
+    ~OtherUserRunning()
+    {
+        if (p_.state() == QProcess::NotRunning)
+            return;
+        p_.closeWriteChannel();
+        if (!p_.waitForFinished(60000))
+            p_.kill();
+        p_.waitForFinished();
+    }
+
+private:
+    QProcess p_;
+};
+
 // A folder of the given mode (1777: as /tmp) that the other user can reach: in memory
 // under /dev/shm when there is one (the other user's hundred thousand folders cost
 // no disk), else under the temporary folder when every folder above it lets others
