@@ -73,27 +73,6 @@ int Retried(F&& call)
     return rc;
 }
 
-// Names in the open folder, without "." and "..". The descriptor stays open.
-std::vector<std::string> EntriesAt(int dirFd)
-{
-    std::vector<std::string> names;
-    const int own = ::dup(dirFd);
-    if (own < 0)
-        return names;
-    DIR* d = ::fdopendir(own);
-    if (!d) {
-        ::close(own);
-        return names;
-    }
-    ::rewinddir(d);
-    while (const dirent* e = ::readdir(d)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.emplace_back(e->d_name);
-    }
-    ::closedir(d);
-    return names;
-}
-
 } // namespace
 
 HeldFolder::HeldFolder(const QString& path, int fd)
@@ -137,7 +116,7 @@ QString HeldFolder::Fault() const
 bool HeldFolder::RemoveWithEntries(const char* last)
 {
     bool empty = true;
-    for (const std::string& entry : EntriesAt(fd_)) {
+    for (const std::string& entry : FolderEntries(fd_)) {
         if (last && entry == last)
             continue;
         struct stat st {};
@@ -297,6 +276,26 @@ int UniqueFileCreate(QByteArray& pathTemplate, int suffixBytes, int extraFlags)
     }
     errno = EEXIST;
     return -1;
+}
+
+std::vector<std::string> FolderEntries(int dirFd)
+{
+    std::vector<std::string> names;
+    const int own = ::dup(dirFd);
+    if (own < 0)
+        return names;
+    DIR* d = ::fdopendir(own);
+    if (!d) {
+        ::close(own);
+        return names;
+    }
+    ::rewinddir(d);
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    return names;
 }
 
 QByteArray RandomNameLetters(int count)

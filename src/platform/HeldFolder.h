@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -86,6 +88,9 @@ int FolderOpen(const QByteArray& path);
 // letters and digits of a new file made exclusively (mode 0600), opened O_RDWR
 // with extraFlags. Returns the descriptor, -1 with errno.
 int UniqueFileCreate(QByteArray& pathTemplate, int suffixBytes, int extraFlags = 0);
+
+// Names in the open folder dirFd, without "." and ".."; the descriptor stays open.
+std::vector<std::string> FolderEntries(int dirFd);
 
 // count letters and digits drawn from the system's random source, for names no one
 // can guess.

@@ -10,7 +10,6 @@
 #include <ctime>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,27 +21,6 @@ namespace {
 
 QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-// Names in the open folder, without "." and "..". The descriptor stays open.
-std::vector<std::string> EntriesAt(int dirFd)
-{
-    std::vector<std::string> names;
-    const int own = ::dup(dirFd);
-    if (own < 0)
-        return names;
-    DIR* d = ::fdopendir(own);
-    if (!d) {
-        ::close(own);
-        return names;
-    }
-    ::rewinddir(d);
-    while (const dirent* e = ::readdir(d)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.emplace_back(e->d_name);
-    }
-    ::closedir(d);
-    return names;
-}
-
 // The one deletion every clean-up shares: each entry that is not a folder, the
 // lock file last (while it exists the folder reads as taken), then the folder.
 bool RemoveFolderAt(int parentFd, const char* name)
@@ -50,7 +28,7 @@ bool RemoveFolderAt(int parentFd, const char* name)
     const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;
-    for (const std::string& entry : EntriesAt(fd)) {
+    for (const std::string& entry : FolderEntries(fd)) {
         if (entry == WorkFolderLockName)
             continue;
         struct stat st {};
@@ -106,11 +84,11 @@ bool RemoveIfStale(int rootFd, const char* name)
     if (lock >= 0)
         stale = ::flock(lock, LOCK_EX | LOCK_NB) == 0;
     else
-        stale = errno == ENOENT && EntriesAt(fd).empty()
+        stale = errno == ENOENT && FolderEntries(fd).empty()
             && std::time(nullptr) - st.st_mtime >= LocklessFolderMinAgeSeconds;
     // The lock stays held through the deletion, so no one else takes the folder meanwhile.
     bool removed = false;
-    const std::vector<std::string> entries = stale ? EntriesAt(fd) : std::vector<std::string>{};
+    const std::vector<std::string> entries = stale ? FolderEntries(fd) : std::vector<std::string>{};
     if (stale && OnlyOwnPlainFiles(fd, entries)) {
         // A save it was killed in left its new file beside the target.
         ReplaceLeftoversRemove(fd, entries);
@@ -248,7 +226,7 @@ QStringList StaleWorkFoldersRemove(const QString& root)
     const int rootFd = ::open(rootPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0)
         return removed;
-    for (const std::string& name : EntriesAt(rootFd)) {
+    for (const std::string& name : FolderEntries(rootFd)) {
         if (IsWorkFolderName(name.c_str()) && RemoveIfStale(rootFd, name.c_str()))
             removed.append(QFile::decodeName(rootPath + '/' + QByteArray::fromStdString(name)));
     }

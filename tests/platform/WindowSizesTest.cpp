@@ -27,6 +27,24 @@
 
 namespace {
 
+// Qt's own file dialog in its detail view on folder, sized as the editor sizes its
+// dialogs, shown; its list and the list's model (null when Qt names them otherwise).
+struct DetailDialog {
+    explicit DetailDialog(const QString& folder)
+        : dialog(nullptr, QStringLiteral("Open"), folder)
+    {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setViewMode(QFileDialog::Detail);
+        SizeForNameSizeAndDate(dialog);
+        dialog.show();
+        tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        model = tree ? qobject_cast<QFileSystemModel*>(tree->model()) : nullptr;
+    }
+    QFileDialog dialog;
+    QTreeView* tree = nullptr;
+    QFileSystemModel* model = nullptr;
+};
+
 TEST(WindowSizes, MessageBoxIsWideEnoughForItsTitle)
 {
     WidgetDialogResponder widgets;
@@ -65,15 +83,12 @@ TEST(WindowSizes, FileDialogShowsNameSizeAndDateWhole)
     ASSERT_TRUE(big.resize(qint64(605) * 1024 * 1024 + 333 * 1024));
     big.close();
 
-    QFileDialog dialog(nullptr, QStringLiteral("Open"), dir.path());
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setViewMode(QFileDialog::Detail);
-    SizeForNameSizeAndDate(dialog);
-    dialog.show();
-    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-    ASSERT_NE(tree, nullptr);
-    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
-    ASSERT_NE(model, nullptr);
+    DetailDialog d(dir.path());
+    ASSERT_NE(d.tree, nullptr);
+    ASSERT_NE(d.model, nullptr);
+    QFileDialog& dialog = d.dialog;
+    QTreeView* tree = d.tree;
+    QFileSystemModel* model = d.model;
     const QModelIndex row = model->index(dir.filePath(name));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->data(row.siblingAtColumn(1)).toString().contains(QLatin1Char('6')); }));
     QCoreApplication::processEvents();
@@ -115,15 +130,12 @@ TEST(WindowSizes, FileDialogShowsTheTypeOfEachAudioFileWhole)
         ASSERT_EQ(file.write(f.contents), f.contents.size());
     }
 
-    QFileDialog dialog(nullptr, QStringLiteral("Open"), dir.path());
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setViewMode(QFileDialog::Detail);
-    SizeForNameSizeAndDate(dialog);
-    dialog.show();
-    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-    ASSERT_NE(tree, nullptr);
-    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
-    ASSERT_NE(model, nullptr);
+    DetailDialog d(dir.path());
+    ASSERT_NE(d.tree, nullptr);
+    ASSERT_NE(d.model, nullptr);
+    QFileDialog& dialog = d.dialog;
+    QTreeView* tree = d.tree;
+    QFileSystemModel* model = d.model;
     const QModelIndex folder = model->index(dir.path());
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(folder) == 11; }));
     QCoreApplication::processEvents();
