@@ -42,11 +42,13 @@ const HeldFolder* FindLocked(const QByteArray& folder)
     return nullptr;
 }
 
-Route RouteOf(const QByteArray& path)
+Route RouteOf(QByteArray path)
 {
     Route r{std::shared_lock<std::shared_mutex>(g_mu), -1, {}};
     if (g_held.empty() || !path.startsWith('/'))
         return r;
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
     if (const HeldFolder* h = FindLocked(path)) {
         r.dirFd = h->Fd();
         r.leaf = ".";

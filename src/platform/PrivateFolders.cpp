@@ -200,6 +200,14 @@ int WorkFolderLock(const QString& dir)
         errno = EWOULDBLOCK;
         return -1;
     }
+    // Another start's clean-up may have taken the file, in the instant before the
+    // lock, for an abandoned folder's, and removed the folder: the lock holds nothing.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+        ::close(fd);
+        errno = ENOENT;
+        return -1;
+    }
     return fd;
 }
 

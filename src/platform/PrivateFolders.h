@@ -51,7 +51,8 @@ QString WorkFolderFault(const QString& dir);
 // Creates the lock file in the work folder dir, just made, and takes its lock.
 // Returns the descriptor to keep open while the instance runs (close-on-exec, so
 // child programs do not hold it), or -1 with errno set. EWOULDBLOCK means another
-// instance's clean-up took the new folder for abandoned and removes it. On a file
+// instance's clean-up took the new folder for abandoned and removes it, ENOENT that
+// it has removed it already. On a file
 // system without flock the file is kept unlocked: no clean-up takes the folder then.
 int WorkFolderLock(const QString& dir);
 

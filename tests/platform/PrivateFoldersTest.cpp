@@ -15,11 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -230,6 +232,44 @@ TEST(WorkFolderLock, HeldPrivateAndNotInherited)
     EXPECT_FALSE(QFileInfo::exists(dir));
     ::close(other);
     ::close(fd);
+}
+
+// Instances starting at once, each making its folder, locking it and then cleaning
+// up the root: the clean-up of one may find another's new folder after its lock
+// file is made and before the lock is taken, and remove it. A lock taken on a lock
+// file removed so is refused, so that the start makes another folder instead of
+// going on in one that is gone.
+TEST(WorkFolderLock, ALockOnAFolderAnotherStartRemovedIsRefused)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    std::atomic<int> lost{0};
+    std::atomic<int> refused{0};
+    const auto starts = [&] {
+        for (int i = 0; i < 1500; ++i) {
+            const auto held = sys::WorkFolderMake(root.path());
+            if (!held) {
+                ++lost;
+                return;
+            }
+            const int lock = sys::WorkFolderLock(held->Path());
+            if (lock < 0) {
+                ++refused;
+                continue;
+            }
+            sys::StaleWorkFoldersRemove(root.path());
+            struct stat st {};
+            if (::stat(Path(held->Path() + QLatin1Char('/') + QLatin1String(Lock)).constData(), &st) != 0)
+                ++lost;
+            ::close(lock);
+        }
+    };
+    std::vector<std::thread> instances;
+    for (int t = 0; t < 8; ++t)
+        instances.emplace_back(starts);
+    for (std::thread& t : instances)
+        t.join();
+    EXPECT_EQ(lost.load(), 0) << "locks taken in folders another start removed (" << refused.load() << " refused)";
 }
 
 TEST(PrivateFolderRemove, DeletesEntriesButNeverDescends)
