@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QRect>
 
 #include <array>
@@ -27,6 +28,7 @@ class ButtonPictureEngine;
 class PictureButton;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QTimer;
 
@@ -92,6 +94,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // MotherFrmKeys.cpp
+    void hideEvent(QHideEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -129,6 +134,8 @@ private:
 
     ButtonPictureEngine* engine_;
     QMdiArea* mdiArea_ = nullptr;
+    // The document window that was current when this window was hidden.
+    QPointer<QMdiSubWindow> activeWhileHidden_;
     QWidget* TopFramePic_ = nullptr;
     QWidget* BottomFramePic_ = nullptr;
     QWidget* StatusFramePic_ = nullptr;

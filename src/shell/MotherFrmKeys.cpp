@@ -1,5 +1,6 @@
 // The keys of the multiple-document frame: stepping between document windows,
-// closing the active document, and reaching the menu bar from the keyboard.
+// closing the active document, reaching the menu bar from the keyboard, and the
+// active document kept while the window is hidden.
 
 #include "shell/MotherFrm.h"
 
@@ -13,6 +14,8 @@
 #include <QShortcut>
 #include <QStyleOptionMenuItem>
 #include <QStyleFactory>
+
+#include <utility>
 
 namespace {
 
@@ -91,4 +94,23 @@ void MotherFrm::LeaveCloseKeyToFrame(QObject* child)
         if (keys.removeAll(closeKey) > 0)
             a->setShortcuts(keys);
     }
+}
+
+void MotherFrm::hideEvent(QHideEvent* e)
+{
+    // Sent before the area hides its windows and lets the active one go.
+    activeWhileHidden_ = mdiArea_->currentSubWindow();
+    QMainWindow::hideEvent(e);
+}
+
+void MotherFrm::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    // A window manager may hand the keyboard to this window after it was hidden (the
+    // recorder shows in its place): the focus it held is out of sight then and moves
+    // on into the next document window, which activates itself. The document that
+    // was active when the window went is the active one again.
+    const QPointer<QMdiSubWindow> sub = std::exchange(activeWhileHidden_, nullptr);
+    if (sub && sub->isVisible() && mdiArea_->activeSubWindow() != sub)
+        mdiArea_->setActiveSubWindow(sub);
 }

@@ -44,8 +44,15 @@ class Doc:
             rows.setdefault(y, []).append(x)
         self.name = name
         self.centre = max(rows, key=lambda y: len(rows[y]))
-        xs = rows[self.centre]
-        self.left, self.right = min(xs), max(xs)
+        # The longest unbroken stretch: side by side, the other document's centre line
+        # may lie in the same row, a frame's width apart.
+        runs = []
+        for x in sorted(rows[self.centre]):
+            if runs and x == runs[-1][1] + 1:
+                runs[-1][1] = x
+            else:
+                runs.append([x, x])
+        self.left, self.right = max(runs, key=lambda r: r[1] - r[0])
         column = (self.left + self.right) // 2
         y = self.centre
         while pixel(shot, column, y - 1) != RULER:
@@ -76,9 +83,9 @@ def same(a, b):
 
 class Desk:
     """The editor with two sox-made sweeps open side by side; its device is SDL's
-    disk driver."""
+    disk driver. extra_env: more of the editor's environment (a capture input)."""
 
-    def __init__(self, session, editor_path):
+    def __init__(self, session, editor_path, extra_env=None):
         session.write_ini(SETTINGS)
         self.session = session
         # Swelling and lifted off the centre, so that reversing, inverting, a volume
@@ -88,8 +95,9 @@ class Desk:
         second = session.sox(os.path.join(session.root, "in", "falling.wav"), "3", "sine", "3000-300", "vol", "0.4",
                              "fade", "t", "2", "dcshift", "-0.3", rate=RATE)
         self.device = os.path.join(session.root, "device.raw")
-        self.editor = session.start_editor(editor_path, [first], extra_env={
-            "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": self.device, "SDL_DISKAUDIODELAY": "4"})
+        env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": self.device, "SDL_DISKAUDIODELAY": "4"}
+        env.update(extra_env or {})
+        self.editor = session.start_editor(editor_path, [first], extra_env=env)
         self.window = self.editor.main_window()
         self.editor.server()
         time.sleep(1.0)

@@ -1,5 +1,6 @@
 // Document windows in the main window's document area: maximised and restored,
-// stepped through and closed with the keys of a multiple-document frame.
+// stepped through and closed with the keys of a multiple-document frame, and the
+// active one kept while the main window is hidden.
 
 #include "document/Monks.h"
 #include "document/SettingsGlobals.h"
@@ -259,4 +260,51 @@ TEST_F(DocumentWindows, TheTempoWindowStaysAboveTheDocuments)
     tempo->close();
 }
 
+TEST_F(DocumentWindows, TheDocumentActiveWhenTheMainWindowHidesIsActiveWhenItComesBack)
+{
+    const int32_t first = NewDocument();
+    const int32_t second = NewDocument();
+    // The recorder hides the main window and shows it again when it closes. A window
+    // manager may hand the keyboard to the main window after it was hidden (openbox
+    // does, for the box asking for the insert point that closed just before); the focus
+    // it held is out of sight then and moves on to the next document window, which
+    // activates itself. Shown again, each document window activates itself in turn.
+    struct Case {
+        const char* what;
+        int32_t active;
+        bool lateActivation;
+    };
+    const Case cases[] = {
+        {"the first, hidden and shown", first, false},
+        {"the second, hidden and shown", second, false},
+        {"the first, activated while hidden", first, true},
+        {"the second, activated while hidden", second, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t other = c.active == first ? second : first;
+        // Offscreen, a window shown again is not the application's active one by itself.
+        QApplication::setActiveWindow(window.get());
+        QTest::mouseClick(Monks[size_t(c.active)].EditorFrm->Wave_Pic(1), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(5, 5));
+        QApplication::processEvents();
+        ASSERT_EQ(ActiveMonkNo, c.active);
+
+        window->hide();
+        QApplication::processEvents();
+        if (c.lateActivation) {
+            QApplication::setActiveWindow(window.get());
+            QApplication::processEvents();
+        }
+        window->show();
+        QApplication::processEvents();
+        EXPECT_EQ(ActiveMonkNo, c.active);
+        EXPECT_EQ(area->activeSubWindow(), SubOf(c.active));
+        EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), SubOf(c.active)) << "on top";
+        EXPECT_FALSE(SubOf(other)->isAncestorOf(window->focusWidget())) << "the keys stay out of the other one";
+        EXPECT_TRUE(SubOf(c.active)->isAncestorOf(window->focusWidget()));
+    }
+}
+
 } // namespace
+
