@@ -23,8 +23,17 @@ namespace {
 
 // The folders held now. A call routed through one holds the registry shared for
 // the length of its system call, so the descriptor cannot be closed under it.
-std::shared_mutex g_mu;
-std::vector<const HeldFolder*> g_held;
+// Never destroyed: a folder held in a static object lets go at exit, after this
+// file's own statics would have gone.
+struct Registry {
+    std::shared_mutex mu;
+    std::vector<const HeldFolder*> held;
+};
+Registry& Held()
+{
+    static Registry* registry = new Registry;
+    return *registry;
+}
 
 QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
@@ -36,7 +45,7 @@ struct Route {
 
 const HeldFolder* FindLocked(const QByteArray& folder)
 {
-    for (const HeldFolder* h : g_held)
+    for (const HeldFolder* h : Held().held)
         if (h->PathBytes() == folder)
             return h;
     return nullptr;
@@ -44,8 +53,8 @@ const HeldFolder* FindLocked(const QByteArray& folder)
 
 Route RouteOf(QByteArray path)
 {
-    Route r{std::shared_lock<std::shared_mutex>(g_mu), -1, {}};
-    if (g_held.empty() || !path.startsWith('/'))
+    Route r{std::shared_lock<std::shared_mutex>(Held().mu), -1, {}};
+    if (Held().held.empty() || !path.startsWith('/'))
         return r;
     while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
@@ -85,15 +94,16 @@ HeldFolder::HeldFolder(const QString& path, int fd)
     struct stat st {};
     if (::fstat(fd_, &st) == 0)
         id_ = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
-    std::unique_lock lk(g_mu);
-    g_held.push_back(this);
+    std::unique_lock lk(Held().mu);
+    Held().held.push_back(this);
 }
 
 HeldFolder::~HeldFolder()
 {
     {
-        std::unique_lock lk(g_mu);
-        g_held.erase(std::remove(g_held.begin(), g_held.end(), this), g_held.end());
+        std::unique_lock lk(Held().mu);
+        std::vector<const HeldFolder*>& held = Held().held;
+        held.erase(std::remove(held.begin(), held.end(), this), held.end());
     }
     ::close(fd_);
 }
@@ -184,7 +194,7 @@ std::unique_ptr<HeldFolder> FolderHold(const QString& path, const FolderIdentity
 
 const HeldFolder* HeldFolderAt(const QString& path)
 {
-    std::shared_lock lk(g_mu);
+    std::shared_lock lk(Held().mu);
     return FindLocked(QFile::encodeName(path));
 }
 
