@@ -101,13 +101,12 @@ def reverb_impulse_fills_each_slot(session, editor_path):
     save_as(editor, window, out)
     got = int16s(session.samples(out))
     check(len(got) == 20000 and got[0] == 32767, "the impulse itself changed")
-    # 735-sample slots; tap k lies k x 735 - 1 .. (k + 1) x 735 - 2 samples late; the
-    # 18th has gain 0.
-    slots = [0] * 20
-    for i in range(1, len(got)):
-        if got[i]:
-            slots[min((i + 1) // 735, 19)] += 1
-    check(slots[1:18] == [1] * 17 and slots[0] == 0 and sum(slots[18:]) == 0, "taps per slot: %s" % slots)
+    # 735-sample slots: tap k lies round(r x 735) + k x 735 - 1 samples late, r in
+    # [0, 1), so from k x 735 - 1 to (k + 1) x 735 - 1, the last shared with the next
+    # tap's first; the 18th has gain 0.
+    taps = [i for i in range(1, len(got)) if got[i]]
+    check(len(taps) == 17 and all(735 * k - 1 <= d <= 735 * (k + 1) - 1 for k, d in enumerate(taps, 1)),
+          "taps at %s" % taps)
     check(session.read_ini().get("Effects", {}).get("Reverb") == ".3,30",
           "the Reverb key is %r" % session.read_ini().get("Effects", {}).get("Reverb"))
 

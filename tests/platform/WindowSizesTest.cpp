@@ -86,25 +86,22 @@ TEST(WindowSizes, FileDialogShowsNameSizeAndDateWhole)
     DetailDialog d(dir.path());
     ASSERT_NE(d.tree, nullptr);
     ASSERT_NE(d.model, nullptr);
-    QFileDialog& dialog = d.dialog;
-    QTreeView* tree = d.tree;
-    QFileSystemModel* model = d.model;
-    const QModelIndex row = model->index(dir.filePath(name));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->data(row.siblingAtColumn(1)).toString().contains(QLatin1Char('6')); }));
+    const QModelIndex row = d.model->index(dir.filePath(name));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.model->data(row.siblingAtColumn(1)).toString().contains(QLatin1Char('6')); }));
     QCoreApplication::processEvents();
-    QHeaderView* header = tree->header();
-    const QFontMetrics fm(tree->font());
+    QHeaderView* header = d.tree->header();
+    const QFontMetrics fm(d.tree->font());
     for (int column : {1, 2, 3}) {
-        const QString text = model->data(row.siblingAtColumn(column)).toString();
+        const QString text = d.model->data(row.siblingAtColumn(column)).toString();
         SCOPED_TRACE(text.toStdString());
         // The cell keeps a margin each side of its text.
         EXPECT_GE(header->sectionSize(column), fm.horizontalAdvance(text) + 8);
-        EXPECT_LE(header->sectionViewportPosition(column) + fm.horizontalAdvance(text) + 8, tree->viewport()->width())
+        EXPECT_LE(header->sectionViewportPosition(column) + fm.horizontalAdvance(text) + 8, d.tree->viewport()->width())
             << "the column lies in view";
     }
     EXPECT_GE(header->sectionSize(0), fm.horizontalAdvance(name) * 3 / 4) << "room for a long name";
-    EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0) << "nothing to scroll to";
-    dialog.reject();
+    EXPECT_EQ(d.tree->horizontalScrollBar()->maximum(), 0) << "nothing to scroll to";
+    d.dialog.reject();
 }
 
 // The types the desktop's file types give the files the editor reads and writes, by
@@ -133,26 +130,23 @@ TEST(WindowSizes, FileDialogShowsTheTypeOfEachAudioFileWhole)
     DetailDialog d(dir.path());
     ASSERT_NE(d.tree, nullptr);
     ASSERT_NE(d.model, nullptr);
-    QFileDialog& dialog = d.dialog;
-    QTreeView* tree = d.tree;
-    QFileSystemModel* model = d.model;
-    const QModelIndex folder = model->index(dir.path());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(folder) == 11; }));
+    const QModelIndex folder = d.model->index(dir.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.model->rowCount(folder) == 11; }));
     QCoreApplication::processEvents();
-    const QFontMetrics fm(tree->font());
+    const QFontMetrics fm(d.tree->font());
     QStringList seen;
-    for (int r = 0; r < model->rowCount(folder); ++r) {
-        const QModelIndex type = model->index(r, 2, folder);
-        const QString text = model->data(type).toString();
-        SCOPED_TRACE((model->data(type.siblingAtColumn(0)).toString() + QStringLiteral(": ") + text).toStdString());
+    for (int r = 0; r < d.model->rowCount(folder); ++r) {
+        const QModelIndex type = d.model->index(r, 2, folder);
+        const QString text = d.model->data(type).toString();
+        SCOPED_TRACE((d.model->data(type.siblingAtColumn(0)).toString() + QStringLiteral(": ") + text).toStdString());
         ASSERT_FALSE(text.isEmpty());
-        EXPECT_GE(tree->header()->sectionSize(2), fm.horizontalAdvance(text) + 8);
+        EXPECT_GE(d.tree->header()->sectionSize(2), fm.horizontalAdvance(text) + 8);
         seen << text;
     }
     seen.removeDuplicates();
     EXPECT_GE(seen.size(), 6) << seen.join(QStringLiteral(", ")).toStdString();
-    EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0) << "nothing to scroll to";
-    dialog.reject();
+    EXPECT_EQ(d.tree->horizontalScrollBar()->maximum(), 0) << "nothing to scroll to";
+    d.dialog.reject();
 }
 
 } // namespace
