@@ -111,35 +111,13 @@ HeldFolder::~HeldFolder()
 QString HeldFolder::Fault() const
 {
     struct stat st {};
-    QString what;
-    if (::fstat(fd_, &st) != 0)
-        what = QStringLiteral("can not be used: ") + ErrnoText(errno);
-    else if (!S_ISDIR(st.st_mode))
-        what = QStringLiteral("is not a folder");
-    else if (st.st_uid != ::geteuid())
-        what = QStringLiteral("belongs to another user");
-    else if (st.st_mode & (S_IWGRP | S_IWOTH))
-        what = QStringLiteral("may be written by other users");
-    else if (st.st_mode & 077)
-        what = QStringLiteral("may be read by other users (mode %1)").arg(st.st_mode & 07777, 0, 8);
+    const QString what = FolderFault(::fstat(fd_, &st) == 0 ? &st : nullptr, 077);
     return what.isEmpty() ? what : QStringLiteral("The work folder %1 %2").arg(path_, what);
 }
 
 bool HeldFolder::RemoveWithEntries(const char* last)
 {
-    bool empty = true;
-    for (const std::string& entry : FolderEntries(fd_)) {
-        if (last && entry == last)
-            continue;
-        struct stat st {};
-        if (::fstatat(fd_, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode) || (::unlinkat(fd_, entry.c_str(), 0) != 0 && errno != ENOENT))
-            empty = false;
-    }
-    if (last && ::unlinkat(fd_, last, 0) != 0 && errno != ENOENT)
-        empty = false;
-    if (!empty)
+    if (!FolderEntriesRemove(fd_, last))
         return false;
     // The folder goes by its name only while that name is still this folder.
     const qsizetype slash = pathBytes_.lastIndexOf('/');
@@ -308,6 +286,38 @@ std::vector<std::string> FolderEntries(int dirFd)
     }
     ::closedir(d);
     return names;
+}
+
+bool FolderEntriesRemove(int dirFd, const char* last)
+{
+    bool empty = true;
+    for (const std::string& entry : FolderEntries(dirFd)) {
+        if (last && entry == last)
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode) || (::unlinkat(dirFd, entry.c_str(), 0) != 0 && errno != ENOENT))
+            empty = false;
+    }
+    if (last && ::unlinkat(dirFd, last, 0) != 0 && errno != ENOENT)
+        empty = false;
+    return empty;
+}
+
+QString FolderFault(const struct stat* st, unsigned denied)
+{
+    if (!st)
+        return QStringLiteral("can not be used: ") + ErrnoText(errno);
+    if (!S_ISDIR(st->st_mode))
+        return QStringLiteral("is not a folder");
+    if (st->st_uid != ::geteuid())
+        return QStringLiteral("belongs to another user");
+    if (st->st_mode & denied & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("may be written by other users");
+    if (st->st_mode & denied)
+        return QStringLiteral("may be read by other users (mode %1)").arg(st->st_mode & 07777, 0, 8);
+    return QString();
 }
 
 QByteArray RandomNameLetters(int count)

@@ -91,6 +91,14 @@ int UniqueFileCreate(QByteArray& pathTemplate, int suffixBytes, int extraFlags =
 
 // Names in the open folder dirFd, without "." and ".."; the descriptor stays open.
 std::vector<std::string> FolderEntries(int dirFd);
+// Removes every entry of the open folder dirFd that is not a folder, last (when
+// given) after the others: while it exists the folder reads as taken. True when
+// nothing is left.
+bool FolderEntriesRemove(int dirFd, const char* last);
+// Why a folder with these facts (st null: they could not be had, errno tells why)
+// is not this user's own with none of the mode bits in denied; "" when it is. The
+// text follows the folder's name: "belongs to another user".
+QString FolderFault(const struct stat* st, unsigned denied);
 
 // count letters and digits drawn from the system's random source, for names no one
 // can guess.

@@ -28,14 +28,7 @@ bool RemoveFolderAt(int parentFd, const char* name)
     const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;
-    for (const std::string& entry : FolderEntries(fd)) {
-        if (entry == WorkFolderLockName)
-            continue;
-        struct stat st {};
-        if (::fstatat(fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
-            ::unlinkat(fd, entry.c_str(), 0);
-    }
-    ::unlinkat(fd, WorkFolderLockName, 0);
+    FolderEntriesRemove(fd, WorkFolderLockName);
     ::close(fd);
     return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
@@ -168,17 +161,7 @@ std::unique_ptr<HeldFolder> WorkFolderMake(const QString& root)
 QString OwnFolderFault(const QString& folder, unsigned denied)
 {
     struct stat st {};
-    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
-        return QStringLiteral("can not be used: ") + ErrnoText(errno);
-    if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("is not a folder");
-    if (st.st_uid != ::geteuid())
-        return QStringLiteral("belongs to another user");
-    if (st.st_mode & denied & (S_IWGRP | S_IWOTH))
-        return QStringLiteral("may be written by other users");
-    if (st.st_mode & denied)
-        return QStringLiteral("may be read by other users (mode %1)").arg(st.st_mode & 07777, 0, 8);
-    return QString();
+    return FolderFault(::lstat(QFile::encodeName(folder).constData(), &st) == 0 ? &st : nullptr, denied);
 }
 
 QString WorkFolderFault(const QString& dir)
