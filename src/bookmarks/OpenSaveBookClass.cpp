@@ -22,6 +22,7 @@
 #include <cstring>
 #include <random>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -201,12 +202,21 @@ QString bokTwin(const QString& sideFile)
     return QString();
 }
 
-// "" when path is gone afterwards, else why not.
-QString deleteIfExists(const QString& path)
+// Removes an old side file of this user's; another user's, in a folder others
+// share, is theirs and stays. "" when nothing of this user's is left at path, else
+// why not.
+QString deleteOwnIfExists(const QString& path)
 {
     if (path.isEmpty())
         return QString();
     const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0) {
+        if (st.st_uid != ::geteuid())
+            return QString();
+    } else if (errno == ENOENT) {
+        return QString();
+    }
     if (::unlink(name.constData()) == 0 || errno == ENOENT)
         return QString();
     return errnoText(errno) + QStringLiteral(" (") + path + QLatin1Char(')');
@@ -347,8 +357,11 @@ bool OpenSaveBookClass::SaveBookmarkFile(const BookmarkSet& set, const QString& 
             why = errnoText(err);
     }
     if (why.isEmpty())
-        why = deleteIfExists(bokTwin(target));
+        why = deleteOwnIfExists(bokTwin(target));
     if (!why.isEmpty()) {
+        // The audio may be saved already: say which file was left unwritten.
+        if (file.Refused())
+            why = QStringLiteral("The bookmark file ") + target + QStringLiteral(" was not written.\r\n") + why;
         file.Discard();
         MsgBox(why, vbOKOnly, SaveErrorTitle);
         return false;
@@ -363,9 +376,9 @@ bool OpenSaveBookClass::SaveTimeLine(const QString& FileName1, int32_t MnkNo)
     const BookmarkSet& set = Monks[size_t(MnkNo)].Bookmarks;
     if (set.Count >= 1)
         return SaveBookmarkFile(set, FileName1);
-    QString why = deleteIfExists(FileName1);
+    QString why = deleteOwnIfExists(FileName1);
     if (why.isEmpty())
-        why = deleteIfExists(bokTwin(FileName1));
+        why = deleteOwnIfExists(bokTwin(FileName1));
     if (!why.isEmpty()) {
         MsgBox(why, vbOKOnly, SaveErrorTitle);
         return false;

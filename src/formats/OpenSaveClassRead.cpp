@@ -316,6 +316,7 @@ void CutMemoryBlocks(const OpenSaveClass& os, Load& load, int64_t dataStart0, in
 
 // Where a WAV file keeps its format fields and its samples.
 struct WaveLayout {
+    bool riffWave = false;  // the file begins with the RIFF and WAVE marks
     int64_t fmt0 = 20;      // 0-based offset of the format tag (the fmt chunk's body)
     bool dataFound = false; // the data chunk's header was found by the walk
     int64_t dataTag0 = 0;   // 0-based offset of the data chunk's id
@@ -340,6 +341,7 @@ WaveLayout WaveWalk(const SourceFile& f, int64_t length)
     f.ReadHeader(0, head, 12);
     if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
         return w;
+    w.riffWave = true;
     bool fmtFound = false;
     int64_t pos = 12;
     for (int n = 0; n < WaveChunkWalkLimit && pos + 8 <= length; ++n) {
@@ -433,6 +435,17 @@ uint16_t DecoderTag(const SourceFile& src, const WaveLayout& layout, int32_t for
     uint8_t guid[16];
     src.ReadHeader(layout.fmt0 + 24, guid, 16);
     return std::memcmp(guid + 2, base, sizeof base) == 0 ? uint16_t(guid[0] | guid[1] << 8) : 0;
+}
+
+// A tag of the register, or the extensible format the reader looks into. Without the
+// RIFF marks, any other value at the tag's place says the file is no WAV at all.
+bool KnownFormatTag(int32_t formatTag)
+{
+    if (uint16_t(formatTag) == 0xFFFE)
+        return true;
+    QString hex, name, company, description;
+    CodecLstFrm().GetCodedInfo(int16_t(uint16_t(formatTag)), hex, name, company, description);
+    return hex != QLatin1String("????");
 }
 
 struct Decoded {
@@ -565,6 +578,8 @@ bool LoadWave(OpenSaveClass& os, FileMemoClass& doc, const QString& fileName1, c
     } decodedFile;
     bool decodeCut = false;
     if (formatTag != 1) {
+        if (!layout.riffWave && !KnownFormatTag(formatTag))
+            return load.Refuse(QStringLiteral("This is not a Wave (wav) file"), ErrorLoadingTitle(shownName));
         const Decoded decoded = WaveCompressedToPcm(store, fileName1, formatTag, load.file, layout);
         if (decoded.path.isEmpty())
             return decoded.refused ? load.Fail() : load.Quiet();

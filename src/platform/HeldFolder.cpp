@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -221,7 +222,7 @@ int StatAt(const QString& path, struct stat* st, bool followLinks)
     return StatAt(QFile::encodeName(path), st, followLinks);
 }
 
-int RenameAt(const QByteArray& from, const QByteArray& to)
+int RenameAt(const QByteArray& from, const QByteArray& to, unsigned flags)
 {
     // One hold of the registry for both names.
     const Route b = RouteOf(to);
@@ -236,6 +237,11 @@ int RenameAt(const QByteArray& from, const QByteArray& to)
     }
     const int bFd = b.dirFd >= 0 ? b.dirFd : AT_FDCWD;
     const QByteArray bName = b.dirFd >= 0 ? b.leaf : to;
+    if (flags != 0) {
+        const int rc = ::renameat2(aFd, aName.constData(), bFd, bName.constData(), flags);
+        if (rc == 0 || errno != EINVAL)
+            return rc;
+    }
     return ::renameat(aFd, aName.constData(), bFd, bName.constData());
 }
 

@@ -80,8 +80,10 @@ int UnlinkAt(const QString& path);
 int StatAt(const QByteArray& path, struct stat* st, bool followLinks);
 int StatAt(const QString& path, struct stat* st, bool followLinks);
 // rename(2); both names in one held folder go through its descriptor, one in a held
-// folder and one outside through the descriptor and the other's path.
-int RenameAt(const QByteArray& from, const QByteArray& to);
+// folder and one outside through the descriptor and the other's path. flags as
+// renameat2(2) takes them (RENAME_NOREPLACE); a file system that knows no flags is
+// given a plain rename.
+int RenameAt(const QByteArray& from, const QByteArray& to, unsigned flags = 0);
 // A descriptor of the folder path names (for fsync); a held one is duplicated.
 int FolderOpen(const QByteArray& path);
 // mkostemps(3): the six "XXXXXX" before the last suffixBytes of pathTemplate become

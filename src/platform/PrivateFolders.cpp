@@ -122,6 +122,9 @@ QString TempRootFault(const QString& root)
         return QStringLiteral("it is not a folder");
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
         return QStringLiteral("other users may write to it, and it has no sticky bit");
+    // The sticky bit does not bind a folder's owner: they may rename anything in it.
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return QStringLiteral("it belongs to another user");
     return QString();
 }
 

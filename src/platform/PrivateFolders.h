@@ -27,8 +27,9 @@ inline constexpr int MaxSocketFolderBytes = 107 - 16;
 inline constexpr int LocklessFolderMinAgeSeconds = 600;
 
 // Why root may not hold work folders; "" when it may. It must be an absolute path
-// naming a folder (a link to one counts), and when users other than its owner may
-// write there, its sticky bit must keep them from renaming what others made.
+// naming a folder (a link to one counts) of this user or root, and when users other
+// than its owner may write there, its sticky bit must keep them from renaming what
+// others made.
 QString TempRootFault(const QString& root);
 
 // Makes a new work folder under root, "sv" and six random characters (mode 0700),

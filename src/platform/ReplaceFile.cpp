@@ -6,6 +6,7 @@
 #include "platform/ReplaceNotes.h"
 #include "platform/System.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,7 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <climits>
+#include <cstdio>
+
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,7 +45,85 @@ void syncFolderOf(const QByteArray& path)
     }
 }
 
+QString ownerName(uid_t uid)
+{
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    char buf[2048];
+    if (::getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("user id %1").arg(uid);
+}
+
+// path's folder with its links resolved as the kernel resolves them, so a link's
+// "../" is taken from where the folder really is.
+QString realFolderOf(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString real = sys::CanonicalPath(folder);
+    return real.isEmpty() ? folder : real;
+}
+
+QString inFolder(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 } // namespace
+
+ReplaceFile::Target ReplaceFile::Look(const QString& name)
+{
+    Target t;
+    QString at = QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+    // Nothing in the work folder is a link: its names are looked at as they stand.
+    if (sys::InHeldFolder(at)) {
+        struct stat st {};
+        t.Path = at;
+        t.Exists = sys::StatAt(at, &st, false) == 0;
+        return t;
+    }
+    at = inFolder(realFolderOf(at), QFileInfo(at).fileName());
+    const QString first = at;
+    for (int hops = 0;; ++hops) {
+        t.Path = at;
+        struct stat st {};
+        const QByteArray bytes = QFile::encodeName(at);
+        // Nothing there, or nothing this user may look at: Create tells why. A
+        // dangling link of this user's is replaced itself, as a plain rename would.
+        if (::lstat(bytes.constData(), &st) != 0) {
+            if (hops > 0) {
+                t.Path = first;
+                t.Exists = true;
+            }
+            return t;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            t.Exists = true;
+            struct stat folder {};
+            const QByteArray folderBytes = QFile::encodeName(QFileInfo(at).absolutePath());
+            if (st.st_uid != ::geteuid() && ::stat(folderBytes.constData(), &folder) == 0 && (folder.st_mode & S_ISVTX))
+                t.Refusal = at + QStringLiteral(" belongs to another user (") + ownerName(st.st_uid)
+                            + QStringLiteral(") in a shared folder, where only its owner may replace it.\r\n"
+                                             "Nothing was written. Please choose another name.");
+            return t;
+        }
+        // Followed by us, not by the kernel: no kernel setting guards it.
+        if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+            t.Refusal = at + QStringLiteral(" is a symbolic link of another user (") + ownerName(st.st_uid)
+                        + QStringLiteral(").\r\nIt is not followed, and nothing was written. Please choose another name.");
+            return t;
+        }
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(bytes.constData(), link, sizeof link);
+        if (hops >= 40 || n <= 0 || size_t(n) >= sizeof link) {
+            t.Refusal = at + QStringLiteral(": ") + errnoText(hops >= 40 ? ELOOP : n < 0 ? errno : ENAMETOOLONG);
+            return t;
+        }
+        const QString next = QFile::decodeName(QByteArray(link, qsizetype(n)));
+        const QString whole = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : inFolder(QFileInfo(at).absolutePath(), next));
+        at = inFolder(realFolderOf(whole), QFileInfo(whole).fileName());
+    }
+}
 
 void ReplaceFile::SetNoteFolder(const QString& folder) { noteFolder = QFile::encodeName(folder); }
 
@@ -80,17 +163,21 @@ void ReplaceFile::NoteRemove()
 QString ReplaceFile::Create(const QString& target)
 {
     Discard();
+    refused_ = false;
     // Its note would go into a folder someone else may read or replace.
     if (!noteFolder.isEmpty()) {
         const QString fault = sys::WorkFolderFault(QFile::decodeName(noteFolder));
         if (!fault.isEmpty())
             return fault;
     }
-    const QFileInfo info(target);
-    const QString canonical = sys::CanonicalPath(target);
-    const QFileInfo real(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
-    target_ = QFile::encodeName(real.absoluteFilePath());
-    tmp_ = sys::ReplaceTempPrefix(real.absoluteFilePath()) + "XXXXXX";
+    const Target look = Look(target);
+    if (!look.Refusal.isEmpty()) {
+        refused_ = true;
+        return look.Refusal;
+    }
+    replacing_ = look.Exists;
+    target_ = QFile::encodeName(look.Path);
+    tmp_ = sys::ReplaceTempPrefix(look.Path) + "XXXXXX";
     fd_ = sys::UniqueFileCreate(tmp_, 0);
     if (fd_ < 0)
         return errnoText(errno);
@@ -201,7 +288,9 @@ QString ReplaceFile::Finish()
 int ReplaceFile::Replace()
 {
     stepTaken(Step::Rename);
-    if (sys::RenameAt(tmp_, target_) != 0) {
+    // A name that was free is taken only while it still is: a link planted there
+    // meanwhile is neither followed nor replaced.
+    if (sys::RenameAt(tmp_, target_, replacing_ ? 0u : unsigned(RENAME_NOREPLACE)) != 0) {
         const int err = errno;
         Discard();
         return err;

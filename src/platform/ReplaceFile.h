@@ -2,9 +2,11 @@
 // A new file written beside its target and renamed over it when complete, so the
 // old file stays whole until then: checked writes, a flush to the disk, the mode and
 // owner of the file replaced, the rename, and a flush of the folder so the rename
-// survives a crash. Dropped unfinished, the new file is deleted. A symbolic link as
-// target stays a link: the file it points to is replaced. While the new file exists
-// it is noted in the instance's work folder, so a start after a kill deletes it.
+// survives a crash. Dropped unfinished, the new file is deleted. A symbolic link of
+// this user's or root's as target stays a link: the file it points to is replaced.
+// Another user's link is never followed, and in a folder with the sticky bit another
+// user's file is never replaced. While the new file exists it is noted in the
+// instance's work folder, so a start after a kill deletes it.
 
 #include "platform/FileIdentity.h"
 
@@ -25,6 +27,17 @@ public:
     // A test may end a save at one: see PlatformServices::replaceFileStep.
     enum class Step { Write, Flush, Rename, Renamed };
 
+    // What a save under a name would write. Refusal is why nothing may be written
+    // there, "" when it may: the name, or a link on the way from it, is a link of
+    // another user (neither this user nor root), or the file at its end is another
+    // user's in a folder with the sticky bit, where only its owner may replace it.
+    struct Target {
+        QString Path;        // absolute: the name, or the end of the links from it
+        bool Exists = false; // a file is there to be replaced
+        QString Refusal;
+    };
+    static Target Look(const QString& name);
+
     ReplaceFile() = default;
     ~ReplaceFile() { Discard(); }
     ReplaceFile(const ReplaceFile&) = delete;
@@ -32,6 +45,8 @@ public:
 
     // Makes the new file; "" on success, else the reason.
     QString Create(const QString& target);
+    // The last Create failed for a reason Look gives.
+    bool Refused() const { return refused_; }
     // The new file's path, for an outside program to write; closes our descriptor.
     QString PathForOthers();
     // After the outside program ended: notes the file now at the path, which the
@@ -68,4 +83,6 @@ private:
     sys::FileIdentity noted_;
     int fd_ = -1;
     bool created_ = false;
+    bool refused_ = false;
+    bool replacing_ = false; // a file was at the target when the new one was made
 };

@@ -120,6 +120,15 @@ bool SameFilePath(const QString& a, const QString& b)
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
+int32_t SlotHolding(const QString& path, int32_t except)
+{
+    for (int32_t n : MonksInUse()) {
+        if (n != except && SameFilePath(Monks[size_t(n)].FilePath, path))
+            return n;
+    }
+    return 0;
+}
+
 int32_t WindowNewFile(int32_t MnkNo, int32_t Rate, int32_t Bits, int32_t Channels, int32_t Samples)
 {
     int32_t slot = MnkNo;

@@ -37,6 +37,8 @@ bool IsUntouchedNewWindow(int32_t MnkNo);
 // True when two paths name the same file: equal as given, or equal as canonical
 // paths. Letter case always counts.
 bool SameFilePath(const QString& a, const QString& b);
+// The slot other than except whose document has path as its file, or 0.
+int32_t SlotHolding(const QString& path, int32_t except = 0);
 
 // Sets the slot's window caption to its FileName.
 void DocumentCaptionSet(int32_t slot);

@@ -34,16 +34,6 @@ const char* const OpenFilter = "Audio files (Wav, Mp3, Au, Raw, Snd)|*.wav;*.Mp3
 const char* const OpenErrorTitle = "Open Wave Error";
 const char* const CRLF = "\r\n";
 
-// The slot that already holds path, or 0.
-int32_t SlotHolding(const QString& path)
-{
-    for (int32_t n : MonksInUse()) {
-        if (SameFilePath(Monks[size_t(n)].FilePath, path))
-            return n;
-    }
-    return 0;
-}
-
 void SplitPath(const QString& full, QString& folder, QString& name)
 {
     const qsizetype slash = full.lastIndexOf(QLatin1Char('/'));

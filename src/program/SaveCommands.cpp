@@ -11,10 +11,12 @@
 #include "editor_window/EditorWindowServices.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/Dialogs.h"
+#include "platform/ReplaceFile.h"
 #include "platform/WaitCursor.h"
 #include "platform/WindowSizes.h"
 #include "program/CommonDialog.h"
 #include "program/DocumentSlots.h"
+#include "program/FileCommands.h"
 #include "program/ProgramEditorHost.h"
 #include "program/ProgramServices.h"
 #include "program/RecentFiles.h"
@@ -57,6 +59,12 @@ bool PathTaken(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+// The file a save at path would replace: the end of this user's links from it.
+QString ReplacedBy(const ReplaceFile::Target& target, const QString& path)
+{
+    return target.Exists ? target.Path : path;
 }
 
 // Yes, No (ask again) or Cancel before replacing an existing file.
@@ -229,10 +237,21 @@ bool SaveLocal(int32_t& SavInd, int32_t MnkNo)
                     return false;
                 path = SaveAsNameByFilter(d.FileName, d.FilterIndex);
                 title = QFileInfo(path).fileName();
+                const ReplaceFile::Target target = ReplaceFile::Look(path);
+                if (!target.Refusal.isEmpty()) {
+                    MsgBox(target.Refusal);
+                    continue;
+                }
+                // Two windows on one file: a save in either would replace the other's work.
+                if (const int32_t holder = SlotHolding(path, MnkNo)) {
+                    MsgBox(FileCommands::AlreadyOpenText(Monks[size_t(holder)].FilePath), vbOKOnly);
+                    return false;
+                }
                 if (!PathTaken(path))
                     break;
                 const bool own = !untitled && SameFilePath(path, rec.FilePath);
-                const QString warning = ReplaceWarning(path, own, own && decoded, memo.WavFmtBits);
+                const QString warning =
+                    ReplaceWarning(ReplacedBy(target, path), own, own && decoded, memo.WavFmtBits);
                 if (warning.isEmpty())
                     break;
                 const int answer = AskReplaceWith(warning, vbYesNoCancel);
@@ -324,9 +343,14 @@ void Save_Selected_Mnu_Click()
             if (!CommonDialogShowSave(d, MainWindow()) || d.FileName.isEmpty())
                 return false;
             path = BokMrkSavFrm::NameForFilter(d.FileName, d.FilterIndex);
+            const ReplaceFile::Target target = ReplaceFile::Look(path);
+            if (!target.Refusal.isEmpty()) {
+                MsgBox(target.Refusal);
+                continue;
+            }
             if (!PathTaken(path))
                 break;
-            const int answer = AskReplace(path);
+            const int answer = AskReplace(ReplacedBy(target, path));
             if (answer == vbYes)
                 break;
             if (answer != vbNo)

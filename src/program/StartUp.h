@@ -44,11 +44,12 @@ QString CommandLineText(const QStringList& argsAfterProgram);
 void StartUpSettingsRead();
 
 // Sets TempRootDir and AppTmpDir, and records InstalledPath and FreeHardDisk. A
-// root that cannot take a work folder, or that others may write to without its
-// sticky bit, gives way to the next of TmpDir0, the system temporary folder and
-// /tmp, with one message naming each refused. Throws StartUpError, saying which
-// folders it tried, when no work folder can be made at all. Then removes the
-// abandoned work folders of earlier runs under the root.
+// root that cannot take a work folder, that belongs to a user other than this one
+// or root, or that others may write to without its sticky bit, gives way to the
+// next of TmpDir0, the system temporary folder and /tmp, with one message naming
+// each refused. Throws StartUpError, saying which folders it tried, when no work
+// folder can be made at all. Then removes the abandoned work folders of earlier
+// runs under the root.
 void TempFoldersSetup();
 // Makes a new folder "sv" and six random characters (mode 0700) under TempRootDir,
 // holds it (WorkFolderMadeNote) and takes its lock file. Returns its path. Throws

@@ -7,8 +7,8 @@
 #include "document/ProgramSettings.h"
 #include "platform/PrivateFolders.h"
 #include "platform/Twips.h"
+#include "storage/STD1.h"
 
-#include <QDir>
 #include <QFile>
 #include <QResizeEvent>
 
@@ -29,13 +29,17 @@ constexpr int32_t DefaultWidthTwips = 14000;
 constexpr int32_t DefaultHeightTwips = 7440;
 
 // The user's own lock: in the runtime folder when it is theirs alone, else in the
-// temporary folder, where anyone may make names, under a name of this user's id.
+// temporary root the work folder was made under (never one start-up refused),
+// where anyone may make names, under a name of this user's id. "" before there is
+// a root.
 QString InstanceLockPath()
 {
     const QString runtime = sys::PrivateRuntimeFolder();
     if (!runtime.isEmpty())
         return runtime + QStringLiteral("/SonveraWaveEditor.lock");
-    return QDir::tempPath() + QStringLiteral("/SonveraWaveEditor-%1.lock").arg(::geteuid());
+    if (TempRootDir.isEmpty())
+        return QString();
+    return TempRootDir + QStringLiteral("/SonveraWaveEditor-%1.lock").arg(::geteuid());
 }
 
 } // namespace
@@ -47,7 +51,10 @@ bool MotherFrm::AnotherInstanceRunning()
 {
     if (lockFd_ >= 0)
         return false;
-    const QByteArray path = QFile::encodeName(InstanceLockPath());
+    const QString lockPath = InstanceLockPath();
+    if (lockPath.isEmpty())
+        return false;
+    const QByteArray path = QFile::encodeName(lockPath);
     // O_NONBLOCK: a fifo at the name must not hang the start.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)

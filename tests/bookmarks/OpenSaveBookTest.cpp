@@ -2,6 +2,9 @@
 
 #include "SideFileFixture.h"
 
+#include "../support/OtherUser.h"
+#include "../support/RawFiles.h"
+
 #include <QRegularExpression>
 #include <QtEndian>
 
@@ -246,6 +249,64 @@ TEST_F(SideFileTest, SavingReplacesTheSideFileAndDropsTheBokTwin)
     EXPECT_TRUE(OpenSaveBookClass::SaveTimeLine(Path("song.SvBok"), slot));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.SvBok"});
     EXPECT_EQ(py.Read(Path("song.SvBok"))["marks"].toArray().size(), 1);
+}
+
+// In a folder others share, a save removes only this user's old side files, and
+// never writes through another user's link or over another user's file: the box
+// names the bookmark file left unwritten and why.
+TEST_F(SideFileTest, AnotherUsersSideFilesInASharedFolderAreLeftAsTheyAre)
+{
+    const QString missing = OtherUserMissing();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    SharedFolder shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString mine = Path("private.SvBok");
+    ASSERT_TRUE(WriteBytes(mine, "my own bytes"));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+    ASSERT_EQ(AsOtherUser(shared.path(), QStringLiteral("import os\n"
+                                                        "for n in ('report.SvBok', 'report.bok'): open(n, 'wb').write(b'theirs')\n"
+                                                        "os.close(os.open('empty', os.O_CREAT | os.O_WRONLY, 0o600))\n"
+                                                        "os.symlink('%1', 'take.SvBok')\n"
+                                                        "os.symlink('empty', 'out.SvBok')\n")
+                                             .arg(mine)),
+              0);
+    ASSERT_TRUE(WriteBytes(shared.filePath(QStringLiteral("own.SvBok")), "old"));
+    ASSERT_TRUE(WriteBytes(shared.filePath(QStringLiteral("own.bok")), "old"));
+    const auto entries = [&] { return QDir(shared.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name); };
+    BoxLog log;
+
+    // No bookmarks: this user's old files go, the other user's stay.
+    EXPECT_TRUE(OpenSaveBookClass::SaveTimeLine(shared.filePath(QStringLiteral("own.SvBok")), slot));
+    EXPECT_TRUE(OpenSaveBookClass::SaveTimeLine(shared.filePath(QStringLiteral("report.SvBok")), slot));
+    EXPECT_TRUE(OpenSaveBookClass::SaveTimeLine(shared.filePath(QStringLiteral("take.SvBok")), slot));
+    EXPECT_TRUE(log.boxes.isEmpty()) << log.boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(entries(), (QStringList{"empty", "out.SvBok", "report.SvBok", "report.bok", "take.SvBok"}));
+
+    Set() = SetOf({Mark("secret name", "secret remark", 1, 10)});
+    const struct {
+        const char* name;
+        const char* says;
+    } refused[] = {
+        {"report.SvBok", " belongs to another user (nobody) in a shared folder"},
+        {"take.SvBok", " is a symbolic link of another user (nobody)"},
+        {"out.SvBok", " is a symbolic link of another user (nobody)"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        log.boxes.clear();
+        const QString side = shared.filePath(QLatin1String(r.name));
+        EXPECT_FALSE(OpenSaveBookClass::SaveTimeLine(side, slot));
+        ASSERT_EQ(log.boxes.size(), 1);
+        EXPECT_TRUE(log.boxes[0].contains(QStringLiteral("The bookmark file ") + side + QStringLiteral(" was not written.\r\n")
+                                          + side + QLatin1String(r.says)))
+            << log.boxes[0].toStdString();
+    }
+    EXPECT_EQ(ReadAllBytes(mine), QByteArray("my own bytes"));
+    EXPECT_EQ(ReadAllBytes(shared.filePath(QStringLiteral("empty"))), QByteArray());
+    EXPECT_EQ(ReadAllBytes(shared.filePath(QStringLiteral("report.SvBok"))), QByteArray("theirs"));
+    EXPECT_EQ(ReadAllBytes(shared.filePath(QStringLiteral("report.bok"))), QByteArray("theirs"));
+    EXPECT_EQ(entries(), (QStringList{"empty", "out.SvBok", "report.SvBok", "report.bok", "take.SvBok"}));
 }
 
 } // namespace

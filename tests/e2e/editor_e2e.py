@@ -5,6 +5,7 @@ Usage: editor_e2e.py EDITOR CASE ARTIFACTS
 
 import math
 import os
+import re
 import shutil
 import signal
 import stat
@@ -17,7 +18,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import check, child_processes, main, pcm16, process_gone, wait_until  # noqa: E402
+from harness import MAIN_TITLE, check, child_processes, main, pcm16, process_gone, wait_until  # noqa: E402
 
 # Colours of the waveform in the default colours: lines and bars.
 WAVE_COLOURS = [(255, 255, 0), (255, 255, 127)]
@@ -103,6 +104,31 @@ def open_through_the_dialog(session, editor_path):
     check(ini["LastFiles"]["1"] == upper and ini["LastFiles"]["2"] == lower,
           "recent files are %r" % ini["LastFiles"])
     check(ini["Path"]["Last Wave Dir"] == os.path.dirname(lower), "Last Wave Dir follows the opened file")
+    check(session.work_folders() == [], "work folders left: %s" % session.work_folders())
+
+
+def text_file_named_wav(session, editor_path):
+    """A text file renamed .wav, named on the command line: a box titled with the
+    file says it is no WAV (not a codec box), the reader's failure follows, and no
+    waveform shows."""
+    session.write_ini(KNOWN_USER_INI)
+    folder = session.mkdir("notes")
+    path = os.path.join(folder, "list.wav")
+    text = b"Shopping list for the weekend:\neggs, milk, bread and some tea\n"
+    with open(path, "wb") as f:
+        f.write(text)
+    editor = session.start_editor(editor_path, [path])
+    window = editor.main_window()
+
+    title = "^" + re.escape("Error Loading " + path) + "$"
+    editor.answer_box(title, "Return", "not-a-wave-file")
+    editor.answer_box("^" + MAIN_TITLE + "$", "Return", "loading-failed")
+    time.sleep(1)
+    check(wave_pixels(session, "nothing-opened") < WAVEFORM_PIXELS, "a waveform shows for the text file")
+
+    editor.file_exit(window)
+    expect_exit(editor)
+    check(read_bytes(path) == text, "the text file changed")
     check(session.work_folders() == [], "work folders left: %s" % session.work_folders())
 
 
@@ -497,6 +523,7 @@ def killed_export_cleaned_at_next_start(session, editor_path):
 CASES = {
     "start_with_file_and_exit": start_with_file_and_exit,
     "open_through_the_dialog": open_through_the_dialog,
+    "text_file_named_wav": text_file_named_wav,
     "two_instances": two_instances,
     "unusable_temporary_root": unusable_temporary_root,
     "save_as_formats": save_as_formats,

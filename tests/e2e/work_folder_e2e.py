@@ -5,9 +5,12 @@ or deletes; and the temporary folders the editor gives way to.
 Usage: work_folder_e2e.py EDITOR CASE ARTIFACTS
 """
 
+import fcntl
 import hashlib
 import os
+import pwd
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -140,33 +143,76 @@ def another_user_swaps_the_work_folder(session, editor_path):
         shutil.rmtree(base, ignore_errors=True)
 
 
-def unsafe_tmpdir_gives_way_to_tmp(session, editor_path):
-    """No TmpDir0, and TMPDIR names a folder others may write to without the sticky
-    bit (0777, 0703): a box names it, and the editor runs with its work folder in
-    /tmp; nothing is made in TMPDIR, and nothing is left in /tmp at exit."""
-    for mode in (0o777, 0o703):
-        unsafe = session.mkdir("unsafe%o" % mode)
-        os.chmod(unsafe, mode)
-        session.write_ini(KNOWN_USER_INI)
-        editor = session.start_editor(editor_path, label="tmpdir-%o" % mode, extra_env={"TMPDIR": unsafe})
-        editor.answer_box("^" + MAIN_TITLE + "$", "Return", "unsafe-%o" % mode)
-        window = editor.main_window()
+def open_files(pid):
+    """The paths the process holds open."""
+    out = []
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            out.append(os.readlink("/proc/%d/fd/%s" % (pid, fd)))
+        except OSError:
+            pass
+    return out
 
-        def held():
-            for fd in os.listdir("/proc/%d/fd" % editor.proc.pid):
-                try:
-                    target = os.readlink("/proc/%d/fd/%s" % (editor.proc.pid, fd))
-                except OSError:
-                    continue
-                if os.path.dirname(target) == "/tmp" and os.path.basename(target).startswith("sv"):
-                    return target
-            return None
-        folder = wait_until("the editor's work folder in /tmp", held)
-        check(os.path.isdir(folder) and os.stat(folder).st_mode & 0o777 == 0o700, "%s is no private folder" % folder)
-        check(os.listdir(unsafe) == [], "made in the unsafe TMPDIR: %s" % os.listdir(unsafe))
-        editor.file_exit(window)
-        check(editor.wait_exit() == 1, "the editor did not end normally")
-        check(not os.path.exists(folder), "the work folder %s was left" % folder)
+
+def unsafe_tmpdir_gives_way_to_tmp(session, editor_path):
+    """No TmpDir0, no private runtime folder, and TMPDIR names a folder others may
+    write to without the sticky bit (0777, 0703), or one of another user (nobody,
+    0755): a box names it, and the editor runs with its work folder and its instance
+    lock in /tmp; nothing of the editor's is made in TMPDIR, and the work folder is
+    not left in /tmp at exit."""
+    rows = [(0o777, None), (0o703, None)]
+    if os.geteuid() == 0:
+        rows.append((0o755, 65534))
+    else:
+        print("another user's TMPDIR left out: only root may make one")
+    lock = "/tmp/SonveraWaveEditor-%d.lock" % os.geteuid()
+    # Qt's own stand-in for a missing runtime folder, which it makes in TMPDIR.
+    qt_runtime = "runtime-" + pwd.getpwuid(os.geteuid()).pw_name
+    for mode, owner in rows:
+        with open("/tmp/sv-e2e-instance-lock-%d" % os.geteuid(), "w") as turn:
+            # The lock is this user's one for every editor: the runs of this case
+            # beside it wait for their turn.
+            fcntl.flock(turn, fcntl.LOCK_EX)
+            unsafe_tmpdir_row(session, editor_path, mode, owner, lock, qt_runtime)
+
+
+def unsafe_tmpdir_row(session, editor_path, mode, owner, lock, qt_runtime):
+    """One row of unsafe_tmpdir_gives_way_to_tmp: TMPDIR of mode, made by owner (None: us)."""
+    name = "%s%o" % ("unsafe" if owner is None else "theirs", mode)
+    unsafe = session.mkdir(name)
+    if owner is not None:
+        os.chown(unsafe, owner, owner)
+    os.chmod(unsafe, mode)
+    session.write_ini(KNOWN_USER_INI)
+    # No runtime folder: the lock goes with the work folder.
+    editor = session.start_editor(editor_path, label="tmpdir-" + name,
+                                  extra_env={"TMPDIR": unsafe, "XDG_RUNTIME_DIR": ""})
+    editor.answer_box("^" + MAIN_TITLE + "$", "Return", name)
+    window = editor.main_window()
+
+    def held():
+        for target in open_files(editor.proc.pid):
+            if os.path.dirname(target) == "/tmp" and os.path.basename(target).startswith("sv"):
+                return target
+        return None
+    folder = wait_until("the editor's work folder in /tmp", held)
+    check(os.path.isdir(folder) and os.stat(folder).st_mode & 0o777 == 0o700, "%s is no private folder" % folder)
+    st = os.lstat(lock) if os.path.lexists(lock) else None
+    check(st is not None and stat.S_ISREG(st.st_mode) and st.st_uid == os.geteuid(), "no lock file " + lock)
+    check(lock in open_files(editor.proc.pid), "the editor does not hold " + lock)
+    fd = os.open(lock, os.O_RDONLY | os.O_NOFOLLOW)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        free = True
+    except BlockingIOError:
+        free = False
+    os.close(fd)
+    check(not free, "the editor has no lock on " + lock)
+    made = [n for n in os.listdir(unsafe) if n != qt_runtime]
+    check(made == [], "made in the refused TMPDIR: %s" % made)
+    editor.file_exit(window)
+    check(editor.wait_exit() == 1, "the editor did not end normally")
+    check(not os.path.exists(folder), "the work folder %s was left" % folder)
 
 
 def no_usable_temporary_folder(session, editor_path):
@@ -175,7 +221,7 @@ def no_usable_temporary_folder(session, editor_path):
     editor ends with status 2, having made nothing."""
     if os.geteuid() != 0 or not shutil.which("unshare"):
         skip("a mount namespace of its own needs root")
-    # Everything the editor reads lies outside /tmp, which the namespace hides.
+    # Everything else the editor reads lies outside /tmp, which the namespace hides.
     base = tempfile.mkdtemp(prefix="sv-e2e-tmp-", dir="/dev/shm" if os.path.isdir("/dev/shm") else "/var/tmp")
     try:
         unsafe_tmpdir = os.path.join(base, "tmpdir")
@@ -193,8 +239,10 @@ def no_usable_temporary_folder(session, editor_path):
         os.makedirs(env["HOME"])
         os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
         wrapper = os.path.join(base, "in-namespace.sh")
+        # The editor runs from its own folder, entered before the mount: a checkout
+        # under /tmp is hidden by it.
         with open(wrapper, "w") as f:
-            f.write('#!/bin/sh\nmount --bind "$1" /tmp || exit 9\nshift\nexec "$@"\n')
+            f.write('#!/bin/sh\ncd "${2%/*}" || exit 9\nmount --bind "$1" /tmp || exit 9\nexec "./${2##*/}"\n')
         os.chmod(wrapper, 0o755)
         editor = session.start_editor("/usr/bin/unshare", ["-m", "--propagation", "private", wrapper, unsafe_tmp,
                                                            os.path.abspath(editor_path)],

@@ -228,7 +228,7 @@ TEST_F(CopyFileTest, RefusedFilesKeepThePreviousClip)
         {"folder.wav", "not an ordinary file (a folder)", 2},
         {"fifo.wav", "not an ordinary file (a FIFO)", 2},
         {"zero.wav", "not an ordinary file", 2},
-        {"bad.wav", "", 2},
+        {"bad.wav", "This is not a Wave (wav) file", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,9 +238,9 @@ TEST_F(CopyFileTest, RefusedFilesKeepThePreviousClip)
         CopyFileToClipboard(file(QString::fromLatin1(c.name)));
         ASSERT_EQ(boxes.shown().size(), c.boxes);
         EXPECT_TRUE(boxes.shown()[0].text.contains(QLatin1String(c.first))) << boxes.shown()[0].text.toStdString();
-        if (c.boxes == 2) {
-            EXPECT_EQ(boxes.shown()[1].text, q("Copying failed"));
-            EXPECT_EQ(boxes.shown()[1].title, q(ProgramTitle));
+        if (c.boxes >= 2) {
+            EXPECT_EQ(boxes.shown().back().text, q("Copying failed"));
+            EXPECT_EQ(boxes.shown().back().title, q(ProgramTitle));
         } else {
             EXPECT_EQ(boxes.shown()[0].text, q("Can not open this file type") + CR + CR
                                                  + q("If you know that audio data exists in this file,") + CR

@@ -393,6 +393,7 @@ TEST_F(Readers, RefusedWavsShowTheirMessagesAndLeaveTheDocumentAsItWas)
         };
     };
     const QString failed = QStringLiteral("Wave file loading failed");
+    const QString notWave = QStringLiteral("This is not a Wave (wav) file");
     struct Case {
         const char* name;
         std::function<QByteArray()> make; // empty: the path names no file
@@ -458,6 +459,27 @@ TEST_F(Readers, RefusedWavsShowTheirMessagesAndLeaveTheDocumentAsItWas)
                                   "Format's Company Name = Microsoft Corporation\n"
                                   "Codec Description = PCM audio in IEEE floating-point format"))},
         {"extensible format", with([](QByteArray& f) { PutU16(f, 20, 65534); }),
+         undecoded(QStringLiteral("-2\nFormat Tag Hex No = ????\nFormat Name = Unknown\n"
+                                  "Format's Company Name = Unknown\nCodec Description = Unknown"))},
+        // Without the RIFF and WAVE marks only a registered tag makes the file a WAV.
+        {"a text file renamed .wav",
+         [] { return QByteArray("Shopping list for the weekend:\neggs, milk, bread and some tea\n"); },
+         named(notWave)},
+        {"no RIFF mark, a tag not registered",
+         with([](QByteArray& f) { f.replace(0, 4, "RIFQ"); PutU16(f, 20, 26980); }),
+         named(notWave)},
+        {"no WAVE mark, a tag not registered",
+         with([](QByteArray& f) { f.replace(8, 4, "WAVF"); PutU16(f, 20, 26980); }),
+         named(notWave)},
+        {"both marks, a tag not registered", with([](QByteArray& f) { PutU16(f, 20, 26980); }),
+         undecoded(QStringLiteral("26980\nFormat Tag Hex No = ????\nFormat Name = Unknown\n"
+                                  "Format's Company Name = Unknown\nCodec Description = Unknown"))},
+        {"no RIFF mark, a registered tag", with([](QByteArray& f) { f.replace(0, 4, "RIFQ"); PutU16(f, 20, 2); }),
+         undecoded(QStringLiteral("2\nFormat Tag Hex No = 0002\nFormat Name = WAVE_FORMAT_ADPCM\n"
+                                  "Format's Company Name = Microsoft Corporation\n"
+                                  "Codec Description = Microsoft adaptive PCM"))},
+        {"no RIFF mark, the extensible format",
+         with([](QByteArray& f) { f.replace(0, 4, "RIFQ"); PutU16(f, 20, 65534); }),
          undecoded(QStringLiteral("-2\nFormat Tag Hex No = ????\nFormat Name = Unknown\n"
                                   "Format's Company Name = Unknown\nCodec Description = Unknown"))},
         {"no file", {}, general, QStringLiteral("missing.wav")},

@@ -415,12 +415,21 @@ QString FolderOf(const QString& scratch, const char* name, mode_t mode)
 
 } // namespace
 
+QString TheirFolderOf(const QString& scratch, const char* name, mode_t mode)
+{
+    const QString dir = FolderOf(scratch, name, mode);
+    EXPECT_EQ(::chown(Path(dir).constData(), OtherUid, OtherGid), 0) << name;
+    EXPECT_EQ(::chmod(Path(dir).constData(), mode), 0) << name;
+    return dir;
+}
+
 // A root whose other users could rename the work folder and put a link in its place
-// is refused; the sticky bit (as /tmp has) keeps them to their own entries.
+// is refused; the sticky bit (as /tmp has) keeps them to their own entries, but not
+// the folder's owner, who must be this user or root.
 TEST(TempRoot, OnlyARootOthersCannotRenameInTakesWorkFolders)
 {
     QTemporaryDir scratch;
-    const std::vector<RootCase> cases = {
+    std::vector<RootCase> cases = {
         {"private", [](const QString& s) { return FolderOf(s, "private", 0700); }, true},
         {"others may read", [](const QString& s) { return FolderOf(s, "readable", 0755); }, true},
         {"sticky, all may write", [](const QString& s) { return FolderOf(s, "sticky", 01777); }, true},
@@ -444,7 +453,21 @@ TEST(TempRoot, OnlyARootOthersCannotRenameInTakesWorkFolders)
              EXPECT_TRUE(MakeFile(s + QStringLiteral("/plain")));
              return s + QStringLiteral("/plain");
          }, false},
+        {"root's", [](const QString&) { return QStringLiteral("/"); }, true},
     };
+    if (::geteuid() == 0) {
+        const std::vector<RootCase> theirs = {
+            {"another user's, others may read", [](const QString& s) { return TheirFolderOf(s, "theirs", 0755); }, false},
+            {"another user's, private", [](const QString& s) { return TheirFolderOf(s, "their-own", 0700); }, false},
+            {"another user's, sticky", [](const QString& s) { return TheirFolderOf(s, "their-tmp", 01777); }, false},
+            {"a link to another user's", [](const QString& s) {
+                 const QString link = s + QStringLiteral("/to-theirs");
+                 EXPECT_EQ(::symlink(Path(TheirFolderOf(s, "theirs2", 0755)).constData(), Path(link).constData()), 0);
+                 return link;
+             }, false},
+        };
+        cases.insert(cases.end(), theirs.begin(), theirs.end());
+    }
     for (const RootCase& c : cases) {
         SCOPED_TRACE(c.what);
         const QString root = c.make(scratch.path());
@@ -454,6 +477,9 @@ TEST(TempRoot, OnlyARootOthersCannotRenameInTakesWorkFolders)
     EXPECT_EQ(sys::TempRootFault(scratch.filePath(QStringLiteral("open"))),
               QStringLiteral("other users may write to it, and it has no sticky bit"));
     EXPECT_EQ(sys::TempRootFault(QStringLiteral("reltmp")), QStringLiteral("it is not an absolute path"));
+    if (::geteuid() == 0) {
+        EXPECT_EQ(sys::TempRootFault(scratch.filePath(QStringLiteral("theirs"))), QStringLiteral("it belongs to another user"));
+    }
 }
 
 // Names from mkdtemp: whatever names others made first, a new one is ours alone,

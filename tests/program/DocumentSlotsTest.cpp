@@ -1071,28 +1071,44 @@ TEST_F(TempFolders, AnUnusableRootGivesWayToTheSystemFolder)
 }
 
 // With no TmpDir0 and a system temporary folder ($TMPDIR) others may write without
-// its sticky bit, the editor goes on to /tmp; the box names the folder refused.
+// its sticky bit, or one of another user, the editor goes on to /tmp; the box names
+// the folder refused and why.
 TEST_F(TempFolders, AnUnsafeSystemFolderGivesWayToTmp)
 {
     QTemporaryDir scratch;
-    const QString open = scratch.filePath(QStringLiteral("open"));
-    ASSERT_EQ(::mkdir(QFile::encodeName(open).constData(), 0700), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
-    const QString keepSys = SysTempDir;
-    SysTempDir = open;
-    ScriptedResponder boxes;
-    boxes.answer(vbOK);
-    const QString dir = setUp(QString());
-    SysTempDir = keepSys;
-    EXPECT_EQ(TempRootDir, QStringLiteral("/tmp"));
-    EXPECT_EQ(QFileInfo(dir).path(), QStringLiteral("/tmp"));
-    EXPECT_EQ(WaveBlockMod::Default().WorkDir(), dir);
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("The work folder cannot be created in %1: other users may write to "
-                                                    "it, and it has no sticky bit\r\nThe system temporary folder /tmp "
-                                                    "is used instead.")
-                                         .arg(open));
-    EXPECT_EQ(QDir(open).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool theirs;
+        const char* why;
+    };
+    std::vector<Case> cases = {{"open", 0777, false, "other users may write to it, and it has no sticky bit"}};
+    if (::geteuid() == 0)
+        cases.push_back({"theirs", 0755, true, "it belongs to another user"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString unsafe = scratch.filePath(QLatin1String(c.name));
+        const QByteArray path = QFile::encodeName(unsafe);
+        ASSERT_EQ(::mkdir(path.constData(), 0700), 0);
+        if (c.theirs) {
+            ASSERT_EQ(::chown(path.constData(), OtherUid, OtherGid), 0);
+        }
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        const QString keepSys = SysTempDir;
+        SysTempDir = unsafe;
+        ScriptedResponder boxes;
+        boxes.answer(vbOK);
+        const QString dir = setUp(QString());
+        SysTempDir = keepSys;
+        EXPECT_EQ(TempRootDir, QStringLiteral("/tmp"));
+        EXPECT_EQ(QFileInfo(dir).path(), QStringLiteral("/tmp"));
+        EXPECT_EQ(WaveBlockMod::Default().WorkDir(), dir);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("The work folder cannot be created in %1: %2\r\nThe system "
+                                                        "temporary folder /tmp is used instead.")
+                                             .arg(unsafe, QLatin1String(c.why)));
+        EXPECT_EQ(QDir(unsafe).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
 }
 
 // Another user may fill a shared root with folders of every name an older build

@@ -4,12 +4,15 @@
 
 #include "SaveFixture.h"
 #include "platform/PlatformServices.h"
+#include "program/FileCommands.h"
 #include "program/ProgramServices.h"
 
 #include "bookmarks/BokMrkEdtFrm.h"
 #include "bookmarks/BookmarkCommands.h"
 
 #include "storage/SourceFileWatch.h"
+
+#include "../support/OtherUser.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +210,68 @@ TEST_F(SaveCommandsTest, ReplaceQuestionAsksAgainOnNoAndCancelsOnCancel)
     answers.push_back({file(q("other.wav")), 1});
     boxes.answer(vbCancel);
     EXPECT_FALSE(EditorHost().SaveOnClose(slot));
+}
+
+// Save As onto the file another document window has open is refused as opening it
+// would be: that window's work would be replaced by the next save in either.
+TEST_F(SaveCommandsTest, SaveAsOntoAFileOpenInAnotherWindowSavesNothing)
+{
+    const int32_t first = openTone(q("first.wav"));
+    const int32_t second = openTone(q("second.wav"), 8000, 1, 500);
+    const QByteArray before = ReadAllBytes(file(q("first.wav")));
+    Monks[size_t(second)].FileMemo->DataChanged = true;
+    ScriptedResponder boxes;
+    boxes.answer(vbOK);
+    answers.push_back({file(q("first.wav")), 1});
+    int32_t savInd = 1;
+    EXPECT_FALSE(SaveLocal(savInd, second));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, FileCommands::AlreadyOpenText(file(q("first.wav"))));
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(ReadAllBytes(file(q("first.wav"))), before);
+    EXPECT_EQ(Monks[size_t(second)].FilePath, file(q("second.wav")));
+    EXPECT_EQ(Monks[size_t(first)].FilePath, file(q("first.wav")));
+    EXPECT_TRUE(Monks[size_t(second)].FileMemo->DataChanged);
+}
+
+// A name that is this user's link asks about the file it leads to, which is the one
+// replaced; another user's link is refused with a box, and the dialog comes again.
+TEST_F(SaveCommandsTest, TheReplaceQuestionNamesTheLinksTargetAndAnotherUsersLinkIsRefused)
+{
+    const int32_t slot = openTone(q("tone.wav"));
+    QDir().mkpath(file(q("elsewhere")));
+    ASSERT_TRUE(SoxTone(file(q("elsewhere/real.wav")), 8000, 1, 100));
+    ASSERT_EQ(::symlink("elsewhere/real.wav", QFile::encodeName(file(q("link.wav"))).constData()), 0);
+    ScriptedResponder boxes;
+    boxes.answer(vbYes);
+    answers.push_back({file(q("link.wav")), 1});
+    int32_t savInd = 1;
+    ASSERT_TRUE(SaveLocal(savInd, slot));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const QString real = QFileInfo(file(q("elsewhere/real.wav"))).canonicalFilePath();
+    EXPECT_EQ(boxes.shown()[0].text, real + q(" already exists.") + CR + q("Do you want to replace it?"));
+    EXPECT_TRUE(QFileInfo(file(q("link.wav"))).isSymLink());
+    EXPECT_EQ(SoxRead(real), DocSamples(*Monks[size_t(slot)].FileMemo));
+
+    const QString missing = OtherUserMissing();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    SharedFolder shared;
+    ASSERT_TRUE(shared.isValid());
+    ASSERT_EQ(AsOtherUser(shared.path(), q("import os; os.close(os.open('theirs', os.O_CREAT | os.O_WRONLY, 0o600)); "
+                                           "os.symlink('theirs', 'out.wav')")),
+              0);
+    boxes.answer(vbOK);
+    answers.push_back({shared.filePath(q("out.wav")), 1});
+    asked.clear();
+    savInd = 1;
+    EXPECT_FALSE(SaveLocal(savInd, slot)); // the dialog again, cancelled
+    EXPECT_EQ(asked.size(), 2u);
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].text, shared.filePath(q("out.wav")) + q(" is a symbolic link of another user (nobody).") + CR
+                                         + q("It is not followed, and nothing was written. Please choose another name."));
+    EXPECT_EQ(ReadAllBytes(shared.filePath(q("theirs"))), QByteArray());
+    EXPECT_EQ(Monks[size_t(slot)].FilePath, file(q("link.wav")));
 }
 
 TEST_F(SaveCommandsTest, NewDocumentAsksForANameEvenWhenItsDefaultFileExists)

@@ -1026,6 +1026,40 @@ TEST_F(MainWindow, SecondInstanceNeitherRestoresNorSaves)
     EXPECT_FALSE(third->IsSecondInstance) << "the lock ends with the instance that held it";
 }
 
+// The temporary root start-up chose, as TempFoldersSetup leaves it, for as long as
+// the object lives.
+class RootInUse {
+public:
+    explicit RootInUse(const QString& root) : kept_(TempRootDir) { TempRootDir = root; }
+    ~RootInUse() { TempRootDir = kept_; }
+    RootInUse(const RootInUse&) = delete;
+    RootInUse& operator=(const RootInUse&) = delete;
+
+private:
+    QString kept_;
+};
+
+// Without a private runtime folder the lock goes into the temporary root the work
+// folder was made under, never into $TMPDIR when start-up refused it for another.
+TEST_F(MainWindow, WithoutARuntimeFolderTheLockIsInTheRootInUse)
+{
+    QTemporaryDir refused, used;
+    ASSERT_TRUE(refused.isValid() && used.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(refused.path()).constData(), 0777), 0);
+    ScopedEnv tmp("TMPDIR", QFile::encodeName(refused.path()));
+    ScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray());
+    RootInUse root(used.path());
+    auto first = Make();
+    EXPECT_FALSE(first->IsSecondInstance);
+    const QString lock = used.filePath(QStringLiteral("SonveraWaveEditor-%1.lock").arg(::geteuid()));
+    const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << lock.toStdString();
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the first instance holds it";
+    ::close(fd);
+    EXPECT_TRUE(Make()->IsSecondInstance);
+    EXPECT_EQ(QDir(refused.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
 // Another user's file at a name the lock might have, mode 0666 and locked by them,
 // or a link at the name: none makes this editor a second instance, whose placement
 // would never be saved.
@@ -1035,7 +1069,7 @@ TEST_F(MainWindow, OnlyAnInstanceOfThisUserIsAnother)
         GTEST_SKIP() << missing.toStdString();
     SharedFolder sharedRuntime, sharedTemp;
     ASSERT_TRUE(sharedRuntime.isValid() && sharedTemp.isValid());
-    ScopedEnv tmp("TMPDIR", QFile::encodeName(sharedTemp.path()));
+    RootInUse root(sharedTemp.path());
     const QString ownName = QStringLiteral("SonveraWaveEditor-%1.lock").arg(::geteuid());
     OtherUserRunning other;
     ASSERT_TRUE(other.Start(sharedTemp.path(), QStringLiteral(
@@ -1098,7 +1132,7 @@ TEST_F(MainWindow, LeavesAnotherUsersLockToThem)
         GTEST_SKIP() << missing.toStdString();
     SharedFolder sharedTemp;
     ASSERT_TRUE(sharedTemp.isValid());
-    ScopedEnv tmp("TMPDIR", QFile::encodeName(sharedTemp.path()));
+    RootInUse root(sharedTemp.path());
     ScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray());
     const QString names = QStringLiteral("['SonveraWaveEditor.lock', 'SonveraWaveEditor-%1.lock']").arg(OtherUid);
     ASSERT_EQ(AsOtherUser(sharedTemp.path(), QStringLiteral("import os\n"
