@@ -111,7 +111,7 @@ void PlayDllProxy::WriteWaveMemo(int32_t fmtBits, int32_t fmtChannal, int32_t fm
     for (const PlaySourceFile& f : sources) {
         names << f.name;
         ids << qlonglong(f.identity.Dev) << qlonglong(f.identity.Ino) << qlonglong(f.identity.Size)
-            << qlonglong(f.identity.MtimeNs);
+            << qlonglong(f.identity.MtimeNs) << qlonglong(f.identity.CtimeNs);
     }
     call("WriteWaveMemo",
          {QVariant(int(fmtBits)), QVariant(int(fmtChannal)), QVariant(int(fmtFriq)), QVariant(int(waveNos)),

@@ -507,9 +507,15 @@ bool writeSamples(const WriteJob& job)
         return fail(QString::fromStdString(e.what()));
     }
 
+    // The target may be another name of a source still read in place.
+    const sys::FileIdentity replaced = sys::FileIdentityAt(job.fileName);
     const int renameErr = file.Replace();
-    if (renameErr == 0)
+    if (renameErr == 0) {
+        job.store->OrgFilesRenamedOver(replaced);
+        if (&job.doc->Store() != job.store)
+            job.doc->Store().OrgFilesRenamedOver(replaced);
         return true;
+    }
     progress::Hide(); // the message must not sit behind the progress window
     if (job.renameFailureIsLocked)
         MsgBox(lockedText(job.fileName), vbOKOnly, QStringLiteral("Failed to write wave file"));

@@ -17,6 +17,7 @@ FileIdentity fromStat(const struct stat& st)
     id.Ino = uint64_t(st.st_ino);
     id.Size = int64_t(st.st_size);
     id.MtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    id.CtimeNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + int64_t(st.st_ctim.tv_nsec);
     return id;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What tells one file from another, and one version of a file from the next: the
-// device and inode it lies on, its size in bytes and its last modification time.
-// Plain POSIX and QtCore, so the playback server uses it too.
+// device and inode it lies on, its size in bytes and its last modification and
+// change times. A file's owner may set the modification time back; the change
+// time no one can. Plain POSIX and QtCore, so the playback server uses it too.
 
 #include <QString>
 
@@ -14,10 +15,14 @@ struct FileIdentity {
     uint64_t Ino = 0;
     int64_t Size = -1;   // bytes; -1 when the file could not be looked at
     int64_t MtimeNs = 0; // last modification, nanoseconds since the epoch
+    int64_t CtimeNs = 0; // last change of data or inode (st_ctime), nanoseconds since the epoch
     bool Valid() const { return Size >= 0; }
     bool SameFile(const FileIdentity& o) const { return Valid() && o.Valid() && Dev == o.Dev && Ino == o.Ino; }
-    // The same file, neither written nor cut since.
-    bool Unchanged(const FileIdentity& o) const { return SameFile(o) && Size == o.Size && MtimeNs == o.MtimeNs; }
+    // The same file, neither written nor cut since, nor its times set.
+    bool Unchanged(const FileIdentity& o) const
+    {
+        return SameFile(o) && Size == o.Size && MtimeNs == o.MtimeNs && CtimeNs == o.CtimeNs;
+    }
 };
 
 // Of an open file; invalid when fstat fails.

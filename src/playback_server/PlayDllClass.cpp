@@ -121,9 +121,11 @@ auto PlayDllClass::OnPlayer(F&& call)
 
 namespace {
 
+constexpr size_t IdentityWords = 5; // device, inode, size, modification and change time
+
 QHash<QString, sys::FileIdentity> SourceIdentities(const QStringList& names, const std::vector<int64_t>& words)
 {
-    if (words.size() != size_t(names.size()) * 4)
+    if (words.size() != size_t(names.size()) * IdentityWords)
         throw PlayError(
             QStringLiteral("%1 identity words were given for %2 source files").arg(words.size()).arg(names.size()));
     QHash<QString, sys::FileIdentity> ids;
@@ -133,12 +135,13 @@ QHash<QString, sys::FileIdentity> SourceIdentities(const QStringList& names, con
             throw PlayError(QStringLiteral("The source file \"%1\" is not an absolute path").arg(name));
         if (ids.contains(name))
             throw PlayError(QStringLiteral("The source file \"%1\" is named twice").arg(name));
-        const int64_t* w = &words[size_t(i) * 4];
+        const int64_t* w = &words[size_t(i) * IdentityWords];
         sys::FileIdentity& id = ids[name];
         id.Dev = uint64_t(w[0]);
         id.Ino = uint64_t(w[1]);
         id.Size = w[2];
         id.MtimeNs = w[3];
+        id.CtimeNs = w[4];
     }
     return ids;
 }

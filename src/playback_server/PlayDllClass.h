@@ -46,9 +46,9 @@ public:
     void UpdatePlayPosition();
     void PlayPause();
     // OrgFileNames: every source file the lists read in place, as they name it, with
-    // its identity in OrgFileIds (four words each: device, inode, size in bytes,
-    // modification time in ns; the first two as unsigned bit patterns). Only a file
-    // that still has that identity is read.
+    // its identity in OrgFileIds (five words each: device, inode, size in bytes,
+    // modification and change time in ns; the first two as unsigned bit patterns).
+    // Only a file that still has that identity is read.
     void WriteWaveMemo(int32_t FmtBits, int32_t FmtChannal, int32_t FmtFriq, int32_t WaveNos,
                        const std::vector<int32_t>& BlkInLstL, const std::vector<int32_t>& BlkInLstR,
                        const QStringList& OrgFileNames, const std::vector<int64_t>& OrgFileIds);

@@ -99,8 +99,9 @@ struct OrgFileRecord {
     bool Owned = false;   // made by the program in its work folder (a decoded file): may be deleted
     int Fd = -1;          // kept open from registration until release
     int64_t Size = 0;     // bytes of the file when a block was placed in it: no block reaches past them
-    sys::FileIdentity Identity; // of the open file when it was registered; in server mode
-                                // after OrgFilesExpect, the one the editor gave for it
+    sys::FileIdentity Identity; // of the open file when it was registered (the change time
+                                // moved on by this program's own renames: OrgFilesRenamedOver);
+                                // in server mode after OrgFilesExpect, the one the editor gave for it
     bool Short = false;         // a read found the file cut short since it was registered
 };
 
@@ -108,7 +109,7 @@ struct OrgFileRecord {
 enum class SourceChange {
     None,
     Shortened, // the open file no longer holds all it held
-    Modified,  // the open file was written since
+    Modified,  // the open file was written since, or its times were set
     Replaced,  // the name now leads to another file; the store still reads the one it opened
     Removed,   // the name leads nowhere; the store still reads the file it opened
 };
@@ -255,6 +256,11 @@ public:
     // Loads every block reading the file in place and frees its entries, so the file
     // may be overwritten. Names are compared as canonical paths, exactly.
     void OrgFileReleaseByName(const QString& path);
+    // After this program renamed a file of its own over a name that led to was (its
+    // identity just before the rename): a source entry still reading that file, as it
+    // was registered, takes the change time the lost name gave it, so the save is not
+    // taken for another program's write. Other entries are left as they are.
+    void OrgFilesRenamedOver(const sys::FileIdentity& was);
     void OrgFileRelease(int32_t entry);
     void FilesCleanUnused();
     // Deletes every temporary file, including those still queued for the worker.

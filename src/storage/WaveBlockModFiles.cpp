@@ -357,6 +357,22 @@ void WaveBlockMod::OrgFileReleaseByName(const QString& path)
             OrgFileRelease(int32_t(i));
 }
 
+void WaveBlockMod::OrgFilesRenamedOver(const sys::FileIdentity& was)
+{
+    if (!was.Valid())
+        return;
+    Lock lk(mu_);
+    for (size_t i = 1; i < orgFiles_.size(); ++i) {
+        OrgFileRecord& o = orgFiles_[i];
+        if (o.Name.isEmpty() || !o.Identity.Unchanged(was))
+            continue;
+        // Other names still lead to it: the rename took one of its links.
+        const sys::FileIdentity now = o.Fd >= 0 ? sys::FileIdentityOf(o.Fd) : sys::FileIdentityAt(o.Name);
+        if (now.SameFile(was) && now.Size == was.Size && now.MtimeNs == was.MtimeNs)
+            o.Identity.CtimeNs = now.CtimeNs;
+    }
+}
+
 void WaveBlockMod::OrgFileRelease(int32_t entry)
 {
     if (entry <= 0 || size_t(entry) >= orgFiles_.size())
@@ -594,11 +610,12 @@ SourceChange WaveBlockMod::OrgFileChange(int32_t entry)
         return SourceChange::None;
     if (o.Short)
         return SourceChange::Shortened;
+    sys::FileIdentity held;
     if (o.Fd >= 0) {
-        const sys::FileIdentity now = sys::FileIdentityOf(o.Fd);
-        if (now.Valid() && now.Size < o.Identity.Size)
+        held = sys::FileIdentityOf(o.Fd);
+        if (held.Valid() && held.Size < o.Identity.Size)
             return SourceChange::Shortened;
-        if (now.Valid() && !now.Unchanged(o.Identity))
+        if (held.Valid() && (held.Size != o.Identity.Size || held.MtimeNs != o.Identity.MtimeNs))
             return SourceChange::Modified;
     }
     const sys::FileIdentity named = sys::FileIdentityAt(o.Name);
@@ -606,6 +623,10 @@ SourceChange WaveBlockMod::OrgFileChange(int32_t entry)
         return SourceChange::Removed;
     if (!named.SameFile(o.Identity))
         return SourceChange::Replaced;
+    // Only now the change time alone: losing a name (a rename over it, an unlink)
+    // moves it too, and those are told above as what they are.
+    if (held.Valid() && !held.Unchanged(o.Identity))
+        return SourceChange::Modified;
     if (o.Fd < 0 && !named.Unchanged(o.Identity))
         return named.Size < o.Identity.Size ? SourceChange::Shortened : SourceChange::Modified;
     return SourceChange::None;

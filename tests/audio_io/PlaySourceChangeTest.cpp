@@ -68,7 +68,8 @@ bool ReadWav(Wav& w)
 }
 
 // Another program changes the file after the editor registered it.
-enum class Change { None, Rename, Overwrite, Truncate, Remove };
+// OverwriteTimesKept: the file's owner writes in place and sets the old times back.
+enum class Change { None, Rename, Overwrite, OverwriteTimesKept, Truncate, Remove };
 
 struct ChangeCase {
     const char* name;
@@ -180,12 +181,26 @@ void Apply(Change change, const Wav& w)
         ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), path.constData()), 0);
         break;
     }
-    case Change::Overwrite: {
+    case Change::Overwrite:
+    case Change::OverwriteTimesKept: {
+        struct stat was {};
+        ASSERT_EQ(::stat(path.constData(), &was), 0);
+        if (change == Change::OverwriteTimesKept)
+            ::usleep(20000); // the coarse clock that stamps the change time moves on
         const int fd = ::open(path.constData(), O_WRONLY);
         ASSERT_GE(fd, 0);
         const QByteArray other(qsizetype(Frames) * 4, '\x33');
         EXPECT_EQ(::pwrite(fd, other.constData(), size_t(other.size()), off_t(w.dataPos - 1)), other.size());
         ::close(fd);
+        if (change == Change::OverwriteTimesKept) {
+            const struct timespec times[2] = {was.st_atim, was.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+            struct stat now {};
+            ASSERT_EQ(::stat(path.constData(), &now), 0);
+            ASSERT_EQ(now.st_mtim.tv_sec, was.st_mtim.tv_sec);
+            ASSERT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+            ASSERT_EQ(now.st_size, was.st_size);
+        }
         break;
     }
     case Change::Truncate:
@@ -237,10 +252,12 @@ const ChangeCase ChangeCases[] = {
     {"Unchanged", Change::None, false},
     {"ReplacedByRename", Change::Rename, false},
     {"OverwrittenInPlace", Change::Overwrite, false},
+    {"OverwrittenInPlaceTimesKept", Change::OverwriteTimesKept, false},
     {"Truncated", Change::Truncate, false},
     {"Removed", Change::Remove, false},
     {"ReplacedByRenameBeforePlay", Change::Rename, true},
     {"OverwrittenInPlaceBeforePlay", Change::Overwrite, true},
+    {"OverwrittenInPlaceTimesKeptBeforePlay", Change::OverwriteTimesKept, true},
     {"TruncatedBeforePlay", Change::Truncate, true},
     {"RemovedBeforePlay", Change::Remove, true},
 };

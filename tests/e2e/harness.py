@@ -32,6 +32,23 @@ TOP_MENUS = ("File", "Edit", "Select", "View", "Bookmark", "Volume", "Generate",
              "Help")
 
 
+# ctest's SKIP_RETURN_CODE of the cases that cannot run here.
+SKIPPED = 77
+# The machine's other user, as whom root runs the scripts of a second local user.
+OTHER_USER = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+def skip(why):
+    print("skipped: " + why)
+    sys.exit(SKIPPED)
+
+
+def as_other_user(folder, script, *args):
+    """Runs a python script as the other user in folder; it must succeed."""
+    r = subprocess.run(OTHER_USER + ["/usr/bin/python3", "-c", script] + list(args), cwd=folder, timeout=120)
+    check(r.returncode == 0, "the other user's script failed with %d" % r.returncode)
+
+
 class E2EFailure(AssertionError):
     pass
 

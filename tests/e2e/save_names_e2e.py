@@ -8,7 +8,6 @@ Usage: save_names_e2e.py EDITOR CASE ARTIFACTS
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -17,23 +16,13 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from bookmark_keys_e2e import Reference  # noqa: E402
-from harness import MAIN_TITLE, check, main, wait_until  # noqa: E402
+from harness import MAIN_TITLE, as_other_user, check, main, skip, wait_until  # noqa: E402
 
-SKIPPED = 77
 KNOWN_USER_INI = "[Color]\nWaveFormDrawStyle=3\n[General]\nDx7Msg=1\nShowNewUserGuide=0\n"
 SAVE_AS_TITLE = "^Choose wave file name to save$"
-OTHER = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 MINE = b"my own bytes, mode 0600"
 
 
-def skip(why):
-    print("skipped: " + why)
-    sys.exit(SKIPPED)
-
-
-def as_other_user(folder, script, *args):
-    r = subprocess.run(OTHER + ["/usr/bin/python3", "-c", script] + list(args), cwd=folder, timeout=60)
-    check(r.returncode == 0, "the other user's script failed with %d" % r.returncode)
 
 
 def read_bytes(path):

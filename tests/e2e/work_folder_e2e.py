@@ -19,26 +19,16 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import MAIN_TITLE, check, main, pcm16, wait_until  # noqa: E402
+from harness import MAIN_TITLE, as_other_user, check, main, pcm16, skip, wait_until  # noqa: E402
 
-SKIPPED = 77
 KNOWN_USER_INI = "[Color]\nWaveFormDrawStyle=3\n[General]\nDx7Msg=1\nShowNewUserGuide=0\n"
 SAVE_AS_TITLE = "^Choose wave file name to save$"
 RATE = 44100
 # Long enough that Maximize's result passes the memory budget by a dozen blocks:
 # block files beyond the eight the store keeps open.
 SECONDS = 1800
-OTHER = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 
 
-def skip(why):
-    print("skipped: " + why)
-    sys.exit(SKIPPED)
-
-
-def as_other_user(folder, script, *args):
-    r = subprocess.run(OTHER + ["/usr/bin/python3", "-c", script] + list(args), cwd=folder, timeout=120)
-    check(r.returncode == 0, "the other user's script failed with %d" % r.returncode)
 
 
 def tree(folder):

@@ -331,7 +331,7 @@ protected:
             if (names.contains(name))
                 return;
             names << name;
-            ids << qlonglong(id.Dev) << qlonglong(id.Ino) << id.Size << id.MtimeNs;
+            ids << qlonglong(id.Dev) << qlonglong(id.Ino) << id.Size << id.MtimeNs << id.CtimeNs;
         };
         for (int32_t e = 1; e <= store.OrgFileCount(); ++e)
             if (!store.OrgFile(e).Name.isEmpty())
@@ -1056,6 +1056,31 @@ TEST_F(PlaybackServer, BadHandOversGetAnErrorAndChangeNothing)
 
     PlayToEnd(QStringLiteral("PlayAgain"));
     EXPECT_TRUE(SameFrames(Recorded(2), Interleave(w.ch, 16), 2));
+}
+
+// Five words a source: a peer that gives more or fewer is refused before any file is looked at.
+TEST_F(PlaybackServer, IdentitiesOfAnotherLengthAreRefused)
+{
+    const Wave w = Sox(QStringLiteral("w.wav"), 2000, 1, 16, 2000, Mono);
+    ASSERT_NO_FATAL_FAILURE(StartServer(Env()));
+    Configure();
+    const QList<int> l = Encode({InPlace(w, 0, 1, w.frames)});
+    const QList<QVariant> sources = Sources();
+    const QList<qlonglong> five = sources[1].value<QList<qlonglong>>();
+    ASSERT_EQ(five.size(), 5);
+    for (const qsizetype words : {4, 6}) {
+        SCOPED_TRACE(words);
+        QList<qlonglong> ids = five.mid(0, words);
+        while (ids.size() < words)
+            ids << 0;
+        const QDBusMessage reply = Call(QStringLiteral("WriteWaveMemo"),
+                                        QList<QVariant>{16, 1, 2000, w.frames, QVariant::fromValue(l),
+                                                        QVariant::fromValue(QList<int>{1, 0}), sources[0],
+                                                        QVariant::fromValue(ids)});
+        ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(reply.errorMessage(), QStringLiteral("%1 identity words were given for 1 source files").arg(words));
+    }
+    HandOver(16, 1, 2000, w.frames, l, QList<int>{1, 0});
 }
 
 // A descriptor of one block of len frames read in place from name, made by hand.

@@ -158,9 +158,11 @@ TEST_F(SaveSafetyTest, DecodedDocumentsAskForANameAndBeforeReplacingTheirFile)
 // on keeps the mode the user gave it.
 TEST_F(SaveSafetyTest, ReadOnlyFilesAreReplacedOnlyWhenTheUserSaysSo)
 {
-    const int32_t slot = openTone(q("tone.wav"));
     const QString path = file(q("tone.wav"));
+    ASSERT_TRUE(SoxTone(path, 22050, 2, 3000));
+    // Before it is opened: a mode changed later moves the change time, told as a change on disk.
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    const int32_t slot = open(q("tone.wav"));
     const QByteArray original = ReadAllBytes(path);
     Touch(slot, 10, 4321);
     ScriptedResponder boxes;

@@ -1,6 +1,6 @@
 // A source file read in place changed on disk by another program while documents
-// hold unsaved edits: cut short, emptied, written over, replaced by a rename or
-// deleted, then redrawn, keyed, a menu opened, the pointer moved over the waveform,
+// hold unsaved edits: cut short, emptied, written over (with its old times set back
+// too), replaced by a rename or deleted, then redrawn, keyed, a menu opened, the pointer moved over the waveform,
 // saved or saved as. The program runs on
 // under its own application object, tells the user once, and every document's
 // edits can still be saved; what was saved is read back by sox.
@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 std::unique_ptr<QApplication> SvTestNewWidgetApp(int& argc, char** argv)
 {
     return std::make_unique<EditorApplication>(argc, argv);
@@ -22,12 +26,13 @@ std::unique_ptr<QApplication> SvTestNewWidgetApp(int& argc, char** argv)
 
 namespace {
 
-enum class Change { CutTo1MiB, CutTo0, Overwritten, Replaced, Removed };
+// OverwrittenTimesKept: written over by its owner, who sets the old times back.
+enum class Change { CutTo1MiB, CutTo0, Overwritten, OverwrittenTimesKept, Replaced, Removed };
 enum class Next { Redraw, Key, Menu, PointerMove, Save, SaveAs };
 
 const char* Name(Change c)
 {
-    static const char* const n[] = {"CutTo1MiB", "CutTo0", "Overwritten", "Replaced", "Removed"};
+    static const char* const n[] = {"CutTo1MiB", "CutTo0", "Overwritten", "OverwrittenTimesKept", "Replaced", "Removed"};
     return n[int(c)];
 }
 const char* Name(Next n)
@@ -80,7 +85,11 @@ protected:
                     doc[i] = 0;
             break;
         }
-        case Change::Overwritten: {
+        case Change::Overwritten:
+        case Change::OverwrittenTimesKept: {
+            const bool timesKept = std::get<0>(GetParam()) == Change::OverwrittenTimesKept;
+            struct stat was {};
+            EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &was), 0);
             const QString other = file(q("other.wav"));
             EXPECT_TRUE(RunTool(q("sox"), {q("-D"), q("-R"), q("-r"), QString::number(Rate), q("-c"), q("2"), q("-n"),
                                            q("-b"), q("16"), other, q("synth"), QString::number(Frames) + q("s"),
@@ -91,6 +100,15 @@ protected:
             EXPECT_TRUE(f.open(QIODevice::ReadWrite)); // in place: no truncation, same inode
             EXPECT_EQ(f.write(bytes), bytes.size());
             f.close();
+            if (timesKept) {
+                const struct timespec times[2] = {was.st_atim, was.st_mtim};
+                EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+                struct stat now {};
+                EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &now), 0);
+                EXPECT_TRUE(now.st_mtim.tv_sec == was.st_mtim.tv_sec && now.st_mtim.tv_nsec == was.st_mtim.tv_nsec);
+                EXPECT_FALSE(now.st_ctim.tv_sec == was.st_ctim.tv_sec && now.st_ctim.tv_nsec == was.st_ctim.tv_nsec)
+                    << "the change time did not move";
+            }
             const Samples now = Int16sOf(bytes.mid(qsizetype(data)));
             for (size_t i = 0; i < doc.size(); ++i)
                 if (i != 2 * 99)
@@ -226,6 +244,49 @@ TEST_P(SourceChanged, TheProgramRunsOnTellsOnceAndEveryEditCanBeSaved)
     EXPECT_EQ(changeBoxes().size(), 1u) << boxes.texts().toStdString();
 }
 
+// Save As over another name of the document's source (a hard link made before it
+// was opened): the rename takes a link from the source and so moves its change
+// time. That is the editor's own doing, not a change on disk: no box, now or later.
+TEST_F(SaveCommandsTest, SaveOverAnotherNameOfTheSourceTellsNoChange)
+{
+    ScriptedResponder boxes;
+    const QString path = file(q("a.wav"));
+    const QString alias = file(q("alias.wav"));
+    ASSERT_TRUE(SoxTone(path, Rate, 2, Frames));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(alias).constData()), 0);
+    const int32_t a = WindowNewFile(0);
+    ASSERT_TRUE(WindowOpenFile(files.path(), q("a.wav"), a));
+    ActiveMonkNo = a;
+    Touch(a, 100, 12345);
+    const Samples want = DocSamples(*Monks[size_t(a)].FileMemo);
+    const QByteArray source = ReadAllBytes(path);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    ::usleep(20000); // the coarse clock that stamps the change time moves on
+
+    boxes.answer(vbYes); // replace alias.wav
+    answers.push_back({alias, 1});
+    Save_Mnu_Click(1);
+    EXPECT_FALSE(Monks[size_t(a)].FileMemo->DataChanged);
+    EXPECT_EQ(SoxRead(alias), want);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    ASSERT_EQ(after.st_nlink, 1u);
+    ASSERT_FALSE(after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec)
+        << "the rename did not move the source's change time";
+
+    // The file-system watch, a look and the next command find nothing to tell.
+    QTest::qWait(300);
+    SourceFileWatch::Default().Check();
+    answers.push_back({file(q("a-out.wav")), 1});
+    Save_Mnu_Click(1);
+    EXPECT_EQ(SoxRead(file(q("a-out.wav"))), want);
+    EXPECT_EQ(ReadAllBytes(path), source);
+    for (const auto& shown : boxes.shown())
+        EXPECT_NE(shown.title, SourceFileWatch::ChangeTitle()) << shown.text.toStdString();
+    EXPECT_EQ(boxes.pending(), 0u) << boxes.texts().toStdString();
+}
+
 // An object whose events fail to read, as a redraw of a file gone bad would.
 class FailingReads : public QObject {
 public:
@@ -259,7 +320,8 @@ TEST(EditorApplication, AnErrorLeavingAHandlerIsToldOnceAndTheProgramGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SourceChanged,
                          ::testing::Combine(::testing::Values(Change::CutTo1MiB, Change::CutTo0, Change::Overwritten,
-                                                              Change::Replaced, Change::Removed),
+                                                              Change::OverwrittenTimesKept, Change::Replaced,
+                                                              Change::Removed),
                                             ::testing::Values(Next::Redraw, Next::Key, Next::Menu,
                                                               Next::PointerMove, Next::Save, Next::SaveAs)),
                          [](const auto& info) {

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +30,25 @@ QString MakeSource(const TempStore& t, const char* name, int64_t n)
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     return path;
+}
+
+// The file's owner writes in place and sets the old times back: only the change time tells.
+void WriteKeepingTimes(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat was {};
+    ASSERT_EQ(::stat(name.constData(), &was), 0);
+    ::usleep(20000); // the coarse clock that stamps the change time moves on
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(8);
+    f.write("xyz");
+    f.close();
+    const struct timespec times[2] = {was.st_atim, was.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+    const sys::FileIdentity now = sys::FileIdentityAt(path);
+    ASSERT_EQ(now.MtimeNs, int64_t(was.st_mtim.tv_sec) * 1000000000 + was.st_mtim.tv_nsec);
+    ASSERT_EQ(now.Size, int64_t(was.st_size));
 }
 
 // One block of len samples of one channel of the source, placed at byte 1.
@@ -115,6 +136,8 @@ TEST(SourceChange, EachKindOfChangeIsToldApart)
              ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
              f.close();
          }},
+        {"written in place, its times set back", SourceChange::Modified,
+         [](const QString& p, const QString&) { WriteKeepingTimes(p); }},
         {"replaced by rename", SourceChange::Replaced,
          [](const QString& p, const QString& o) {
              ASSERT_EQ(std::rename(QFile::encodeName(o).constData(), QFile::encodeName(p).constData()), 0);
@@ -135,6 +158,45 @@ TEST(SourceChange, EachKindOfChangeIsToldApart)
             t.store.BlockReadInto(1, 1, 2000, out.data());
             EXPECT_EQ(out[0], int16_t(1 | 2 << 8)) << c.what;
         }
+    }
+}
+
+// This program's save renamed over another name of the source (a hard link), which
+// moves the file's change time: no change, unless the file was changed before it.
+TEST(SourceChange, OurRenameOverAnotherNameOfTheSourceIsNoChange)
+{
+    const struct {
+        const char* what;
+        bool forged;  // written with its times set back before the rename
+        bool ours;    // the store is told of the rename
+        bool closed;  // the entry's descriptor was let go: looked at by name
+        SourceChange want;
+    } cases[] = {
+        {"our rename", false, true, false, SourceChange::None},
+        {"our rename, looked at by name", false, true, true, SourceChange::None},
+        // The rename alone moves the change time: untold, it shows.
+        {"a rename not ours", false, false, false, SourceChange::Modified},
+        {"written, then our rename", true, true, false, SourceChange::Modified},
+        {"written, then our rename, looked at by name", true, true, true, SourceChange::Modified},
+    };
+    for (const auto& c : cases) {
+        TempStore t;
+        const QString path = MakeSource(t, "src.raw", 4000);
+        const QString alias = t.path(QStringLiteral("alias.raw"));
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(alias).constData()), 0);
+        const int32_t entry = t.store.OrgFileRegister(path, 1, 16);
+        PlacedBlock(t, entry, 2000);
+        if (c.closed)
+            t.store.OrgFileReadClose(entry);
+        ::usleep(20000); // the coarse clock that stamps the change time moves on
+        if (c.forged)
+            WriteKeepingTimes(path);
+        const QString saved = MakeSource(t, "saved.raw", 100);
+        const sys::FileIdentity was = sys::FileIdentityAt(alias);
+        ASSERT_EQ(std::rename(QFile::encodeName(saved).constData(), QFile::encodeName(alias).constData()), 0);
+        if (c.ours)
+            t.store.OrgFilesRenamedOver(was);
+        EXPECT_EQ(t.store.OrgFileChange(entry), c.want) << c.what;
     }
 }
 
