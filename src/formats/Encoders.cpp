@@ -174,14 +174,12 @@ bool OpenSaveClass::EncodeToTarget(const QString& program,
     // Blocks read in place from the target load before it is replaced.
     Store().OrgFileReleaseByName(fileName1);
     // Flushed before the rename, so a crash cannot leave an empty target.
-    const QString flushed = out.Finish();
-    // The target may be another name of a source still read in place.
-    const sys::FileIdentity replaced = sys::FileIdentityAt(fileName1);
-    if (!flushed.isEmpty() || out.Replace() != 0) {
+    if (!out.Finish().isEmpty() || out.Replace() != 0) {
         MsgBox(QStringLiteral("There is a problem in deleting the existing file") + QLatin1Char('\n') + fileName1
                + QLatin1Char('\n') + QStringLiteral("Please delete this file manually and try again"));
         return false;
     }
-    Store().OrgFilesRenamedOver(replaced);
+    // The target may have been another name of a source still read in place.
+    Store().OrgFilesRenamedOver(out.Replaced());
     return true;
 }

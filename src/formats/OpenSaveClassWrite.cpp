@@ -507,13 +507,12 @@ bool writeSamples(const WriteJob& job)
         return fail(QString::fromStdString(e.what()));
     }
 
-    // The target may be another name of a source still read in place.
-    const sys::FileIdentity replaced = sys::FileIdentityAt(job.fileName);
     const int renameErr = file.Replace();
     if (renameErr == 0) {
-        job.store->OrgFilesRenamedOver(replaced);
+        // The target may have been another name of a source still read in place.
+        job.store->OrgFilesRenamedOver(file.Replaced());
         if (&job.doc->Store() != job.store)
-            job.doc->Store().OrgFilesRenamedOver(replaced);
+            job.doc->Store().OrgFilesRenamedOver(file.Replaced());
         return true;
     }
     progress::Hide(); // the message must not sit behind the progress window

@@ -18,11 +18,11 @@ struct FileIdentity {
     int64_t CtimeNs = 0; // last change of data or inode (st_ctime), nanoseconds since the epoch
     bool Valid() const { return Size >= 0; }
     bool SameFile(const FileIdentity& o) const { return Valid() && o.Valid() && Dev == o.Dev && Ino == o.Ino; }
+    // The same file, with the size and modification time it had: as far as its owner
+    // can make it look.
+    bool SameContent(const FileIdentity& o) const { return SameFile(o) && Size == o.Size && MtimeNs == o.MtimeNs; }
     // The same file, neither written nor cut since, nor its times set.
-    bool Unchanged(const FileIdentity& o) const
-    {
-        return SameFile(o) && Size == o.Size && MtimeNs == o.MtimeNs && CtimeNs == o.CtimeNs;
-    }
+    bool Unchanged(const FileIdentity& o) const { return SameContent(o) && CtimeNs == o.CtimeNs; }
 };
 
 // Of an open file; invalid when fstat fails.

@@ -12,11 +12,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -288,6 +287,7 @@ QString ReplaceFile::Finish()
 int ReplaceFile::Replace()
 {
     stepTaken(Step::Rename);
+    replaced_ = replacing_ ? sys::FileIdentityAt(QFile::decodeName(target_)) : sys::FileIdentity();
     // A name that was free is taken only while it still is: a link planted there
     // meanwhile is neither followed nor replaced.
     if (sys::RenameAt(tmp_, target_, replacing_ ? 0u : unsigned(RENAME_NOREPLACE)) != 0) {

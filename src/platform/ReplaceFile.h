@@ -71,6 +71,9 @@ public:
     // Renames the new file over the target; 0, or errno of the rename (the new file is
     // then deleted).
     int Replace();
+    // The file the last Replace renamed over, as it was just before; invalid when the
+    // name was free.
+    const sys::FileIdentity& Replaced() const { return replaced_; }
     void Discard();
 
 private:
@@ -81,6 +84,7 @@ private:
     QByteArray tmp_;
     QByteArray note_; // the note's path, "" when none
     sys::FileIdentity noted_;
+    sys::FileIdentity replaced_;
     int fd_ = -1;
     bool created_ = false;
     bool refused_ = false;

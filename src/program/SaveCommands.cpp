@@ -54,17 +54,11 @@ const char* const WmaFilter = "Windows media audio files (Wma)|*.Wma|All files (
 
 // The name an untitled document carries until it is saved.
 
-// Something is there to be replaced (a dangling link included).
-bool PathTaken(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-// The file a save at path would replace: the end of this user's links from it.
+// The file a save at path would replace, as the question names it: path as typed,
+// or the end of this user's links from it.
 QString ReplacedBy(const ReplaceFile::Target& target, const QString& path)
 {
-    return target.Exists ? target.Path : path;
+    return QFileInfo(path).isSymLink() ? target.Path : path;
 }
 
 // Yes, No (ask again) or Cancel before replacing an existing file.
@@ -247,7 +241,7 @@ bool SaveLocal(int32_t& SavInd, int32_t MnkNo)
                     MsgBox(FileCommands::AlreadyOpenText(Monks[size_t(holder)].FilePath), vbOKOnly);
                     return false;
                 }
-                if (!PathTaken(path))
+                if (!target.Exists)
                     break;
                 const bool own = !untitled && SameFilePath(path, rec.FilePath);
                 const QString warning =
@@ -348,7 +342,7 @@ void Save_Selected_Mnu_Click()
                 MsgBox(target.Refusal);
                 continue;
             }
-            if (!PathTaken(path))
+            if (!target.Exists)
                 break;
             const int answer = AskReplace(ReplacedBy(target, path));
             if (answer == vbYes)

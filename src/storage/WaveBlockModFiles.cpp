@@ -368,7 +368,7 @@ void WaveBlockMod::OrgFilesRenamedOver(const sys::FileIdentity& was)
             continue;
         // Other names still lead to it: the rename took one of its links.
         const sys::FileIdentity now = o.Fd >= 0 ? sys::FileIdentityOf(o.Fd) : sys::FileIdentityAt(o.Name);
-        if (now.SameFile(was) && now.Size == was.Size && now.MtimeNs == was.MtimeNs)
+        if (now.SameContent(was))
             o.Identity.CtimeNs = now.CtimeNs;
     }
 }
@@ -615,7 +615,7 @@ SourceChange WaveBlockMod::OrgFileChange(int32_t entry)
         held = sys::FileIdentityOf(o.Fd);
         if (held.Valid() && held.Size < o.Identity.Size)
             return SourceChange::Shortened;
-        if (held.Valid() && (held.Size != o.Identity.Size || held.MtimeNs != o.Identity.MtimeNs))
+        if (held.Valid() && !held.SameContent(o.Identity))
             return SourceChange::Modified;
     }
     const sys::FileIdentity named = sys::FileIdentityAt(o.Name);

@@ -23,8 +23,6 @@ SAVE_AS_TITLE = "^Choose wave file name to save$"
 MINE = b"my own bytes, mode 0600"
 
 
-
-
 def read_bytes(path):
     with open(path, "rb") as f:
         return f.read()

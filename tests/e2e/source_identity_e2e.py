@@ -37,8 +37,6 @@ os.utime(path, ns=(was.st_atime_ns, was.st_mtime_ns))
 """
 
 
-
-
 def data_chunk(path):
     """(0-based offset, length) of a WAV file's sample bytes."""
     with open(path, "rb") as f:

@@ -29,8 +29,6 @@ RATE = 44100
 SECONDS = 1800
 
 
-
-
 def tree(folder):
     """{relative path: sha1 of its bytes} of every file under folder, links as their target."""
     out = {}
