@@ -4,6 +4,7 @@
 #include "document/Monks.h"
 #include "platform/Dialogs.h"
 #include "platform/Fd.h"
+#include "platform/PathWalk.h"
 #include "platform/ProgramRandom.h"
 #include "platform/ReplaceFile.h"
 #include "platform/SafeOpen.h"
@@ -203,21 +204,20 @@ QString bokTwin(const QString& sideFile)
 }
 
 // Removes an old side file of this user's; another user's, in a folder others
-// share, is theirs and stays. "" when nothing of this user's is left at path, else
-// why not.
+// share, is theirs and stays, and so is whatever another user's link on the way
+// leads to. "" when nothing of this user's is left at path, else why not.
 QString deleteOwnIfExists(const QString& path)
 {
     if (path.isEmpty())
         return QString();
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) == 0) {
-        if (st.st_uid != ::geteuid())
-            return QString();
-    } else if (errno == ENOENT) {
+    const sys::NameWalk w = sys::WalkToName(path, false);
+    if (!w.Reached())
+        return w.Error == ENOENT || w.Error == ENOTDIR || !w.ForeignLink.isEmpty()
+                   ? QString()
+                   : errnoText(w.Error) + QStringLiteral(" (") + path + QLatin1Char(')');
+    if (!w.Exists || w.St.st_uid != ::geteuid())
         return QString();
-    }
-    if (::unlink(name.constData()) == 0 || errno == ENOENT)
+    if (::unlinkat(w.Folder.get(), w.Name.constData(), 0) == 0 || errno == ENOENT)
         return QString();
     return errnoText(errno) + QStringLiteral(" (") + path + QLatin1Char(')');
 }

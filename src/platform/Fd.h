@@ -13,6 +13,14 @@ public:
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& o) noexcept : fd_(o.release()) {}
+    Fd& operator=(Fd&& o) noexcept
+    {
+        if (this != &o) {
+            reset(o.release());
+        }
+        return *this;
+    }
     int get() const { return fd_; }
     // The descriptor, no longer closed here.
     int release()
@@ -20,6 +28,12 @@ public:
         const int fd = fd_;
         fd_ = -1;
         return fd;
+    }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
     }
 
 private:

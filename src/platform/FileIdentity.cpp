@@ -8,9 +8,7 @@
 
 namespace sys {
 
-namespace {
-
-FileIdentity fromStat(const struct stat& st)
+FileIdentity FileIdentityOfStat(const struct stat& st)
 {
     FileIdentity id;
     id.Dev = uint64_t(st.st_dev);
@@ -21,14 +19,12 @@ FileIdentity fromStat(const struct stat& st)
     return id;
 }
 
-} // namespace
-
 FileIdentity FileIdentityOf(int fd)
 {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0)
         return {};
-    return fromStat(st);
+    return FileIdentityOfStat(st);
 }
 
 FileIdentity FileIdentityAt(const QString& path)
@@ -36,7 +32,7 @@ FileIdentity FileIdentityAt(const QString& path)
     struct stat st {};
     if (path.isEmpty() || StatAt(path, &st, true) != 0)
         return {};
-    return fromStat(st);
+    return FileIdentityOfStat(st);
 }
 
 } // namespace sys

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct stat;
+
 namespace sys {
 
 struct FileIdentity {
@@ -27,6 +29,8 @@ struct FileIdentity {
 
 // Of an open file; invalid when fstat fails.
 FileIdentity FileIdentityOf(int fd);
+// Of what stat(2) or lstat(2) told.
+FileIdentity FileIdentityOfStat(const struct stat& st);
 // Of the file path names now, following links; invalid when there is none.
 FileIdentity FileIdentityAt(const QString& path);
 

@@ -1,6 +1,7 @@
 #include "platform/ReplaceFile.h"
 
 #include "platform/HeldFolder.h"
+#include "platform/PathWalk.h"
 #include "platform/PlatformServices.h"
 #include "platform/PrivateFolders.h"
 #include "platform/ReplaceNotes.h"
@@ -18,7 +19,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,39 +33,20 @@ void stepTaken(ReplaceFile::Step step)
 
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-void syncFolderOf(const QByteArray& path)
+// Why nothing may be written where the walk ended; "" when it may.
+QString refusalOf(const sys::NameWalk& w)
 {
-    const QByteArray dir = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
-    const int dfd = sys::FolderOpen(dir);
-    if (dfd >= 0) {
-        const int rc = ::fsync(dfd);
-        static_cast<void>(rc);
-        ::close(dfd);
-    }
-}
-
-QString ownerName(uid_t uid)
-{
-    struct passwd pw {};
-    struct passwd* found = nullptr;
-    char buf[2048];
-    if (::getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QStringLiteral("user id %1").arg(uid);
-}
-
-// path's folder with its links resolved as the kernel resolves them, so a link's
-// "../" is taken from where the folder really is.
-QString realFolderOf(const QString& path)
-{
-    const QString folder = QFileInfo(path).absolutePath();
-    const QString real = sys::CanonicalPath(folder);
-    return real.isEmpty() ? folder : real;
-}
-
-QString inFolder(const QString& folder, const QString& name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    if (!w.ForeignLink.isEmpty())
+        return sys::ForeignLinkText(w)
+               + QStringLiteral(".\r\nIt is not followed, and nothing was written. Please choose another name.");
+    if (!w.Reached() || !w.Exists || S_ISLNK(w.St.st_mode) || w.St.st_uid == ::geteuid())
+        return QString();
+    struct stat folder {};
+    if (::fstat(w.Folder.get(), &folder) == 0 && (folder.st_mode & S_ISVTX))
+        return QFile::decodeName(w.Path()) + QStringLiteral(" belongs to another user (") + sys::OwnerName(w.St.st_uid)
+               + QStringLiteral(") in a shared folder, where only its owner may replace it.\r\n"
+                                "Nothing was written. Please choose another name.");
+    return QString();
 }
 
 } // namespace
@@ -73,55 +54,12 @@ QString inFolder(const QString& folder, const QString& name)
 ReplaceFile::Target ReplaceFile::Look(const QString& name)
 {
     Target t;
-    QString at = QDir::cleanPath(QFileInfo(name).absoluteFilePath());
-    // Nothing in the work folder is a link: its names are looked at as they stand.
-    if (sys::InHeldFolder(at)) {
-        struct stat st {};
-        t.Path = at;
-        t.Exists = sys::StatAt(at, &st, false) == 0;
-        return t;
-    }
-    at = inFolder(realFolderOf(at), QFileInfo(at).fileName());
-    const QString first = at;
-    for (int hops = 0;; ++hops) {
-        t.Path = at;
-        struct stat st {};
-        const QByteArray bytes = QFile::encodeName(at);
-        // Nothing there, or nothing this user may look at: Create tells why. A
-        // dangling link of this user's is replaced itself, as a plain rename would.
-        if (::lstat(bytes.constData(), &st) != 0) {
-            if (hops > 0) {
-                t.Path = first;
-                t.Exists = true;
-            }
-            return t;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            t.Exists = true;
-            struct stat folder {};
-            const QByteArray folderBytes = QFile::encodeName(QFileInfo(at).absolutePath());
-            if (st.st_uid != ::geteuid() && ::stat(folderBytes.constData(), &folder) == 0 && (folder.st_mode & S_ISVTX))
-                t.Refusal = at + QStringLiteral(" belongs to another user (") + ownerName(st.st_uid)
-                            + QStringLiteral(") in a shared folder, where only its owner may replace it.\r\n"
-                                             "Nothing was written. Please choose another name.");
-            return t;
-        }
-        // Followed by us, not by the kernel: no kernel setting guards it.
-        if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-            t.Refusal = at + QStringLiteral(" is a symbolic link of another user (") + ownerName(st.st_uid)
-                        + QStringLiteral(").\r\nIt is not followed, and nothing was written. Please choose another name.");
-            return t;
-        }
-        char link[PATH_MAX];
-        const ssize_t n = ::readlink(bytes.constData(), link, sizeof link);
-        if (hops >= 40 || n <= 0 || size_t(n) >= sizeof link) {
-            t.Refusal = at + QStringLiteral(": ") + errnoText(hops >= 40 ? ELOOP : n < 0 ? errno : ENAMETOOLONG);
-            return t;
-        }
-        const QString next = QFile::decodeName(QByteArray(link, qsizetype(n)));
-        const QString whole = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : inFolder(QFileInfo(at).absolutePath(), next));
-        at = inFolder(realFolderOf(whole), QFileInfo(whole).fileName());
-    }
+    const sys::NameWalk w = sys::WalkToName(name);
+    t.Refusal = refusalOf(w);
+    t.Exists = w.Reached() && w.Exists;
+    t.LinksFollowed = w.Reached() && w.LinksFollowed;
+    t.Path = t.LinksFollowed ? QFile::decodeName(w.Path()) : QFileInfo(name).absoluteFilePath();
+    return t;
 }
 
 void ReplaceFile::SetNoteFolder(const QString& folder) { noteFolder = QFile::encodeName(folder); }
@@ -131,15 +69,7 @@ void ReplaceFile::Note()
 {
     if (noteFolder.isEmpty())
         return;
-    sys::FileIdentity id;
-    struct stat st {};
-    if (fd_ >= 0) {
-        id = sys::FileIdentityOf(fd_);
-    } else if (sys::StatAt(tmp_, &st, false) == 0 && S_ISREG(st.st_mode)) {
-        id.Dev = uint64_t(st.st_dev);
-        id.Ino = uint64_t(st.st_ino);
-        id.Size = int64_t(st.st_size);
-    }
+    const sys::FileIdentity id = sys::FileIdentityOf(fd_);
     if (!id.Valid() || id.SameFile(noted_))
         return;
     // The new note before the old one goes: a kill between the two leaves one that fits.
@@ -169,29 +99,41 @@ QString ReplaceFile::Create(const QString& target)
         if (!fault.isEmpty())
             return fault;
     }
-    const Target look = Look(target);
-    if (!look.Refusal.isEmpty()) {
+    sys::NameWalk w = sys::WalkToName(target);
+    const QString refusal = refusalOf(w);
+    if (!refusal.isEmpty()) {
         refused_ = true;
-        return look.Refusal;
+        return refusal;
     }
-    replacing_ = look.Exists;
-    target_ = QFile::encodeName(look.Path);
-    tmp_ = sys::ReplaceTempPrefix(look.Path) + "XXXXXX";
-    fd_ = sys::UniqueFileCreate(tmp_, 0);
+    if (!w.Reached())
+        return errnoText(w.Error);
+    replacing_ = w.Exists;
+    folder_ = std::move(w.Folder);
+    name_ = w.Name;
+    target_ = w.Path();
+    const QByteArray prefix = sys::ReplaceTempPrefix(QFile::decodeName(target_));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmp_ = prefix + sys::RandomNameLetters(6);
+        tmpName_ = tmp_.mid(tmp_.lastIndexOf('/') + 1);
+        fd_ = ::openat(folder_.get(), tmpName_.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ >= 0 || errno != EEXIST)
+            break;
+    }
     if (fd_ < 0)
         return errnoText(errno);
     created_ = true;
-    // Before a byte goes in, and before an outside program is given the path.
+    made_ = sys::FileIdentityOf(fd_);
+    // Before a byte goes in.
     Note();
 
-    // Permissions of the file replaced, else of a newly created file. Best effort:
-    // some file systems keep no modes or owners.
-    struct stat st {};
+    // The permissions of the file replaced, as the walk saw it, else of a newly
+    // created file; never set-id or sticky bits. Best effort: some file systems keep
+    // no modes or owners.
     int rc = 0;
-    if (sys::StatAt(target_, &st, true) == 0 && S_ISREG(st.st_mode)) {
-        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
-            rc = ::fchown(fd_, st.st_uid, st.st_gid);
-        rc = ::fchmod(fd_, st.st_mode & 07777);
+    if (w.Exists && S_ISREG(w.St.st_mode)) {
+        if (w.St.st_uid != ::geteuid() || w.St.st_gid != ::getegid())
+            rc = ::fchown(fd_, w.St.st_uid, w.St.st_gid);
+        rc = ::fchmod(fd_, w.St.st_mode & 0777);
     } else {
         rc = ::fchmod(fd_, 0666 & ~mode_t(sys::CurrentUmask()));
     }
@@ -208,16 +150,19 @@ QString ReplaceFile::PathForOthers()
     return QFile::decodeName(tmp_);
 }
 
-void ReplaceFile::OthersDone()
-{
-    if (created_)
-        Note();
-}
-
 int64_t ReplaceFile::Size() const
 {
     struct stat st {};
-    return created_ && sys::StatAt(tmp_, &st, true) == 0 ? int64_t(st.st_size) : -1;
+    if (fd_ < 0 && created_)
+        return ::fstatat(folder_.get(), tmpName_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? int64_t(st.st_size) : -1;
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? int64_t(st.st_size) : -1;
+}
+
+bool ReplaceFile::StillMade() const
+{
+    struct stat st {};
+    return created_ && ::fstatat(folder_.get(), tmpName_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+           && sys::FileIdentityOfStat(st).SameFile(made_);
 }
 
 int ReplaceFile::Write(const void* data, int64_t n)
@@ -267,11 +212,10 @@ void ReplaceFile::StartWriteback(int64_t offset, int64_t n)
 
 QString ReplaceFile::Finish()
 {
-    // An outside program closed its own descriptor: open one to flush.
     if (fd_ < 0 && created_)
-        fd_ = sys::OpenAt(tmp_, O_RDONLY);
+        fd_ = ::openat(folder_.get(), tmpName_.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd_ < 0)
-        return errnoText(errno);
+        return errnoText(EBADF);
     stepTaken(Step::Flush);
     if (::fsync(fd_) != 0) {
         const int err = errno;
@@ -287,10 +231,23 @@ QString ReplaceFile::Finish()
 int ReplaceFile::Replace()
 {
     stepTaken(Step::Rename);
-    replaced_ = replacing_ ? sys::FileIdentityAt(QFile::decodeName(target_)) : sys::FileIdentity();
+    struct stat st {};
+    replaced_ = replacing_ && ::fstatat(folder_.get(), name_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                    ? sys::FileIdentityOfStat(st)
+                    : sys::FileIdentity();
+    // Whoever may write the folder may have put something else at the new file's name.
+    if (!StillMade()) {
+        Discard();
+        return ENOENT;
+    }
     // A name that was free is taken only while it still is: a link planted there
-    // meanwhile is neither followed nor replaced.
-    if (sys::RenameAt(tmp_, target_, replacing_ ? 0u : unsigned(RENAME_NOREPLACE)) != 0) {
+    // meanwhile is neither followed nor replaced. A file system that knows no flags
+    // is given a plain rename.
+    const int d = folder_.get();
+    int rc = ::renameat2(d, tmpName_.constData(), d, name_.constData(), replacing_ ? 0u : unsigned(RENAME_NOREPLACE));
+    if (rc != 0 && errno == EINVAL && !replacing_)
+        rc = ::renameat(d, tmpName_.constData(), d, name_.constData());
+    if (rc != 0) {
         const int err = errno;
         Discard();
         return err;
@@ -298,7 +255,11 @@ int ReplaceFile::Replace()
     created_ = false;
     stepTaken(Step::Renamed);
     NoteRemove();
-    syncFolderOf(target_);
+    const Fd sync(::openat(d, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (sync.get() >= 0) {
+        const int synced = ::fsync(sync.get());
+        static_cast<void>(synced);
+    }
     return 0;
 }
 
@@ -308,9 +269,9 @@ void ReplaceFile::Discard()
         ::close(fd_);
         fd_ = -1;
     }
-    if (created_) {
-        sys::UnlinkAt(tmp_);
-        created_ = false;
-    }
+    // Only the file made here: what someone else put at its name stays.
+    if (StillMade())
+        ::unlinkat(folder_.get(), tmpName_.constData(), 0);
+    created_ = false;
     NoteRemove();
 }

@@ -4,10 +4,13 @@
 // owner of the file replaced, the rename, and a flush of the folder so the rename
 // survives a crash. Dropped unfinished, the new file is deleted. A symbolic link of
 // this user's or root's as target stays a link: the file it points to is replaced.
-// Another user's link is never followed, and in a folder with the sticky bit another
-// user's file is never replaced. While the new file exists it is noted in the
+// Another user's link is never followed, at the name or at any folder on the way
+// (platform/PathWalk), and in a folder with the sticky bit another user's file is
+// never replaced. The folder is reached once and held: the new file is made, renamed
+// and removed through its descriptor. While the new file exists it is noted in the
 // instance's work folder, so a start after a kill deletes it.
 
+#include "platform/Fd.h"
 #include "platform/FileIdentity.h"
 
 #include <QByteArray>
@@ -32,8 +35,11 @@ public:
     // another user (neither this user nor root), or the file at its end is another
     // user's in a folder with the sticky bit, where only its owner may replace it.
     struct Target {
-        QString Path;        // absolute: the name, or the end of the links from it
-        bool Exists = false; // a file is there to be replaced
+        // The name as given (absolute), or where links of this user's or root's on the
+        // way lead: the file that would be replaced.
+        QString Path;
+        bool LinksFollowed = false; // Path is where links led
+        bool Exists = false;        // a file is there to be replaced
         QString Refusal;
     };
     static Target Look(const QString& name);
@@ -47,11 +53,9 @@ public:
     QString Create(const QString& target);
     // The last Create failed for a reason Look gives.
     bool Refused() const { return refused_; }
-    // The new file's path, for an outside program to write; closes our descriptor.
+    // TEMPORARY until the encoders write into the work folder.
     QString PathForOthers();
-    // After the outside program ended: notes the file now at the path, which the
-    // program may have put there by a rename of its own.
-    void OthersDone();
+    void OthersDone() {}
     // Bytes in the new file; -1 when it cannot be told.
     int64_t Size() const;
 
@@ -69,7 +73,8 @@ public:
     // last. "" on success, else the reason.
     QString Finish();
     // Renames the new file over the target; 0, or errno of the rename (the new file is
-    // then deleted).
+    // then deleted). ENOENT when the new file's name no longer holds the file written,
+    // as in a folder someone else may write.
     int Replace();
     // The file the last Replace renamed over, as it was just before; invalid when the
     // name was free.
@@ -79,10 +84,15 @@ public:
 private:
     void Note();
     void NoteRemove();
+    bool StillMade() const;
 
-    QByteArray target_;
+    QByteArray target_; // the file replaced, its path with the links on the way resolved
     QByteArray tmp_;
+    Fd folder_{-1};     // the folder of both, reached once
+    QByteArray name_;   // target_ and tmp_ in it
+    QByteArray tmpName_;
     QByteArray note_; // the note's path, "" when none
+    sys::FileIdentity made_;
     sys::FileIdentity noted_;
     sys::FileIdentity replaced_;
     int fd_ = -1;

@@ -39,15 +39,7 @@ QString sizeText(int64_t bytes)
     return QStringLiteral("%1 bytes").arg(bytes);
 }
 
-// Why a file with these facts is refused; empty when it may be read.
-QString refusal(const struct stat& st, int64_t maxSize)
-{
-    if (!S_ISREG(st.st_mode))
-        return QStringLiteral("not an ordinary file (%1)").arg(kindOf(st.st_mode));
-    if (maxSize >= 0 && int64_t(st.st_size) > maxSize)
-        return QStringLiteral("larger than %1").arg(sizeText(maxSize));
-    return {};
-}
+QString refusal(const struct stat& st, int64_t maxSize) { return OrdinaryFileRefusal(st, maxSize); }
 
 int refuse(QString* why, const QString& text, int err)
 {
@@ -64,6 +56,15 @@ int refuseWithErrno(QString* why)
 }
 
 } // namespace
+
+QString OrdinaryFileRefusal(const struct stat& st, int64_t maxSize)
+{
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("not an ordinary file (%1)").arg(kindOf(st.st_mode));
+    if (maxSize >= 0 && int64_t(st.st_size) > maxSize)
+        return QStringLiteral("larger than %1").arg(sizeText(maxSize));
+    return {};
+}
 
 int OpenOrdinaryFileForReading(const QByteArray& path, int extraFlags, int64_t maxSize, QString* why, int64_t* size)
 {
@@ -92,6 +93,36 @@ int OpenOrdinaryFileForReading(const QByteArray& path, int extraFlags, int64_t m
     if (no.isEmpty() && (after.st_dev != before.st_dev || after.st_ino != before.st_ino)) {
         no = QStringLiteral("replaced by another file while it was opened");
         err = EAGAIN;
+    }
+    if (!no.isEmpty()) {
+        ::close(fd);
+        return refuse(why, no, err);
+    }
+    if (size)
+        *size = int64_t(after.st_size);
+    return fd;
+}
+
+int OpenOrdinaryFileInFolder(int folderFd, const QByteArray& name, int64_t maxSize, QString* why, int64_t* size)
+{
+    struct stat st {};
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return refuseWithErrno(why);
+    if (const QString no = refusal(st, maxSize); !no.isEmpty())
+        return refuse(why, no, S_ISREG(st.st_mode) ? EFBIG : EINVAL);
+    const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return refuseWithErrno(why);
+    struct stat after {};
+    QString no;
+    int err = EAGAIN;
+    if (::fstat(fd, &after) != 0) {
+        err = errno;
+        no = QString::fromLocal8Bit(std::strerror(err));
+    } else if (!(no = refusal(after, maxSize)).isEmpty()) {
+        err = S_ISREG(after.st_mode) ? EFBIG : EINVAL;
+    } else if (after.st_dev != st.st_dev || after.st_ino != st.st_ino) {
+        no = QStringLiteral("replaced by another file while it was opened");
     }
     if (!no.isEmpty()) {
         ::close(fd);

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct stat;
+
 namespace sys {
 
 inline constexpr int64_t NoSizeLimit = -1;
@@ -26,5 +28,11 @@ int OpenOrdinaryFileForReading(const QByteArray& path, int extraFlags, int64_t m
                                int64_t* size = nullptr);
 int OpenOrdinaryFileForReading(const QString& path, int extraFlags, int64_t maxSize, QString* why,
                                int64_t* size = nullptr);
+// The same for name in the open folder folderFd, never following a link at it.
+int OpenOrdinaryFileInFolder(int folderFd, const QByteArray& name, int64_t maxSize, QString* why,
+                             int64_t* size = nullptr);
+// Why a file with these facts is not read: "not an ordinary file (a FIFO)", "larger
+// than 4 MiB"; "" when it may be.
+QString OrdinaryFileRefusal(const struct stat& st, int64_t maxSize);
 
 } // namespace sys

@@ -1,10 +1,14 @@
 #include "platform/System.h"
 
+#include "platform/PathWalk.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -91,20 +95,24 @@ bool MakeDirs(const QString& dir, unsigned mode)
 {
     if (dir.isEmpty())
         return false;
-    const QString clean = QDir::cleanPath(dir);
-    QString sofar;
-    const QStringList parts = clean.split(QLatin1Char('/'));
-    for (int i = 0; i < parts.size(); ++i) {
-        if (i == 0 && parts[0].isEmpty()) {
-            sofar = QStringLiteral("/");
+    const QString clean = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    // Each missing folder is made in the one above it as the walk reached it, never
+    // through another user's link.
+    for (int tries = 0; tries < 3; ++tries) {
+        const NameWalk w = WalkToName(clean);
+        if (w.Reached() && w.Exists)
+            return S_ISDIR(w.St.st_mode);
+        if (w.Reached()) {
+            if (::mkdirat(w.Folder.get(), w.Name.constData(), mode_t(mode)) == 0)
+                return true;
+            if (errno != EEXIST)
+                return false;
             continue;
         }
-        if (parts[i].isEmpty())
-            continue;
-        sofar += (sofar.isEmpty() || sofar.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + parts[i];
-        mkdir(QFile::encodeName(sofar).constData(), mode);
+        if (w.Error != ENOENT || clean == QLatin1String("/") || !MakeDirs(QFileInfo(clean).path(), mode))
+            return false;
     }
-    return QFileInfo(clean).isDir();
+    return false;
 }
 
 } // namespace sys

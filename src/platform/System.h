@@ -36,7 +36,8 @@ int64_t FreeDiskBytes(const QString& path);
 // creating files).
 unsigned CurrentUmask();
 
-// Creates dir and its parents with the given mode; true when it exists afterwards.
+// Creates dir and its parents with the given mode, never through another user's
+// link (platform/PathWalk); true when it is a folder afterwards, whoever made it.
 bool MakeDirs(const QString& dir, unsigned mode = 0700);
 
 } // namespace sys

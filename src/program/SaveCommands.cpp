@@ -55,10 +55,10 @@ const char* const WmaFilter = "Windows media audio files (Wma)|*.Wma|All files (
 // The name an untitled document carries until it is saved.
 
 // The file a save at path would replace, as the question names it: path as typed,
-// or the end of this user's links from it.
+// or where this user's links on the way lead.
 QString ReplacedBy(const ReplaceFile::Target& target, const QString& path)
 {
-    return QFileInfo(path).isSymLink() ? target.Path : path;
+    return target.LinksFollowed ? target.Path : path;
 }
 
 // Yes, No (ask again) or Cancel before replacing an existing file.

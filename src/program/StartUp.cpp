@@ -304,6 +304,7 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
         AppPathDir = sys::WorkDir();
         if (!QFileInfo(AppPathDir).isDir() && !sys::MakeDirs(AppPathDir))
             throw StartUpError("The folder " + AppPathDir.toStdString() + " cannot be created");
+        SettingsFilesCheck();
         StartUpSettingsRead();
         TempFoldersSetup();
         MemorySizeSetup();

@@ -5,7 +5,6 @@
 #include "document/SettingsGlobals.h"
 #include "platform/ControlName.h"
 #include "platform/Dialogs.h"
-#include "platform/System.h"
 #include "shell/ColorSchemeFrm.h"
 #include "shell/DirectXCheck.h"
 #include "shell/GuideMessages.h"
@@ -449,7 +448,7 @@ void OptionsFrm::UpdateEditings()
         if (Guide_Option_[2]->isChecked()) {
             ShowNewUserGuide = true;
             // With the file gone no tip counts as known any more.
-            FileDeleteIfExists(sys::SettingsDir() + QStringLiteral("/UserGuide.ini"));
+            IniFileDelete(QStringLiteral("UserGuide.ini"));
         } else {
             ShowNewUserGuide = !Guide_Option_[0]->isChecked();
         }

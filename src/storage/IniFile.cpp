@@ -1,6 +1,10 @@
 #include "storage/IniFile.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Fd.h"
+#include "platform/FileIdentity.h"
+#include "platform/HeldFolder.h"
+#include "platform/PathWalk.h"
 #include "platform/SafeOpen.h"
 #include "platform/System.h"
 
@@ -55,22 +59,61 @@ Line classify(const QString& raw)
 
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-// Tells the user once per file and run: every key is read from the file again,
-// so the same refusal comes back many times.
-void reportIgnored(const QString& file, const QString& why)
+// Settings files and folders refused for the rest of the run: another user could
+// change them, so nothing is read from or written to them even once they look
+// right again.
+struct Refusals {
+    std::mutex lock;
+    std::set<QString> told;    // named in a box already
+    std::set<QString> refused; // never used again in this run
+};
+Refusals& refusals()
 {
-    static std::mutex lock;
-    static std::set<QString> reported;
+    static Refusals* r = new Refusals;
+    return *r;
+}
+
+bool refusedForRun(const QString& path)
+{
+    Refusals& r = refusals();
+    const std::lock_guard<std::mutex> hold(r.lock);
+    return r.refused.count(path) > 0;
+}
+
+// Tells the user once per file or folder and run: every key is read from the file
+// again, so the same refusal comes back many times.
+void report(const QString& path, bool folder, const QString& why, bool forRun)
+{
+    Refusals& r = refusals();
     {
-        const std::lock_guard<std::mutex> hold(lock);
-        if (!reported.insert(file).second)
+        const std::lock_guard<std::mutex> hold(r.lock);
+        if (forRun)
+            r.refused.insert(path);
+        if (!r.told.insert(path).second)
             return;
     }
-    MsgBox(QStringLiteral("The settings file \"%1\" was ignored: %2.\r\n"
-                          "Default values are used in its place, and the file is not changed.")
-               .arg(file, why),
+    MsgBox(folder ? QStringLiteral("The settings folder \"%1\" was ignored: %2.\r\n"
+                                   "Default values are used in place of the settings kept there, and nothing is "
+                                   "read from it or written to it until the editor is started again.")
+                        .arg(path, why)
+                  : QStringLiteral("The settings file \"%1\" was ignored: %2.\r\n"
+                                   "Default values are used in its place, and the file is not changed.")
+                        .arg(path, why),
            vbOKOnly | vbExclamation);
 }
+
+// Why settings kept in a folder or file with these facts could be another user's
+// doing; "" when only this user or root can have made them what they are.
+QString untrustedWhy(const struct stat& st)
+{
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return QStringLiteral("it belongs to another user (%1)").arg(sys::OwnerName(st.st_uid));
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("other users may write it");
+    return QString();
+}
+
+QString folderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
 
 enum class Source {
     Missing, // reads as empty; a write creates it
@@ -78,37 +121,114 @@ enum class Source {
     Refused, // reads as empty and is never written over
 };
 
-// The file's bytes; why a refused file was refused.
-Source readWhole(const QString& file, QByteArray* data, QString* why)
+// Where a settings file lies, each folder on the way reached without another
+// user's links: the folder of its name (where the lock is) and, when the name is a
+// link of this user's, the folder of the file it leads to. Every refusal has been
+// told by the time this returns.
+struct Place {
+    Source source = Source::Missing;
+    sys::NameWalk name; // the name's own folder, when reached
+    sys::NameWalk end;  // where the file is, when reached; its folder is checked too
+};
+
+Place look(const QString& file)
+{
+    Place p;
+    const QString folder = folderOf(file);
+    if (refusedForRun(file) || refusedForRun(folder)) {
+        p.source = Source::Refused;
+        return p;
+    }
+    const auto refuse = [&](const QString& path, bool isFolder, const QString& why, bool forRun) -> Place {
+        report(path, isFolder, why, forRun);
+        p.source = Source::Refused;
+        return std::move(p);
+    };
+    p.name = sys::WalkToName(file, false);
+    if (!p.name.ForeignLink.isEmpty())
+        return refuse(file, false, sys::ForeignLinkText(p.name), true);
+    if (!p.name.Reached()) {
+        if (p.name.Error == ENOENT || p.name.Error == ENOTDIR)
+            return p;
+        return refuse(file, false, QString::fromLocal8Bit(std::strerror(p.name.Error)), false);
+    }
+    struct stat st {};
+    if (::fstat(p.name.Folder.get(), &st) != 0)
+        return refuse(folder, true, QString::fromLocal8Bit(std::strerror(errno)), false);
+    if (const QString why = untrustedWhy(st); !why.isEmpty())
+        return refuse(folder, true, why, true);
+    if (!p.name.Exists)
+        return p;
+    if (!S_ISLNK(p.name.St.st_mode)) {
+        p.end.Folder = Fd(::fcntl(p.name.Folder.get(), F_DUPFD_CLOEXEC, 0));
+        p.end.FolderPath = p.name.FolderPath;
+        p.end.Name = p.name.Name;
+        p.end.Exists = true;
+        p.end.St = p.name.St;
+    } else {
+        p.end = sys::WalkToName(file, true);
+        if (!p.end.ForeignLink.isEmpty())
+            return refuse(file, false, sys::ForeignLinkText(p.end), true);
+        if (!p.end.Reached())
+            return refuse(file, false, QString::fromLocal8Bit(std::strerror(p.end.Error)), false);
+        // A link that leads nowhere: a write replaces the link itself.
+        if (S_ISLNK(p.end.St.st_mode))
+            return p;
+        struct stat endFolder {};
+        if (::fstat(p.end.Folder.get(), &endFolder) != 0)
+            return refuse(file, false, QString::fromLocal8Bit(std::strerror(errno)), false);
+        if (const QString why = untrustedWhy(endFolder); !why.isEmpty())
+            return refuse(QFile::decodeName(p.end.FolderPath), true, why, true);
+    }
+    if (!p.end.Reached() || !p.end.Exists)
+        return p;
+    if (const QString why = sys::OrdinaryFileRefusal(p.end.St, IniSizeLimit); !why.isEmpty())
+        return refuse(file, false, why, false);
+    if (const QString why = untrustedWhy(p.end.St); !why.isEmpty())
+        return refuse(file, false, why, true);
+    p.source = Source::Read;
+    return p;
+}
+
+// The bytes of the file look found; Refused (told) when it may not be used.
+Source readAt(const QString& file, Place& p, QByteArray* data)
 {
     data->clear();
+    if (p.source != Source::Read)
+        return p.source;
+    QString why;
     int64_t size = 0;
-    const int fd = sys::OpenOrdinaryFileForReading(file, 0, IniSizeLimit, why, &size);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? Source::Missing : Source::Refused;
+    const Fd fd(sys::OpenOrdinaryFileInFolder(p.end.Folder.get(), p.end.Name, IniSizeLimit, &why, &size));
+    if (fd.get() < 0) {
+        // Gone since it was looked at: another instance's rewrite renamed a new one in.
+        if (errno == ENOENT)
+            return Source::Missing;
+        report(file, false, why, false);
+        return p.source = Source::Refused;
+    }
     // The size is only a hint: the file may grow while it is read.
     data->reserve(qsizetype(size));
     char buf[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            *why = QString::fromLocal8Bit(std::strerror(errno));
+            why = QString::fromLocal8Bit(std::strerror(errno));
             break;
         }
         if (n == 0)
             break;
         if (data->size() + n > IniSizeLimit) {
-            *why = QStringLiteral("larger than 4 MiB");
+            why = QStringLiteral("larger than 4 MiB");
             break;
         }
         data->append(buf, n);
     }
-    ::close(fd);
-    if (!why->isEmpty()) {
+    if (!why.isEmpty()) {
         data->clear();
-        return Source::Refused;
+        report(file, false, why, false);
+        return p.source = Source::Refused;
     }
     return Source::Read;
 }
@@ -124,24 +244,33 @@ QStringList splitLines(const QByteArray& data)
     return lines;
 }
 
-// Holds an exclusive lock on the file's folder, so two writers never interleave
-// their read-modify-write cycles.
-class FolderLock {
+// The lock file in a settings folder: two writers never interleave their
+// read-modify-write cycles. A file of this user's, mode 0600, in a folder no one
+// else may write, so no other user can open it, let alone hold its lock.
+constexpr char LockName[] = ".lock";
+
+class SettingsLock {
 public:
-    explicit FolderLock(const QString& dir)
+    explicit SettingsLock(int folderFd)
     {
-        fd_ = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd_ = ::openat(folderFd, LockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        struct stat st {};
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+            ::close(fd_);
+            fd_ = -1;
+        }
         if (fd_ >= 0)
             while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
     }
-    ~FolderLock()
+    ~SettingsLock()
     {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
+    SettingsLock(const SettingsLock&) = delete;
+    SettingsLock& operator=(const SettingsLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
 
 private:
     int fd_ = -1;
@@ -162,33 +291,24 @@ bool writeAll(int fd, const QByteArray& data)
     return true;
 }
 
-// The file at the end of file's links: a rewrite replaces it, in its own folder,
-// and leaves the links as they are.
-QString linkEnd(const QString& file)
+// Replaces name in the open folder by a new file of data, keeping the old file's mode.
+bool replaceIn(int folderFd, const QByteArray& name, const struct stat* old, const QByteArray& data)
 {
-    QString path = QFileInfo(file).absoluteFilePath();
-    for (int hop = 0; hop < 40; ++hop) {
-        const QFileInfo info(path);
-        if (!info.isSymLink())
-            break;
-        path = info.symLinkTarget();
+    QByteArray tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = '.' + name + '.' + sys::RandomNameLetters(6);
+        fd = ::openat(folderFd, tmp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return false;
     }
-    return path;
-}
-
-bool replaceFile(const QString& file, const QByteArray& data)
-{
-    const QFileInfo info(file);
-    QByteArray tmpl = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         return false;
-    struct stat st {};
-    const mode_t mode = ::stat(QFile::encodeName(file).constData(), &st) == 0 ? (st.st_mode & 07777) : 0600;
-    ::fchmod(fd, mode);
+    const int rc = ::fchmod(fd, old && S_ISREG(old->st_mode) ? (old->st_mode & 0777) : 0600);
+    static_cast<void>(rc);
     const bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || ::rename(tmpl.constData(), QFile::encodeName(file).constData()) != 0) {
-        ::unlink(tmpl.constData());
+    if (::close(fd) != 0 || !ok || ::renameat(folderFd, tmp.constData(), folderFd, name.constData()) != 0) {
+        ::unlinkat(folderFd, tmp.constData(), 0);
         return false;
     }
     return true;
@@ -245,11 +365,8 @@ bool IniTextUnsafe(const QString& text)
 QString IniGet(const QString& file, const QString& section, const QString& key, const QString& defaultValue)
 {
     QByteArray data;
-    QString why;
-    const Source got = readWhole(file, &data, &why);
-    if (got == Source::Refused)
-        reportIgnored(file, why);
-    if (got != Source::Read)
+    Place at = look(file);
+    if (readAt(file, at, &data) != Source::Read)
         return defaultValue;
     bool inSection = false;
     bool seenSection = false;
@@ -279,18 +396,25 @@ bool IniSetMany(const QString& file, const QString& section, const QList<std::pa
     for (const auto& [key, value] : pairs)
         if (IniTextUnsafe(key) || IniTextUnsafe(value))
             return false;
-    const QFileInfo info(file);
-    if (!sys::MakeDirs(info.absolutePath()))
+    const QString folder = folderOf(file);
+    if (refusedForRun(file) || refusedForRun(folder) || !sys::MakeDirs(folder))
         return false;
-    auto lock = std::make_unique<FolderLock>(info.absolutePath());
 
-    QByteArray data;
-    QString why;
-    if (readWhole(file, &data, &why) == Source::Refused) {
-        lock.reset(); // no other writer waits while the box is up
-        reportIgnored(file, why);
+    const Place folderAt = look(file);
+    if (folderAt.source == Source::Refused || !folderAt.name.Reached())
         return false;
-    }
+    const SettingsLock lock(folderAt.name.Folder.get());
+    if (!lock.Held())
+        return false;
+    // Looked at and read again under the lock: what is written follows from what
+    // another writer left.
+    Place at = look(file);
+    if (at.source == Source::Refused || !at.name.Reached()
+        || !sys::FileIdentityOf(at.name.Folder.get()).SameFile(sys::FileIdentityOf(folderAt.name.Folder.get())))
+        return false;
+    QByteArray data;
+    if (readAt(file, at, &data) == Source::Refused)
+        return false;
     const bool crlf = data.contains("\r\n");
     QStringList lines = splitLines(data);
     for (const auto& [key, value] : pairs)
@@ -301,6 +425,25 @@ bool IniSetMany(const QString& file, const QString& section, const QList<std::pa
     // Nothing new: no rewrite and no flush to disk.
     if (out == data)
         return true;
-    return replaceFile(linkEnd(file), out);
+    // The file a link of this user's leads to is replaced in its own folder.
+    const sys::NameWalk& where = at.end.Reached() && at.end.Exists && !S_ISLNK(at.end.St.st_mode) ? at.end : at.name;
+    return replaceIn(where.Folder.get(), where.Name, where.Exists ? &where.St : nullptr, out);
 }
 
+bool IniCheck(const QString& file)
+{
+    return look(file).source != Source::Refused;
+}
+
+bool IniRemove(const QString& file)
+{
+    const Place at = look(file);
+    if (at.source == Source::Refused)
+        return false;
+    if (!at.name.Reached() || !at.name.Exists)
+        return true;
+    // The name itself goes, a link of this user's included; nothing of anyone else's.
+    if (at.name.St.st_uid != ::geteuid())
+        return false;
+    return ::unlinkat(at.name.Folder.get(), at.name.Name.constData(), 0) == 0 || errno == ENOENT;
+}

@@ -67,6 +67,15 @@ bool IniFileWrite(const QString& section, const QString& key, const QString& val
     return IniSet(iniPathOf(fileName), sectionOrGeneral(section), key, value);
 }
 
+bool IniFileDelete(const QString& fileName) { return IniRemove(iniPathOf(fileName)); }
+
+void SettingsFilesCheck()
+{
+    // A refused folder is named once, for both.
+    IniCheck(ProgramIniPath());
+    IniCheck(iniPathOf(QStringLiteral("UserGuide.ini")));
+}
+
 bool FileExists(const QString& path)
 {
     if (path.trimmed().isEmpty())

@@ -30,6 +30,11 @@ bool SettingWriteMany(const QString& section, const QList<std::pair<QString, QSt
 // A named INI file; a relative name lies in the settings folder.
 QString IniFileRead(const QString& section, const QString& key, const QString& defaultValue, const QString& fileName);
 bool IniFileWrite(const QString& section, const QString& key, const QString& value, const QString& fileName);
+// Removes a named INI file of this user's; false when something is left there.
+bool IniFileDelete(const QString& fileName);
+// Looks at the settings folder and the two settings files at start-up, so that one
+// another user could have changed is named in a box at once and not used.
+void SettingsFilesCheck();
 
 // True for an existing ordinary file (not a folder); false for an empty or blank path.
 bool FileExists(const QString& path);

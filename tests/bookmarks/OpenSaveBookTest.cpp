@@ -268,9 +268,13 @@ TEST_F(SideFileTest, AnotherUsersSideFilesInASharedFolderAreLeftAsTheyAre)
                                                         "for n in ('report.SvBok', 'report.bok'): open(n, 'wb').write(b'theirs')\n"
                                                         "os.close(os.open('empty', os.O_CREAT | os.O_WRONLY, 0o600))\n"
                                                         "os.symlink('%1', 'take.SvBok')\n"
-                                                        "os.symlink('empty', 'out.SvBok')\n")
-                                             .arg(mine)),
+                                                        "os.symlink('empty', 'out.SvBok')\n"
+                                                        "os.symlink('%2', 'd')\n")
+                                             .arg(mine, dir.path())),
               0);
+    // Side files of ours that their folder link d leads to.
+    ASSERT_TRUE(WriteBytes(Path("x.SvBok"), "my own side file"));
+    ASSERT_TRUE(WriteBytes(Path("x.bok"), "my own old side file"));
     ASSERT_TRUE(WriteBytes(shared.filePath(QStringLiteral("own.SvBok")), "old"));
     ASSERT_TRUE(WriteBytes(shared.filePath(QStringLiteral("own.bok")), "old"));
     const auto entries = [&] { return QDir(shared.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name); };
@@ -280,17 +284,22 @@ TEST_F(SideFileTest, AnotherUsersSideFilesInASharedFolderAreLeftAsTheyAre)
     EXPECT_TRUE(OpenSaveBookClass::SaveTimeLine(shared.filePath(QStringLiteral("own.SvBok")), slot));
     EXPECT_TRUE(OpenSaveBookClass::SaveTimeLine(shared.filePath(QStringLiteral("report.SvBok")), slot));
     EXPECT_TRUE(OpenSaveBookClass::SaveTimeLine(shared.filePath(QStringLiteral("take.SvBok")), slot));
+    EXPECT_TRUE(OpenSaveBookClass::SaveTimeLine(shared.filePath(QStringLiteral("d/x.SvBok")), slot));
     EXPECT_TRUE(log.boxes.isEmpty()) << log.boxes.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(entries(), (QStringList{"empty", "out.SvBok", "report.SvBok", "report.bok", "take.SvBok"}));
+    EXPECT_EQ(entries(), (QStringList{"d", "empty", "out.SvBok", "report.SvBok", "report.bok", "take.SvBok"}));
+    EXPECT_EQ(ReadAllBytes(Path("x.SvBok")), QByteArray("my own side file"));
+    EXPECT_EQ(ReadAllBytes(Path("x.bok")), QByteArray("my own old side file"));
 
     Set() = SetOf({Mark("secret name", "secret remark", 1, 10)});
     const struct {
         const char* name;
         const char* says;
+        const char* link = nullptr; // the link the box names, when not the name
     } refused[] = {
         {"report.SvBok", " belongs to another user (nobody) in a shared folder"},
         {"take.SvBok", " is a symbolic link of another user (nobody)"},
         {"out.SvBok", " is a symbolic link of another user (nobody)"},
+        {"d/x.SvBok", " is a symbolic link of another user (nobody)", "d"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.name);
@@ -298,15 +307,17 @@ TEST_F(SideFileTest, AnotherUsersSideFilesInASharedFolderAreLeftAsTheyAre)
         const QString side = shared.filePath(QLatin1String(r.name));
         EXPECT_FALSE(OpenSaveBookClass::SaveTimeLine(side, slot));
         ASSERT_EQ(log.boxes.size(), 1);
+        const QString named = r.link ? shared.filePath(QLatin1String(r.link)) : side;
         EXPECT_TRUE(log.boxes[0].contains(QStringLiteral("The bookmark file ") + side + QStringLiteral(" was not written.\r\n")
-                                          + side + QLatin1String(r.says)))
+                                          + named + QLatin1String(r.says)))
             << log.boxes[0].toStdString();
     }
+    EXPECT_EQ(ReadAllBytes(Path("x.SvBok")), QByteArray("my own side file"));
     EXPECT_EQ(ReadAllBytes(mine), QByteArray("my own bytes"));
     EXPECT_EQ(ReadAllBytes(shared.filePath(QStringLiteral("empty"))), QByteArray());
     EXPECT_EQ(ReadAllBytes(shared.filePath(QStringLiteral("report.SvBok"))), QByteArray("theirs"));
     EXPECT_EQ(ReadAllBytes(shared.filePath(QStringLiteral("report.bok"))), QByteArray("theirs"));
-    EXPECT_EQ(entries(), (QStringList{"empty", "out.SvBok", "report.SvBok", "report.bok", "take.SvBok"}));
+    EXPECT_EQ(entries(), (QStringList{"d", "empty", "out.SvBok", "report.SvBok", "report.bok", "take.SvBok"}));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 """End-to-end cases of the names a save writes to, in a folder every user may write
-(mode 1777, as /tmp): another user's links there are never followed and their
-files never replaced or removed; and a Save As onto a file another document window
-has open saves nothing.
+(mode 1777, as /tmp): another user's links there, at the name or at a folder on
+the way to it, are never followed and their files never replaced or removed; and a
+Save As onto a file another document window has open saves nothing.
 
 Usage: save_names_e2e.py EDITOR CASE ARTIFACTS
 """
@@ -20,6 +20,7 @@ from harness import MAIN_TITLE, as_other_user, check, main, skip, wait_until  # 
 
 KNOWN_USER_INI = "[Color]\nWaveFormDrawStyle=3\n[General]\nDx7Msg=1\nShowNewUserGuide=0\n"
 SAVE_AS_TITLE = "^Choose wave file name to save$"
+SAVE_SELECTED_TITLE = "^Select file name to to save selected$"
 MINE = b"my own bytes, mode 0600"
 
 
@@ -74,12 +75,12 @@ def save_as(editor, window, path):
     editor.answer_file_dialog(SAVE_AS_TITLE, path)
 
 
-def dialog_again_cancelled(session, editor, label):
-    dialog = editor.dialog(SAVE_AS_TITLE)
+def dialog_again_cancelled(session, editor, label, title=SAVE_AS_TITLE):
+    dialog = editor.dialog(title)
     session.screenshot(label)
     session.focus(dialog)
     session.keys("Escape")
-    wait_until("the file dialog to close", lambda: not session.windows(SAVE_AS_TITLE, editor.proc.pid))
+    wait_until("the file dialog to close", lambda: not session.windows(title, editor.proc.pid))
 
 
 def save_as_through_another_users_links(session, editor_path):
@@ -176,9 +177,48 @@ def save_as_onto_an_open_document(session, editor_path):
     check(read_bytes(first) == before, "the first document's file was written at the exit")
 
 
+def save_through_another_users_folder_link(session, editor_path):
+    """The other user's link d in the shared folder leads to a private folder of
+    ours that holds x.wav: Save As d/x.wav and d/new.wav, and Save Selected Part
+    d/part.wav, each get a box naming their link, then the dialog again; the private
+    folder holds what it held, byte for byte."""
+    shared = Shared()
+    try:
+        song = session.sox(os.path.join(session.root, "in", "song.wav"), "1", "sine", "440", rate=22050)
+        private = os.path.dirname(shared.mine)
+        session.sox(os.path.join(private, "x.wav"), "0.5", "sine", "880", rate=8000)
+        os.chmod(private, 0o700)
+        before = {n: read_bytes(os.path.join(private, n)) for n in os.listdir(private)}
+        as_other_user(shared.folder, "import os, sys; os.symlink(sys.argv[1], 'd')", private)
+        session.write_ini(KNOWN_USER_INI)
+        editor = session.start_editor(editor_path, [song])
+        window = editor.main_window()
+        time.sleep(1.0)
+
+        for name in ("x.wav", "new.wav"):
+            save_as(editor, window, shared.path("d/" + name))
+            editor.answer_box("^" + MAIN_TITLE + "$", "Return", "refused-" + name)
+            dialog_again_cancelled(session, editor, "again-" + name)
+        editor.file_command(window, "Save Selected Part")
+        editor.answer_box(r"^ Confirm Selection \[Save Selected\]$", "Return", "whole-file")
+        editor.answer_file_dialog(SAVE_SELECTED_TITLE, shared.path("d/part.wav"))
+        editor.answer_box("^" + MAIN_TITLE + "$", "Return", "refused-part.wav")
+        dialog_again_cancelled(session, editor, "again-part.wav", SAVE_SELECTED_TITLE)
+
+        editor.file_exit(window)
+        check(editor.wait_exit() == 1, "the editor did not end normally")
+        after = {n: read_bytes(os.path.join(private, n)) for n in os.listdir(private)}
+        check(sorted(after) == sorted(before), "the private folder now holds %s" % sorted(after))
+        check(after == before, "a file of the private folder was written")
+        check(os.path.islink(shared.path("d")), "the other user's link d is gone")
+    finally:
+        shared.remove()
+
+
 CASES = {
     "save_as_through_another_users_links": save_as_through_another_users_links,
     "save_leaves_another_users_side_files": save_leaves_another_users_side_files,
+    "save_through_another_users_folder_link": save_through_another_users_folder_link,
     "save_as_onto_an_open_document": save_as_onto_an_open_document,
 }
 

@@ -52,7 +52,7 @@ TEST(ReplaceFile, CopiesFromAnotherFileContinueBetweenWrites)
 }
 
 // Every name the file system takes can be replaced; the new file beside it has a
-// name that fits too and is still text an outside program is given whole.
+// name that fits too.
 TEST(ReplaceFile, NamesAtTheLengthLimitAreReplaced)
 {
     for (const LongName& c : LongWavNames()) {
@@ -63,12 +63,11 @@ TEST(ReplaceFile, NamesAtTheLengthLimitAreReplaced)
         ASSERT_TRUE(WriteAllBytes(target, "old"));
         ReplaceFile f;
         ASSERT_EQ(f.Create(target), QString());
-        const QString tmp = f.PathForOthers();
-        EXPECT_EQ(QFileInfo(tmp).path(), dir.path());
-        EXPECT_LE(NameBytes(QFileInfo(tmp).fileName()), 255);
-        EXPECT_TRUE(QFileInfo::exists(tmp)) << "the text names the file made";
-        ASSERT_TRUE(WriteAllBytes(tmp, "new"));
-        f.OthersDone();
+        const QStringList beside = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(beside.size(), 2);
+        for (const QString& name : beside)
+            EXPECT_LE(NameBytes(name), 255);
+        ASSERT_EQ(f.Write("new", 3), 0);
         ASSERT_EQ(f.Finish(), QString());
         ASSERT_EQ(f.Replace(), 0);
         EXPECT_EQ(ReadAllBytes(target), QByteArray("new"));
@@ -216,6 +215,129 @@ TEST(ReplaceFile, ALinkPlantedDuringTheSaveIsNotReplaced)
     EXPECT_TRUE(QFileInfo(name).isSymLink());
     EXPECT_EQ(ReadAllBytes(shared.filePath(QStringLiteral("theirs"))), QByteArray("theirs"));
     EXPECT_EQ(QDir(shared.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 2);
+}
+
+struct FolderLinkCase {
+    const char* what;
+    const char* plant; // the other user's python in the shared folder; MINE is our private folder
+    const char* name;  // saved under, in the shared folder
+    const char* link;  // the link the refusal names, in the shared folder
+};
+
+// The other user's link at a folder on the way to the name is never followed,
+// whatever it leads to and however it is reached: nothing is written where it
+// leads, and the refusal names that link and its owner.
+TEST(ReplaceFile, AnotherUsersLinkAtAFolderOnTheWayIsNotFollowed)
+{
+    const QString missing = OtherUserMissing();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    const FolderLinkCase cases[] = {
+        {"onto a file of ours", "import os; os.symlink(MINE, 'd')", "d/x.wav", "d"},
+        {"onto a new name", "import os; os.symlink(MINE, 'd')", "d/new.wav", "d"},
+        {"two folders deep", "import os; os.mkdir('a'); os.symlink(MINE, 'a/d')", "a/d/x.wav", "a/d"},
+        {"through their link to their link", "import os; os.symlink(MINE, 'd'); os.symlink('d', 'e')", "e/x.wav", "e"},
+        {"back out through '..'", "import os; os.mkdir('a'); os.symlink(MINE + '/sub', 'a/d')", "a/d/../x.wav", "a/d"},
+    };
+    for (const FolderLinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SharedFolder shared;
+        ASSERT_TRUE(shared.isValid());
+        QTemporaryDir mine;
+        ASSERT_TRUE(QDir(mine.path()).mkdir(QStringLiteral("sub")));
+        const QString myFile = mine.filePath(QStringLiteral("x.wav"));
+        ASSERT_TRUE(WriteAllBytes(myFile, "my own bytes"));
+        const QString script = QString::fromLatin1(c.plant).replace(QStringLiteral("MINE"), QLatin1Char('\'') + mine.path() + QLatin1Char('\''));
+        ASSERT_EQ(AsOtherUser(shared.path(), script), 0);
+        const QStringList before = QDir(mine.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QString name = shared.filePath(QLatin1String(c.name));
+
+        const ReplaceFile::Target look = ReplaceFile::Look(name);
+        const QString link = QFileInfo(shared.filePath(QLatin1String(c.link))).absoluteFilePath();
+        EXPECT_TRUE(look.Refusal.startsWith(link + QStringLiteral(" is a symbolic link of another user (nobody)")))
+            << look.Refusal.toStdString();
+        ReplaceFile f;
+        EXPECT_EQ(f.Create(name), look.Refusal);
+        EXPECT_TRUE(f.Refused());
+        EXPECT_EQ(ReadAllBytes(myFile), QByteArray("my own bytes"));
+        EXPECT_EQ(QDir(mine.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+}
+
+// Folder links of this user's own are followed as the kernel follows them, ".."
+// from where they lead: the name Look gives and the file replaced are the real
+// ones, which keep their mode without set-id or sticky bits.
+TEST(ReplaceFile, FolderLinksOfThisUsersOwnLeadToTheFileReplaced)
+{
+    QTemporaryDir dir;
+    const QString real = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/real");
+    ASSERT_TRUE(QDir().mkpath(real + QStringLiteral("/sub")));
+    ASSERT_EQ(::symlink("real/sub", QFile::encodeName(dir.filePath(QStringLiteral("ln"))).constData()), 0);
+    ASSERT_TRUE(WriteAllBytes(real + QStringLiteral("/x.wav"), "old x"));
+    ASSERT_EQ(::chmod(QFile::encodeName(real + QStringLiteral("/x.wav")).constData(), 06751), 0);
+    ASSERT_TRUE(WriteAllBytes(dir.filePath(QStringLiteral("x.wav")), "not this one"));
+
+    const struct {
+        const char* name;
+        const char* replaced; // under real/
+        bool exists;
+    } rows[] = {
+        {"ln/../x.wav", "x.wav", true},
+        {"ln/new.wav", "sub/new.wav", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString name = dir.filePath(QLatin1String(r.name));
+        const QString replaced = real + QLatin1Char('/') + QLatin1String(r.replaced);
+        const ReplaceFile::Target look = ReplaceFile::Look(name);
+        EXPECT_EQ(look.Refusal, QString());
+        EXPECT_EQ(look.Exists, r.exists);
+        EXPECT_EQ(look.Path, replaced);
+        ReplaceFile f;
+        ASSERT_EQ(f.Create(name), QString());
+        ASSERT_EQ(f.Write("new", 3), 0);
+        ASSERT_EQ(f.Finish(), QString());
+        ASSERT_EQ(f.Replace(), 0);
+        EXPECT_EQ(ReadAllBytes(replaced), QByteArray("new"));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(real + QStringLiteral("/x.wav")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    EXPECT_EQ(ReadAllBytes(dir.filePath(QStringLiteral("x.wav"))), QByteArray("not this one"));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("ln"))).isSymLink());
+    // A name without links is named as given.
+    EXPECT_EQ(ReplaceFile::Look(dir.filePath(QStringLiteral("x.wav"))).Path, dir.filePath(QStringLiteral("x.wav")));
+}
+
+// In a folder the other user may write, they rename the new file aside and put a
+// link of theirs at its name before the rename: the save fails, and their link is
+// neither moved to the target nor removed.
+TEST(ReplaceFile, ANewFileTakenOverBeforeTheRenameIsNotRenamed)
+{
+    const QString missing = OtherUserMissing();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    SharedFolder shared(0777);
+    ASSERT_TRUE(shared.isValid());
+    const QString name = shared.filePath(QStringLiteral("out.wav"));
+    ReplaceFile f;
+    ASSERT_EQ(f.Create(name), QString());
+    ASSERT_EQ(f.Write("mine", 4), 0);
+    ASSERT_EQ(f.Finish(), QString());
+    ASSERT_EQ(AsOtherUser(shared.path(), QStringLiteral("import os\n"
+                                                        "new = [n for n in os.listdir('.') if n.startswith('.out.wav.')][0]\n"
+                                                        "os.rename(new, 'aside')\n"
+                                                        "os.symlink('/etc/passwd', new)\n")),
+              0);
+    EXPECT_EQ(f.Replace(), ENOENT);
+    EXPECT_FALSE(QFileInfo::exists(name) || QFileInfo(name).isSymLink());
+    const QStringList left = QDir(shared.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    ASSERT_EQ(left.size(), 2);
+    for (const QString& e : left) {
+        if (e != QLatin1String("aside")) {
+            EXPECT_TRUE(QFileInfo(shared.filePath(e)).isSymLink()) << e.toStdString();
+        }
+    }
 }
 
 } // namespace

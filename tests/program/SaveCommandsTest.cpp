@@ -253,6 +253,19 @@ TEST_F(SaveCommandsTest, TheReplaceQuestionNamesTheLinksTargetAndAnotherUsersLin
     EXPECT_TRUE(QFileInfo(file(q("link.wav"))).isSymLink());
     EXPECT_EQ(SoxRead(real), DocSamples(*Monks[size_t(slot)].FileMemo));
 
+    // A link of ours at a folder on the way: the question names the file it leads to.
+    ASSERT_EQ(::symlink("elsewhere", QFile::encodeName(file(q("folder"))).constData()), 0);
+    ASSERT_TRUE(SoxTone(file(q("elsewhere/other.wav")), 8000, 1, 100));
+    const QString other = QFileInfo(file(q("elsewhere/other.wav"))).canonicalFilePath();
+    boxes.answer(vbYes);
+    answers.push_back({file(q("folder/other.wav")), 1});
+    savInd = 1;
+    ASSERT_TRUE(SaveLocal(savInd, slot));
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].text, other + q(" already exists.") + CR + q("Do you want to replace it?"));
+    EXPECT_EQ(SoxRead(other), DocSamples(*Monks[size_t(slot)].FileMemo));
+    boxes.clear();
+
     const QString missing = OtherUserMissing();
     if (!missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
@@ -267,11 +280,25 @@ TEST_F(SaveCommandsTest, TheReplaceQuestionNamesTheLinksTargetAndAnotherUsersLin
     savInd = 1;
     EXPECT_FALSE(SaveLocal(savInd, slot)); // the dialog again, cancelled
     EXPECT_EQ(asked.size(), 2u);
-    ASSERT_EQ(boxes.shown().size(), 2u);
-    EXPECT_EQ(boxes.shown()[1].text, shared.filePath(q("out.wav")) + q(" is a symbolic link of another user (nobody).") + CR
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, shared.filePath(q("out.wav")) + q(" is a symbolic link of another user (nobody).") + CR
                                          + q("It is not followed, and nothing was written. Please choose another name."));
     EXPECT_EQ(ReadAllBytes(shared.filePath(q("theirs"))), QByteArray());
-    EXPECT_EQ(Monks[size_t(slot)].FilePath, file(q("link.wav")));
+
+    // Their link at a folder on the way to a file of ours: refused the same way,
+    // the file it leads to untouched.
+    ASSERT_EQ(AsOtherUser(shared.path(), q("import os, sys; os.symlink(sys.argv[1], 'd')").replace(q("sys.argv[1]"), QLatin1Char('\'') + file(q("elsewhere")) + QLatin1Char('\''))), 0);
+    const QByteArray realBytes = ReadAllBytes(real);
+    boxes.answer(vbOK);
+    answers.push_back({shared.filePath(q("d/real.wav")), 1});
+    savInd = 1;
+    EXPECT_FALSE(SaveLocal(savInd, slot));
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].text, shared.filePath(q("d")) + q(" is a symbolic link of another user (nobody).") + CR
+                                         + q("It is not followed, and nothing was written. Please choose another name."));
+    EXPECT_EQ(ReadAllBytes(real), realBytes);
+    EXPECT_FALSE(QFileInfo::exists(file(q("elsewhere/real.SvBok"))));
+    EXPECT_EQ(Monks[size_t(slot)].FilePath, file(q("folder/other.wav")));
 }
 
 TEST_F(SaveCommandsTest, NewDocumentAsksForANameEvenWhenItsDefaultFileExists)

@@ -3,10 +3,14 @@
 
 #include "platform/Dialogs.h"
 
+#include "storage/STD1.h"
+
+#include "../support/OtherUser.h"
 #include "../support/QtPrinters.h"
 
 #include <QDataStream>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -220,8 +224,8 @@ TEST(IniFile, TwoWritersInterleavedLoseNothing)
         for (int i = 0; i < perWriter; ++i)
             EXPECT_EQ(IniGet(path, QStringLiteral("W%1").arg(w), QStringLiteral("K%1").arg(i), QString()),
                       QString::number(i * 10 + w));
-    // No temporary files are left beside it.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // No temporary files are left beside it, only the writers' lock.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{".lock", "shared.ini"}));
 }
 
 // ---------------------------------------------------------------- files that are not settings files
@@ -512,6 +516,204 @@ TEST(IniFile, ManyWithOneRefusedTextWritesNothing)
                             {{QStringLiteral("A"), QStringLiteral("2")}, {QStringLiteral("B"), QStringLiteral("x\ny")}}));
     EXPECT_FALSE(IniSetMany(path, QStringLiteral("S\n"), {{QStringLiteral("A"), QStringLiteral("2")}}));
     EXPECT_EQ(readBytes(path), QByteArray("[S]\nA=1\n"));
+}
+
+// ---------------------------------------------------------------- settings another user could have changed
+
+struct TrustCase {
+    const char* name;
+    // Makes the settings folder "SonveraWaveEditor" or what stands at its place in
+    // config (mode 1777, as a shared XDG_CONFIG_HOME). mine: a 0600 file of ours
+    // elsewhere. Returns the settings file's path.
+    std::function<QString(const QString& config, const QString& mine)> make;
+    const char* named; // the path the box names, relative to config
+    const char* why;   // in the box, CONFIG standing for config's path
+};
+
+void PrintTo(const TrustCase& c, std::ostream* os) { *os << c.name; }
+
+const QString Folder = QStringLiteral("SonveraWaveEditor");
+const QString IniName = QStringLiteral("SonveraWaveEditor/SonveraWaveEditor.ini");
+
+void asNobody(const QString& folder, const QString& script) { ASSERT_EQ(AsOtherUser(folder, script), 0) << script.toStdString(); }
+
+// Our settings folder 0700 with the file, by root.
+QString ourFolder(const QString& config, mode_t folderMode, mode_t fileMode)
+{
+    EXPECT_TRUE(QDir(config).mkdir(Folder));
+    EXPECT_EQ(::chmod(QFile::encodeName(config + QLatin1Char('/') + Folder).constData(), folderMode), 0);
+    const QString ini = config + QLatin1Char('/') + IniName;
+    writeBytes(ini, "[S]\nA=1\n");
+    EXPECT_EQ(::chmod(QFile::encodeName(ini).constData(), fileMode), 0);
+    return ini;
+}
+
+const TrustCase TrustCases[] = {
+    {"TheirFolder",
+     [](const QString& config, const QString&) {
+         asNobody(config, QStringLiteral("import os; os.mkdir('SonveraWaveEditor', 0o755); "
+                                         "open('SonveraWaveEditor/SonveraWaveEditor.ini', 'w').write('[S]\\nA=theirs\\n')"));
+         return config + QLatin1Char('/') + IniName;
+     },
+     "SonveraWaveEditor", "it belongs to another user (nobody)"},
+    {"TheirEmptyFolder",
+     [](const QString& config, const QString&) {
+         asNobody(config, QStringLiteral("import os; os.mkdir('SonveraWaveEditor', 0o755)"));
+         return config + QLatin1Char('/') + IniName;
+     },
+     "SonveraWaveEditor", "it belongs to another user (nobody)"},
+    {"TheirLinksInTheirFolder",
+     [](const QString& config, const QString& mine) {
+         asNobody(config, QStringLiteral("import os; os.mkdir('SonveraWaveEditor', 0o755); "
+                                         "os.symlink('%1', 'SonveraWaveEditor/SonveraWaveEditor.ini')").arg(mine));
+         return config + QLatin1Char('/') + IniName;
+     },
+     "SonveraWaveEditor", "it belongs to another user (nobody)"},
+    {"OurFolderOthersMayWrite", [](const QString& config, const QString&) { return ourFolder(config, 0777, 0600); },
+     "SonveraWaveEditor", "other users may write it"},
+    {"TheirFileInOurFolder",
+     [](const QString& config, const QString&) {
+         const QString ini = ourFolder(config, 0755, 0644);
+         EXPECT_EQ(::chown(QFile::encodeName(ini).constData(), OtherUid, OtherGid), 0);
+         return ini;
+     },
+     "SonveraWaveEditor/SonveraWaveEditor.ini", "it belongs to another user (nobody)"},
+    {"OurFileOthersMayWrite", [](const QString& config, const QString&) { return ourFolder(config, 0700, 0666); },
+     "SonveraWaveEditor/SonveraWaveEditor.ini", "other users may write it"},
+    {"TheirLinkAtOurFileName",
+     [](const QString& config, const QString& mine) {
+         const QString ini = ourFolder(config, 0755, 0600);
+         EXPECT_TRUE(QFile::remove(ini));
+         EXPECT_EQ(::symlink(QFile::encodeName(mine).constData(), QFile::encodeName(ini).constData()), 0);
+         EXPECT_EQ(::lchown(QFile::encodeName(ini).constData(), OtherUid, OtherGid), 0);
+         return ini;
+     },
+     "SonveraWaveEditor/SonveraWaveEditor.ini", "CONFIG/SonveraWaveEditor/SonveraWaveEditor.ini is a symbolic link of another user (nobody)"},
+    {"TheirLinkOnTheWay",
+     [](const QString& config, const QString&) {
+         ourFolder(config, 0700, 0600);
+         asNobody(config, QStringLiteral("import os; os.symlink('SonveraWaveEditor', 'theirs')"));
+         return config + QStringLiteral("/theirs/SonveraWaveEditor.ini");
+     },
+     "theirs/SonveraWaveEditor.ini", "CONFIG/theirs is a symbolic link of another user (nobody)"},
+};
+
+class IniTrust : public ::testing::TestWithParam<TrustCase> {};
+
+// Settings another user made, could have made or could change are neither read nor
+// written: one box names the folder or file and why, and what is there stays.
+TEST_P(IniTrust, ReadsDefaultsTellsOnceAndWritesNothing)
+{
+    const QString missing = OtherUserMissing();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    const TrustCase& c = GetParam();
+    SharedFolder config;
+    ASSERT_TRUE(config.isValid());
+    QTemporaryDir elsewhere;
+    const QString mine = elsewhere.filePath(QStringLiteral("private.ini"));
+    writeBytes(mine, "[S]\nA=mine\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(mine).constData(), 0600), 0);
+    const QString ini = c.make(config.path(), mine);
+    const auto snapshot = [&] {
+        QStringList s;
+        QDirIterator it(config.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString e = it.next();
+            s << e + QLatin1Char(' ') + QString::fromLatin1(readBytes(e).toHex());
+        }
+        s.sort();
+        return s;
+    };
+    const QStringList before = snapshot();
+
+    const std::optional<Outcome> o = ReadThriceWriteOnce(ini);
+    ASSERT_TRUE(o) << "reading the settings file hung or failed";
+    EXPECT_EQ(o->value, QStringLiteral("DEF"));
+    EXPECT_FALSE(o->written);
+    ASSERT_EQ(o->boxes.size(), 1) << o->boxes.join(QStringLiteral(" | ")).toStdString();
+    const QString named = config.filePath(QLatin1String(c.named));
+    EXPECT_TRUE(o->boxes[0].contains(QLatin1Char('"') + named + QLatin1Char('"'))) << o->boxes[0].toStdString();
+    const QString why = QString::fromLatin1(c.why).replace(QStringLiteral("CONFIG"), config.path());
+    EXPECT_TRUE(o->boxes[0].contains(QStringLiteral("\" was ignored: ") + why + QLatin1Char('.')))
+        << o->boxes[0].toStdString();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(readBytes(mine), QByteArray("[S]\nA=mine\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniTrust, ::testing::ValuesIn(TrustCases), [](const auto& info) { return info.param.name; });
+
+// A refusal lasts the run: put right afterwards, the folder is still not used.
+TEST(IniFile, ARefusedFolderStaysRefusedForTheRun)
+{
+    QTemporaryDir config;
+    const QString ini = ourFolder(config.path(), 0777, 0600);
+    BoxRecorder boxes;
+    platform::Services().dialogs = &boxes;
+    EXPECT_EQ(IniGet(ini, QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("DEF")), QStringLiteral("DEF"));
+    ASSERT_EQ(::chmod(QFile::encodeName(config.filePath(Folder)).constData(), 0700), 0);
+    EXPECT_EQ(IniGet(ini, QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("DEF")), QStringLiteral("DEF"));
+    EXPECT_FALSE(IniSet(ini, QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("2")));
+    EXPECT_FALSE(IniRemove(ini));
+    platform::Services().dialogs = nullptr;
+    EXPECT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(readBytes(ini), QByteArray("[S]\nA=1\n"));
+}
+
+// At start-up the settings folder is looked at before anything is read: another
+// user's is named at once, and neither settings file is read or written.
+TEST(IniFile, AtStartAnotherUsersSettingsFolderIsNamedOnce)
+{
+    const QString missing = OtherUserMissing();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    SharedFolder config;
+    ASSERT_TRUE(config.isValid());
+    asNobody(config.path(), QStringLiteral("import os; os.mkdir('SonveraWaveEditor', 0o755); "
+                                           "open('SonveraWaveEditor/SonveraWaveEditor.ini', 'w').write('[Mp3]\\nExeName=/their/script\\n'); "
+                                           "open('SonveraWaveEditor/UserGuide.ini', 'w').write('[I Know]\\nTip=Yes\\n')"));
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    BoxRecorder boxes;
+    platform::Services().dialogs = &boxes;
+    SettingsFilesCheck();
+    EXPECT_EQ(SettingRead(QStringLiteral("Mp3"), QStringLiteral("ExeName"), QStringLiteral("DEF")), QStringLiteral("DEF"));
+    EXPECT_EQ(IniFileRead(QStringLiteral("I Know"), QStringLiteral("Tip"), QStringLiteral("No"), QStringLiteral("UserGuide.ini")),
+              QStringLiteral("No"));
+    EXPECT_FALSE(SettingWrite(QStringLiteral("Mp3"), QStringLiteral("BitRate"), QStringLiteral("128")));
+    EXPECT_FALSE(IniFileDelete(QStringLiteral("UserGuide.ini")));
+    platform::Services().dialogs = nullptr;
+    qputenv("XDG_CONFIG_HOME", saved);
+    ASSERT_EQ(boxes.shown.size(), 1) << boxes.shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(boxes.shown[0].startsWith(QStringLiteral("The settings folder \"") + config.filePath(Folder) + QStringLiteral("\" was ignored: it belongs to another user (nobody).")))
+        << boxes.shown[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(config.filePath(QStringLiteral("SonveraWaveEditor/UserGuide.ini"))));
+}
+
+// The lock writers wait on is not the folder, which anyone who may read it could
+// hold: with another user holding a lock on our readable folder, a write goes through.
+TEST(IniFile, AnotherUserLockingTheFolderBlocksNoWrite)
+{
+    const QString missing = OtherUserMissing();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    SharedFolder config(0755);
+    ASSERT_TRUE(config.isValid());
+    const QString ini = ourFolder(config.path(), 0755, 0644);
+    OtherUserRunning holder;
+    ASSERT_TRUE(holder.Start(config.path(), QStringLiteral(
+        "import fcntl, os, sys\n"
+        "fds = [os.open(p, os.O_RDONLY) for p in ('SonveraWaveEditor', 'SonveraWaveEditor/SonveraWaveEditor.ini')]\n"
+        "for fd in fds: fcntl.flock(fd, fcntl.LOCK_EX)\n"
+        "print('ready', flush=True)\n"
+        "sys.stdin.read()\n")));
+    const std::optional<Outcome> o = ReadThriceWriteOnce(ini);
+    ASSERT_TRUE(o) << "the write waited on the other user's lock";
+    EXPECT_EQ(o->value, QStringLiteral("1"));
+    EXPECT_TRUE(o->written);
+    EXPECT_TRUE(o->boxes.isEmpty()) << o->boxes.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(readBytes(ini), QByteArray("[S]\nA=1\nB=2\n"));
 }
 
 } // namespace
