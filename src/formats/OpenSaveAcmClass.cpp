@@ -36,7 +36,7 @@ OpenSaveAcmClass::~OpenSaveAcmClass()
         xAcm_DestroyObject(handle_);
 }
 
-bool OpenSaveAcmClass::AcmDecodeFile(const QString& CompWavFileNm, const QString& DestWavFileNm, float PrgShr)
+bool OpenSaveAcmClass::AcmDecodeFile(int CompWavFd, const QString& DestWavFileNm, float PrgShr)
 {
     OutputCut = false;
     Cancelled = false;
@@ -45,7 +45,7 @@ bool OpenSaveAcmClass::AcmDecodeFile(const QString& CompWavFileNm, const QString
     bool shownHere = false;
     try {
         xAcm_SetOutputLimit(handle_, OutputBytesLimit, OutputFramesLimit);
-        if (xAcm_DecodeFile(handle_, CompWavFileNm, DestWavFileNm) == 0)
+        if (xAcm_DecodeFile(handle_, CompWavFd, DestWavFileNm) == 0)
             return false;
         // A hidden bar starts again from 0, not from where its last job left it.
         if (!progress::Visible()) {

@@ -27,11 +27,13 @@ public:
     // Cancel (the result is then false, and nothing was shown).
     bool Cancelled = false;
 
-    // Decodes CompWavFileNm into DestWavFileNm while moving the progress bar forward by
-    // at most PrgShr, with a Cancel on the progress window and events handled while it
-    // waits. True when the library reported completion; a failure of the calls
-    // themselves has been shown to the user. The decoding has ended when it returns.
-    bool AcmDecodeFile(const QString& CompWavFileNm, const QString& DestWavFileNm, float PrgShr);
+    // Decodes the file open at CompWavFd (the library reads a duplicate of the
+    // descriptor; the caller keeps its own) into DestWavFileNm while moving the
+    // progress bar forward by at most PrgShr, with a Cancel on the progress window and
+    // events handled while it waits. True when the library reported completion; a
+    // failure of the calls themselves has been shown to the user. The decoding has
+    // ended when it returns.
+    bool AcmDecodeFile(int CompWavFd, const QString& DestWavFileNm, float PrgShr);
 
     // Why the library's last decoding failed ("" when it did not).
     QString LastError() const;

@@ -117,10 +117,11 @@ bool isFloatData(int format)
         || sub == SF_FORMAT_MPEG_LAYER_I || sub == SF_FORMAT_MPEG_LAYER_II || sub == SF_FORMAT_MPEG_LAYER_III;
 }
 
-void decode(Decoder* d, QByteArray inPath, QByteArray outPath)
+// inFd is libsndfile's to close, whether it reads the file or not.
+void decode(Decoder* d, int inFd, QByteArray outPath)
 {
     SF_INFO info{};
-    SNDFILE* in = sf_open(inPath.constData(), SFM_READ, &info);
+    SNDFILE* in = sf_open_fd(inFd, SFM_READ, &info, SF_TRUE);
     if (!in) {
         d->fail(QString::fromUtf8(sf_strerror(nullptr)));
         return;
@@ -242,14 +243,24 @@ int32_t xAcm_CreateObject(const QString&)
     return g_next;
 }
 
-int16_t xAcm_DecodeFile(int32_t handle, const QString& compressed, const QString& pcmOut)
+int16_t xAcm_DecodeFile(int32_t handle, int compressedFd, const QString& pcmOut)
 {
     Decoder* d = find(handle);
-    if (!d || d->worker.joinable() || compressed.isEmpty() || pcmOut.isEmpty())
+    if (!d || d->worker.joinable() || compressedFd < 0 || pcmOut.isEmpty())
         return 0;
+    const int in = ::fcntl(compressedFd, F_DUPFD_CLOEXEC, 0);
+    if (in < 0)
+        return 0;
+    // From the file's start: libsndfile begins where the shared offset stands.
+    ::lseek(in, 0, SEEK_SET);
     d->percent = 0;
     d->cut = false;
-    d->worker = std::thread(decode, d, QFile::encodeName(compressed), QFile::encodeName(pcmOut));
+    try {
+        d->worker = std::thread(decode, d, in, QFile::encodeName(pcmOut));
+    } catch (...) {
+        ::close(in);
+        throw;
+    }
     return 1;
 }
 

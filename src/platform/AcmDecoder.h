@@ -9,9 +9,12 @@
 // A decoder object; 0 when it could not be made. The settings file is accepted for
 // the calling convention and not read.
 int32_t xAcm_CreateObject(const QString& settingsFile);
-// Starts decoding compressed into a PCM WAV at pcmOut (created or truncated). 0 when
-// decoding could not start (a bad handle, or one already decoding).
-int16_t xAcm_DecodeFile(int32_t handle, const QString& compressed, const QString& pcmOut);
+// Starts decoding the whole file open at compressedFd into a PCM WAV at pcmOut
+// (created or truncated). The decoding reads a duplicate of the descriptor and closes
+// it, so the caller may close its own at once, and reads that file whatever its name
+// leads to by then. 0 when decoding could not start (a bad handle, one already
+// decoding, no descriptor, or none left to duplicate).
+int16_t xAcm_DecodeFile(int32_t handle, int compressedFd, const QString& pcmOut);
 // -1 failed, 0..100 progress; 100 once the output file is complete.
 int32_t xAcm_GetDecodingPercent(int32_t handle);
 // Why the last decoding failed ("" when it did not).
