@@ -210,7 +210,7 @@ QString deleteOwnIfExists(const QString& path)
 {
     if (path.isEmpty())
         return QString();
-    const sys::NameWalk w = sys::WalkToName(path, false);
+    const sys::NameWalk w = sys::WalkToName(path, sys::LastLink::Stop);
     if (!w.Reached())
         return w.Error == ENOENT || w.Error == ENOTDIR || !w.ForeignLink.isEmpty()
                    ? QString()

@@ -67,7 +67,7 @@ QByteArray inFolder(const QByteArray& folder, const QByteArray& name)
 
 } // namespace
 
-NameWalk WalkToName(const QString& path, bool followLastLink)
+NameWalk WalkToName(const QString& path, LastLink lastLink)
 {
     NameWalk w;
     QByteArray p = QFile::encodeName(path);
@@ -145,7 +145,7 @@ NameWalk WalkToName(const QString& path, bool followLastLink)
         struct stat st {};
         if (entry.get() < 0 || ::fstat(entry.get(), &st) != 0) {
             const int err = errno;
-            if (first.met && (err == ENOENT || err == ENOTDIR)) {
+            if (first.met && (err == ENOENT || err == ENOTDIR) && !(lastLink == LastLink::ToEnd && err == ENOENT && last)) {
                 dangling(w);
                 return w;
             }
@@ -159,7 +159,7 @@ NameWalk WalkToName(const QString& path, bool followLastLink)
             w.Error = err;
             return w;
         }
-        if (S_ISLNK(st.st_mode) && (followLastLink || !last)) {
+        if (S_ISLNK(st.st_mode) && (lastLink != LastLink::Stop || !last)) {
             if (st.st_uid != ::geteuid() && st.st_uid != 0) {
                 w.ForeignLink = inFolder(folders.Path(), part);
                 w.ForeignOwner = st.st_uid;

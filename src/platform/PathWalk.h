@@ -38,14 +38,20 @@ struct NameWalk {
     QByteArray Path() const { return FolderPath.endsWith('/') ? FolderPath + Name : FolderPath + '/' + Name; }
 };
 
-// Walks to path (a relative one from the current folder). With followLastLink the
-// links of this user and root are followed at the last part too, to the file they
-// lead to, and one that leads nowhere (a dangling link) is the name itself, as a
-// rename would replace it; without, a link at the last part is the name itself,
-// whoever's it is, as for removing it. A name directly in a held folder is taken as
-// it stands, in that folder's descriptor. A path ending in "/", "." or ".." names no
-// file: Error EISDIR.
-NameWalk WalkToName(const QString& path, bool followLastLink = true);
+// What a walk does with a link at the last part.
+enum class LastLink {
+    Stop,   // the link is the name itself, whoever's it is, as for removing it
+    Follow, // a link of this user's or root's is followed to the file it leads to; one
+            // that leads nowhere (a dangling link) is the name itself, as a rename would
+            // replace it
+    ToEnd,  // as Follow, but a dangling link's chain ends at the free name it leads to,
+            // as for making the file it names
+};
+
+// Walks to path (a relative one from the current folder). A name directly in a held
+// folder is taken as it stands, in that folder's descriptor. A path ending in "/",
+// "." or ".." names no file: Error EISDIR.
+NameWalk WalkToName(const QString& path, LastLink last = LastLink::Follow);
 
 // The user name of uid, else "user id N".
 QString OwnerName(uid_t uid);

@@ -144,7 +144,7 @@ Place look(const QString& file)
         p.source = Source::Refused;
         return std::move(p);
     };
-    p.name = sys::WalkToName(file, false);
+    p.name = sys::WalkToName(file, sys::LastLink::Stop);
     if (!p.name.ForeignLink.isEmpty())
         return refuse(file, false, sys::ForeignLinkText(p.name), true);
     if (!p.name.Reached()) {
@@ -166,13 +166,13 @@ Place look(const QString& file)
         p.end.Exists = true;
         p.end.St = p.name.St;
     } else {
-        p.end = sys::WalkToName(file, true);
+        p.end = sys::WalkToName(file, sys::LastLink::ToEnd);
         if (!p.end.ForeignLink.isEmpty())
             return refuse(file, false, sys::ForeignLinkText(p.end), true);
         if (!p.end.Reached())
             return refuse(file, false, QString::fromLocal8Bit(std::strerror(p.end.Error)), false);
-        // A link that leads nowhere: a write replaces the link itself.
-        if (S_ISLNK(p.end.St.st_mode))
+        // A link to a name in a folder that is not there: nothing can be written.
+        if (p.end.Exists && S_ISLNK(p.end.St.st_mode))
             return p;
         struct stat endFolder {};
         if (::fstat(p.end.Folder.get(), &endFolder) != 0)
@@ -425,8 +425,11 @@ bool IniSetMany(const QString& file, const QString& section, const QList<std::pa
     // Nothing new: no rewrite and no flush to disk.
     if (out == data)
         return true;
-    // The file a link of this user's leads to is replaced in its own folder.
-    const sys::NameWalk& where = at.end.Reached() && at.end.Exists && !S_ISLNK(at.end.St.st_mode) ? at.end : at.name;
+    // The file a link of this user's leads to, or would make, is replaced or made in
+    // its own folder.
+    const sys::NameWalk& where = at.end.Reached() ? at.end : at.name;
+    if (where.Exists && S_ISLNK(where.St.st_mode))
+        return false;
     return replaceIn(where.Folder.get(), where.Name, where.Exists ? &where.St : nullptr, out);
 }
 

@@ -392,6 +392,19 @@ const OddFileCase OddFiles[] = {
          });
      },
      "1", true, nullptr},
+    // A link to a name not yet there: the first write makes the file it names.
+    {"LinkToMissing",
+     [](const QString& p) {
+         const QString folder = QFileInfo(p).path() + QStringLiteral("/elsewhere");
+         EXPECT_TRUE(QDir().mkdir(folder));
+         const QString target = folder + QStringLiteral("/new.ini");
+         LinkTo(p, target);
+         return std::function<void()>([p, target] {
+             EXPECT_EQ(QFile::symLinkTarget(p), target);
+             EXPECT_EQ(readBytes(target), QByteArray("[S]\nB=2\n"));
+         });
+     },
+     "DEF", true, nullptr},
     // A relative link to a relative link: each stays, the file at the end is replaced.
     {"LinkToLinkToOrdinary",
      [](const QString& p) {
