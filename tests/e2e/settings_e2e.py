@@ -17,15 +17,9 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import MAIN_TITLE, OTHER_USER, as_other_user, check, main, skip, wait_until  # noqa: E402
+from save_names_e2e import KNOWN_USER_INI, read_bytes, save_as  # noqa: E402
 
-KNOWN_USER_INI = "[Color]\nWaveFormDrawStyle=3\n[General]\nDx7Msg=1\nShowNewUserGuide=0\n"
-SAVE_AS_TITLE = "^Choose wave file name to save$"
 MINE = b"[Private]\nSecret=my own bytes\n"
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class Base:
@@ -45,11 +39,6 @@ class Base:
 
     def remove(self):
         shutil.rmtree(self.path, ignore_errors=True)
-
-
-def save_as(editor, window, path):
-    editor.file_command(window, "Save As")
-    editor.answer_file_dialog(SAVE_AS_TITLE, path)
 
 
 def another_users_settings_folder(session, editor_path):
