@@ -199,21 +199,6 @@ QString ReplaceFile::Create(const QString& target)
     return QString();
 }
 
-QString ReplaceFile::PathForOthers()
-{
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    return QFile::decodeName(tmp_);
-}
-
-void ReplaceFile::OthersDone()
-{
-    if (created_)
-        Note();
-}
-
 int64_t ReplaceFile::Size() const
 {
     struct stat st {};

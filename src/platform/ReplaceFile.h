@@ -47,11 +47,6 @@ public:
     QString Create(const QString& target);
     // The last Create failed for a reason Look gives.
     bool Refused() const { return refused_; }
-    // The new file's path, for an outside program to write; closes our descriptor.
-    QString PathForOthers();
-    // After the outside program ended: notes the file now at the path, which the
-    // program may have put there by a rename of its own.
-    void OthersDone();
     // Bytes in the new file; -1 when it cannot be told.
     int64_t Size() const;
 

@@ -63,12 +63,11 @@ TEST(ReplaceFile, NamesAtTheLengthLimitAreReplaced)
         ASSERT_TRUE(WriteAllBytes(target, "old"));
         ReplaceFile f;
         ASSERT_EQ(f.Create(target), QString());
-        const QString tmp = f.PathForOthers();
-        EXPECT_EQ(QFileInfo(tmp).path(), dir.path());
-        EXPECT_LE(NameBytes(QFileInfo(tmp).fileName()), 255);
-        EXPECT_TRUE(QFileInfo::exists(tmp)) << "the text names the file made";
-        ASSERT_TRUE(WriteAllBytes(tmp, "new"));
-        f.OthersDone();
+        QStringList made = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        made.removeAll(c.name);
+        ASSERT_EQ(made.size(), 1) << "the new file beside the target";
+        EXPECT_LE(NameBytes(made[0]), 255);
+        ASSERT_EQ(f.Write("new", 3), 0);
         ASSERT_EQ(f.Finish(), QString());
         ASSERT_EQ(f.Replace(), 0);
         EXPECT_EQ(ReadAllBytes(target), QByteArray("new"));
