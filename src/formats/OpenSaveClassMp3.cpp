@@ -14,7 +14,6 @@
 #include "storage/Progress.h"
 #include "storage/STD1.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -47,9 +46,10 @@ bool Mp3CarriesRate(int32_t freq)
 // lame tells an input's MPEG layer by its name's end, which "/dev/fd/<n>" lacks: the
 // option naming the layer it would find, the layer of the first frame header it
 // meets looking for one after the ID3v2 tags and an album ID header. Layer III when
-// it would find none: the decoding fails as it did.
+// there is none in the first MiB looked at: no MP3 file, which fails as it did.
 QString Mp3LayerOption(int fd)
 {
+    constexpr int64_t searched = int64_t(1) << 20;
     const QString layer3 = QStringLiteral("--mp3input");
     std::vector<uint8_t> window(65536);
     int64_t windowAt = 0;
@@ -95,7 +95,7 @@ QString Mp3LayerOption(int fd)
         if (!read(h, 4))
             return layer3;
     }
-    for (;;) {
+    for (const int64_t end = at + searched; at < end;) {
         if (h[0] == 0xFF && (h[1] & 0xE0) == 0xE0 && (h[1] & 0x18) != 0x08 && (h[1] & 0x06) != 0) {
             const int layerBits = h[1] & 0x06;
             return layerBits == 0x06 ? QStringLiteral("--mp1input")
@@ -106,6 +106,7 @@ QString Mp3LayerOption(int fd)
         if (!next(h[3]))
             return layer3;
     }
+    return layer3;
 }
 
 } // namespace
