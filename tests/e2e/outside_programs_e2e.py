@@ -185,13 +185,15 @@ def encoders_write_nothing_another_user_can_swap(session, editor_path):
 def fifo_and_device_named_mp3_refused(session, editor_path):
     """The other user's FIFO evil.mp3 and link zero.mp3 to /dev/zero, chosen in
     File > Open: each gives the MP3 reader's failure box at once, no decoder runs,
-    and the editor then opens a real file."""
+    and the editor then opens a real MP3 file."""
     theirs = TheirFolder()
     try:
         session.write_ini("[Color]\nWaveFormDrawStyle=3\n[General]\nDx7Msg=1\nShowNewUserGuide=0\n"
                           "[Mp3]\nExeName=%s\n" % shutil.which("lame"))
         as_other_user(theirs.folder, "import os\nos.mkfifo('evil.mp3', 0o666)\nos.symlink('/dev/zero', 'zero.mp3')\n")
-        song = session.sox(os.path.join(session.root, "in", "song.wav"), "2", "sine", "440", rate=22050)
+        wav = session.sox(os.path.join(session.root, "in", "song.wav"), "2", "sine", "440", rate=22050)
+        song = os.path.join(session.root, "in", "song.mp3")
+        subprocess.run(["lame", "--quiet", wav, song], check=True, timeout=60)
         editor = session.start_editor(editor_path)
         window = editor.main_window()
         time.sleep(1.0)
