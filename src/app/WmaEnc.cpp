@@ -5,9 +5,9 @@
 // name is taken as an option, a protocol or a command. The encoding goes to a new
 // file beside OUT that replaces it only when ffmpeg succeeded, so a failure leaves
 // no partial output. An OUT that is an empty plain file has nothing to lose and is
-// written where it is: it stays the file whoever made it knows (the editor notes
-// that file, so that it can be deleted should the editor be killed mid-encode); a
-// failure empties it again. ffmpeg ends with wmaenc, however wmaenc ends. The exit
+// written where it is: it stays the file whoever made it knows (the editor makes one
+// in its private work folder and reads it from there); a failure empties it again.
+// ffmpeg ends with wmaenc, however wmaenc ends. The exit
 // status is ffmpeg's (2 for a bad command line, 127 when ffmpeg cannot be run).
 
 #include "platform/Process.h"
@@ -117,8 +117,9 @@ int main(int argc, char** argv)
     const QFileInfo target(QFileInfo(output).absoluteFilePath());
     const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
     struct stat st {};
-    const bool inPlace = ::lstat(targetName.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
-    QByteArray tmp = targetName;
+    const QByteArray given = QFile::encodeName(output);
+    const bool inPlace = ::lstat(given.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+    QByteArray tmp = given;
     if (!inPlace) {
         tmp = sys::ReplaceTempPrefix(target.absoluteFilePath()) + "XXXXXX";
         const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
@@ -135,8 +136,9 @@ int main(int argc, char** argv)
         ::close(fd);
     }
 
-    // A relative input stays relative: the editor starts this program in its work
-    // folder and names the file in it, and the folder's path may lead elsewhere now.
+    // A relative input, and an output written in place, stay relative: the editor
+    // starts this program in its work folder and names the files in it, and the
+    // folder's path may lead elsewhere now.
     QStringList ff{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-hide_banner"),
                    QStringLiteral("-nostats"), QStringLiteral("-i"), QStringLiteral("file:") + input, QStringLiteral("-vn"),
                    QStringLiteral("-c:a"), QStringLiteral("wmav2"), QStringLiteral("-b:a"), QString::number(bitRate),
@@ -162,8 +164,8 @@ int main(int argc, char** argv)
     }
 
     if (inPlace) {
-        if (status != 0 && ::truncate(targetName.constData(), 0) != 0)
-            std::fprintf(stderr, "wmaenc: cannot empty %s: %s\n", targetName.constData(), std::strerror(errno));
+        if (status != 0 && ::truncate(given.constData(), 0) != 0)
+            std::fprintf(stderr, "wmaenc: cannot empty %s: %s\n", given.constData(), std::strerror(errno));
         return status;
     }
     if (status == 0 && ::rename(tmp.constData(), targetName.constData()) != 0) {

@@ -1,17 +1,20 @@
 // Finding the outside encoder programs, naming the WAV files handed to them, and
 // running them. A program gets an argument list with absolute paths: a file name can
-// never become an option or a command. Its output goes to a file beside the target
-// that replaces the target only when the program succeeded.
+// never become an option or a command. It writes into the work folder, never into a
+// folder another user may write; when it succeeded, its output is copied into a new
+// file beside the target, which then replaces the target.
 
 #include "formats/FormatsServices.h"
 #include "formats/OpenSaveClass.h"
 
 #include "platform/Dialogs.h"
 #include "platform/ExclusiveFile.h"
+#include "platform/Fd.h"
 #include "platform/HeldFolder.h"
 #include "platform/PrivateFolders.h"
 #include "platform/Process.h"
 #include "platform/ReplaceFile.h"
+#include "platform/SafeOpen.h"
 #include "platform/System.h"
 #include "storage/Numbers.h"
 #include "storage/Progress.h"
@@ -22,7 +25,13 @@
 #include <QStandardPaths>
 #include <QTime>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +46,30 @@ EncoderKey KeyOf(int32_t whichEncoder)
 }
 
 bool Usable(const QString& path) { return !path.trimmed().isEmpty() && FileExists(path); }
+
+// Appends bytes bytes of the open file fd, from its start, to out: inside the kernel
+// where it can, else from the first byte not copied through a buffer. 0, or errno.
+int CopyInto(ReplaceFile& out, int fd, int64_t bytes)
+{
+    int64_t copied = 0;
+    const int err = out.CopyFrom(fd, 0, bytes, &copied);
+    // Another file system, or a kernel or file system without the call.
+    if (err != EXDEV && err != ENOSYS && err != EINVAL && err != EOPNOTSUPP)
+        return err;
+    std::vector<char> buffer(size_t(1) << 20);
+    for (int64_t at = copied; at < bytes;) {
+        const int64_t n = std::min<int64_t>(bytes - at, int64_t(buffer.size()));
+        const ssize_t got = ::pread(fd, buffer.data(), size_t(n), off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : ENODATA;
+        if (const int we = out.Write(buffer.data(), got))
+            return we;
+        at += got;
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -102,22 +135,23 @@ QString OpenSaveClass::EncoderExeNameGet(int32_t whichEncoder)
     return QString();
 }
 
-QString OpenSaveClass::TempWavNameNew()
+QString OpenSaveClass::TempWorkFileNew(const QString& extension)
 {
     if (WorkFolder().isEmpty() || !sys::WorkFolderFault(WorkFolder()).isEmpty())
         return QString();
     // Absolute: the programs take a relative name beginning with "-" as an option.
     const QString dir = QFileInfo(WorkFolder()).absoluteFilePath();
     const auto start = int64_t(RoundHalfEven(QTime::currentTime().msecsSinceStartOfDay() / 1000.0));
-    return ExclusiveFileNew([&](int64_t i) {
-        return dir + QStringLiteral("/tm") + QString::number(start + 1 + i) + QStringLiteral(".wav");
-    });
+    return ExclusiveFileNew(
+        [&](int64_t i) { return dir + QStringLiteral("/tm") + QString::number(start + 1 + i) + extension; });
 }
 
-QString OpenSaveClass::EncoderProcessRun(const QString& program, const QStringList& args, uint32_t barColor)
+QString OpenSaveClass::TempWavNameNew() { return TempWorkFileNew(QStringLiteral(".wav")); }
+
+QString OpenSaveClass::EncoderProcessRun(const QString& program, const QStringList& args, uint32_t barColor, int kept)
 {
     progress::Scope shown(barColor);
-    const sys::ProcessOutcome run = sys::ProcessRun(QFileInfo(program).absoluteFilePath(), args, WorkFolder());
+    const sys::ProcessOutcome run = sys::ProcessRun(QFileInfo(program).absoluteFilePath(), args, WorkFolder(), kept);
     QString reason;
     if (!run.started)
         reason = QStringLiteral("The program ") + program + QStringLiteral(" could not be started: ") + run.error;
@@ -150,10 +184,32 @@ bool OpenSaveClass::TempWavWrite(const std::function<bool(const QString& tmpWav)
 
 bool OpenSaveClass::EncodeToTarget(const QString& program,
                                    const std::function<QStringList(const QString& output)>& argsFor,
-                                   const QString& fileName1)
+                                   const QString& fileName1, const QString& extension)
 {
     if (fileName1.trimmed().isEmpty()) {
         MsgBox(QStringLiteral("No file name given to write"));
+        return false;
+    }
+    // The program's output, an empty file it writes where it is (wmaenc keeps one so).
+    struct Output {
+        QString path;
+        ~Output() { FileDeleteIfExists(path); }
+    } output{TempWorkFileNew(extension)};
+    if (output.path.isEmpty()) {
+        const QString fault = WorkFolder().isEmpty() ? QString() : sys::WorkFolderFault(WorkFolder());
+        MsgBox(QStringLiteral("Could not write ") + fileName1 + QLatin1Char('\n')
+               + (fault.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : fault));
+        return false;
+    }
+    QString reason =
+        EncoderProcessRun(program, argsFor(sys::ProcessFileArgument(output.path, WorkFolder())), ProgressColorWrite);
+    int64_t size = 0;
+    const Fd encoded(
+        reason.isEmpty() ? sys::OpenOrdinaryFileForReading(output.path, 0, sys::NoSizeLimit, nullptr, &size) : -1);
+    if (reason.isEmpty() && (encoded.get() < 0 || size <= 0))
+        reason = QStringLiteral("The program ") + program + QStringLiteral(" wrote nothing");
+    if (!reason.isEmpty()) {
+        MsgBox(QStringLiteral("Failed in encoding to ") + fileName1 + QLatin1Char('\n') + reason);
         return false;
     }
     ReplaceFile out;
@@ -162,19 +218,12 @@ bool OpenSaveClass::EncodeToTarget(const QString& program,
         MsgBox(QStringLiteral("Could not write ") + fileName1 + QLatin1Char('\n') + createError);
         return false;
     }
-    QString reason = EncoderProcessRun(program, argsFor(out.PathForOthers()), ProgressColorWrite);
-    out.OthersDone();
-    if (reason.isEmpty() && out.Size() <= 0)
-        reason = QStringLiteral("The program ") + program + QStringLiteral(" wrote nothing");
-    if (!reason.isEmpty()) {
-        out.Discard();
-        MsgBox(QStringLiteral("Failed in encoding to ") + fileName1 + QLatin1Char('\n') + reason);
-        return false;
-    }
+    const int copyError = CopyInto(out, encoded.get(), size);
     // Blocks read in place from the target load before it is replaced.
-    Store().OrgFileReleaseByName(fileName1);
+    if (copyError == 0)
+        Store().OrgFileReleaseByName(fileName1);
     // Flushed before the rename, so a crash cannot leave an empty target.
-    if (!out.Finish().isEmpty() || out.Replace() != 0) {
+    if (copyError != 0 || !out.Finish().isEmpty() || out.Replace() != 0) {
         MsgBox(QStringLiteral("There is a problem in deleting the existing file") + QLatin1Char('\n') + fileName1
                + QLatin1Char('\n') + QStringLiteral("Please delete this file manually and try again"));
         return false;

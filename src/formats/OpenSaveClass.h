@@ -157,17 +157,21 @@ private:
     // The encoder's program path; "" when there is none to use (the user has been told
     // unless nothing was ever stored).
     QString EncoderExeNameGet(int32_t whichEncoder);
-    // A new, empty file "tm<n>.wav" in the work folder, created exclusively; "" when
-    // the folder is unusable.
+    // A new, empty file "tm<n>" and extension in the work folder, created exclusively;
+    // "" when the folder is unusable.
+    QString TempWorkFileNew(const QString& extension);
+    // The same, "tm<n>.wav".
     QString TempWavNameNew();
     // Runs the program and waits for it; "" when it exited with status 0, else why not.
-    QString EncoderProcessRun(const QString& program, const QStringList& args, uint32_t barColor);
+    // kept: an open file the program is handed (sys::ProcessRun).
+    QString EncoderProcessRun(const QString& program, const QStringList& args, uint32_t barColor, int kept = -1);
     // The temporary WAV written by write; false after "Error writing intermediate wave file".
     bool TempWavWrite(const std::function<bool(const QString& tmpWav)>& write, QString& tmpWav);
-    // Runs the encoder on a new file beside the target (argsFor gets its path) and puts
-    // it in place when the encoder succeeded and wrote something.
+    // Runs the encoder on a new empty file in the work folder (argsFor gets the name to
+    // give it; extension is its name's end) and, when the encoder succeeded and wrote
+    // something, copies that into a new file beside the target, which replaces it.
     bool EncodeToTarget(const QString& program, const std::function<QStringList(const QString& output)>& argsFor,
-                        const QString& fileName1);
+                        const QString& fileName1, const QString& extension);
     bool Mp3Write(FileMemoClass& filMemOb, const QString& fileName1, bool blnUsePrevPrm,
                   const std::function<bool(const QString& tmpWav)>& writeWav);
     // freq in Hz, bitRate in kbit/s; chosen is the document's flag, set when confirmed.

@@ -79,7 +79,7 @@ bool OpenSaveClass::FileWriteWma(FileMemoClass& filMemOb, const QString& fileNam
                                    QStringLiteral("-output"), output,
                                    QStringLiteral("-a_setting"), setting};
             },
-            fileName1);
+            fileName1, QStringLiteral(".wma"));
         FileDeleteIfExists(tmpWav);
         return ok;
     } catch (const std::exception& e) {

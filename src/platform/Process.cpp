@@ -56,19 +56,26 @@ void ChildSetupOn(QProcess& p, const ChildSetup& setup)
             if (::getppid() != parent)
                 ::raise(SIGKILL);
         }
+        // The kept file's number is the one it has here, which nothing else in this
+        // copy of the table holds, so the flag alone is cleared.
         if ((setup.output >= 0 && ::dup2(setup.output, STDOUT_FILENO) < 0)
             || (setup.errors >= 0 && ::dup2(setup.errors, STDERR_FILENO) < 0)
-            || (setup.folder >= 0 && ::fchdir(setup.folder) != 0))
+            || (setup.folder >= 0 && ::fchdir(setup.folder) != 0)
+            || (setup.kept >= 0 && ::fcntl(setup.kept, F_SETFD, 0) != 0))
             ::_exit(127);
     });
 }
 
-ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const QString& logDir)
+ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const QString& logDir, int kept)
 {
     ProcessOutcome out;
     // A relative name would be looked up in PATH or the current folder.
     if (!QFileInfo(program).isAbsolute()) {
         out.error = QStringLiteral("Not an absolute program path: ") + program;
+        return out;
+    }
+    if (kept >= 0 && kept <= STDERR_FILENO) {
+        out.error = QStringLiteral("The file to hand over is open as a standard stream");
         return out;
     }
     const Fd log(logFileNew(logDir, out.logPath, out.error));
@@ -84,7 +91,7 @@ ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const
     // without overwriting.
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     // This thread waits below until the program has ended, so it outlives it.
-    ChildSetupOn(p, {true, log.get(), log.get(), held ? held->Fd() : -1});
+    ChildSetupOn(p, {true, log.get(), log.get(), held ? held->Fd() : -1, kept});
     p.start();
     if (!p.waitForStarted(-1)) {
         out.error = p.errorString();
@@ -116,6 +123,8 @@ QString ProcessFileArgument(const QString& path, const QString& logDir)
         return QStringLiteral("./") + path.mid(slash + 1);
     return path;
 }
+
+QString ProcessFdArgument(int fd) { return QStringLiteral("/dev/fd/") + QString::number(fd); }
 
 QStringList ProcessLogLines(const QString& log)
 {

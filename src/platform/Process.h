@@ -21,9 +21,10 @@ struct ChildSetup {
     int output = -1; // an open file its standard output goes to
     int errors = -1; // an open file its standard error goes to
     int folder = -1; // an open folder it starts in
+    int kept = -1;   // an open file it keeps at the same number across exec (3 or above)
 };
 void ChildSetupOn(QProcess& p, const ChildSetup& setup);
-inline void EndsWithThisProcess(QProcess& p) { ChildSetupOn(p, {true, -1, -1, -1}); }
+inline void EndsWithThisProcess(QProcess& p) { ChildSetupOn(p, {true, -1, -1, -1, -1}); }
 
 struct ProcessOutcome {
     bool started = false; // false: it could not be started (or its log not made)
@@ -45,11 +46,18 @@ struct ProcessOutcome {
 // handled every 100 ms, so windows (the progress window) keep repainting.
 // A program that cannot be started returns at once with started false. The program
 // ends with this process (EndsWithThisProcess).
-ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const QString& logDir);
+// kept, when given, is an open file the program finds open at the same number, which
+// ProcessFdArgument names: a file the caller opened and checked reaches it whatever
+// its name leads to meanwhile. It must be 3 or above (0 to 2 are the program's
+// standard streams); a lower one is not started.
+ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const QString& logDir, int kept = -1);
 
 // How a program ProcessRun starts with logDir is to be given path: a file directly
 // in that held folder as "./name", any other path as it stands.
 QString ProcessFileArgument(const QString& path, const QString& logDir);
+// How a program ProcessRun starts with kept fd is to be given that file:
+// "/dev/fd/<fd>", which opens the very file the descriptor holds.
+QString ProcessFdArgument(int fd);
 
 // A program's output as the lines of text a message may show: each line as its text
 // after the last carriage return, backspace or erase on it, terminal escape sequences

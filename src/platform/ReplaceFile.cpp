@@ -141,20 +141,9 @@ QString ReplaceFile::Create(const QString& target)
     return QString();
 }
 
-QString ReplaceFile::PathForOthers()
-{
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    return QFile::decodeName(tmp_);
-}
-
 int64_t ReplaceFile::Size() const
 {
     struct stat st {};
-    if (fd_ < 0 && created_)
-        return ::fstatat(folder_.get(), tmpName_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? int64_t(st.st_size) : -1;
     return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? int64_t(st.st_size) : -1;
 }
 
@@ -212,8 +201,6 @@ void ReplaceFile::StartWriteback(int64_t offset, int64_t n)
 
 QString ReplaceFile::Finish()
 {
-    if (fd_ < 0 && created_)
-        fd_ = ::openat(folder_.get(), tmpName_.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd_ < 0)
         return errnoText(EBADF);
     stepTaken(Step::Flush);

@@ -53,9 +53,6 @@ public:
     QString Create(const QString& target);
     // The last Create failed for a reason Look gives.
     bool Refused() const { return refused_; }
-    // TEMPORARY until the encoders write into the work folder.
-    QString PathForOthers();
-    void OthersDone() {}
     // Bytes in the new file; -1 when it cannot be told.
     int64_t Size() const;
 

@@ -126,7 +126,7 @@ void ServerLink::Launch(const ServerLaunch& launch)
     const Fd log(logFd);
     process_->setStandardErrorFile(QProcess::nullDevice());
     if (log.get() >= 0)
-        sys::ChildSetupOn(*process_, {false, -1, log.get(), -1});
+        sys::ChildSetupOn(*process_, {false, -1, log.get(), -1, -1});
 
     startClock_.start();
     startTimeoutMs_ = launch.startTimeoutMs;

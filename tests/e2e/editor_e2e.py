@@ -450,8 +450,9 @@ def export_wma(session, editor_path):
 def killed_while_encoding(session, editor_path, kind):
     """The editor killed while its encoder writes: a Save As to MP3 (lame), or an
     Export to Wma (wmaenc over ffmpeg). The encoder ends with the editor; the
-    half-written file stays beside the target until the next start, which deletes
-    it and leaves everything else in the folder as it was."""
+    half-written file lies in the work folder, nothing new beside the target, and
+    the next start removes the killed run's work folder with it and leaves the
+    target's folder as it was."""
     session.write_ini(KNOWN_USER_INI + "[Mp3]\nExeName=%s\n" % shutil.which("lame"))
     folder = os.path.join(session.root, "in")
     # Long enough that the encoder is seen at work.
@@ -478,8 +479,16 @@ def killed_while_encoding(session, editor_path, kind):
         editor.answer_box("Select Wma Compressing Parameters$", "Return", "wma-parameters")
         chain = ["wmaenc", "ffmpeg"]
 
+    check(len(work) == 1, "work folders: %s" % work)
+    work_folder = os.path.join(session.tmp, work[0])
+
+    def written():
+        """The encoder's output in the work folder, once it holds something."""
+        return [n for n in os.listdir(work_folder)
+                if n.endswith("." + kind) and os.path.getsize(os.path.join(work_folder, n)) > 0]
+
     def encoding():
-        """The encoder's processes, each a child of the one before, and a new file."""
+        """The encoder's processes, each a child of the one before, and its output."""
         pids, parent = [], editor.proc.pid
         for name in chain:
             found = [pid for pid, args in child_processes(parent).items() if os.path.basename(args[0]) == name]
@@ -487,9 +496,8 @@ def killed_while_encoding(session, editor_path, kind):
                 return None
             parent = found[0]
             pids.append(parent)
-        new = [n for n in os.listdir(folder) if n not in before]
-        return pids if new else None
-    encoders = wait_until("the encoder to write the new file", encoding, timeout=60, step=0.05)
+        return pids if written() else None
+    encoders = wait_until("the encoder to write its output", encoding, timeout=60, step=0.05)
     os.kill(editor.proc.pid, signal.SIGKILL)
     editor.wait_exit()
     try:
@@ -500,8 +508,8 @@ def killed_while_encoding(session, editor_path, kind):
             if not process_gone(pid):
                 os.kill(pid, signal.SIGKILL)
     left = sorted(set(os.listdir(folder)) - set(before))
-    check(len(left) == 1 and left[0].startswith("." + os.path.basename(target) + "."),
-          "after the kill, new in the folder: %s" % left)
+    check(left == [], "after the kill, new in the target's folder: %s" % left)
+    check(written(), "after the kill, the work folder holds no output: %s" % os.listdir(work_folder))
 
     nxt = session.start_editor(editor_path, label="next")
     window = nxt.main_window()

@@ -314,7 +314,8 @@ TEST_F(Encoders, Mp3DecodedToNothingIsRefusedUnderItsOwnName)
                                                  "\x44\xac\0\0\x02\0\x10\0data\0\0\0\0",
                                                  44)));
     const QString standIn = userPath(q("header-only-decoder"));
-    ASSERT_TRUE(WriteAllBytes(standIn, ("#!/bin/sh\ncat '" + header + "' > \"$3\"\n").toUtf8()));
+    ASSERT_TRUE(
+        WriteAllBytes(standIn, ("#!/bin/sh\nfor last; do :; done\ncat '" + header + "' > \"$last\"\n").toUtf8()));
     ASSERT_TRUE(QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     for (const QString& program : {Lame, standIn}) {
@@ -726,6 +727,213 @@ TEST_F(Encoders, FileNamesNeverBecomeOptionsOrCommands)
     EXPECT_EQ(Entries(dir).size(), 2 * int(std::size(names))) << Entries(dir).join(q(" | ")).toStdString();
 }
 
+// ---------------------------------------------------------------- the files the programs are given
+
+// A stand-in set as the program: it records the folder it starts in, each argument
+// and the file an argument names, and what lies in a watched folder while it runs;
+// then it runs the real command (prelude first) and keeps a copy of an output it
+// wrote (an argument ending .mp3 or .wma that is not a folder) with its inode.
+struct StandIn {
+    QString path;
+    QString record;
+    StandIn(const QString& dir, const QString& name, const QString& command, const QString& watched,
+            const QString& prelude = QString())
+        : path(dir + q("/") + name)
+        , record(path + q(".record"))
+    {
+        const QString script = q("#!/bin/bash\n{\n  echo \"cwd $(pwd -P)\"\n"
+                                 "  for a in \"$@\"; do\n    echo \"arg $a\"\n"
+                                 "    [ -e \"$a\" ] && echo \"file $(readlink -f -- \"$a\")\"\n  done\n"
+                                 "  echo \"beside $(ls -A '%1' | tr '\\n' ' ')\"\n} > '%2'\n%3\n%4 \"$@\"\nstatus=$?\n"
+                                 "for a in \"$@\"; do\n  case \"$a\" in *.mp3|*.wma)\n"
+                                 "    [ -f \"$a\" ] && cp -- \"$a\" '%2.output'\n"
+                                 "    [ -f \"$a\" ] && echo \"output $(stat -c %i -- \"$a\")\" >> '%2';;\n"
+                                 "  esac\ndone\nexit $status\n")
+                                   .arg(watched, record, prelude, command);
+        EXPECT_TRUE(WriteAllBytes(path, script.toUtf8()));
+        EXPECT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    bool Ran() const { return QFileInfo::exists(record); }
+    // The values of the record's lines that start with key.
+    QStringList Values(const char* key) const
+    {
+        QStringList out;
+        for (const QString& line : QString::fromUtf8(ReadAllBytes(record)).split(q("\n")))
+            if (line.startsWith(q(key) + q(" ")))
+                out << line.mid(qsizetype(std::strlen(key)) + 1);
+        return out;
+    }
+};
+
+QString CanonicalDir(const QString& dir) { return QFileInfo(dir).canonicalFilePath(); }
+
+// lame writes into the work folder, wmaenc has ffmpeg write there, and neither is
+// given a name anywhere else: another user who may write the target's folder finds
+// nothing of theirs to swap. The target is a new file of the editor's own, written
+// through its descriptor, on the same drive as the work folder or another one.
+TEST_F(Encoders, ProgramsAreGivenWorkFilesAloneAndTheEditorWritesTheTarget)
+{
+    LoadSine(44100, 2, 8000);
+    const QString work = CanonicalDir(ts.dir.path());
+    QTemporaryDir otherDrive(q("/dev/shm/sv-encoders-XXXXXX"));
+    const mode_t newMode = 0666 & ~mode_t(sys::CurrentUmask());
+    const struct {
+        const char* what;
+        Writer writer;
+        bool otherDrive;
+        bool hadFile; // an old target, mode 0640, is replaced keeping its mode
+    } cases[] = {
+        {"mp3", Writer::Mp3, false, false},
+        {"mp3 over an old file", Writer::Mp3, false, true},
+        {"mp3 part", Writer::Mp3Part, false, false},
+        {"wma", Writer::Wma, false, false},
+        {"mp3 on another drive", Writer::Mp3, true, true},
+        {"wma on another drive", Writer::Wma, true, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherDrive && !otherDrive.isValid()) {
+            ADD_FAILURE() << "no folder in /dev/shm";
+            continue;
+        }
+        const QString folder = (c.otherDrive ? otherDrive.path() : user.path()) + q("/shared%1").arg(++n);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const bool wma = c.writer == Writer::Wma;
+        const QString target = folder + (wma ? q("/x.wma") : q("/x.mp3"));
+        if (c.hadFile) {
+            ASSERT_TRUE(WriteAllBytes(target, "old contents"));
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+        }
+        const QStringList before = Entries(folder);
+        const StandIn program(user.path(), q("encoder%1").arg(n), wma ? Wrapper() : Lame, folder);
+        SettingWrite(q(wma ? "Wma" : "Mp3"), q(wma ? "WM8EUTILExe" : "ExeName"), program.path);
+        ScriptedResponder boxes;
+        OpenSaveClass os(ts.store);
+        ASSERT_TRUE(Write(c.writer, os, doc, target)) << boxes.texts().toStdString();
+        EXPECT_EQ(boxes.texts(), QString());
+
+        EXPECT_EQ(program.Values("cwd"), QStringList{work});
+        for (const QString& arg : program.Values("arg"))
+            EXPECT_TRUE(!arg.contains(q("/")) || arg.startsWith(q("./"))) << arg.toStdString();
+        const QStringList files = program.Values("file");
+        EXPECT_EQ(files.size(), 2) << "the intermediate WAV and the output";
+        for (const QString& file : files)
+            EXPECT_EQ(QFileInfo(file).path(), work) << file.toStdString();
+        EXPECT_EQ(program.Values("beside"), QStringList{before.join(q(" ")) + (before.isEmpty() ? q("") : q(" "))});
+
+        // What the program wrote, copied by the editor into a file of its own.
+        const QByteArray output = ReadAllBytes(program.record + q(".output"));
+        ASSERT_FALSE(output.isEmpty());
+        EXPECT_EQ(ReadAllBytes(target), output);
+        EXPECT_EQ(Probe(target).at(q("codec_name")), wma ? q("wmav2") : q("mp3"));
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        ASSERT_EQ(program.Values("output").size(), 1);
+        EXPECT_NE(program.Values("output")[0], QString::number(st.st_ino));
+        EXPECT_EQ(st.st_mode & 07777, c.hadFile ? 0640u : newMode);
+        EXPECT_EQ(Entries(folder), QStringList{QFileInfo(target).fileName()});
+        EXPECT_TRUE(WorkLeftovers().isEmpty()) << WorkLeftovers().join(q(", ")).toStdString();
+    }
+}
+
+// A name of no ordinary file is refused as the WAV reader refuses one, before any
+// decoder runs: lame would wait on a FIFO, and read a device such as /dev/zero for
+// ever. The stand-in gives up after 10 s, should it be run all the same.
+TEST_F(Encoders, Mp3NamesOfNoOrdinaryFileAreRefusedWithoutRunningTheDecoder)
+{
+    LoadSine(22050, 1, 3000);
+    const Samples before = DocSamples(doc);
+    const QString fifo = userPath(q("evil.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = userPath(q("zero.mp3"));
+    ASSERT_TRUE(QFile::link(q("/dev/zero"), zero));
+    const QString folder = userPath(q("folder.mp3"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const StandIn decoder(user.path(), q("decoder"), q("timeout 10 ") + Lame, user.path());
+    SettingWrite(q("Mp3"), q("ExeName"), decoder.path);
+    for (const QString& name : {fifo, zero, folder, userPath(q("missing.mp3"))}) {
+        SCOPED_TRACE(name.toStdString());
+        ScriptedResponder boxes;
+        boxes.answer(vbOK);
+        EXPECT_FALSE(OpenSaveClass(ts.store).FileLoadMp3(doc, name));
+        ASSERT_EQ(boxes.shown().size(), 1u) << boxes.texts().toStdString();
+        EXPECT_EQ(boxes.shown()[0].title, q(ProgramTitle));
+        EXPECT_EQ(boxes.shown()[0].text, q("Failed in decoding to intermediate wave file"));
+        EXPECT_FALSE(decoder.Ran());
+        QFile::remove(decoder.record);
+        EXPECT_EQ(DocSamples(doc), before);
+        EXPECT_TRUE(WorkLeftovers().isEmpty()) << WorkLeftovers().join(q(", ")).toStdString();
+    }
+}
+
+// The decoder reads the file opened and checked: another file put at the name
+// before the decoder opens it is not what it decodes.
+TEST_F(Encoders, Mp3SwappedAfterTheOpenStillDecodesTheFileOpened)
+{
+    const QString wav = userPath(q("in.wav"));
+    const QString mp3 = userPath(q("song.mp3"));
+    ASSERT_TRUE(SoxSine(wav, 22050, 1, 11025));
+    ASSERT_TRUE(RunTool(Lame, {q("--quiet"), wav, mp3}));
+    const QString reference = userPath(q("reference.wav"));
+    ASSERT_TRUE(RunTool(Lame, {q("--quiet"), q("--decode"), mp3, reference}));
+    const QString other = userPath(q("other.mp3"));
+    ASSERT_TRUE(SoxSine(wav, 22050, 1, 44100));
+    ASSERT_TRUE(RunTool(Lame, {q("--quiet"), wav, other}));
+    const StandIn decoder(user.path(), q("decoder"), Lame, user.path(), q("mv -f '%1' '%2'").arg(other, mp3));
+    SettingWrite(q("Mp3"), q("ExeName"), decoder.path);
+
+    ASSERT_TRUE(OpenSaveClass(ts.store).FileLoadMp3(doc, mp3));
+    EXPECT_FALSE(QFileInfo::exists(other)) << "the stand-in put the other file at the name";
+    EXPECT_EQ(DocSamples(doc), WavSamples(reference));
+    EXPECT_EQ(decoder.Values("cwd"), QStringList{CanonicalDir(ts.dir.path())});
+    EXPECT_EQ(decoder.Values("arg").filter(user.path()), QStringList{}) << "no argument names the user's folder";
+}
+
+// lame tells an input's layer by its name's end otherwise: given the layer, it
+// decodes every file as it decodes the file by its name.
+TEST_F(Encoders, Mp3OfAnyLayerDecodesAsLameDecodesItByName)
+{
+    const QString wav = userPath(q("in.wav"));
+    ASSERT_TRUE(SoxSine(wav, 22050, 2, 11025));
+    const QString layer3 = userPath(q("layer3.mp3"));
+    ASSERT_TRUE(RunTool(Lame, {q("--quiet"), wav, layer3}));
+    const QString layer2 = userPath(q("layer2.mp2"));
+    ASSERT_TRUE(RunTool(q("ffmpeg"), {q("-v"), q("error"), q("-y"), q("-i"), wav, q("-c:a"), q("mp2"), q("-f"),
+                                       q("mp2"), layer2}));
+    // A picture in a tag holds bytes that look like a frame header of another layer.
+    const QByteArray picture =
+        QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(300, 'p') + QByteArray("\xFF\xFD\x90\x00", 4);
+    const auto size = [](qsizetype n) {
+        const char bytes[] = {char((n >> 21) & 0x7F), char((n >> 14) & 0x7F), char((n >> 7) & 0x7F), char(n & 0x7F)};
+        return QByteArray(bytes, 4);
+    };
+    const QByteArray tag = QByteArray("ID3\x03\0\0", 6) + size(picture.size()) + picture;
+    const struct {
+        const char* what;
+        std::function<QByteArray()> make;
+    } cases[] = {
+        {"layer II", [&] { return ReadAllBytes(layer2); }},
+        {"layer II after an ID3v2 tag", [&] { return tag + ReadAllBytes(layer2); }},
+        {"layer III after two ID3v2 tags", [&] { return tag + tag + ReadAllBytes(layer3); }},
+        {"layer III after an album ID header", [&] {
+             return QByteArray("AiD\x01\x28\0", 6) + QByteArray(34, '\xFF') + ReadAllBytes(layer3);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString mp3 = userPath(q("case.mp3"));
+        ASSERT_TRUE(WriteAllBytes(mp3, c.make()));
+        const QString reference = userPath(q("reference.wav"));
+        QFile::remove(reference);
+        ASSERT_TRUE(RunTool(Lame, {q("--quiet"), q("--decode"), mp3, reference}));
+        FileMemoClass back(ts.store);
+        ASSERT_TRUE(OpenSaveClass(ts.store).FileLoadMp3(back, mp3));
+        EXPECT_EQ(DocSamples(back), WavSamples(reference));
+    }
+}
+
 // ---------------------------------------------------------------- finding the programs
 
 TEST_F(Encoders, ProgramPathComesFromTheSettingTheInstalledProgramOrTheChooser)
@@ -954,6 +1162,34 @@ TEST_F(ProcessRunner, ProgramsThatCannotStartReturnAtOnce)
         EXPECT_FALSE(r.error.isEmpty());
         EXPECT_LT(t.elapsed(), 5000);
     }
+}
+
+// A kept descriptor reaches the program as the file opened, whatever its name leads
+// to by then; one not kept stays closed to it, and a standard stream is not taken.
+TEST_F(ProcessRunner, AKeptFileIsTheOneOpenedWhateverItsNameLeadsTo)
+{
+    const QString name = dir.filePath(q("song.mp3"));
+    ASSERT_TRUE(WriteAllBytes(name, "opened"));
+    const Fd opened(::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(opened.get(), 3);
+    const QString other = dir.filePath(q("other"));
+    ASSERT_TRUE(WriteAllBytes(other, "put there"));
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(name).constData()), 0);
+
+    const QString argument = sys::ProcessFdArgument(opened.get());
+    EXPECT_EQ(argument, q("/dev/fd/%1").arg(opened.get()));
+    const sys::ProcessOutcome kept = sys::ProcessRun(q("/bin/cat"), {argument}, dir.path(), opened.get());
+    ASSERT_TRUE(kept.Succeeded()) << kept.error.toStdString();
+    EXPECT_EQ(ReadAllBytes(kept.logPath), QByteArray("opened"));
+
+    const sys::ProcessOutcome closed = sys::ProcessRun(q("/bin/cat"), {argument}, dir.path());
+    EXPECT_TRUE(closed.started);
+    EXPECT_NE(closed.exitCode, 0);
+    EXPECT_FALSE(ReadAllBytes(closed.logPath).contains("opened"));
+
+    const sys::ProcessOutcome stream = sys::ProcessRun(q("/bin/cat"), {sys::ProcessFdArgument(2)}, dir.path(), 2);
+    EXPECT_FALSE(stream.started);
+    EXPECT_FALSE(stream.error.isEmpty());
 }
 
 TEST_F(ProcessRunner, EventsAreHandledWhileWaiting)

@@ -168,27 +168,52 @@ TEST_F(KilledSaves, NextStartDeletesOnlyTheNewFileLeft)
     const QByteArray fresh = NewBytes();
     const QString in = outside.filePath(q("new.wav"));
     const QString wmaenc = sys::ProgramDir() + q("/wmaenc");
+    // An encoder run as the editor runs one: into an empty file of the work folder.
+    const auto encode = [&](const QString& work, const char* extension) {
+        const QString out = work + q("/tm1") + q(extension);
+        const QStringList lame{q("lame"), q("--quiet"), in, out};
+        const QStringList wma{wmaenc, q("-input"), in, q("-output"), out, q("-a_setting"), q("64_8_2")};
+        if (!WriteAllBytes(out, QByteArray()) || Spawn(q(extension) == q(".mp3") ? lame : wma) != 0
+            || QFileInfo(out).size() <= 0)
+            ::_exit(5);
+        return out;
+    };
+    using Save = std::function<void(ReplaceFile&, const QString& target, const QString& work)>;
+    const auto killedAt = [&](Step step) -> Save {
+        return [&, step](ReplaceFile& f, const QString& t, const QString&) {
+            killAt = step;
+            SaveWhole(f, t, fresh);
+        };
+    };
     const struct {
         const char* what;
-        std::function<void(ReplaceFile&, const QString& target)> save;
+        Save save;
+        int beside = 1;       // new files left beside the target
         bool renamed = false; // the target holds the new file
+        bool encoded = false; // the work folder holds an encoder's output
     } cases[] = {
-        {"at a write", [&](ReplaceFile& f, const QString& t) { killAt = Step::Write; SaveWhole(f, t, fresh); }},
-        {"at the flush", [&](ReplaceFile& f, const QString& t) { killAt = Step::Flush; SaveWhole(f, t, fresh); }},
-        {"at the rename", [&](ReplaceFile& f, const QString& t) { killAt = Step::Rename; SaveWhole(f, t, fresh); }},
-        {"just after the rename", [&](ReplaceFile& f, const QString& t) { killAt = Step::Renamed; SaveWhole(f, t, fresh); }, true},
-        {"after lame wrote it", [&](ReplaceFile& f, const QString& t) {
-             if (!f.Create(t).isEmpty() || Spawn({q("lame"), q("--quiet"), in, f.PathForOthers()}) != 0)
-                 ::_exit(5);
+        {"at a write", killedAt(Step::Write)},
+        {"at the flush", killedAt(Step::Flush)},
+        {"at the rename", killedAt(Step::Rename)},
+        {"just after the rename", killedAt(Step::Renamed), 0, true},
+        // The encoders write in the work folder alone: nothing is beside the target
+        // until their output is copied there.
+        {"after lame wrote its output", [&](ReplaceFile&, const QString&, const QString& w) {
+             encode(w, ".mp3");
              ::raise(SIGKILL);
-         }},
-        // wmaenc writes the empty file it is given where it is: the first note names it.
-        {"after wmaenc wrote it", [&](ReplaceFile& f, const QString& t) {
-             if (!f.Create(t).isEmpty()
-                 || Spawn({wmaenc, q("-input"), in, q("-output"), f.PathForOthers(), q("-a_setting"), q("64_8_2")}) != 0)
-                 ::_exit(5);
+         }, 0, false, true},
+        {"after wmaenc wrote its output", [&](ReplaceFile&, const QString&, const QString& w) {
+             encode(w, ".wma");
              ::raise(SIGKILL);
-         }},
+         }, 0, false, true},
+        {"at the flush of lame's output copied beside the target", [&](ReplaceFile& f, const QString& t,
+                                                                         const QString& w) {
+             const QByteArray encoded = ReadAllBytes(encode(w, ".mp3"));
+             killAt = Step::Flush;
+             if (!f.Create(t).isEmpty() || f.Write(encoded.constData(), encoded.size()) != 0)
+                 ::_exit(4);
+             static_cast<void>(f.Finish());
+         }, 1, false, true},
     };
 
     struct Made {
@@ -212,13 +237,17 @@ TEST_F(KilledSaves, NextStartDeletesOnlyTheNewFileLeft)
         const QStringList lookAlikes = NewFilesBeside(m.target);
         m.before = Snapshot(folder);
 
-        ASSERT_EQ(SaveInInstance(m.work, [&](ReplaceFile& f) { c.save(f, m.target); }), Killed);
+        ASSERT_EQ(SaveInInstance(m.work, [&](ReplaceFile& f) { c.save(f, m.target, m.work); }), Killed);
         const QStringList left = NewFilesBeside(m.target, lookAlikes);
-        ASSERT_EQ(left.size(), c.renamed ? 0 : 1) << left.join(q(" ")).toStdString();
-        if (!c.renamed) {
+        ASSERT_EQ(left.size(), c.beside) << left.join(q(" ")).toStdString();
+        if (c.beside) {
             EXPECT_GT(QFileInfo(left[0]).size(), 0);
         }
-        EXPECT_EQ(Notes(m.work).size(), 1) << "the note outlives the kill";
+        // The new file's note, and the encoder's output, outlive the kill.
+        const QStringList work = Notes(m.work);
+        const auto outputs = work.filter(q("tm1.")).size();
+        EXPECT_EQ(outputs, c.encoded ? 1 : 0) << work.join(q(" ")).toStdString();
+        EXPECT_EQ(work.size() - outputs, c.beside || c.renamed ? 1 : 0) << work.join(q(" ")).toStdString();
         if (c.renamed) {
             m.original = fresh;
             m.before = Snapshot(folder);
@@ -231,6 +260,7 @@ TEST_F(KilledSaves, NextStartDeletesOnlyTheNewFileLeft)
     for (size_t i = 0; i < made.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         EXPECT_TRUE(removed.contains(made[i].work));
+        EXPECT_FALSE(QFileInfo::exists(made[i].work));
         EXPECT_EQ(Snapshot(QFileInfo(made[i].target).path()), made[i].before);
         EXPECT_EQ(ReadAllBytes(made[i].target), made[i].original);
     }
@@ -249,13 +279,15 @@ TEST_F(KilledSaves, NewFilesOfLongNamedTargetsAreDeletedToo)
         ASSERT_TRUE(WriteAllBytes(target, "the old file"));
         killAt = Step::Flush;
         ASSERT_EQ(SaveInInstance(Work(), [&](ReplaceFile& f) {
-                      if (!f.Create(target).isEmpty())
+                      if (!f.Create(target).isEmpty() || f.Write(fresh.constData(), fresh.size()) != 0)
                           ::_exit(4);
-                      const QString tmp = f.PathForOthers();
+                      // The new file's name is cut to fit: it is the one beside the target.
+                      QStringList tmp = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+                      tmp.removeAll(c.name);
                       // A look-alike no note names: the new file's name with other letters.
-                      if (!WriteAllBytes(tmp.chopped(6) + q("Ab12Cd"), "not ours") || !WriteAllBytes(tmp, fresh))
+                      if (tmp.size() != 1
+                          || !WriteAllBytes(dir + QLatin1Char('/') + tmp[0].chopped(6) + q("Ab12Cd"), "not ours"))
                           ::_exit(5);
-                      f.OthersDone();
                       static_cast<void>(f.Finish());
                   }),
                   Killed);
@@ -398,16 +430,6 @@ TEST(SaveNotes, LastWhileTheNewFileDoes)
              EXPECT_EQ(f.Finish(), QString());
              EXPECT_EQ(f.Replace(), EISDIR);
          }},
-        {"put in place by an outside program's rename, then replaced", target, [&](ReplaceFile& f) {
-             const QString path = f.PathForOthers();
-             const QString other = dir.filePath(q("outside-made"));
-             ASSERT_TRUE(WriteAllBytes(other, "encoded"));
-             ASSERT_EQ(::rename(Path(other).constData(), Path(path).constData()), 0);
-             f.OthersDone();
-             EXPECT_EQ(Notes(work.path()).size(), 1);
-             EXPECT_EQ(f.Finish(), QString());
-             EXPECT_EQ(f.Replace(), 0);
-         }},
     };
     ReplaceFile::SetNoteFolder(work.path());
     for (const auto& c : cases) {
@@ -426,7 +448,7 @@ TEST(SaveNotes, LastWhileTheNewFileDoes)
         EXPECT_EQ(Notes(work.path()), QStringList());
         EXPECT_EQ(NewFilesBeside(c.target), QStringList());
     }
-    EXPECT_EQ(ReadAllBytes(target), QByteArray("encoded"));
+    EXPECT_EQ(ReadAllBytes(target), QByteArray("new"));
 
     ReplaceFile::SetNoteFolder(QString());
     ReplaceFile f;
