@@ -18,8 +18,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from editor_e2e import wait_for_waveform  # noqa: E402
 from harness import MAIN_TITLE, OTHER_USER, as_other_user, check, child_processes, main, skip, wait_until  # noqa: E402
+from save_names_e2e import KNOWN_USER_INI, SAVE_AS_TITLE, read_bytes  # noqa: E402
 
-SAVE_AS_TITLE = "^Choose wave file name to save$"
 EXPORT_TITLE = "^Choose a Windows media file name to export to$"
 OPEN_TITLE = "^Select a Wave file to Open$"
 BOX = "^" + MAIN_TITLE + "$"
@@ -49,11 +49,6 @@ while time.monotonic() < end and not os.path.exists("stop"):
         except OSError:
             pass
 """
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class TheirFolder:
@@ -130,8 +125,7 @@ def encoders_write_nothing_another_user_can_swap(session, editor_path):
     theirs = TheirFolder()
     watcher = None
     try:
-        session.write_ini("[Color]\nWaveFormDrawStyle=3\n[General]\nDx7Msg=1\nShowNewUserGuide=0\n"
-                          "[Mp3]\nExeName=%s\n" % shutil.which("lame"))
+        session.write_ini(KNOWN_USER_INI + "[Mp3]\nExeName=%s\n" % shutil.which("lame"))
         song = session.sox(os.path.join(session.root, "in", "song.wav"), str(SECONDS), "sine", "440", "sine", "1250",
                            rate=RATE, channels=2)
         watcher = subprocess.Popen(OTHER_USER + ["/usr/bin/python3", "-c", WATCHER, theirs.mine], cwd=theirs.folder)
@@ -188,8 +182,7 @@ def fifo_and_device_named_mp3_refused(session, editor_path):
     and the editor then opens a real MP3 file."""
     theirs = TheirFolder()
     try:
-        session.write_ini("[Color]\nWaveFormDrawStyle=3\n[General]\nDx7Msg=1\nShowNewUserGuide=0\n"
-                          "[Mp3]\nExeName=%s\n" % shutil.which("lame"))
+        session.write_ini(KNOWN_USER_INI + "[Mp3]\nExeName=%s\n" % shutil.which("lame"))
         as_other_user(theirs.folder, "import os\nos.mkfifo('evil.mp3', 0o666)\nos.symlink('/dev/zero', 'zero.mp3')\n")
         wav = session.sox(os.path.join(session.root, "in", "song.wav"), "2", "sine", "440", rate=22050)
         song = os.path.join(session.root, "in", "song.mp3")
