@@ -140,8 +140,11 @@ NameWalk WalkToName(const QString& path, LastLink lastLink)
         }
         const bool last = parts.empty();
         // With O_PATH and O_NOFOLLOW a link opens as the link itself: what is looked
-        // at below is what was opened, whatever is put at the name meanwhile.
-        Fd entry(::openat(folders.Top(), part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        // at below is what was opened, whatever is put at the name meanwhile. A folder
+        // on the way is opened as one first, which mounts an automounted one.
+        Fd entry(last ? -1 : ::openat(folders.Top(), part.constData(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+        if (entry.get() < 0 && (last || errno == ENOTDIR))
+            entry = Fd(::openat(folders.Top(), part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
         if (entry.get() < 0 || ::fstat(entry.get(), &st) != 0) {
             const int err = errno;
