@@ -16,7 +16,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from bookmark_keys_e2e import Reference  # noqa: E402
-from harness import MAIN_TITLE, as_other_user, check, main, skip, wait_until  # noqa: E402
+from harness import MAIN_TITLE, E2EFailure, as_other_user, check, main, skip, wait_until  # noqa: E402
 
 KNOWN_USER_INI = "[Color]\nWaveFormDrawStyle=3\n[General]\nDx7Msg=1\nShowNewUserGuide=0\n"
 SAVE_AS_TITLE = "^Choose wave file name to save$"
@@ -73,6 +73,28 @@ class Shared:
 def save_as(editor, window, path):
     editor.file_command(window, "Save As")
     editor.answer_file_dialog(SAVE_AS_TITLE, path)
+
+
+def name_typed_into(session, editor, title, path):
+    """Types path into the file dialog and accepts it. The dialog may stand in the
+    folder another user's link leads to, whose listing can still be loading while
+    the name's completion pops up and takes the first Return: a dialog still open
+    with no other window of the editor come is given a second one."""
+    dialog = editor.dialog(title)
+    session.focus(dialog)
+    session.keys("ctrl+a")
+    session.type_text(path)
+    time.sleep(0.3)
+    session.keys("Return")
+    try:
+        wait_until("the file dialog %r to close" % title, lambda: dialog not in session.windows(title, editor.proc.pid),
+                   timeout=4)
+    except E2EFailure:
+        boxes = [w for w in session.windows("^" + MAIN_TITLE + "$", editor.proc.pid) if session.geometry(w)[2] < 700]
+        check(not boxes, "a box came over the file dialog")
+        session.focus(dialog)
+        session.keys("Return")
+        wait_until("the file dialog %r to close" % title, lambda: dialog not in session.windows(title, editor.proc.pid))
 
 
 def dialog_again_cancelled(session, editor, label, title=SAVE_AS_TITLE):
@@ -196,12 +218,13 @@ def save_through_another_users_folder_link(session, editor_path):
         time.sleep(1.0)
 
         for name in ("x.wav", "new.wav"):
-            save_as(editor, window, shared.path("d/" + name))
+            editor.file_command(window, "Save As")
+            name_typed_into(session, editor, SAVE_AS_TITLE, shared.path("d/" + name))
             editor.answer_box("^" + MAIN_TITLE + "$", "Return", "refused-" + name)
             dialog_again_cancelled(session, editor, "again-" + name)
         editor.file_command(window, "Save Selected Part")
         editor.answer_box(r"^ Confirm Selection \[Save Selected\]$", "Return", "whole-file")
-        editor.answer_file_dialog(SAVE_SELECTED_TITLE, shared.path("d/part.wav"))
+        name_typed_into(session, editor, SAVE_SELECTED_TITLE, shared.path("d/part.wav"))
         editor.answer_box("^" + MAIN_TITLE + "$", "Return", "refused-part.wav")
         dialog_again_cancelled(session, editor, "again-part.wav", SAVE_SELECTED_TITLE)
 
