@@ -257,21 +257,44 @@ int FolderOpen(const QByteArray& path)
     return Retried([&] { return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
 }
 
-int UniqueFileCreate(QByteArray& pathTemplate, int suffixBytes, int extraFlags)
+namespace {
+
+// Draws the six letters at x of name until open makes a file that was not there.
+template <class Open>
+int uniqueCreate(QByteArray& name, qsizetype x, Open open)
 {
-    const qsizetype x = pathTemplate.size() - suffixBytes - 6;
-    if (suffixBytes < 0 || x < 0 || pathTemplate.mid(x, 6) != "XXXXXX") {
+    if (x < 0 || name.mid(x, 6) != "XXXXXX") {
         errno = EINVAL;
         return -1;
     }
     for (int attempt = 0; attempt < 10000; ++attempt) {
-        pathTemplate.replace(x, 6, RandomNameLetters(6));
-        const int fd = OpenAt(pathTemplate, O_RDWR | O_CREAT | O_EXCL | extraFlags, 0600);
+        name.replace(x, 6, RandomNameLetters(6));
+        const int fd = open(name);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+} // namespace
+
+int UniqueFileCreate(QByteArray& pathTemplate, int suffixBytes, int extraFlags)
+{
+    if (suffixBytes < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return uniqueCreate(pathTemplate, pathTemplate.size() - suffixBytes - 6, [&](const QByteArray& path) {
+        return OpenAt(path, O_RDWR | O_CREAT | O_EXCL | extraFlags, 0600);
+    });
+}
+
+int UniqueFileCreateIn(int dirFd, QByteArray& nameTemplate)
+{
+    return uniqueCreate(nameTemplate, nameTemplate.size() - 6, [&](const QByteArray& name) {
+        return ::openat(dirFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    });
 }
 
 std::vector<std::string> FolderEntries(int dirFd)

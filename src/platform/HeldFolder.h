@@ -90,6 +90,9 @@ int FolderOpen(const QByteArray& path);
 // letters and digits of a new file made exclusively (mode 0600), opened O_RDWR
 // with extraFlags. Returns the descriptor, -1 with errno.
 int UniqueFileCreate(QByteArray& pathTemplate, int suffixBytes, int extraFlags = 0);
+// The same for a name ending in "XXXXXX" in the open folder dirFd, never through a
+// link at it (O_NOFOLLOW, O_CLOEXEC).
+int UniqueFileCreateIn(int dirFd, QByteArray& nameTemplate);
 
 // Names in the open folder dirFd, without "." and ".."; the descriptor stays open.
 std::vector<std::string> FolderEntries(int dirFd);

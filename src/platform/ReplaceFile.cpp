@@ -7,15 +7,11 @@
 #include "platform/ReplaceNotes.h"
 #include "platform/System.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -112,15 +108,12 @@ QString ReplaceFile::Create(const QString& target)
     name_ = w.Name;
     target_ = w.Path();
     const QByteArray prefix = sys::ReplaceTempPrefix(QFile::decodeName(target_));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tmp_ = prefix + sys::RandomNameLetters(6);
-        tmpName_ = tmp_.mid(tmp_.lastIndexOf('/') + 1);
-        fd_ = ::openat(folder_.get(), tmpName_.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ >= 0 || errno != EEXIST)
-            break;
-    }
+    const qsizetype slash = prefix.lastIndexOf('/');
+    tmpName_ = prefix.mid(slash + 1) + "XXXXXX";
+    fd_ = sys::UniqueFileCreateIn(folder_.get(), tmpName_);
     if (fd_ < 0)
         return errnoText(errno);
+    tmp_ = prefix.left(slash + 1) + tmpName_;
     created_ = true;
     made_ = sys::FileIdentityOf(fd_);
     // Before a byte goes in.

@@ -39,8 +39,6 @@ QString sizeText(int64_t bytes)
     return QStringLiteral("%1 bytes").arg(bytes);
 }
 
-QString refusal(const struct stat& st, int64_t maxSize) { return OrdinaryFileRefusal(st, maxSize); }
-
 int refuse(QString* why, const QString& text, int err)
 {
     if (why)
@@ -66,18 +64,21 @@ QString OrdinaryFileRefusal(const struct stat& st, int64_t maxSize)
     return {};
 }
 
-int OpenOrdinaryFileForReading(const QByteArray& path, int extraFlags, int64_t maxSize, QString* why, int64_t* size)
+namespace {
+
+// The checks around an open: what stat found (statRc its result) may be read, and
+// what open gave is that very file, still one that may be read.
+template <class Open>
+int openChecked(int statRc, const struct stat& before, Open open, int64_t maxSize, QString* why, int64_t* size)
 {
-    const bool noFollow = (extraFlags & O_NOFOLLOW) != 0;
-    struct stat before {};
-    if (StatAt(path, &before, !noFollow) != 0)
+    if (statRc != 0)
         return refuseWithErrno(why);
-    if (const QString no = refusal(before, maxSize); !no.isEmpty())
+    if (const QString no = OrdinaryFileRefusal(before, maxSize); !no.isEmpty())
         return refuse(why, no, S_ISREG(before.st_mode) ? EFBIG : EINVAL);
 
     // O_NONBLOCK stays set: it changes nothing for an ordinary file, and should the
     // name have become a FIFO since the check, the open cannot hang.
-    const int fd = OpenAt(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | extraFlags);
+    const int fd = open(O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return refuseWithErrno(why);
 
@@ -88,7 +89,7 @@ int OpenOrdinaryFileForReading(const QByteArray& path, int extraFlags, int64_t m
         errno = err;
         return refuseWithErrno(why);
     }
-    QString no = refusal(after, maxSize);
+    QString no = OrdinaryFileRefusal(after, maxSize);
     int err = S_ISREG(after.st_mode) ? EFBIG : EINVAL;
     if (no.isEmpty() && (after.st_dev != before.st_dev || after.st_ino != before.st_ino)) {
         no = QStringLiteral("replaced by another file while it was opened");
@@ -103,34 +104,23 @@ int OpenOrdinaryFileForReading(const QByteArray& path, int extraFlags, int64_t m
     return fd;
 }
 
+} // namespace
+
+int OpenOrdinaryFileForReading(const QByteArray& path, int extraFlags, int64_t maxSize, QString* why, int64_t* size)
+{
+    struct stat before {};
+    const int rc = StatAt(path, &before, (extraFlags & O_NOFOLLOW) == 0);
+    return openChecked(
+        rc, before, [&](int flags) { return OpenAt(path, flags | extraFlags); }, maxSize, why, size);
+}
+
 int OpenOrdinaryFileInFolder(int folderFd, const QByteArray& name, int64_t maxSize, QString* why, int64_t* size)
 {
-    struct stat st {};
-    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return refuseWithErrno(why);
-    if (const QString no = refusal(st, maxSize); !no.isEmpty())
-        return refuse(why, no, S_ISREG(st.st_mode) ? EFBIG : EINVAL);
-    const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return refuseWithErrno(why);
-    struct stat after {};
-    QString no;
-    int err = EAGAIN;
-    if (::fstat(fd, &after) != 0) {
-        err = errno;
-        no = QString::fromLocal8Bit(std::strerror(err));
-    } else if (!(no = refusal(after, maxSize)).isEmpty()) {
-        err = S_ISREG(after.st_mode) ? EFBIG : EINVAL;
-    } else if (after.st_dev != st.st_dev || after.st_ino != st.st_ino) {
-        no = QStringLiteral("replaced by another file while it was opened");
-    }
-    if (!no.isEmpty()) {
-        ::close(fd);
-        return refuse(why, no, err);
-    }
-    if (size)
-        *size = int64_t(after.st_size);
-    return fd;
+    struct stat before {};
+    const int rc = ::fstatat(folderFd, name.constData(), &before, AT_SYMLINK_NOFOLLOW);
+    return openChecked(
+        rc, before, [&](int flags) { return ::openat(folderFd, name.constData(), flags | O_NOFOLLOW | O_CLOEXEC); },
+        maxSize, why, size);
 }
 
 int OpenOrdinaryFileForReading(const QString& path, int extraFlags, int64_t maxSize, QString* why, int64_t* size)

@@ -127,8 +127,10 @@ enum class Source {
 // told by the time this returns.
 struct Place {
     Source source = Source::Missing;
-    sys::NameWalk name; // the name's own folder, when reached
-    sys::NameWalk end;  // where the file is, when reached; its folder is checked too
+    sys::NameWalk name;   // the name's own folder, when reached
+    sys::NameWalk linked; // where the name's link of this user's leads, its folder checked too
+    // Where the file is, or is to be made.
+    const sys::NameWalk& End() const { return linked.Reached() ? linked : name; }
 };
 
 Place look(const QString& file)
@@ -159,32 +161,27 @@ Place look(const QString& file)
         return refuse(folder, true, why, true);
     if (!p.name.Exists)
         return p;
-    if (!S_ISLNK(p.name.St.st_mode)) {
-        p.end.Folder = Fd(::fcntl(p.name.Folder.get(), F_DUPFD_CLOEXEC, 0));
-        p.end.FolderPath = p.name.FolderPath;
-        p.end.Name = p.name.Name;
-        p.end.Exists = true;
-        p.end.St = p.name.St;
-    } else {
-        p.end = sys::WalkToName(file, sys::LastLink::ToEnd);
-        if (!p.end.ForeignLink.isEmpty())
-            return refuse(file, false, sys::ForeignLinkText(p.end), true);
-        if (!p.end.Reached())
-            return refuse(file, false, QString::fromLocal8Bit(std::strerror(p.end.Error)), false);
+    if (S_ISLNK(p.name.St.st_mode)) {
+        p.linked = sys::WalkToName(file, sys::LastLink::ToEnd);
+        if (!p.linked.ForeignLink.isEmpty())
+            return refuse(file, false, sys::ForeignLinkText(p.linked), true);
+        if (!p.linked.Reached())
+            return refuse(file, false, QString::fromLocal8Bit(std::strerror(p.linked.Error)), false);
         // A link to a name in a folder that is not there: nothing can be written.
-        if (p.end.Exists && S_ISLNK(p.end.St.st_mode))
+        if (p.linked.Exists && S_ISLNK(p.linked.St.st_mode))
             return p;
-        struct stat endFolder {};
-        if (::fstat(p.end.Folder.get(), &endFolder) != 0)
+        struct stat linkedFolder {};
+        if (::fstat(p.linked.Folder.get(), &linkedFolder) != 0)
             return refuse(file, false, QString::fromLocal8Bit(std::strerror(errno)), false);
-        if (const QString why = untrustedWhy(endFolder); !why.isEmpty())
-            return refuse(QFile::decodeName(p.end.FolderPath), true, why, true);
+        if (const QString why = untrustedWhy(linkedFolder); !why.isEmpty())
+            return refuse(QFile::decodeName(p.linked.FolderPath), true, why, true);
     }
-    if (!p.end.Reached() || !p.end.Exists)
+    const sys::NameWalk& end = p.End();
+    if (!end.Exists)
         return p;
-    if (const QString why = sys::OrdinaryFileRefusal(p.end.St, IniSizeLimit); !why.isEmpty())
+    if (const QString why = sys::OrdinaryFileRefusal(end.St, IniSizeLimit); !why.isEmpty())
         return refuse(file, false, why, false);
-    if (const QString why = untrustedWhy(p.end.St); !why.isEmpty())
+    if (const QString why = untrustedWhy(end.St); !why.isEmpty())
         return refuse(file, false, why, true);
     p.source = Source::Read;
     return p;
@@ -198,7 +195,7 @@ Source readAt(const QString& file, Place& p, QByteArray* data)
         return p.source;
     QString why;
     int64_t size = 0;
-    const Fd fd(sys::OpenOrdinaryFileInFolder(p.end.Folder.get(), p.end.Name, IniSizeLimit, &why, &size));
+    const Fd fd(sys::OpenOrdinaryFileInFolder(p.End().Folder.get(), p.End().Name, IniSizeLimit, &why, &size));
     if (fd.get() < 0) {
         // Gone since it was looked at: another instance's rewrite renamed a new one in.
         if (errno == ENOENT)
@@ -294,14 +291,8 @@ bool writeAll(int fd, const QByteArray& data)
 // Replaces name in the open folder by a new file of data, keeping the old file's mode.
 bool replaceIn(int folderFd, const QByteArray& name, const struct stat* old, const QByteArray& data)
 {
-    QByteArray tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = '.' + name + '.' + sys::RandomNameLetters(6);
-        fd = ::openat(folderFd, tmp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
+    QByteArray tmp = '.' + name + ".XXXXXX";
+    const int fd = sys::UniqueFileCreateIn(folderFd, tmp);
     if (fd < 0)
         return false;
     const int rc = ::fchmod(fd, old && S_ISREG(old->st_mode) ? (old->st_mode & 0777) : 0600);
@@ -427,7 +418,7 @@ bool IniSetMany(const QString& file, const QString& section, const QList<std::pa
         return true;
     // The file a link of this user's leads to, or would make, is replaced or made in
     // its own folder.
-    const sys::NameWalk& where = at.end.Reached() ? at.end : at.name;
+    const sys::NameWalk& where = at.End();
     if (where.Exists && S_ISLNK(where.St.st_mode))
         return false;
     return replaceIn(where.Folder.get(), where.Name, where.Exists ? &where.St : nullptr, out);
