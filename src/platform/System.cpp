@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -91,28 +92,38 @@ unsigned CurrentUmask()
     return 022;
 }
 
-bool MakeDirs(const QString& dir, unsigned mode)
+bool MakeDirs(const QString& dir, unsigned mode, QString* why)
 {
-    if (dir.isEmpty())
+    const auto fail = [why](const QString& reason) {
+        if (why)
+            *why = reason;
         return false;
+    };
+    const auto failErrno = [&](int err) { return fail(QString::fromLocal8Bit(std::strerror(err))); };
+    if (dir.isEmpty())
+        return failErrno(ENOENT);
     const QString clean = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
     // Each missing folder is made in the one above it as the walk reached it, never
     // through another user's link.
     for (int tries = 0; tries < 3; ++tries) {
         const NameWalk w = WalkToName(clean);
+        if (!w.ForeignLink.isEmpty())
+            return fail(ForeignLinkText(w));
         if (w.Reached() && w.Exists)
-            return S_ISDIR(w.St.st_mode);
+            return S_ISDIR(w.St.st_mode) || failErrno(ENOTDIR);
         if (w.Reached()) {
             if (::mkdirat(w.Folder.get(), w.Name.constData(), mode_t(mode)) == 0)
                 return true;
             if (errno != EEXIST)
-                return false;
+                return failErrno(errno);
             continue;
         }
-        if (w.Error != ENOENT || clean == QLatin1String("/") || !MakeDirs(QFileInfo(clean).path(), mode))
+        if (w.Error != ENOENT || clean == QLatin1String("/"))
+            return failErrno(w.Error);
+        if (!MakeDirs(QFileInfo(clean).path(), mode, why))
             return false;
     }
-    return false;
+    return failErrno(EEXIST);
 }
 
 } // namespace sys

@@ -38,6 +38,8 @@ unsigned CurrentUmask();
 
 // Creates dir and its parents with the given mode, never through another user's
 // link (platform/PathWalk); true when it is a folder afterwards, whoever made it.
-bool MakeDirs(const QString& dir, unsigned mode = 0700);
+// Otherwise *why, when given, tells why not: the system's reason, or the link of
+// another user's that stopped the walk.
+bool MakeDirs(const QString& dir, unsigned mode = 0700, QString* why = nullptr);
 
 } // namespace sys

@@ -1,9 +1,16 @@
 #include "program/CommonDialog.h"
 
+#include "platform/Fd.h"
+#include "platform/HeldFolder.h"
+#include "platform/System.h"
 #include "platform/WindowSizes.h"
 #include "program/ProgramServices.h"
+#include "storage/IniFile.h"
+#include "storage/STD1.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 #include <QStringList>
 
 QStringList CommonDialog::QtFilters() const
@@ -49,4 +56,24 @@ CommonDialog& CommonDialog1()
 {
     static CommonDialog dialog;
     return dialog;
+}
+
+void DialogStateFolderSetup()
+{
+    // Held for the run: its path may lead elsewhere by the time Qt writes.
+    static Fd settingsFolder(-1);
+    settingsFolder.reset(IniFolderOpen(ProgramIniPath()));
+    int folder = settingsFolder.get();
+    QString fallback = sys::SettingsDir();
+    if (folder < 0) {
+        const sys::HeldFolder* work = sys::HeldFolderAt(AppTmpDir);
+        folder = work ? work->Fd() : -1;
+        fallback = AppTmpDir;
+    }
+    // The folder itself, whatever its path leads to now; its path where there is no /proc.
+    QString path = QStringLiteral("/proc/self/fd/%1").arg(folder);
+    if (folder < 0 || !QFileInfo(path).isDir())
+        path = fallback;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
 }

@@ -38,3 +38,10 @@ public:
 
 // The main window's dialog, shared by the file commands.
 CommonDialog& CommonDialog1();
+
+// Qt keeps the file dialog's history (and the colour dialog's own colours) in its
+// user-scope settings, QtProject.conf beside the editor's settings folder, where
+// another user who may write that folder could put a link, a FIFO or a held lock.
+// They go into the settings folder the editor checked, held open for the run, or
+// into the work folder when that one is refused. Once at start, before any dialog.
+void DialogStateFolderSetup();

@@ -29,6 +29,8 @@
 #include "formats/WmaParamFrm.h"
 #include "platform/Dialogs.h"
 #include "platform/DisplayOpenGuard.h"
+#include "platform/FolderTrust.h"
+#include "platform/PathWalk.h"
 #include "platform/PrivateFolders.h"
 #include "platform/ReplaceFile.h"
 #include "platform/System.h"
@@ -36,6 +38,7 @@
 #include "platform/WaitCursor.h"
 #include "platform/WidgetDialogs.h"
 #include "processing/ProcessingCommands.h"
+#include "program/CommonDialog.h"
 #include "program/DisplayCommands.h"
 #include "program/DocumentSlots.h"
 #include "program/EditorApplication.h"
@@ -140,6 +143,10 @@ void StartUpSettingsRead()
     DefaultBits = settings::Bits();
     DefaultSampleRate = settings::SamplingRate();
     LastWaveDir = settings::LastWaveDir();
+    // The Work folder refused at start, stored or as the default, gives way to the
+    // folder standing in for it.
+    if (AppPathDir != sys::WorkDir() && QDir::cleanPath(LastWaveDir) == QDir::cleanPath(sys::WorkDir()))
+        LastWaveDir = AppPathDir;
     LoopOn = settings::LoopOn();
     QuickPlay = settings::QuickPlay();
     ShowNewUserGuide = settings::ShowNewUserGuide();
@@ -154,6 +161,51 @@ void StartUpSettingsRead()
     DisplayYHeightDbVal = settings::DisplayYHeightDbVal();
     LastSaveDir = LastWaveDir;
     DbValPerLn10 = DisplayYHeightDbVal / std::log(10.0);
+}
+
+QString AudioFolderRefusal(const QString& work, QString* named, QString* fixLine)
+{
+    *named = work;
+    QString why;
+    if (!sys::MakeDirs(work, 0700, &why))
+        return QStringLiteral("it cannot be made: ") + why;
+    const sys::NameWalk w = sys::WalkToName(work);
+    if (!w.ForeignLink.isEmpty())
+        return sys::ForeignLinkText(w);
+    if (!w.Reached())
+        return QString::fromLocal8Bit(std::strerror(w.Error));
+    if (!w.Exists || !S_ISDIR(w.St.st_mode))
+        return QStringLiteral("it is not a folder");
+    sys::Distrust d = sys::DistrustOf(w.St, work);
+    // The folder above it is the editor's own too, unless it is a link of this
+    // user's to a folder of their choice.
+    if (d.Trusted()) {
+        const QString above = QFileInfo(work).path();
+        const sys::NameWalk up = sys::WalkToName(above, sys::LastLink::Stop);
+        if (up.Reached() && up.Exists && S_ISDIR(up.St.st_mode)) {
+            d = sys::DistrustOf(up.St, above);
+            if (!d.Trusted())
+                *named = above;
+        }
+    }
+    *fixLine = d.FixLine();
+    return d.why;
+}
+
+void AudioFolderSetup()
+{
+    const QString work = sys::WorkDir();
+    QString named;
+    QString fixLine;
+    const QString why = AudioFolderRefusal(work, &named, &fixLine);
+    AppPathDir = work;
+    if (why.isEmpty())
+        return;
+    AppPathDir = QDir::homePath();
+    MsgBox(QStringLiteral("The default folder for audio files \"%1\" is not used: %2.%3\r\n"
+                          "The home folder \"%4\" is the default in its place until the editor is started again.")
+               .arg(named, why, fixLine, AppPathDir),
+           vbOKOnly | vbExclamation);
 }
 
 QString WorkFolderCreate()
@@ -301,12 +353,11 @@ MotherFrm* MainSteps(const QString& commandLine, const StartUpOptions& options)
     QPointer<MotherFrm> window;
     try {
         TempPathInit();
-        AppPathDir = sys::WorkDir();
-        if (!QFileInfo(AppPathDir).isDir() && !sys::MakeDirs(AppPathDir))
-            throw StartUpError("The folder " + AppPathDir.toStdString() + " cannot be created");
         SettingsFilesCheck();
+        AudioFolderSetup();
         StartUpSettingsRead();
         TempFoldersSetup();
+        DialogStateFolderSetup();
         MemorySizeSetup();
         DirectXVersionRecord();
         ObjColorsLoad();

@@ -43,6 +43,17 @@ QString CommandLineText(const QStringList& argsAfterProgram);
 // Reads the start-up settings into their globals, with defaults and checks.
 void StartUpSettingsRead();
 
+// Sets AppPathDir, the default folder for audio files: the Work folder, made when
+// missing, when it and the editor's folder above it are this user's (or root's) and
+// closed to other writers, as the settings folder must be. Otherwise the home folder,
+// and one box names the folder and why (with the command that puts it right, where
+// there is one). Never ends a start.
+void AudioFolderSetup();
+// Why the Work folder work may not be the default folder for audio files, "" when it
+// may; *named is the folder that fails, *fixLine the box's line naming the command
+// that puts it right ("" for none). Makes work when missing.
+QString AudioFolderRefusal(const QString& work, QString* named, QString* fixLine);
+
 // Sets TempRootDir and AppTmpDir, and records InstalledPath and FreeHardDisk. A
 // root that cannot take a work folder, that belongs to a user other than this one
 // or root, or that others may write to without its sticky bit, gives way to the

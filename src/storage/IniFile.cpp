@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Fd.h"
 #include "platform/FileIdentity.h"
+#include "platform/FolderTrust.h"
 #include "platform/HeldFolder.h"
 #include "platform/PathWalk.h"
 #include "platform/SafeOpen.h"
@@ -81,8 +82,9 @@ bool refusedForRun(const QString& path)
 }
 
 // Tells the user once per file or folder and run: every key is read from the file
-// again, so the same refusal comes back many times.
-void report(const QString& path, bool folder, const QString& why, bool forRun)
+// again, so the same refusal comes back many times. fixLine: the line naming the
+// command that puts it right (sys::Distrust::FixLine), "" for none.
+void report(const QString& path, bool folder, const QString& why, bool forRun, const QString& fixLine = QString())
 {
     Refusals& r = refusals();
     {
@@ -92,25 +94,14 @@ void report(const QString& path, bool folder, const QString& why, bool forRun)
         if (!r.told.insert(path).second)
             return;
     }
-    MsgBox(folder ? QStringLiteral("The settings folder \"%1\" was ignored: %2.\r\n"
+    MsgBox(folder ? QStringLiteral("The settings folder \"%1\" was ignored: %2.%3\r\n"
                                    "Default values are used in place of the settings kept there, and nothing is "
                                    "read from it or written to it until the editor is started again.")
-                        .arg(path, why)
-                  : QStringLiteral("The settings file \"%1\" was ignored: %2.\r\n"
+                        .arg(path, why, fixLine)
+                  : QStringLiteral("The settings file \"%1\" was ignored: %2.%3\r\n"
                                    "Default values are used in its place, and the file is not changed.")
-                        .arg(path, why),
+                        .arg(path, why, fixLine),
            vbOKOnly | vbExclamation);
-}
-
-// Why settings kept in a folder or file with these facts could be another user's
-// doing; "" when only this user or root can have made them what they are.
-QString untrustedWhy(const struct stat& st)
-{
-    if (st.st_uid != ::geteuid() && st.st_uid != 0)
-        return QStringLiteral("it belongs to another user (%1)").arg(sys::OwnerName(st.st_uid));
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
-        return QStringLiteral("other users may write it");
-    return QString();
 }
 
 QString folderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
@@ -133,34 +124,55 @@ struct Place {
     const sys::NameWalk& End() const { return linked.Reached() ? linked : name; }
 };
 
-Place look(const QString& file)
+// The folder part of look: the walk to file's folder, and whether the folder may
+// be used. False (told) when it is refused.
+bool lookFolder(const QString& file, Place& p)
 {
-    Place p;
     const QString folder = folderOf(file);
     if (refusedForRun(file) || refusedForRun(folder)) {
         p.source = Source::Refused;
-        return p;
+        return false;
     }
-    const auto refuse = [&](const QString& path, bool isFolder, const QString& why, bool forRun) -> Place {
-        report(path, isFolder, why, forRun);
+    p.name = sys::WalkToName(file, sys::LastLink::Stop);
+    // The name's own link is not followed here: another user's link met was on the
+    // way to the folder, which both settings files share.
+    if (!p.name.ForeignLink.isEmpty()) {
+        report(folder, true, sys::ForeignLinkText(p.name), true);
+        p.source = Source::Refused;
+        return false;
+    }
+    if (!p.name.Reached()) {
+        if (p.name.Error == ENOENT || p.name.Error == ENOTDIR)
+            return true;
+        report(file, false, QString::fromLocal8Bit(std::strerror(p.name.Error)), false);
+        p.source = Source::Refused;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(p.name.Folder.get(), &st) != 0) {
+        report(folder, true, QString::fromLocal8Bit(std::strerror(errno)), false);
+        p.source = Source::Refused;
+        return false;
+    }
+    if (const sys::Distrust d = sys::DistrustOf(st, folder); !d.Trusted()) {
+        report(folder, true, d.why, true, d.FixLine());
+        p.source = Source::Refused;
+        return false;
+    }
+    return true;
+}
+
+Place look(const QString& file)
+{
+    Place p;
+    if (!lookFolder(file, p) || !p.name.Reached() || !p.name.Exists)
+        return p;
+    const auto refuse = [&](const QString& path, bool isFolder, const QString& why, bool forRun,
+                            const QString& fixLine = QString()) -> Place {
+        report(path, isFolder, why, forRun, fixLine);
         p.source = Source::Refused;
         return std::move(p);
     };
-    p.name = sys::WalkToName(file, sys::LastLink::Stop);
-    if (!p.name.ForeignLink.isEmpty())
-        return refuse(file, false, sys::ForeignLinkText(p.name), true);
-    if (!p.name.Reached()) {
-        if (p.name.Error == ENOENT || p.name.Error == ENOTDIR)
-            return p;
-        return refuse(file, false, QString::fromLocal8Bit(std::strerror(p.name.Error)), false);
-    }
-    struct stat st {};
-    if (::fstat(p.name.Folder.get(), &st) != 0)
-        return refuse(folder, true, QString::fromLocal8Bit(std::strerror(errno)), false);
-    if (const QString why = untrustedWhy(st); !why.isEmpty())
-        return refuse(folder, true, why, true);
-    if (!p.name.Exists)
-        return p;
     if (S_ISLNK(p.name.St.st_mode)) {
         p.linked = sys::WalkToName(file, sys::LastLink::ToEnd);
         if (!p.linked.ForeignLink.isEmpty())
@@ -173,16 +185,17 @@ Place look(const QString& file)
         struct stat linkedFolder {};
         if (::fstat(p.linked.Folder.get(), &linkedFolder) != 0)
             return refuse(file, false, QString::fromLocal8Bit(std::strerror(errno)), false);
-        if (const QString why = untrustedWhy(linkedFolder); !why.isEmpty())
-            return refuse(QFile::decodeName(p.linked.FolderPath), true, why, true);
+        const QString linkedPath = QFile::decodeName(p.linked.FolderPath);
+        if (const sys::Distrust d = sys::DistrustOf(linkedFolder, linkedPath); !d.Trusted())
+            return refuse(linkedPath, true, d.why, true, d.FixLine());
     }
     const sys::NameWalk& end = p.End();
     if (!end.Exists)
         return p;
     if (const QString why = sys::OrdinaryFileRefusal(end.St, IniSizeLimit); !why.isEmpty())
         return refuse(file, false, why, false);
-    if (const QString why = untrustedWhy(end.St); !why.isEmpty())
-        return refuse(file, false, why, true);
+    if (const sys::Distrust d = sys::DistrustOf(end.St, QFile::decodeName(end.Path())); !d.Trusted())
+        return refuse(file, false, d.why, true, d.FixLine());
     p.source = Source::Read;
     return p;
 }
@@ -440,4 +453,12 @@ bool IniRemove(const QString& file)
     if (at.name.St.st_uid != ::geteuid())
         return false;
     return ::unlinkat(at.name.Folder.get(), at.name.Name.constData(), 0) == 0 || errno == ENOENT;
+}
+
+int IniFolderOpen(const QString& file)
+{
+    Place p;
+    if (!lookFolder(file, p) || !p.name.Reached())
+        return -1;
+    return p.name.Folder.release();
 }

@@ -12,9 +12,11 @@
 //
 // Settings are trusted only when no one but this user or root can have made them
 // what they are: the folder and the file must be theirs and closed to other
-// writers, and no link of another user's is followed on the way. A folder or file
-// that fails is named in one box and is neither read nor written for the rest of
-// the run. Writers wait on a lock file of this user's in the folder (".lock", mode
+// writers (platform/FolderTrust), and no link of another user's is followed on the
+// way. A folder or file that fails is named in one box, with the command that puts
+// it right where there is one, and is neither read nor written for the rest of the
+// run; another user's link on the way to the folder refuses the folder, once for
+// both settings files. Writers wait on a lock file of this user's in the folder (".lock", mode
 // 0600), which no one else can open.
 
 #include <QList>
@@ -38,6 +40,10 @@ bool IniSetMany(const QString& file, const QString& section, const QList<std::pa
 
 // Looks at file as a read would, telling what is refused; false when it is.
 bool IniCheck(const QString& file);
+// The folder file lies in, opened (O_PATH) and held by the caller, when settings may
+// be kept there: it is there, and neither it nor the way to it is refused (a refusal
+// is told as a read tells it); -1 otherwise.
+int IniFolderOpen(const QString& file);
 // Removes file when it is this user's own (a link of theirs: the link); false when
 // something is left there or it may not be touched.
 bool IniRemove(const QString& file);

@@ -1,12 +1,17 @@
 #include "platform/System.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +48,25 @@ TEST(System, MakeDirsCreatesPrivateFolders)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(sys::MakeDirs(deep)) << "existing is fine";
     EXPECT_FALSE(sys::MakeDirs(QString()));
+}
+
+// A folder that cannot be made says why, another user's link on the way included.
+TEST(System, MakeDirsTellsWhyNot)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly));
+    QString why;
+    EXPECT_FALSE(sys::MakeDirs(dir.filePath(QStringLiteral("file/a")), 0700, &why));
+    EXPECT_EQ(why, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    if (::geteuid() != 0)
+        return;
+    const QByteArray link = QFile::encodeName(dir.filePath(QStringLiteral("theirs")));
+    ASSERT_EQ(::symlink(".", link.constData()), 0);
+    ASSERT_EQ(::lchown(link.constData(), 65534, 65534), 0);
+    why.clear();
+    EXPECT_FALSE(sys::MakeDirs(dir.filePath(QStringLiteral("theirs/a/b")), 0700, &why));
+    EXPECT_EQ(why, dir.filePath(QStringLiteral("theirs")) + QStringLiteral(" is a symbolic link of another user (nobody)"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a"))));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "editor_window/WaveEditor_Frm.h"
 #include "formats/FormatsServices.h"
 #include "formats/OpenSaveClass.h"
+#include "platform/FolderTrust.h"
 #include "platform/PlatformServices.h"
 #include "platform/ServicesOverride.h"
 #include "platform/Twips.h"
@@ -60,6 +61,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTime>
@@ -1358,6 +1360,162 @@ TEST_F(MainStepsTest, StartsFreshAndEndsCleanly)
     EXPECT_EQ(SettingRead(QStringLiteral("Path"), QStringLiteral("Last Wave Dir"), QString()),
               fresh.filePath(QStringLiteral("tmp")));
     EXPECT_EQ(SettingRead(QStringLiteral("Setting"), QStringLiteral("TempoFor"), QString()), QStringLiteral("1.000"));
+}
+
+// The default folder for audio files is used only when no one but this user or root
+// can have made it what it is, as the settings folder; otherwise one box names it and
+// why, the home folder stands in for it (for a Last Wave Dir stored as the Work
+// folder too), and the start goes on.
+TEST_F(MainStepsTest, ADefaultAudioFolderOthersCouldChangeGivesWayToTheHomeFolder)
+{
+    SharedFolder shared;
+    ASSERT_TRUE(shared.isValid());
+    const bool asRoot = OtherUserMissing().isEmpty();
+    const bool privateGroup = sys::GroupMembersBesides(::getegid(), ::geteuid()).isEmpty();
+    QTemporaryDir elsewhere;
+    const auto nobody = [](const QString& folder, const QString& script) {
+        EXPECT_EQ(AsOtherUser(folder, script), 0) << script.toStdString();
+    };
+    const struct {
+        const char* what;
+        bool needsRoot;
+        bool needsPrivateGroup;
+        // Makes what stands in data, the XDG_DATA_HOME folder.
+        std::function<void(const QString& data)> make;
+        const char* named; // relative to data; nullptr: the Work folder is used
+        const char* why;   // DATA standing for data
+        bool fix;
+    } cases[] = {
+        {"their Work folder", true, false,
+         [&](const QString& data) { nobody(data, QStringLiteral("import os; os.makedirs('SonveraWaveEditor/Work', 0o777); "
+                                                               "os.chmod('SonveraWaveEditor/Work', 0o777)")); },
+         "SonveraWaveEditor/Work", "it belongs to another user (nobody)", false},
+        {"their dangling link", true, false,
+         [&](const QString& data) { nobody(data, QStringLiteral("import os; os.symlink('/nowhere/at/all', 'SonveraWaveEditor')")); },
+         "SonveraWaveEditor/Work", "it cannot be made: DATA/SonveraWaveEditor is a symbolic link of another user (nobody)", false},
+        {"their folder above a new one of ours", true, false,
+         [&](const QString& data) { nobody(data, QStringLiteral("import os; os.mkdir('SonveraWaveEditor'); os.chmod('SonveraWaveEditor', 0o777)")); },
+         "SonveraWaveEditor", "it belongs to another user (nobody)", false},
+        {"ours, every user may write it", false, false,
+         [](const QString& data) {
+             ASSERT_TRUE(QDir(data).mkpath(QStringLiteral("SonveraWaveEditor/Work")));
+             ASSERT_EQ(::chmod(QFile::encodeName(data + QStringLiteral("/SonveraWaveEditor/Work")).constData(), 0777), 0);
+         },
+         "SonveraWaveEditor/Work", "other users may write it (every user)", true},
+        {"a file at its name", false, false,
+         [](const QString& data) {
+             ASSERT_TRUE(QDir(data).mkpath(QStringLiteral("SonveraWaveEditor")));
+             ASSERT_TRUE(WriteAllBytes(data + QStringLiteral("/SonveraWaveEditor/Work"), "not a folder"));
+         },
+         "SonveraWaveEditor/Work", "it cannot be made: Not a directory", false},
+        {"ours through a link of ours", false, false,
+         [&](const QString& data) {
+             ASSERT_TRUE(QDir(elsewhere.path()).mkpath(QStringLiteral("Work")));
+             ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(),
+                                 QFile::encodeName(data + QStringLiteral("/SonveraWaveEditor")).constData()), 0);
+         },
+         nullptr, nullptr, false},
+        {"ours, writable by our private group", false, true,
+         [](const QString& data) {
+             ASSERT_TRUE(QDir(data).mkpath(QStringLiteral("SonveraWaveEditor/Work")));
+             for (const char* f : {"/SonveraWaveEditor", "/SonveraWaveEditor/Work"})
+                 ASSERT_EQ(::chmod(QFile::encodeName(data + QLatin1String(f)).constData(), 0775), 0);
+         },
+         nullptr, nullptr, false},
+    };
+    ASSERT_NO_FATAL_FAILURE(KnownUser());
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if ((c.needsRoot && !asRoot) || (c.needsPrivateGroup && !privateGroup))
+            continue;
+        const QString data = shared.filePath(QString::number(++n));
+        ASSERT_TRUE(QDir().mkdir(data));
+        ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 01777), 0);
+        EnvOverride dataHome("XDG_DATA_HOME", QFile::encodeName(data));
+        const QString work = data + QStringLiteral("/SonveraWaveEditor/Work");
+        // As an earlier run stored it.
+        ASSERT_TRUE(SettingWrite(QStringLiteral("Path"), QStringLiteral("Last Wave Dir"), work));
+        ASSERT_NO_FATAL_FAILURE(c.make(data));
+
+        std::unique_ptr<MotherFrm> window;
+        ScriptedResponder boxes;
+        if (c.named)
+            boxes.answer(vbOK);
+        window = MainStepsAnswered(QString());
+        ASSERT_TRUE(window) << boxes.texts().toStdString();
+        EXPECT_TRUE(StartupDone);
+        if (!c.named) {
+            EXPECT_EQ(boxes.texts(), QString());
+            EXPECT_EQ(AppPathDir, work);
+            EXPECT_EQ(LastWaveDir, work);
+        } else {
+            const QString home = QDir::homePath();
+            EXPECT_EQ(AppPathDir, home);
+            EXPECT_EQ(LastWaveDir, home);
+            EXPECT_EQ(LastSaveDir, home);
+            ASSERT_EQ(boxes.shown().size(), 1u) << boxes.texts().toStdString();
+            const QString named = data + QLatin1Char('/') + QLatin1String(c.named);
+            const QString why = QString::fromUtf8(c.why).replace(QStringLiteral("DATA"), data);
+            const QString fix = c.fix ? QStringLiteral("\r\nRunning chmod go-w %1 closes it to them.").arg(named) : QString();
+            EXPECT_EQ(boxes.shown()[0].text,
+                      QStringLiteral("The default folder for audio files \"%1\" is not used: %2.%3\r\n"
+                                     "The home folder \"%4\" is the default in its place until the editor is started again.")
+                          .arg(named, why, fix, home));
+        }
+        // A new document's folder is the default one.
+        ASSERT_EQ(MonksInUse(), std::vector<int32_t>{1});
+        EXPECT_EQ(QFileInfo(Monks[1].FilePath).path(), c.named ? QDir::homePath() : work);
+
+        std::optional<int> endedWith;
+        programServices->processEnd = [&](int code) { endedWith = code; };
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(endedWith, std::optional<int>(1));
+        MonksReset();
+        StartupDone = false;
+    }
+}
+
+// Qt's own settings (the file dialog's history) go into the settings folder the
+// editor checked, by its descriptor, or into the work folder when that is refused:
+// never beside it, where another user may put a link, a FIFO or a lock.
+TEST_F(MainStepsTest, QtsDialogStateIsKeptInTheCheckedSettingsFolderOrTheWorkFolder)
+{
+    const QString folder = fresh.filePath(QStringLiteral("config/SonveraWaveEditor"));
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the settings folder refused" : "the settings folder used");
+        ASSERT_NO_FATAL_FAILURE(KnownUser());
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), refused ? 0777 : 0700), 0);
+        std::unique_ptr<MotherFrm> window;
+        {
+            ScriptedResponder boxes;
+            if (refused)
+                boxes.answer(vbOK);
+            window = MainStepsAnswered(QString());
+            ASSERT_TRUE(window);
+            EXPECT_EQ(boxes.shown().size(), refused ? 1u : 0u) << boxes.texts().toStdString();
+        }
+        const QString expected = refused ? AppTmpDir : folder;
+        {
+            QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+            qt.setValue(QStringLiteral("FileDialog/history"), QStringList{QStringLiteral("/a"), QStringLiteral("/b")});
+            qt.sync();
+            EXPECT_EQ(qt.status(), QSettings::NoError);
+            EXPECT_EQ(QFileInfo(QFileInfo(qt.fileName()).canonicalPath()).canonicalFilePath(),
+                      QFileInfo(expected).canonicalFilePath()) << qt.fileName().toStdString();
+        }
+        EXPECT_TRUE(ReadAllBytes(expected + QStringLiteral("/QtProject.conf")).contains("history=/a, /b"));
+        EXPECT_FALSE(QFileInfo::exists(fresh.filePath(QStringLiteral("config/QtProject.conf"))));
+        std::optional<int> endedWith;
+        programServices->processEnd = [&](int code) { endedWith = code; };
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(endedWith, std::optional<int>(1));
+        MonksReset();
+        StartupDone = false;
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+        EXPECT_EQ(QFileInfo::exists(folder + QStringLiteral("/QtProject.conf")), !refused);
+        QFile::remove(folder + QStringLiteral("/QtProject.conf"));
+    }
 }
 
 // A temporary root too long for a socket path inside (libdbus's limit is 107

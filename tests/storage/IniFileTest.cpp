@@ -2,6 +2,7 @@
 #include "storage/IniFile.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FolderTrust.h"
 
 #include "storage/STD1.h"
 
@@ -540,7 +541,8 @@ struct TrustCase {
     // elsewhere. Returns the settings file's path.
     std::function<QString(const QString& config, const QString& mine)> make;
     const char* named; // the path the box names, relative to config
-    const char* why;   // in the box, CONFIG standing for config's path
+    const char* why;   // in the box after "was ignored: ", CONFIG standing for config's path
+    const char* fix = nullptr; // the command the box names to put it right, if any
 };
 
 void PrintTo(const TrustCase& c, std::ostream* os) { *os << c.name; }
@@ -568,31 +570,40 @@ const TrustCase TrustCases[] = {
                                          "open('SonveraWaveEditor/SonveraWaveEditor.ini', 'w').write('[S]\\nA=theirs\\n')"));
          return config + QLatin1Char('/') + IniName;
      },
-     "SonveraWaveEditor", "it belongs to another user (nobody)"},
+     "SonveraWaveEditor", "it belongs to another user (nobody)."},
     {"TheirEmptyFolder",
      [](const QString& config, const QString&) {
          asNobody(config, QStringLiteral("import os; os.mkdir('SonveraWaveEditor', 0o755)"));
          return config + QLatin1Char('/') + IniName;
      },
-     "SonveraWaveEditor", "it belongs to another user (nobody)"},
+     "SonveraWaveEditor", "it belongs to another user (nobody)."},
     {"TheirLinksInTheirFolder",
      [](const QString& config, const QString& mine) {
          asNobody(config, QStringLiteral("import os; os.mkdir('SonveraWaveEditor', 0o755); "
                                          "os.symlink('%1', 'SonveraWaveEditor/SonveraWaveEditor.ini')").arg(mine));
          return config + QLatin1Char('/') + IniName;
      },
-     "SonveraWaveEditor", "it belongs to another user (nobody)"},
+     "SonveraWaveEditor", "it belongs to another user (nobody)."},
     {"OurFolderOthersMayWrite", [](const QString& config, const QString&) { return ourFolder(config, 0777, 0600); },
-     "SonveraWaveEditor", "other users may write it"},
+     "SonveraWaveEditor", "other users may write it (every user).", "chmod go-w CONFIG/SonveraWaveEditor"},
+    // Group write where the group is another user's primary one.
+    {"OurFolderTheirGroupMayWrite",
+     [](const QString& config, const QString&) {
+         const QString ini = ourFolder(config, 0770, 0600);
+         EXPECT_EQ(::chown(QFile::encodeName(config + QLatin1Char('/') + Folder).constData(), ::geteuid(), OtherGid), 0);
+         return ini;
+     },
+     "SonveraWaveEditor", "other users may write it (group nogroup: ", "chmod go-w CONFIG/SonveraWaveEditor"},
     {"TheirFileInOurFolder",
      [](const QString& config, const QString&) {
          const QString ini = ourFolder(config, 0755, 0644);
          EXPECT_EQ(::chown(QFile::encodeName(ini).constData(), OtherUid, OtherGid), 0);
          return ini;
      },
-     "SonveraWaveEditor/SonveraWaveEditor.ini", "it belongs to another user (nobody)"},
+     "SonveraWaveEditor/SonveraWaveEditor.ini", "it belongs to another user (nobody)."},
     {"OurFileOthersMayWrite", [](const QString& config, const QString&) { return ourFolder(config, 0700, 0666); },
-     "SonveraWaveEditor/SonveraWaveEditor.ini", "other users may write it"},
+     "SonveraWaveEditor/SonveraWaveEditor.ini", "other users may write it (every user).",
+     "chmod go-w CONFIG/SonveraWaveEditor/SonveraWaveEditor.ini"},
     {"TheirLinkAtOurFileName",
      [](const QString& config, const QString& mine) {
          const QString ini = ourFolder(config, 0755, 0600);
@@ -601,14 +612,14 @@ const TrustCase TrustCases[] = {
          EXPECT_EQ(::lchown(QFile::encodeName(ini).constData(), OtherUid, OtherGid), 0);
          return ini;
      },
-     "SonveraWaveEditor/SonveraWaveEditor.ini", "CONFIG/SonveraWaveEditor/SonveraWaveEditor.ini is a symbolic link of another user (nobody)"},
+     "SonveraWaveEditor/SonveraWaveEditor.ini", "CONFIG/SonveraWaveEditor/SonveraWaveEditor.ini is a symbolic link of another user (nobody)."},
     {"TheirLinkOnTheWay",
      [](const QString& config, const QString&) {
          ourFolder(config, 0700, 0600);
          asNobody(config, QStringLiteral("import os; os.symlink('SonveraWaveEditor', 'theirs')"));
          return config + QStringLiteral("/theirs/SonveraWaveEditor.ini");
      },
-     "theirs/SonveraWaveEditor.ini", "CONFIG/theirs is a symbolic link of another user (nobody)"},
+     "theirs", "CONFIG/theirs is a symbolic link of another user (nobody)."},
 };
 
 class IniTrust : public ::testing::TestWithParam<TrustCase> {};
@@ -648,14 +659,35 @@ TEST_P(IniTrust, ReadsDefaultsTellsOnceAndWritesNothing)
     ASSERT_EQ(o->boxes.size(), 1) << o->boxes.join(QStringLiteral(" | ")).toStdString();
     const QString named = config.filePath(QLatin1String(c.named));
     EXPECT_TRUE(o->boxes[0].contains(QLatin1Char('"') + named + QLatin1Char('"'))) << o->boxes[0].toStdString();
-    const QString why = QString::fromLatin1(c.why).replace(QStringLiteral("CONFIG"), config.path());
-    EXPECT_TRUE(o->boxes[0].contains(QStringLiteral("\" was ignored: ") + why + QLatin1Char('.')))
-        << o->boxes[0].toStdString();
+    const auto inConfig = [&](const char* text) { return QString::fromLatin1(text).replace(QStringLiteral("CONFIG"), config.path()); };
+    EXPECT_TRUE(o->boxes[0].contains(QStringLiteral("\" was ignored: ") + inConfig(c.why))) << o->boxes[0].toStdString();
+    const QString fixLine = c.fix ? QStringLiteral("\r\nRunning %1 closes it to them.\r\n").arg(inConfig(c.fix)) : QString();
+    EXPECT_EQ(o->boxes[0].contains(QStringLiteral("\r\nRunning ")), c.fix != nullptr) << o->boxes[0].toStdString();
+    EXPECT_TRUE(o->boxes[0].contains(fixLine)) << o->boxes[0].toStdString();
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(readBytes(mine), QByteArray("[S]\nA=mine\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IniTrust, ::testing::ValuesIn(TrustCases), [](const auto& info) { return info.param.name; });
+
+// Under umask 002 the user's own folder and file are group-writable; a group with no
+// member but the user is no other writer, so the settings are used as ever.
+TEST(IniFile, GroupWriteOfTheUsersPrivateGroupIsNoRefusal)
+{
+    if (!sys::GroupMembersBesides(::getegid(), ::geteuid()).isEmpty())
+        GTEST_SKIP() << "this user's group has other members";
+    QTemporaryDir config;
+    const QString ini = ourFolder(config.path(), 0775, 0664);
+    const std::optional<Outcome> o = ReadThriceWriteOnce(ini);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->value, QStringLiteral("1"));
+    EXPECT_TRUE(o->written);
+    EXPECT_TRUE(o->boxes.isEmpty()) << o->boxes.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(readBytes(ini), QByteArray("[S]\nA=1\nB=2\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
 
 // A refusal lasts the run: put right afterwards, the folder is still not used.
 TEST(IniFile, ARefusedFolderStaysRefusedForTheRun)
@@ -702,6 +734,39 @@ TEST(IniFile, AtStartAnotherUsersSettingsFolderIsNamedOnce)
     EXPECT_TRUE(boxes.shown[0].startsWith(QStringLiteral("The settings folder \"") + config.filePath(Folder) + QStringLiteral("\" was ignored: it belongs to another user (nobody).")))
         << boxes.shown[0].toStdString();
     EXPECT_TRUE(QFileInfo::exists(config.filePath(QStringLiteral("SonveraWaveEditor/UserGuide.ini"))));
+}
+
+// A settings folder of ours reached through another user's link (a home behind a
+// shared link): one box names the folder and the link, for both files.
+TEST(IniFile, AnotherUsersLinkOnTheWayIsNamedOnceForBothFiles)
+{
+    const QString missing = OtherUserMissing();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    SharedFolder shared;
+    ASSERT_TRUE(shared.isValid());
+    QTemporaryDir home;
+    ourFolder(home.path(), 0700, 0600);
+    writeBytes(home.filePath(QStringLiteral("SonveraWaveEditor/UserGuide.ini")), "[I Know]\nTip=Yes\n");
+    asNobody(shared.path(), QStringLiteral("import os; os.symlink('%1', 'home')").arg(home.path()));
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(shared.filePath(QStringLiteral("home"))));
+    BoxRecorder boxes;
+    platform::Services().dialogs = &boxes;
+    SettingsFilesCheck();
+    EXPECT_EQ(SettingRead(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("DEF")), QStringLiteral("DEF"));
+    EXPECT_EQ(IniFileRead(QStringLiteral("I Know"), QStringLiteral("Tip"), QStringLiteral("No"), QStringLiteral("UserGuide.ini")),
+              QStringLiteral("No"));
+    EXPECT_FALSE(SettingWrite(QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("2")));
+    EXPECT_EQ(IniFolderOpen(ProgramIniPath()), -1);
+    platform::Services().dialogs = nullptr;
+    qputenv("XDG_CONFIG_HOME", saved);
+    ASSERT_EQ(boxes.shown.size(), 1) << boxes.shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(boxes.shown[0].startsWith(QStringLiteral("The settings folder \"") + shared.filePath(QStringLiteral("home/SonveraWaveEditor"))
+                                          + QStringLiteral("\" was ignored: ") + shared.filePath(QStringLiteral("home"))
+                                          + QStringLiteral(" is a symbolic link of another user (nobody).")))
+        << boxes.shown[0].toStdString();
+    EXPECT_EQ(readBytes(home.filePath(QStringLiteral("SonveraWaveEditor/SonveraWaveEditor.ini"))), QByteArray("[S]\nA=1\n"));
 }
 
 // The lock writers wait on is not the folder, which anyone who may read it could
