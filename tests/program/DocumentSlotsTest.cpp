@@ -1290,6 +1290,17 @@ protected:
     }
     bool chooserAnswered = false;
 
+    // File > Exit's end, so that the next MainSteps starts as afresh.
+    void EndForNextStart(MotherFrm& window)
+    {
+        std::optional<int> endedWith;
+        programServices->processEnd = [&](int code) { endedWith = code; };
+        EXPECT_TRUE(window.close());
+        EXPECT_EQ(endedWith, std::optional<int>(1));
+        MonksReset();
+        StartupDone = false;
+    }
+
     QTemporaryDir fresh;
     EnvOverride config{"XDG_CONFIG_HOME", QFile::encodeName(fresh.filePath(QStringLiteral("config")))};
     EnvOverride data{"XDG_DATA_HOME", QFile::encodeName(fresh.filePath(QStringLiteral("data")))};
@@ -1467,12 +1478,7 @@ TEST_F(MainStepsTest, ADefaultAudioFolderOthersCouldChangeGivesWayToTheHomeFolde
         ASSERT_EQ(MonksInUse(), std::vector<int32_t>{1});
         EXPECT_EQ(QFileInfo(Monks[1].FilePath).path(), c.named ? QDir::homePath() : work);
 
-        std::optional<int> endedWith;
-        programServices->processEnd = [&](int code) { endedWith = code; };
-        EXPECT_TRUE(window->close());
-        EXPECT_EQ(endedWith, std::optional<int>(1));
-        MonksReset();
-        StartupDone = false;
+        ASSERT_NO_FATAL_FAILURE(EndForNextStart(*window));
     }
 }
 
@@ -1506,12 +1512,7 @@ TEST_F(MainStepsTest, QtsDialogStateIsKeptInTheCheckedSettingsFolderOrTheWorkFol
         }
         EXPECT_TRUE(ReadAllBytes(expected + QStringLiteral("/QtProject.conf")).contains("history=/a, /b"));
         EXPECT_FALSE(QFileInfo::exists(fresh.filePath(QStringLiteral("config/QtProject.conf"))));
-        std::optional<int> endedWith;
-        programServices->processEnd = [&](int code) { endedWith = code; };
-        EXPECT_TRUE(window->close());
-        EXPECT_EQ(endedWith, std::optional<int>(1));
-        MonksReset();
-        StartupDone = false;
+        ASSERT_NO_FATAL_FAILURE(EndForNextStart(*window));
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
         EXPECT_EQ(QFileInfo::exists(folder + QStringLiteral("/QtProject.conf")), !refused);
         QFile::remove(folder + QStringLiteral("/QtProject.conf"));
