@@ -55,6 +55,12 @@ public:
     bool Refused() const { return refused_; }
     // Bytes in the new file; -1 when it cannot be told.
     int64_t Size() const;
+    // The new file's descriptor from Create until Finish or Discard, else -1: for
+    // handing that very file to another program (as /dev/fd/N, kept across exec),
+    // whatever someone who may write its folder does to its name meanwhile. It stays
+    // this object's: the caller never closes it, and what the program wrote is
+    // complete before Finish, which flushes and closes it.
+    int Descriptor() const { return fd_; }
 
     // 0, or errno of the write that failed. Safe on another thread while nothing else
     // uses this object.

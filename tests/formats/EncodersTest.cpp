@@ -16,6 +16,7 @@
 #include "storage/FileMemoClass.h"
 #include "storage/STD1.h"
 
+#include "../support/OtherUser.h"
 #include "../support/RawFiles.h"
 #include "../support/ScopedEnv.h"
 #include "../support/ScriptedResponder.h"
@@ -78,7 +79,7 @@ std::map<QString, QString> Probe(const QString& path)
 {
     QByteArray out;
     EXPECT_TRUE(RunTool(q("ffprobe"), {q("-v"), q("error"), q("-show_entries"),
-                                       q("stream=codec_name,bit_rate,sample_rate,channels"), q("-of"),
+                                       q("stream=codec_name,bit_rate,sample_rate,channels:format=duration"), q("-of"),
                                        q("default=nw=1"), q("file:") + QFileInfo(path).absoluteFilePath()},
                         &out))
         << "ffprobe could not read " << path.toStdString();
@@ -1206,12 +1207,14 @@ TEST_F(ProcessRunner, EventsAreHandledWhileWaiting)
 class WrapperProgram : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    int Run(const QStringList& args)
+    int Run(const QStringList& args, QByteArray* errors = nullptr)
     {
         QProcess p;
         p.setStandardInputFile(QProcess::nullDevice());
         p.start(Wrapper(), args);
         EXPECT_TRUE(p.waitForFinished(120000));
+        if (errors)
+            *errors = p.readAllStandardError();
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 };
@@ -1377,6 +1380,200 @@ TEST_F(WrapperProgram, RaisesBitRatesBelowTheEncodersMinimum)
     EXPECT_EQ(p.at(q("bit_rate")), q("24000"));
     EXPECT_EQ(p.at(q("sample_rate")), q("8000"));
     EXPECT_EQ(p.at(q("channels")), q("1"));
+}
+
+// A folder of the other user's that anyone may write (0777, no sticky bit), made in
+// shared; "" when it could not be made.
+QString TheirOpenFolder(const SharedFolder& shared)
+{
+    if (!shared.isValid()
+        || AsOtherUser(shared.path(), q("import os; os.mkdir('theirs'); os.chmod('theirs', 0o777)")) != 0)
+        return QString();
+    return shared.filePath(q("theirs"));
+}
+
+// The other user watches the folder OUT is in, and the moment a new file appears
+// beside it moves that file aside and puts a link to my private file at its name;
+// only then does ffmpeg get its input, so it writes while their link stands. What
+// ffmpeg writes never goes through the link: my file keeps its bytes, and the wrapper
+// either wrote OUT whole as a file of its own or says that it failed.
+TEST_F(WrapperProgram, ALinkSwappedInForItsNewFileCatchesNothing)
+{
+    const QString missing = OtherUserMissing();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    SharedFolder shared;
+    const QString theirs = TheirOpenFolder(shared);
+    ASSERT_FALSE(theirs.isEmpty());
+    const QString myFile = dir.filePath(q("private.wav"));
+    ASSERT_TRUE(WriteAllBytes(myFile, "my own bytes"));
+    ASSERT_EQ(::chmod(QFile::encodeName(myFile).constData(), 0600), 0);
+
+    const QString made = dir.filePath(q("made.wav"));
+    ASSERT_TRUE(SoxSine(made, 44100, 2, 44100 * 30));
+    const QByteArray wav = ReadAllBytes(made);
+    // The input through a pipe, fed once their link is in place.
+    const QString in = dir.filePath(q("in.wav"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(in).constData(), 0600), 0);
+    Fd fifo(::open(QFile::encodeName(in).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_GE(fifo.get(), 0);
+
+    OtherUserRunning watcher;
+    ASSERT_TRUE(watcher.Start(theirs, q("import ctypes, os, select, struct, sys\n"
+                                        "libc = ctypes.CDLL(None, use_errno=True)\n"
+                                        "fd = libc.inotify_init1(os.O_CLOEXEC)\n"
+                                        "IN_MOVED_TO, IN_CREATE = 0x80, 0x100\n"
+                                        "assert fd >= 0\n"
+                                        "assert libc.inotify_add_watch(fd, b'.', IN_MOVED_TO | IN_CREATE) >= 0\n"
+                                        "print('ready', flush=True)\n"
+                                        "swapped = set()\n"
+                                        "while sys.stdin not in select.select([fd, sys.stdin], [], [])[0]:\n"
+                                        "    events = os.read(fd, 65536)\n"
+                                        "    while events:\n"
+                                        "        size = struct.unpack_from('iIII', events)[3]\n"
+                                        "        name = events[16:16 + size].rstrip(b'\\0').decode()\n"
+                                        "        events = events[16 + size:]\n"
+                                        "        if name.startswith('.x.wma.') and name not in swapped:\n"
+                                        "            swapped.add(name)\n"
+                                        "            os.rename(name, 'aside%d' % len(swapped))\n"
+                                        "            os.symlink(sys.argv[1], name)\n"
+                                        "            print('swapped', flush=True)\n")
+                                          .replace(q("sys.argv[1]"), q("'") + myFile + q("'"))));
+
+    const QString out = theirs + q("/x.wma");
+    QProcess wrapper;
+    wrapper.setStandardInputFile(QProcess::nullDevice());
+    wrapper.start(Wrapper(), {q("-input"), in, q("-output"), out, q("-a_setting"), q("128_44_2")});
+    ASSERT_TRUE(wrapper.waitForStarted());
+    ASSERT_TRUE(watcher.Await("swapped")) << "the wrapper made no new file beside " << out.toStdString();
+    for (qsizetype fed = 0; fed < wav.size() && wrapper.state() != QProcess::NotRunning;) {
+        const ssize_t put =
+            ::write(fifo.get(), wav.constData() + fed, size_t(std::min<qsizetype>(65536, wav.size() - fed)));
+        if (put > 0)
+            fed += put;
+        else
+            wrapper.waitForFinished(10);
+    }
+    // The input's end: ffmpeg reads the rest and finishes.
+    fifo.reset();
+    ASSERT_TRUE(wrapper.waitForFinished(120000));
+    ASSERT_EQ(wrapper.exitStatus(), QProcess::NormalExit);
+    const int status = wrapper.exitCode();
+    const QByteArray errors = wrapper.readAllStandardError();
+
+    EXPECT_EQ(ReadAllBytes(myFile), QByteArray("my own bytes"));
+    struct stat mine {};
+    ASSERT_EQ(::stat(QFile::encodeName(myFile).constData(), &mine), 0);
+    EXPECT_EQ(mine.st_mode & 07777, 0600u);
+    struct stat at {};
+    const bool written = ::lstat(QFile::encodeName(out).constData(), &at) == 0;
+    EXPECT_FALSE(written && S_ISLNK(at.st_mode)) << "their link was renamed over " << out.toStdString();
+    if (status == 0) {
+        ASSERT_TRUE(written && S_ISREG(at.st_mode));
+        const auto p = Probe(out);
+        EXPECT_EQ(p.at(q("codec_name")), q("wmav2"));
+        EXPECT_NEAR(p.at(q("duration")).toDouble(), 30.0, 0.2);
+    } else {
+        EXPECT_TRUE(errors.contains("wmaenc: cannot ")) << errors.toStdString();
+    }
+}
+
+// What stands at OUT in a folder the other user owns and anyone may write decides
+// where the encoding goes, as for the editor's own saves: their link is refused
+// with nothing written and named in the message; my link is written through, the
+// file it leads to replaced; a file replaced gives its mode, less set-id bits, and
+// its owner; only an empty file of my own is written where it is.
+TEST_F(WrapperProgram, WhatStandsAtTheOutputDecidesWhereItIsWritten)
+{
+    const QString missing = OtherUserMissing();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    const QString in = dir.filePath(q("in.wav"));
+    ASSERT_TRUE(SoxSine(in, 44100, 2, 44100));
+    const mode_t fresh = 0666 & ~mode_t(sys::CurrentUmask());
+    // What is at x.wma: what the other user put there, my link to my file, my file
+    // itself, or nothing.
+    enum class At { Theirs, MyLink, Mine, Nothing };
+    struct Case {
+        const char* what;
+        At at;
+        const char* plant; // run as the other user in the folder; MINE is my file's path
+        const char* mine;  // my file's bytes, nullptr for none
+        mode_t mineMode;
+        bool refused;
+        bool inPlace;  // the file written is the one that was there
+        mode_t mode;   // of the file written
+        uid_t owner;
+    };
+    const Case cases[] = {
+        {"their link to my set-user-ID file", At::Theirs, "os.symlink(MINE, 'x.wma')", "my own bytes", 04755, true, false,
+         0, 0},
+        {"their link to my empty file", At::Theirs, "os.symlink(MINE, 'x.wma')", "", 0640, true, false, 0, 0},
+        {"my link to my set-user-ID file", At::MyLink, "", "my own bytes", 04755, false, false, 0755, 0},
+        {"my set-group-ID file", At::Mine, "", "my own bytes", 02775, false, false, 0775, 0},
+        {"my empty file", At::Mine, "", "", 0640, false, true, 0640, 0},
+        {"their empty file", At::Theirs, "os.close(os.open('x.wma', os.O_CREAT | os.O_WRONLY, 0o640))", nullptr, 0,
+         false, false, 0640, OtherUid},
+        {"a free name", At::Nothing, "", nullptr, 0, false, false, fresh, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SharedFolder shared;
+        const QString theirs = TheirOpenFolder(shared);
+        ASSERT_FALSE(theirs.isEmpty());
+        const QString out = theirs + q("/x.wma");
+        QTemporaryDir mineDir;
+        const QString myFile = c.at == At::Mine ? out : mineDir.filePath(q("mine.wma"));
+        if (c.mine) {
+            ASSERT_TRUE(WriteAllBytes(myFile, c.mine));
+            ASSERT_EQ(::chmod(QFile::encodeName(myFile).constData(), c.mineMode), 0);
+        }
+        if (c.at == At::MyLink) {
+            ASSERT_EQ(::symlink(QFile::encodeName(myFile).constData(), QFile::encodeName(out).constData()), 0);
+        }
+        if (*c.plant) {
+            const QString plant = q("import os\n") + q(c.plant).replace(q("MINE"), q("'") + myFile + q("'"));
+            ASSERT_EQ(AsOtherUser(theirs, plant), 0);
+        }
+        const QString written = c.at == At::MyLink ? myFile : out;
+        struct stat before {};
+        const bool wasThere = ::stat(QFile::encodeName(written).constData(), &before) == 0;
+
+        QByteArray errors;
+        const int status = Run({q("-input"), in, q("-output"), out, q("-a_setting"), q("128_44_2")}, &errors);
+        for (const QString& folder : {theirs, mineDir.path()}) {
+            for (const QString& e : Entries(folder)) {
+                EXPECT_FALSE(e.startsWith(q("."))) << "left beside it: " << e.toStdString();
+            }
+        }
+        if (c.refused) {
+            EXPECT_NE(status, 0);
+            const QByteArray why = QFile::encodeName(q("wmaenc: cannot write %1: %1 is a symbolic link of another "
+                                                       "user (nobody). It is not followed").arg(out));
+            EXPECT_TRUE(errors.contains(why)) << errors.toStdString();
+            EXPECT_FALSE(errors.contains('\r'));
+            EXPECT_EQ(QFileInfo(out).symLinkTarget(), myFile);
+            EXPECT_EQ(ReadAllBytes(myFile), QByteArray(c.mine));
+            struct stat after {};
+            ASSERT_EQ(::stat(QFile::encodeName(myFile).constData(), &after), 0);
+            EXPECT_EQ(after.st_mode & 07777, c.mineMode);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            continue;
+        }
+        ASSERT_EQ(status, 0) << errors.toStdString();
+        EXPECT_EQ(Probe(written).at(q("codec_name")), q("wmav2"));
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(written).constData(), &after), 0);
+        ASSERT_TRUE(S_ISREG(after.st_mode));
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_uid, c.owner);
+        if (wasThere) {
+            EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+        }
+        if (c.at == At::MyLink) {
+            EXPECT_EQ(QFileInfo(out).symLinkTarget(), myFile);
+        }
+    }
 }
 
 } // namespace

@@ -60,6 +60,16 @@ public:
                 return p_.readLine().trimmed() == "ready";
         return false;
     }
+    // Waits until the script prints line; false when it ends first or prints nothing
+    // for a minute.
+    bool Await(const QByteArray& line)
+    {
+        while (p_.canReadLine() || p_.waitForReadyRead(60000))
+            while (p_.canReadLine())
+                if (p_.readLine().trimmed() == line)
+                    return true;
+        return false;
+    }
     ~OtherUserRunning()
     {
         if (p_.state() == QProcess::NotRunning)
