@@ -370,8 +370,10 @@ TEST_F(Encoders, CancelledMp3DecodingEndsTheDecoderAndLeavesNothing)
     EXPECT_TRUE(StalledDecoder::Gone(decoder.Pid())) << "the decoder runs on, or was not reaped";
     EXPECT_FALSE(decoder.Finished()) << "the decoder ended by itself: the Cancel did not stop it";
     EXPECT_EQ(boxes.texts(), QString());
-    EXPECT_EQ(whilePressed.filter(QRegularExpression(q("^tm\\d+\\.wav$"))).size(), 1) << whilePressed.join(q(", ")).toStdString();
-    EXPECT_EQ(whilePressed.filter(QRegularExpression(q("^run-.*\\.log$"))).size(), 1) << whilePressed.join(q(", ")).toStdString();
+    // While it ran, the work folder held the WAV it was writing and its log.
+    const std::string pressedIn = whilePressed.join(q(", ")).toStdString();
+    EXPECT_EQ(whilePressed.filter(QRegularExpression(q("^tm\\d+\\.wav$"))).size(), 1) << pressedIn;
+    EXPECT_EQ(whilePressed.filter(QRegularExpression(q("^run-.*\\.log$"))).size(), 1) << pressedIn;
     EXPECT_TRUE(WorkLeftovers().isEmpty()) << WorkLeftovers().join(q(", ")).toStdString();
     EXPECT_EQ(DocSamples(doc), before);
     EXPECT_EQ(doc.WavFmtFreq, 22050);

@@ -103,6 +103,7 @@ TEST_F(Mp3DecodeWindow, CancelOrEscapeEndsTheDecoderAndLeavesNothing)
         EXPECT_TRUE(reader.Cancelled);
         EXPECT_TRUE(StalledDecoder::Gone(decoder.Pid())) << "the decoder runs on, or was not reaped";
         EXPECT_FALSE(decoder.Finished()) << "the decoder ended by itself: the Cancel did not stop it";
+        // The WAV it was writing and its log, then nothing.
         EXPECT_EQ(whilePressed.size(), 2) << whilePressed.join(QStringLiteral(", ")).toStdString();
         EXPECT_EQ(WorkEntries(), QStringList());
         EXPECT_EQ(doc.LenL(), 0);
