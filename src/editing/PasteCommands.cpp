@@ -341,7 +341,8 @@ void CopyFileToClipboard(const QString& path)
             loaded = reader.FileLoadRaw(scratch, path);
         if (!loaded) {
             wait.reset();
-            return failed();
+            // A Cancel of the decoding wants nothing said.
+            return reader.Cancelled ? false : failed();
         }
         const int32_t bits = scratch.WavFmtBits;
         const int32_t rate = scratch.WavFmtFreq;

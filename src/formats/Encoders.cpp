@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <unistd.h>
@@ -148,19 +149,34 @@ QString OpenSaveClass::TempWorkFileNew(const QString& extension)
 
 QString OpenSaveClass::TempWavNameNew() { return TempWorkFileNew(QStringLiteral(".wav")); }
 
-QString OpenSaveClass::EncoderProcessRun(const QString& program, const QStringList& args, uint32_t barColor, int kept)
+QString OpenSaveClass::EncoderProcessRun(const QString& program, const QStringList& args, uint32_t barColor, int kept,
+                                         bool offerCancel)
 {
     progress::Scope shown(barColor);
-    const sys::ProcessOutcome run = sys::ProcessRun(QFileInfo(program).absoluteFilePath(), args, WorkFolder(), kept);
+    std::optional<progress::CancelOffer> offer;
+    sys::ProcessWait wait;
+    if (offerCancel) {
+        offer.emplace();
+        // The events pending, a click on Cancel among them, every 100 ms.
+        wait = [] {
+            progress::Wait(0);
+            return progress::CancelAsked();
+        };
+    }
+    const sys::ProcessOutcome run =
+        sys::ProcessRun(QFileInfo(program).absoluteFilePath(), args, WorkFolder(), kept, wait);
     QString reason;
-    if (!run.started)
+    if (run.stopped) {
+        Cancelled = true;
+        reason = QStringLiteral("The program ") + program + QStringLiteral(" was stopped");
+    } else if (!run.started)
         reason = QStringLiteral("The program ") + program + QStringLiteral(" could not be started: ") + run.error;
     else if (run.crashed)
         reason = QStringLiteral("The program ") + program + QStringLiteral(" ended abnormally");
     else if (run.exitCode != 0)
         reason = QStringLiteral("The program ") + program + QStringLiteral(" ended with exit status ")
             + QString::number(run.exitCode);
-    if (!reason.isEmpty()) {
+    if (!reason.isEmpty() && !run.stopped) {
         const QString tail = sys::ProcessLogTail(run.logPath);
         if (!tail.isEmpty())
             reason += QLatin1Char('\n') + tail;

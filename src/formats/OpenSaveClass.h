@@ -113,6 +113,10 @@ public:
     int32_t BlockSize;
 
     // --- readers: true when the store now holds exactly the file's audio ---
+    // After a read that returned false: true when it ended at the Cancel of its
+    // decoding (a compressed WAV's, an MP3's), with nothing shown and nothing left
+    // behind; the caller has nothing to tell either.
+    bool Cancelled = false;
     // shownName is the file a refusal names when fileName1 is one decoded from it.
     bool FileLoadWave(FileMemoClass& filMemOb, const QString& fileName1, const QString& shownName = QString());
     bool FileLoadAuSnd(FileMemoClass& filMemOb, const QString& fileName1);
@@ -140,7 +144,8 @@ public:
     // --- MP3 and WMA through the outside encoders. False when nothing was loaded or
     // written: after telling the user, or silently when the user cancelled. A failed
     // encode leaves the target as it was. ---
-    // Decodes to a WAV in the work folder, which stays the document's source file.
+    // Decodes to a WAV in the work folder, which stays the document's source file. The
+    // wait for the decoder offers a Cancel, which ends it and removes what it wrote.
     bool FileLoadMp3(FileMemoClass& filMemOb, const QString& fileName1);
     // blnUsePrevPrm: the stored bit rate is used without asking when it fits the rate.
     bool FileWriteMp3(FileMemoClass& filMemOb, const QString& fileName1, bool blnUsePrevPrm);
@@ -163,8 +168,11 @@ private:
     // The same, "tm<n>.wav".
     QString TempWavNameNew();
     // Runs the program and waits for it; "" when it exited with status 0, else why not.
-    // kept: an open file the program is handed (sys::ProcessRun).
-    QString EncoderProcessRun(const QString& program, const QStringList& args, uint32_t barColor, int kept = -1);
+    // kept: an open file the program is handed (sys::ProcessRun). With offerCancel the
+    // progress window's Cancel ends the program (killed and reaped, its log removed)
+    // and sets Cancelled.
+    QString EncoderProcessRun(const QString& program, const QStringList& args, uint32_t barColor, int kept = -1,
+                              bool offerCancel = false);
     // The temporary WAV written by write; false after "Error writing intermediate wave file".
     bool TempWavWrite(const std::function<bool(const QString& tmpWav)>& write, QString& tmpWav);
     // Runs the encoder on a new empty file in the work folder (argsFor gets the name to

@@ -1,6 +1,7 @@
 // MP3 through the outside encoder: opening decodes the file opened here to a WAV in
-// the work folder that the WAV reader then reads in place; saving writes a temporary
-// WAV and encodes it.
+// the work folder that the WAV reader then reads in place, and its wait offers a
+// Cancel in place of a bound on the file's size (tags and junk would make any bound
+// refuse some MP3 that fits); saving writes a temporary WAV and encodes it.
 
 #include "formats/FormatsServices.h"
 #include "formats/OpenSaveClass.h"
@@ -149,6 +150,7 @@ bool OpenSaveClass::Mp3ParamsAsk(int32_t freq, bool blnUsePrevPrm, int32_t& bitR
 
 bool OpenSaveClass::FileLoadMp3(FileMemoClass& filMemOb, const QString& fileName1)
 {
+    Cancelled = false;
     QString tmpWav;
     const auto failed = [&] {
         FileDeleteIfExists(tmpWav);
@@ -173,7 +175,12 @@ bool OpenSaveClass::FileLoadMp3(FileMemoClass& filMemOb, const QString& fileName
                                                  {Mp3LayerOption(source.get()), QStringLiteral("--decode"),
                                                   sys::ProcessFdArgument(source.get()),
                                                   sys::ProcessFileArgument(tmpWav, WorkFolder())},
-                                                 ProgressColorRead, source.get());
+                                                 ProgressColorRead, source.get(), true);
+        // The decoder is gone: what it wrote goes, and nothing is said.
+        if (Cancelled) {
+            FileDeleteIfExists(tmpWav);
+            return false;
+        }
         if (!reason.isEmpty() || FileSizeOf(tmpWav) <= 0)
             return failed();
         // On success the decoded file is the document's source, read in place.

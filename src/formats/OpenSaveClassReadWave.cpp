@@ -171,6 +171,7 @@ struct Decoded {
     bool refused = false; // the general failure message is to follow what was shown
     bool notWave = false; // a file of no known kind the decoder could not read: nothing was shown
     bool cut = false;   // stopped at the open limit with audio left over
+    bool cancelled = false; // the decoding's Cancel ended it: nothing was shown
 };
 
 // A WAV whose format tag is not PCM, decoded into a PCM WAV file in the work folder,
@@ -211,6 +212,7 @@ Decoded WaveCompressedToPcm(WaveBlockMod& store, const QString& path, int32_t fo
         if (acm.Cancelled) {
             FileDeleteIfExists(tmp);
             progress::Hide();
+            out.cancelled = true;
             return out;
         }
         if (done) {
@@ -278,6 +280,7 @@ bool LoadWave(OpenSaveClass& os, FileMemoClass& doc, const QString& fileName1, c
 {
     WaveBlockMod& store = os.Store();
     SameStoreCheck(os, doc);
+    os.Cancelled = false;
     progress::Show(ProgressColorRead);
     if (fileName1.trimmed().isEmpty() || !load.file.Open(fileName1))
         return load.Fail();
@@ -304,6 +307,7 @@ bool LoadWave(OpenSaveClass& os, FileMemoClass& doc, const QString& fileName1, c
         const Decoded decoded = WaveCompressedToPcm(store, fileName1, formatTag, load.file, layout);
         if (decoded.notWave)
             return load.Refuse(QStringLiteral("This is not a Wave (wav) file"), ErrorLoadingTitle(shownName));
+        os.Cancelled = decoded.cancelled;
         if (decoded.path.isEmpty())
             return decoded.refused ? load.Fail() : load.Quiet();
         decodedFile.path = decoded.path;

@@ -66,7 +66,8 @@ void ChildSetupOn(QProcess& p, const ChildSetup& setup)
     });
 }
 
-ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const QString& logDir, int kept)
+ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const QString& logDir, int kept,
+                          const ProcessWait& wait)
 {
     ProcessOutcome out;
     // A relative name would be looked up in PATH or the current folder.
@@ -101,10 +102,20 @@ ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const
 
     const bool pumpEvents = QCoreApplication::instance() != nullptr;
     while (p.state() != QProcess::NotRunning) {
-        if (p.waitForFinished(pumpEvents ? 100 : -1))
+        if (p.waitForFinished(pumpEvents || wait ? 100 : -1))
             break;
-        if (pumpEvents)
+        if (wait) {
+            if (wait()) {
+                // Reaped before the caller removes what it wrote.
+                p.kill();
+                p.waitForFinished(-1);
+                out.stopped = true;
+                out.error = QStringLiteral("The program was stopped");
+                return out;
+            }
+        } else if (pumpEvents) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
     }
 
     if (p.exitStatus() == QProcess::CrashExit) {

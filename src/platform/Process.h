@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QProcess;
 
 namespace sys {
@@ -32,6 +34,7 @@ struct ProcessOutcome {
     int exitCode = -1;    // meaningful when started and not crashed
     QString error;        // why it did not start or did not end normally
     QString logPath;      // the file holding its output; "" when none was made
+    bool stopped = false; // ended (killed and reaped) because the caller's wait asked it
 
     bool Succeeded() const { return started && !crashed && exitCode == 0; }
 };
@@ -43,14 +46,19 @@ struct ProcessOutcome {
 // reaches the work files by the names ProcessFileArgument gives, never by the
 // folder's path.
 // There is no time limit. While it runs, pending events other than user input are
-// handled every 100 ms, so windows (the progress window) keep repainting.
+// handled every 100 ms, so windows (the progress window) keep repainting. A caller
+// that handles them its own way (letting a Cancel through) gives wait, called every
+// 100 ms in their place, which returns true when the program is to be stopped: the
+// program is then killed and reaped before ProcessRun returns, with stopped set.
 // A program that cannot be started returns at once with started false. The program
 // ends with this process (EndsWithThisProcess).
 // kept, when given, is an open file the program finds open at the same number, which
 // ProcessFdArgument names: a file the caller opened and checked reaches it whatever
 // its name leads to meanwhile. It must be 3 or above (0 to 2 are the program's
 // standard streams); a lower one is not started.
-ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const QString& logDir, int kept = -1);
+using ProcessWait = std::function<bool()>;
+ProcessOutcome ProcessRun(const QString& program, const QStringList& args, const QString& logDir, int kept = -1,
+                          const ProcessWait& wait = {});
 
 // How a program ProcessRun starts with logDir is to be given path: a file directly
 // in that held folder as "./name", any other path as it stands.

@@ -1,12 +1,14 @@
 """End-to-end cases of the outside programs (lame, and ffmpeg under wmaenc) and
 another user's folder they would work in (mode 0777, the other user's own, no
 sticky bit): the encoders are given no name there another user can swap, and the
-decoder reads no FIFO or device named .mp3 there.
+decoder reads no FIFO or device named .mp3 there; and a decoding that would take
+a day, ended by the progress window's Cancel.
 
 Usage: outside_programs_e2e.py EDITOR CASE ARTIFACTS
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -17,12 +19,16 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from editor_e2e import wait_for_waveform  # noqa: E402
-from harness import MAIN_TITLE, OTHER_USER, as_other_user, check, child_processes, main, skip, wait_until  # noqa: E402
+from harness import (MAIN_TITLE, OTHER_USER, as_other_user, check, child_processes, main,  # noqa: E402
+                     process_gone, skip, wait_until)
 from save_names_e2e import KNOWN_USER_INI, SAVE_AS_TITLE, read_bytes  # noqa: E402
 
 EXPORT_TITLE = "^Choose a Windows media file name to export to$"
 OPEN_TITLE = "^Select a Wave file to Open$"
 BOX = "^" + MAIN_TITLE + "$"
+PROGRESS_TITLE = "^ Progress$"
+# What a decoding leaves in the work folder while it runs: the WAV lame writes and its log.
+DECODING_FILES = re.compile(r"^(tm\d+\.wav|run-.*\.log)$")
 RATE = 44100
 SECONDS = 3
 MINE = b"my own bytes, mode 0600"
@@ -209,9 +215,84 @@ def fifo_and_device_named_mp3_refused(session, editor_path):
         theirs.remove()
 
 
+def decoders(editor):
+    """The lame processes the editor runs."""
+    return [pid for pid, args in child_processes(editor.proc.pid).items() if os.path.basename(args[0]) == "lame"]
+
+
+def decoding_cancelled(session, editor_path):
+    """A sparse song.mp3 of 4 TiB (64 GiB where the file system takes no such file),
+    as any user may make one with truncate, opened through File > Open with the real
+    lame, which would read it for a day: while lame runs, the progress window offers
+    a Cancel. Escape ends the first decoding and a click on Cancel the second; each
+    time lame is gone at once, no box shows and the work folder keeps nothing of the
+    decoding. The editor then opens a real MP3 file and exits normally."""
+    session.write_ini(KNOWN_USER_INI + "[Mp3]\nExeName=%s\n" % shutil.which("lame"))
+    huge = os.path.join(session.mkdir("in"), "huge", "song.mp3")
+    os.makedirs(os.path.dirname(huge))
+    if subprocess.run(["truncate", "-s", "4T", huge]).returncode != 0:
+        subprocess.run(["truncate", "-s", "64G", huge], check=True)
+    size = os.path.getsize(huge)
+    wav = session.sox(os.path.join(session.root, "in", "real.wav"), "2", "sine", "440", rate=22050)
+    song = os.path.join(session.root, "in", "real.mp3")
+    subprocess.run(["lame", "--quiet", wav, song], check=True, timeout=60)
+    editor = session.start_editor(editor_path)
+    window = editor.main_window()
+    time.sleep(1.0)
+    folders = session.work_folders()
+    check(len(folders) == 1, "work folders: %s" % folders)
+    work = os.path.join(session.tmp, folders[0])
+
+    def escape(progress):
+        session.focus(progress)
+        session.keys("Escape")
+
+    def click_cancel(progress):
+        # The Cancel button sits at the window's bottom right (80 x 24, 8 from the edges).
+        x, y, w, h = session.geometry(progress)
+        session.click(x + w - 8 - 40, y + h - 8 - 12)
+
+    for how, press in (("escape", escape), ("cancel", click_cancel)):
+        editor.file_open(window)
+        editor.answer_file_dialog(OPEN_TITLE, huge)
+
+        def decoding():
+            editor.check_running()
+            running = decoders(editor)
+            shown = [w for w in session.windows(PROGRESS_TITLE, editor.proc.pid) if session.geometry(w)[3] > 50]
+            return (running, shown[0]) if running and shown else None
+        running, progress = wait_until("lame decoding under the progress window with its Cancel", decoding,
+                                       timeout=30)
+        check(len(running) == 1, "lame runs %d times" % len(running))
+        left = [n for n in os.listdir(work) if DECODING_FILES.match(n)]
+        check(len(left) == 2, "while lame runs the work folder holds %s" % left)
+        session.screenshot("decoding-" + how)
+        press(progress)
+
+        wait_until("lame to end", lambda: process_gone(running[0]), timeout=10)
+        wait_until("the progress window to close", lambda: not session.windows(PROGRESS_TITLE, editor.proc.pid))
+        # A box about it would come at once.
+        time.sleep(1.5)
+        editor.check_running()
+        boxes = [w for w in session.windows(BOX, editor.proc.pid) if session.geometry(w)[2] < 700]
+        session.screenshot("cancelled-" + how)
+        check(not boxes, "a box showed after the %s: %s" % (how, [session.window_name(w) for w in boxes]))
+        check(decoders(editor) == [], "lame runs after the " + how)
+        left = [n for n in os.listdir(work) if DECODING_FILES.match(n)]
+        check(not left, "after the %s the work folder holds %s" % (how, left))
+        check(os.path.getsize(huge) == size, "the file opened changed")
+
+    editor.file_open(window)
+    editor.answer_file_dialog(OPEN_TITLE, song)
+    wait_for_waveform(session, "opened")
+    editor.file_exit(window)
+    check(editor.wait_exit() == 1, "the editor did not end normally")
+
+
 CASES = {
     "encoders_write_nothing_another_user_can_swap": encoders_write_nothing_another_user_can_swap,
     "fifo_and_device_named_mp3_refused": fifo_and_device_named_mp3_refused,
+    "decoding_cancelled": decoding_cancelled,
 }
 
 if __name__ == "__main__":

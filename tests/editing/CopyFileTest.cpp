@@ -12,7 +12,9 @@
 #include "storage/BlockListDesc.h"
 
 #include "../support/BlockLists.h"
+#include "../support/CancelPresser.h"
 #include "../support/ModalDialogs.h"
+#include "../support/StalledDecoder.h"
 #include "../support/WholeTitle.h"
 
 #include <QLabel>
@@ -248,6 +250,32 @@ TEST_F(CopyFileTest, RefusedFilesKeepThePreviousClip)
         }
         EXPECT_EQ(ClipText(), record);
     }
+    EXPECT_EQ(ClipSamples(1), Ramp(10));
+}
+
+// A decoding ended by its Cancel is no failure to tell of: no box, and the clip is
+// the one before.
+TEST_F(CopyFileTest, ACancelledDecodingSaysNothingAndKeepsThePreviousClip)
+{
+    auto clip = ListOf(WaveBlockMod::Default(), Ramp(10), 5);
+    ASSERT_TRUE(ClipboardCopyWave(1, 16, 22050, clip.get(), nullptr));
+    const QString record = ClipText();
+    const QString mp3 = file(q("long.mp3"));
+    ASSERT_TRUE(WriteAllBytes(mp3, QByteArray(100000, '\0')));
+    const StalledDecoder decoder(files.path());
+    SettingWrite(q("Mp3"), q("ExeName"), decoder.path);
+    CancelPresser view;
+    storageServices->progress = &view;
+    view.ready = [&] { return decoder.Pid() > 0; };
+
+    ScriptedResponder none;
+    CopyFileToClipboard(mp3);
+    EXPECT_TRUE(view.pressed);
+    EXPECT_TRUE(StalledDecoder::Gone(decoder.Pid()));
+    EXPECT_FALSE(decoder.Finished());
+    EXPECT_EQ(none.texts(), QString());
+    EXPECT_EQ(QDir(work.path()).entryList({q("tm*.wav"), q("run-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    EXPECT_EQ(ClipText(), record);
     EXPECT_EQ(ClipSamples(1), Ramp(10));
 }
 

@@ -192,7 +192,9 @@ TEST_F(CompressedWav, CancelFromTheProgressWindowLeavesNothingAndOpensNothing)
 
     ProgressLog log;
     log.cancelAbove = 0;
-    EXPECT_FALSE(WithBoxes({}, [&] { return LoadWave(p); }));
+    OpenSaveClass reader(t.store);
+    EXPECT_FALSE(WithBoxes({}, [&] { return reader.FileLoadWave(doc, p); }));
+    EXPECT_TRUE(reader.Cancelled) << "the caller would tell of a failure";
     EXPECT_EQ(log.offers, (std::vector<bool>{true, false}));
     ASSERT_FALSE(log.values.empty());
     EXPECT_LT(*std::max_element(log.values.begin(), log.values.end()), 0.8f) << "decoding had ended";
@@ -205,7 +207,8 @@ TEST_F(CompressedWav, CancelFromTheProgressWindowLeavesNothingAndOpensNothing)
 
     // Without a Cancel the same file opens whole.
     ProgressLog plain;
-    ASSERT_TRUE(WithBoxes({}, [&] { return LoadWave(p); }));
+    ASSERT_TRUE(WithBoxes({}, [&] { return reader.FileLoadWave(doc, p); }));
+    EXPECT_FALSE(reader.Cancelled);
     EXPECT_EQ(doc.LenL(), FactCount(ReadAllBytes(p)));
 }
 

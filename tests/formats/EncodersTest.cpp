@@ -14,12 +14,15 @@
 #include "platform/System.h"
 #include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
+#include "storage/Progress.h"
 #include "storage/STD1.h"
 
+#include "../support/CancelPresser.h"
 #include "../support/OtherUser.h"
 #include "../support/RawFiles.h"
 #include "../support/ScopedEnv.h"
 #include "../support/ScriptedResponder.h"
+#include "../support/StalledDecoder.h"
 #include "../support/TempStore.h"
 
 #include <QDir>
@@ -332,6 +335,84 @@ TEST_F(Encoders, Mp3DecodedToNothingIsRefusedUnderItsOwnName)
         EXPECT_EQ(boxes.shown()[1].text, q("Wave file loading failed"));
         EXPECT_TRUE(WorkLeftovers().isEmpty()) << WorkLeftovers().join(q(", ")).toStdString();
     }
+}
+
+// A decoding that would take a day (lame on a sparse file of terabytes) is ended by
+// the progress window's Cancel: the decoder is killed and reaped, the WAV it was
+// writing and its log go, no box is shown and the document is as it was. The next
+// open decodes as ever.
+TEST_F(Encoders, CancelledMp3DecodingEndsTheDecoderAndLeavesNothing)
+{
+    LoadSine(22050, 1, 3000);
+    const Samples before = DocSamples(doc);
+    const QString mp3 = userPath(q("song.mp3"));
+    {
+        QFile sparse(mp3);
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(int64_t(1) << 30));
+    }
+    const StalledDecoder decoder(user.path());
+    SettingWrite(q("Mp3"), q("ExeName"), decoder.path);
+    CancelPresser view;
+    storageServices->progress = &view;
+    QStringList whilePressed;
+    view.ready = [&] {
+        if (decoder.Pid() == 0)
+            return false;
+        whilePressed = WorkLeftovers();
+        return true;
+    };
+
+    ScriptedResponder boxes;
+    OpenSaveClass reader(ts.store);
+    EXPECT_FALSE(reader.FileLoadMp3(doc, mp3));
+    ASSERT_TRUE(view.pressed) << "the decoder never wrote, or no Cancel was offered";
+    EXPECT_TRUE(reader.Cancelled);
+    EXPECT_TRUE(StalledDecoder::Gone(decoder.Pid())) << "the decoder runs on, or was not reaped";
+    EXPECT_FALSE(decoder.Finished()) << "the decoder ended by itself: the Cancel did not stop it";
+    EXPECT_EQ(boxes.texts(), QString());
+    // While it ran, the work folder held the WAV it was writing and its log.
+    const std::string pressedIn = whilePressed.join(q(", ")).toStdString();
+    EXPECT_EQ(whilePressed.filter(QRegularExpression(q("^tm\\d+\\.wav$"))).size(), 1) << pressedIn;
+    EXPECT_EQ(whilePressed.filter(QRegularExpression(q("^run-.*\\.log$"))).size(), 1) << pressedIn;
+    EXPECT_TRUE(WorkLeftovers().isEmpty()) << WorkLeftovers().join(q(", ")).toStdString();
+    EXPECT_EQ(DocSamples(doc), before);
+    EXPECT_EQ(doc.WavFmtFreq, 22050);
+    EXPECT_EQ(doc.WavFmtChannel, 1);
+    EXPECT_EQ(view.offers, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(progress::Visible());
+    EXPECT_FALSE(progress::CancelAsked());
+
+    const QString wav = userPath(q("in.wav"));
+    const QString real = userPath(q("real.mp3"));
+    const QString reference = userPath(q("reference.wav"));
+    ASSERT_TRUE(SoxSine(wav, 44100, 2, 22050));
+    ASSERT_TRUE(RunTool(Lame, {q("--quiet"), wav, real}));
+    ASSERT_TRUE(RunTool(Lame, {q("--quiet"), q("--decode"), real, reference}));
+    SettingWrite(q("Mp3"), q("ExeName"), Lame);
+    view.ready = nullptr;
+    OpenSaveClass next(ts.store);
+    ASSERT_TRUE(next.FileLoadMp3(doc, real));
+    EXPECT_FALSE(next.Cancelled);
+    EXPECT_EQ(DocSamples(doc), WavSamples(reference));
+    EXPECT_EQ(boxes.texts(), QString());
+}
+
+// Only the decoding offers a Cancel: an encode waits for its program as it did.
+TEST_F(Encoders, EncodesOfferNoCancel)
+{
+    LoadSine(44100, 2, 4000);
+    CancelPresser view;
+    storageServices->progress = &view;
+    view.ready = [] { return true; };
+    ScriptedResponder boxes;
+    ASSERT_TRUE(OpenSaveClass(ts.store).FileWriteMp3(doc, userPath(q("x.mp3")), false));
+    ASSERT_TRUE(OpenSaveClass(ts.store).FileWriteWma(doc, userPath(q("x.wma")), false));
+    EXPECT_EQ(view.offers, std::vector<bool>{});
+    EXPECT_GE(view.shows, 2);
+    EXPECT_EQ(Probe(userPath(q("x.mp3"))).at(q("codec_name")), q("mp3"));
+    EXPECT_EQ(Probe(userPath(q("x.wma"))).at(q("codec_name")), q("wmav2"));
+    EXPECT_EQ(boxes.texts(), QString());
 }
 
 // ---------------------------------------------------------------- saving MP3
@@ -1200,6 +1281,62 @@ TEST_F(ProcessRunner, EventsAreHandledWhileWaiting)
     const sys::ProcessOutcome r = sys::ProcessRun(q("/bin/sleep"), {q("0.3")}, dir.path());
     EXPECT_TRUE(r.Succeeded());
     EXPECT_TRUE(fired);
+}
+
+// The caller's wait stops a program that would run for long: it is killed and reaped
+// before ProcessRun returns, and the outcome says it was stopped.
+TEST_F(ProcessRunner, TheCallersWaitStopsTheProgram)
+{
+    const QString pidFile = dir.filePath(q("pid"));
+    int waits = 0;
+    const sys::ProcessOutcome r = sys::ProcessRun(
+        q("/bin/sh"), {q("-c"), q("echo $$ > '%1'; exec /bin/sleep 30").arg(pidFile)}, dir.path(), -1, [&] {
+            ++waits;
+            return !ReadAllBytes(pidFile).trimmed().isEmpty();
+        });
+    const pid_t pid = pid_t(ReadAllBytes(pidFile).trimmed().toInt());
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_FALSE(r.Succeeded());
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_TRUE(StalledDecoder::Gone(pid)) << "sleep runs on, or was not reaped";
+    EXPECT_GT(waits, 0);
+}
+
+// A wait that never asks for a stop changes no outcome: each program ends as it
+// would without one, and the outcome is the same.
+TEST_F(ProcessRunner, AWaitThatNeverStopsChangesNoOutcome)
+{
+    const struct {
+        const char* what;
+        const char* script;
+    } cases[] = {
+        {"success", "sleep 0.3; echo done"},
+        {"exit status", "echo failing >&2; exit 3"},
+        {"killed by a signal", "kill -KILL $$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const sys::ProcessOutcome plain = sys::ProcessRun(q("/bin/sh"), {q("-c"), q(c.script)}, dir.path());
+        const sys::ProcessOutcome waited =
+            sys::ProcessRun(q("/bin/sh"), {q("-c"), q(c.script)}, dir.path(), -1, [] { return false; });
+        for (const sys::ProcessOutcome* r : {&plain, &waited}) {
+            EXPECT_TRUE(r->started);
+            EXPECT_FALSE(r->stopped);
+        }
+        EXPECT_EQ(waited.crashed, plain.crashed);
+        EXPECT_EQ(waited.exitCode, plain.exitCode);
+        EXPECT_EQ(waited.Succeeded(), plain.Succeeded());
+        EXPECT_EQ(ReadAllBytes(waited.logPath), ReadAllBytes(plain.logPath));
+    }
+    // The wait is the caller's: it runs while the program does.
+    int waits = 0;
+    const sys::ProcessOutcome slow = sys::ProcessRun(q("/bin/sleep"), {q("0.5")}, dir.path(), -1, [&] {
+        ++waits;
+        return false;
+    });
+    EXPECT_TRUE(slow.Succeeded());
+    EXPECT_GT(waits, 0);
 }
 
 // ---------------------------------------------------------------- the wmaenc wrapper

@@ -40,11 +40,13 @@
 #include "storage/StorageServices.h"
 #include "storage/WaveBlockMod.h"
 
+#include "../support/CancelPresser.h"
 #include "../support/DocumentGlobals.h"
 #include "../support/LongPaths.h"
 #include "../support/OtherUser.h"
 #include "../support/RawFiles.h"
 #include "../support/ScriptedResponder.h"
+#include "../support/StalledDecoder.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -578,6 +580,32 @@ TEST_F(ShellAppTest, AFailedLoadLeavesAnUntitledDocumentAndStillEntersTheRecentL
         }
         CloseAllDocuments();
     }
+}
+
+// A decoding ended by its Cancel shows no box: the document is the untitled one, as
+// after any load that did not open, and the work folder holds nothing of it.
+TEST_F(ShellAppTest, ACancelledMp3DecodingShowsNoBox)
+{
+    const QString mp3 = file(QStringLiteral("long.mp3"));
+    ASSERT_TRUE(WriteAllBytes(mp3, QByteArray(100000, '\0')));
+    const StalledDecoder decoder(files.path());
+    ASSERT_TRUE(SettingWrite(QStringLiteral("Mp3"), QStringLiteral("ExeName"), decoder.path));
+    ServicesOverride storageServices(storage::Services());
+    CancelPresser view;
+    storageServices->progress = &view;
+    view.ready = [&] { return decoder.Pid() > 0; };
+
+    RecordingResponder boxes;
+    openThroughDialog(mp3);
+    EXPECT_TRUE(view.pressed);
+    EXPECT_TRUE(StalledDecoder::Gone(decoder.Pid()));
+    EXPECT_FALSE(decoder.Finished());
+    EXPECT_EQ(boxes.texts, QStringList());
+    ASSERT_EQ(MonksInUse(), std::vector<int32_t>{1});
+    EXPECT_TRUE(IsUntouchedNewWindow(1));
+    EXPECT_EQ(QDir(work.path()).entryList({QStringLiteral("tm*.wav"), QStringLiteral("run-*")},
+                                          QDir::AllEntries | QDir::Hidden),
+              QStringList());
 }
 
 // --- recent files ---
