@@ -730,7 +730,8 @@ TEST_F(Encoders, FileNamesNeverBecomeOptionsOrCommands)
 // ---------------------------------------------------------------- the files the programs are given
 
 // A stand-in set as the program: it records the folder it starts in, each argument
-// and the file an argument names, and what lies in a watched folder while it runs;
+// and the file an argument names, and what lies in a watched folder while it runs
+// (a "beside" line of size and name for each entry);
 // then it runs the real command (prelude first) and keeps a copy of an output it
 // wrote (an argument ending .mp3 or .wma that is not a folder) with its inode.
 struct StandIn {
@@ -744,7 +745,8 @@ struct StandIn {
         const QString script = q("#!/bin/bash\n{\n  echo \"cwd $(pwd -P)\"\n"
                                  "  for a in \"$@\"; do\n    echo \"arg $a\"\n"
                                  "    [ -e \"$a\" ] && echo \"file $(readlink -f -- \"$a\")\"\n  done\n"
-                                 "  echo \"beside $(ls -A '%1' | tr '\\n' ' ')\"\n} > '%2'\n%3\n%4 \"$@\"\nstatus=$?\n"
+                                 "  find '%1' -mindepth 1 -maxdepth 1 -printf 'beside %s %f\\n'\n"
+                                 "} > '%2'\n%3\n%4 \"$@\"\nstatus=$?\n"
                                  "for a in \"$@\"; do\n  case \"$a\" in *.mp3|*.wma)\n"
                                  "    [ -f \"$a\" ] && cp -- \"$a\" '%2.output'\n"
                                  "    [ -f \"$a\" ] && echo \"output $(stat -c %i -- \"$a\")\" >> '%2';;\n"
@@ -806,6 +808,9 @@ TEST_F(Encoders, ProgramsAreGivenWorkFilesAloneAndTheEditorWritesTheTarget)
             ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
         }
         const QStringList before = Entries(folder);
+        QStringList sizedBefore;
+        for (const QString& name : before)
+            sizedBefore << num(QFileInfo(folder + q("/") + name).size()) + q(" ") + name;
         const StandIn program(user.path(), q("encoder%1").arg(n), wma ? Wrapper() : Lame, folder);
         SettingWrite(q(wma ? "Wma" : "Mp3"), q(wma ? "WM8EUTILExe" : "ExeName"), program.path);
         ScriptedResponder boxes;
@@ -820,7 +825,19 @@ TEST_F(Encoders, ProgramsAreGivenWorkFilesAloneAndTheEditorWritesTheTarget)
         EXPECT_EQ(files.size(), 2) << "the intermediate WAV and the output";
         for (const QString& file : files)
             EXPECT_EQ(QFileInfo(file).path(), work) << file.toStdString();
-        EXPECT_EQ(program.Values("beside"), QStringList{before.join(q(" ")) + (before.isEmpty() ? q("") : q(" "))});
+        // While it ran, the editor's own new file stood beside the target, empty and named
+        // to the program nowhere; nothing else had changed there.
+        QStringList beside = program.Values("beside");
+        const QRegularExpression made(q("^0 (\\.") + QRegularExpression::escape(QFileInfo(target).fileName())
+                                      + q("\\.[A-Za-z0-9]{6})$"));
+        const QStringList madeThere = beside.filter(made);
+        ASSERT_EQ(madeThere.size(), 1) << beside.join(q(" | ")).toStdString();
+        const QString madeName = made.match(madeThere[0]).captured(1);
+        beside.removeOne(madeThere[0]);
+        beside.sort();
+        EXPECT_EQ(beside, sizedBefore);
+        for (const QString& arg : program.Values("arg"))
+            EXPECT_FALSE(arg.contains(madeName)) << arg.toStdString();
 
         // What the program wrote, copied by the editor into a file of its own.
         const QByteArray output = ReadAllBytes(program.record + q(".output"));
