@@ -2,7 +2,7 @@
 // running them. A program gets an argument list with absolute paths: a file name can
 // never become an option or a command. It writes into the work folder, never into a
 // folder another user may write; when it succeeded, its output is copied into a new
-// file beside the target, which then replaces the target.
+// file beside the target, made before it started, which then replaces the target.
 
 #include "formats/FormatsServices.h"
 #include "formats/OpenSaveClass.h"
@@ -206,12 +206,21 @@ bool OpenSaveClass::EncodeToTarget(const QString& program,
         MsgBox(QStringLiteral("No file name given to write"));
         return false;
     }
+    // Before the encoder: a target that cannot be written is told at once, not after
+    // an hour's encode. The new file stays empty until the encoder is done.
+    ReplaceFile out;
+    const QString createError = out.Create(fileName1);
+    if (!createError.isEmpty()) {
+        MsgBox(QStringLiteral("Could not write ") + fileName1 + QLatin1Char('\n') + createError);
+        return false;
+    }
     // The program's output, an empty file it writes where it is (wmaenc keeps one so).
     struct Output {
         QString path;
         ~Output() { FileDeleteIfExists(path); }
     } output{TempWorkFileNew(extension)};
     if (output.path.isEmpty()) {
+        out.Discard();
         const QString fault = WorkFolder().isEmpty() ? QString() : sys::WorkFolderFault(WorkFolder());
         MsgBox(QStringLiteral("Could not write ") + fileName1 + QLatin1Char('\n')
                + (fault.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : fault));
@@ -225,13 +234,8 @@ bool OpenSaveClass::EncodeToTarget(const QString& program,
     if (reason.isEmpty() && (encoded.get() < 0 || size <= 0))
         reason = QStringLiteral("The program ") + program + QStringLiteral(" wrote nothing");
     if (!reason.isEmpty()) {
+        out.Discard();
         MsgBox(QStringLiteral("Failed in encoding to ") + fileName1 + QLatin1Char('\n') + reason);
-        return false;
-    }
-    ReplaceFile out;
-    const QString createError = out.Create(fileName1);
-    if (!createError.isEmpty()) {
-        MsgBox(QStringLiteral("Could not write ") + fileName1 + QLatin1Char('\n') + createError);
         return false;
     }
     const int copyError = CopyInto(out, encoded.get(), size);
@@ -239,7 +243,16 @@ bool OpenSaveClass::EncodeToTarget(const QString& program,
     if (copyError == 0)
         Store().OrgFileReleaseByName(fileName1);
     // Flushed before the rename, so a crash cannot leave an empty target.
-    if (copyError != 0 || !out.Finish().isEmpty() || out.Replace() != 0) {
+    const bool written = copyError == 0 && out.Finish().isEmpty();
+    const int renameError = written ? out.Replace() : 0;
+    // Someone who may write the folder took the new file's name: the target is as it was.
+    if (written && renameError == ENOENT) {
+        MsgBox(QStringLiteral("Could not write ") + fileName1 + QLatin1Char('\n')
+               + QStringLiteral("The new file made beside it was moved or replaced by someone else while it was "
+                                "written. Nothing was saved."));
+        return false;
+    }
+    if (!written || renameError != 0) {
         MsgBox(QStringLiteral("There is a problem in deleting the existing file") + QLatin1Char('\n') + fileName1
                + QLatin1Char('\n') + QStringLiteral("Please delete this file manually and try again"));
         return false;

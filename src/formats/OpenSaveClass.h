@@ -177,7 +177,9 @@ private:
     bool TempWavWrite(const std::function<bool(const QString& tmpWav)>& write, QString& tmpWav);
     // Runs the encoder on a new empty file in the work folder (argsFor gets the name to
     // give it; extension is its name's end) and, when the encoder succeeded and wrote
-    // something, copies that into a new file beside the target, which replaces it.
+    // something, copies that into a new file beside the target, which replaces it. The
+    // new file is made before the encoder starts, so a target that cannot be written
+    // is told without an encode.
     bool EncodeToTarget(const QString& program, const std::function<QStringList(const QString& output)>& argsFor,
                         const QString& fileName1, const QString& extension);
     bool Mp3Write(FileMemoClass& filMemOb, const QString& fileName1, bool blnUsePrevPrm,

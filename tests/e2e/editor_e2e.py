@@ -450,9 +450,10 @@ def export_wma(session, editor_path):
 def killed_while_encoding(session, editor_path, kind):
     """The editor killed while its encoder writes: a Save As to MP3 (lame), or an
     Export to Wma (wmaenc over ffmpeg). The encoder ends with the editor; the
-    half-written file lies in the work folder, nothing new beside the target, and
-    the next start removes the killed run's work folder with it and leaves the
-    target's folder as it was."""
+    half-written file lies in the work folder, and beside the target only the
+    editor's new file, made before the encoder started and still empty. The next
+    start removes the killed run's work folder, the encoder's output with it, and
+    deletes the new file by its note, leaving the target's folder as it was."""
     session.write_ini(KNOWN_USER_INI + "[Mp3]\nExeName=%s\n" % shutil.which("lame"))
     folder = os.path.join(session.root, "in")
     # Long enough that the encoder is seen at work.
@@ -508,7 +509,9 @@ def killed_while_encoding(session, editor_path, kind):
             if not process_gone(pid):
                 os.kill(pid, signal.SIGKILL)
     left = sorted(set(os.listdir(folder)) - set(before))
-    check(left == [], "after the kill, new in the target's folder: %s" % left)
+    made = re.compile(r"\A\." + re.escape(os.path.basename(target)) + r"\.[A-Za-z0-9]{6}\Z")
+    check(len(left) == 1 and made.match(left[0]) and os.path.getsize(os.path.join(folder, left[0])) == 0,
+          "after the kill, new in the target's folder: %s" % left)
     check(written(), "after the kill, the work folder holds no output: %s" % os.listdir(work_folder))
 
     nxt = session.start_editor(editor_path, label="next")

@@ -10,7 +10,9 @@
 #include "document/Monks.h"
 #include "platform/Fd.h"
 #include "platform/HeldFolder.h"
+#include "platform/PlatformServices.h"
 #include "platform/Process.h"
+#include "platform/ReplaceFile.h"
 #include "platform/System.h"
 #include "storage/DiskSpace.h"
 #include "storage/FileMemoClass.h"
@@ -18,6 +20,7 @@
 #include "storage/STD1.h"
 
 #include "../support/CancelPresser.h"
+#include "../support/ChildProcess.h"
 #include "../support/OtherUser.h"
 #include "../support/RawFiles.h"
 #include "../support/ScopedEnv.h"
@@ -25,6 +28,7 @@
 #include "../support/StalledDecoder.h"
 #include "../support/TempStore.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -37,11 +41,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <random>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -812,7 +819,8 @@ TEST_F(Encoders, FileNamesNeverBecomeOptionsOrCommands)
 // ---------------------------------------------------------------- the files the programs are given
 
 // A stand-in set as the program: it records the folder it starts in, each argument
-// and the file an argument names, and what lies in a watched folder while it runs;
+// and the file an argument names, and what lies in a watched folder while it runs
+// (a "beside" line of size and name for each entry);
 // then it runs the real command (prelude first) and keeps a copy of an output it
 // wrote (an argument ending .mp3 or .wma that is not a folder) with its inode.
 struct StandIn {
@@ -826,7 +834,8 @@ struct StandIn {
         const QString script = q("#!/bin/bash\n{\n  echo \"cwd $(pwd -P)\"\n"
                                  "  for a in \"$@\"; do\n    echo \"arg $a\"\n"
                                  "    [ -e \"$a\" ] && echo \"file $(readlink -f -- \"$a\")\"\n  done\n"
-                                 "  echo \"beside $(ls -A '%1' | tr '\\n' ' ')\"\n} > '%2'\n%3\n%4 \"$@\"\nstatus=$?\n"
+                                 "  find '%1' -mindepth 1 -maxdepth 1 -printf 'beside %s %f\\n'\n"
+                                 "} > '%2'\n%3\n%4 \"$@\"\nstatus=$?\n"
                                  "for a in \"$@\"; do\n  case \"$a\" in *.mp3|*.wma)\n"
                                  "    [ -f \"$a\" ] && cp -- \"$a\" '%2.output'\n"
                                  "    [ -f \"$a\" ] && echo \"output $(stat -c %i -- \"$a\")\" >> '%2';;\n"
@@ -888,6 +897,9 @@ TEST_F(Encoders, ProgramsAreGivenWorkFilesAloneAndTheEditorWritesTheTarget)
             ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
         }
         const QStringList before = Entries(folder);
+        QStringList sizedBefore;
+        for (const QString& name : before)
+            sizedBefore << num(QFileInfo(folder + q("/") + name).size()) + q(" ") + name;
         const StandIn program(user.path(), q("encoder%1").arg(n), wma ? Wrapper() : Lame, folder);
         SettingWrite(q(wma ? "Wma" : "Mp3"), q(wma ? "WM8EUTILExe" : "ExeName"), program.path);
         ScriptedResponder boxes;
@@ -902,7 +914,19 @@ TEST_F(Encoders, ProgramsAreGivenWorkFilesAloneAndTheEditorWritesTheTarget)
         EXPECT_EQ(files.size(), 2) << "the intermediate WAV and the output";
         for (const QString& file : files)
             EXPECT_EQ(QFileInfo(file).path(), work) << file.toStdString();
-        EXPECT_EQ(program.Values("beside"), QStringList{before.join(q(" ")) + (before.isEmpty() ? q("") : q(" "))});
+        // While it ran, the editor's own new file stood beside the target, empty and named
+        // to the program nowhere; nothing else had changed there.
+        QStringList beside = program.Values("beside");
+        const QRegularExpression made(q("^0 (\\.") + QRegularExpression::escape(QFileInfo(target).fileName())
+                                      + q("\\.[A-Za-z0-9]{6})$"));
+        const QStringList madeThere = beside.filter(made);
+        ASSERT_EQ(madeThere.size(), 1) << beside.join(q(" | ")).toStdString();
+        const QString madeName = made.match(madeThere[0]).captured(1);
+        beside.removeOne(madeThere[0]);
+        beside.sort();
+        EXPECT_EQ(beside, sizedBefore);
+        for (const QString& arg : program.Values("arg"))
+            EXPECT_FALSE(arg.contains(madeName)) << arg.toStdString();
 
         // What the program wrote, copied by the editor into a file of its own.
         const QByteArray output = ReadAllBytes(program.record + q(".output"));
@@ -916,6 +940,247 @@ TEST_F(Encoders, ProgramsAreGivenWorkFilesAloneAndTheEditorWritesTheTarget)
         EXPECT_NE(program.Values("output")[0], QString::number(st.st_ino));
         EXPECT_EQ(st.st_mode & 07777, c.hadFile ? 0640u : newMode);
         EXPECT_EQ(Entries(folder), QStringList{QFileInfo(target).fileName()});
+        EXPECT_TRUE(WorkLeftovers().isEmpty()) << WorkLeftovers().join(q(", ")).toStdString();
+    }
+}
+
+// Every entry of a folder with its identity, mode and, for a file, a hash of its
+// bytes: what "as it was" keeps.
+QStringList FolderState(const QString& dir)
+{
+    QStringList state;
+    for (const QString& name : Entries(dir)) {
+        const QString path = dir + q("/") + name;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        QString what = name + q(" ") + num(int64_t(st.st_ino)) + q(" ") + num(st.st_mode) + q(" ") + num(st.st_uid);
+        if (S_ISREG(st.st_mode))
+            what += q(" ")
+                + QString::fromLatin1(QCryptographicHash::hash(ReadAllBytes(path), QCryptographicHash::Sha1).toHex());
+        state << what;
+    }
+    return state;
+}
+
+const char* WriterName(Writer w)
+{
+    return w == Writer::Mp3 ? "mp3" : w == Writer::Mp3Part ? "mp3 part" : "wma";
+}
+
+// Another user's folder for a test run as root: nobody's home with a work folder,
+// a settings folder, a folder for a stand-in program and a source WAV of their own.
+struct OtherUsersHome {
+    SharedFolder shared{0755};
+    QString home = shared.filePath(q("home"));
+    QString work = home + q("/work");
+    QString config = home + q("/config");
+    QString programs = home + q("/programs");
+    QString source = home + q("/source.wav");
+    bool Make()
+    {
+        if (!shared.isValid())
+            return false;
+        for (const auto& [dir, mode] : {std::pair{home, 0755}, {work, 0700}, {config, 0700}, {programs, 0755}})
+            if (::mkdir(QFile::encodeName(dir).constData(), mode_t(mode)) != 0)
+                return false;
+        if (!SoxSine(source, 44100, 2, 4000))
+            return false;
+        for (const QString& path : {home, work, config, programs, source})
+            if (::chown(QFile::encodeName(path).constData(), OtherUid, OtherGid) != 0)
+                return false;
+        return true;
+    }
+    // The writer's save to target, tried in a forked child acting as nobody, in
+    // nobody's work folder and settings, program set as both encoders: 0 when it
+    // failed with the expected box alone.
+    int TryAsOtherUser(Writer w, const QString& program, const QString& target, const QString& expected) const
+    {
+        return RunInChild([&]() -> int {
+            ::alarm(60); // a hang ends the child instead of the test run
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(OtherGid, OtherGid, OtherGid) != 0
+                || ::setresuid(OtherUid, OtherUid, OtherUid) != 0)
+                return 10;
+            ::setenv("XDG_CONFIG_HOME", QFile::encodeName(config).constData(), 1);
+            if (!SettingWrite(q("Mp3"), q("ExeName"), program) || !SettingWrite(q("Mp3"), q("BitRate"), q("128"))
+                || !SettingWrite(q("Mp3"), q("StereoMode"), q("0"))
+                || !SettingWrite(q("Wma"), q("WM8EUTILExe"), program)
+                || !SettingWrite(q("Wma"), q("BitRate"), q("128000")))
+                return 11;
+            const auto held = sys::FolderHold(work, nullptr, nullptr);
+            if (!held)
+                return 12;
+            WaveBlockMod store(StoreMode::Editor);
+            store.SetWorkDir(work);
+            store.SetMemorySizeToUse(int64_t(1) << 30);
+            FileMemoClass d(store);
+            MonkRecord record;
+            d.AttachSlot(&record);
+            ScriptedResponder boxes;
+            boxes.answer(vbOK);
+            if (!OpenSaveClass(store).FileLoadWave(d, source))
+                return 13;
+            OpenSaveClass os(store);
+            if (Write(w, os, d, target))
+                return 14;
+            if (boxes.texts() != expected) {
+                std::fprintf(stderr, "the box: %s\n", qPrintable(boxes.texts()));
+                return 15;
+            }
+            return 0;
+        });
+    }
+};
+
+// A target that cannot be written, or may not be, is told in the box any save gives
+// before an encoder starts: none runs, and nothing is written beside the target, on
+// the way to it or in the work folder. Root passes mode bits: as root, another user
+// tries the folder of mode 0555, with a work folder and a document of their own.
+TEST_F(Encoders, UnwritableTargetsAreToldBeforeAnyEncoderStarts)
+{
+    LoadSine(44100, 2, 4000);
+    const bool root = ::geteuid() == 0;
+    std::optional<OtherUsersHome> other;
+    if (root) {
+        ASSERT_TRUE(other.emplace().Make());
+    }
+    const QString programs = root ? other->programs : userPath(q("programs"));
+    ASSERT_TRUE(QDir().mkpath(programs));
+    ASSERT_TRUE(WriteAllBytes(userPath(q("plain")), "a plain file"));
+    const QString theirs = userPath(q("theirs")); // where their links lead
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    ASSERT_TRUE(WriteAllBytes(theirs + q("/x.out"), "their file"));
+    const QString readOnly = (root ? other->home : user.path()) + q("/ro");
+    ASSERT_EQ(::mkdir(QFile::encodeName(readOnly).constData(), 0555), 0);
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(readOnly).constData(), OtherUid, OtherGid), 0);
+    }
+    const QString link = userPath(q("link.out"));
+    const QString linked = userPath(q("linked"));
+    if (root) {
+        for (const auto& [to, at] : {std::pair{theirs + q("/x.out"), link}, {theirs, linked}}) {
+            ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(at).constData()), 0);
+            ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), OtherUid, OtherGid), 0);
+        }
+    }
+    const auto error = [](int err) { return QString::fromLocal8Bit(std::strerror(err)); };
+    const QString notFollowed = q(" is a symbolic link of another user (nobody).\r\n"
+                                  "It is not followed, and nothing was written. Please choose another name.");
+    struct Case {
+        const char* what;
+        QString target;
+        QString reason;
+        bool asOtherUser = false; // tried by another user in a child
+    };
+    std::vector<Case> cases = {
+        {"a folder that is not there", userPath(q("missing/x.out")), error(ENOENT)},
+        {"a path through a plain file", userPath(q("plain/x.out")), error(ENOTDIR)},
+        {"a folder of mode 0555", readOnly + q("/x.out"), error(EACCES), root},
+    };
+    if (root) {
+        cases.push_back({"another user's link at the name", link, link + notFollowed});
+        cases.push_back({"another user's link at a folder on the way", linked + q("/x.out"), linked + notFollowed});
+    }
+    QStringList watched{user.path(), theirs, readOnly};
+    if (root)
+        watched << other->home;
+    for (const Case& c : cases) {
+        for (const Writer w : {Writer::Mp3, Writer::Mp3Part, Writer::Wma}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << WriterName(w));
+            QList<QStringList> before;
+            for (const QString& dir : watched)
+                before.push_back(FolderState(dir));
+            const StandIn program(programs, q("encoder"), w == Writer::Wma ? Wrapper() : Lame, readOnly);
+            const QString expected = q("Could not write ") + c.target + q("\n") + c.reason;
+            if (c.asOtherUser) {
+                ASSERT_EQ(::chown(QFile::encodeName(program.path).constData(), OtherUid, OtherGid), 0);
+                EXPECT_EQ(other->TryAsOtherUser(w, program.path, c.target, expected), 0)
+                    << "10 acting as nobody, 11 settings, 12 work folder, 13 load, 14 saved, 15 the box";
+                EXPECT_EQ(Entries(other->work), QStringList{});
+            } else {
+                SettingWrite(q(w == Writer::Wma ? "Wma" : "Mp3"), q(w == Writer::Wma ? "WM8EUTILExe" : "ExeName"),
+                             program.path);
+                ScriptedResponder boxes;
+                boxes.answer(vbOK);
+                OpenSaveClass os(ts.store);
+                EXPECT_FALSE(Write(w, os, doc, c.target));
+                EXPECT_EQ(boxes.texts(), expected);
+            }
+            EXPECT_FALSE(program.Ran()) << "the encoder ran";
+            for (qsizetype i = 0; i < watched.size(); ++i)
+                EXPECT_EQ(FolderState(watched[i]), before[i]) << watched[i].toStdString();
+            EXPECT_TRUE(WorkLeftovers().isEmpty()) << WorkLeftovers().join(q(", ")).toStdString();
+            QFile::remove(program.record);
+            QFile::remove(program.record + q(".output"));
+        }
+    }
+}
+
+// Someone who may write the target's folder takes the new file's name while the
+// editor writes it: the box says nothing was saved, the target is as it was, and
+// what is at that name now, and where the new file went, are theirs and stay.
+TEST_F(Encoders, ANewFileTakenWhileItIsWrittenIsToldAndLeftAlone)
+{
+    LoadSine(44100, 2, 4000);
+    using Step = ReplaceFile::Step;
+    const struct {
+        const char* what;
+        Writer writer;
+        Step at;
+        bool replaced; // another file put at the new file's name
+        bool hadFile;
+    } cases[] = {
+        {"mp3, renamed aside before the flush", Writer::Mp3, Step::Flush, false, true},
+        {"mp3, renamed aside before the rename", Writer::Mp3, Step::Rename, false, false},
+        {"mp3 part, replaced before the rename", Writer::Mp3Part, Step::Rename, true, true},
+        {"wma, renamed aside before the flush", Writer::Wma, Step::Flush, false, false},
+        {"wma, replaced before the flush", Writer::Wma, Step::Flush, true, true},
+    };
+    const auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = userPath(q("taken%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString target = folder + q("/x.out");
+        if (c.hadFile) {
+            ASSERT_TRUE(WriteAllBytes(target, "old contents"));
+        }
+        const QStringList before = Entries(folder);
+        const QString aside = folder + q("/aside");
+        QString madeAt;
+        ServicesOverride<PlatformServices> platformServices{platform::Services()};
+        platformServices->replaceFileStep = [&](Step step) {
+            const QStringList made = Entries(folder).filter(QRegularExpression(q("^\\.x\\.out\\.[A-Za-z0-9]{6}$")));
+            if (step != c.at || !madeAt.isEmpty() || made.size() != 1)
+                return;
+            madeAt = folder + q("/") + made[0];
+            EXPECT_EQ(::rename(QFile::encodeName(madeAt).constData(), QFile::encodeName(aside).constData()), 0);
+            if (c.replaced) {
+                EXPECT_TRUE(WriteAllBytes(madeAt, "their file"));
+            }
+        };
+        ScriptedResponder boxes;
+        boxes.answer(vbOK);
+        OpenSaveClass os(ts.store);
+        EXPECT_FALSE(Write(c.writer, os, doc, target));
+        EXPECT_EQ(boxes.texts(), q("Could not write ") + target
+                                     + q("\nThe new file made beside it was moved or replaced by someone else while "
+                                         "it was written. Nothing was saved."));
+        ASSERT_FALSE(madeAt.isEmpty()) << "no new file beside the target";
+        EXPECT_EQ(ReadAllBytes(target), c.hadFile ? QByteArray("old contents") : QByteArray());
+        EXPECT_EQ(QFileInfo::exists(target), c.hadFile);
+        // The new file went aside whole, and is no longer ours to delete.
+        EXPECT_EQ(Probe(aside).at(q("codec_name")), c.writer == Writer::Wma ? q("wmav2") : q("mp3"));
+        QStringList expected = before + QStringList{q("aside")};
+        if (c.replaced) {
+            expected << QFileInfo(madeAt).fileName();
+            EXPECT_EQ(ReadAllBytes(madeAt), QByteArray("their file"));
+        }
+        EXPECT_EQ(sorted(Entries(folder)), sorted(expected));
         EXPECT_TRUE(WorkLeftovers().isEmpty()) << WorkLeftovers().join(q(", ")).toStdString();
     }
 }

@@ -191,26 +191,33 @@ TEST_F(KilledSaves, NextStartDeletesOnlyTheNewFileLeft)
         int beside = 1;       // new files left beside the target
         bool renamed = false; // the target holds the new file
         bool encoded = false; // the work folder holds an encoder's output
+        bool empty = false;   // the new file left holds nothing yet
     } cases[] = {
         {"at a write", killedAt(Step::Write)},
         {"at the flush", killedAt(Step::Flush)},
         {"at the rename", killedAt(Step::Rename)},
         {"just after the rename", killedAt(Step::Renamed), 0, true},
-        // The encoders write in the work folder alone: nothing is beside the target
-        // until their output is copied there.
-        {"after lame wrote its output", [&](ReplaceFile&, const QString&, const QString& w) {
+        // The new file is made before an encoder starts; the encoder writes in the work
+        // folder alone, so the new file is still empty when it is killed.
+        {"after lame wrote its output", [&](ReplaceFile& f, const QString& t, const QString& w) {
+             if (!f.Create(t).isEmpty())
+                 ::_exit(4);
              encode(w, ".mp3");
              ::raise(SIGKILL);
-         }, 0, false, true},
-        {"after wmaenc wrote its output", [&](ReplaceFile&, const QString&, const QString& w) {
+         }, 1, false, true, true},
+        {"after wmaenc wrote its output", [&](ReplaceFile& f, const QString& t, const QString& w) {
+             if (!f.Create(t).isEmpty())
+                 ::_exit(4);
              encode(w, ".wma");
              ::raise(SIGKILL);
-         }, 0, false, true},
+         }, 1, false, true, true},
         {"at the flush of lame's output copied beside the target", [&](ReplaceFile& f, const QString& t,
                                                                          const QString& w) {
+             if (!f.Create(t).isEmpty())
+                 ::_exit(4);
              const QByteArray encoded = ReadAllBytes(encode(w, ".mp3"));
              killAt = Step::Flush;
-             if (!f.Create(t).isEmpty() || f.Write(encoded.constData(), encoded.size()) != 0)
+             if (f.Write(encoded.constData(), encoded.size()) != 0)
                  ::_exit(4);
              static_cast<void>(f.Finish());
          }, 1, false, true},
@@ -241,7 +248,7 @@ TEST_F(KilledSaves, NextStartDeletesOnlyTheNewFileLeft)
         const QStringList left = NewFilesBeside(m.target, lookAlikes);
         ASSERT_EQ(left.size(), c.beside) << left.join(q(" ")).toStdString();
         if (c.beside) {
-            EXPECT_GT(QFileInfo(left[0]).size(), 0);
+            EXPECT_EQ(QFileInfo(left[0]).size() == 0, c.empty);
         }
         // The new file's note, and the encoder's output, outlive the kill.
         const QStringList work = Notes(m.work);
