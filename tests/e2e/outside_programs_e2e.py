@@ -182,6 +182,19 @@ def encoders_write_nothing_another_user_can_swap(session, editor_path):
         theirs.remove()
 
 
+def decoders(editor):
+    """The lame processes the editor runs."""
+    return [pid for pid, args in child_processes(editor.proc.pid).items() if os.path.basename(args[0]) == "lame"]
+
+
+def real_mp3(session, name):
+    """A 2 s MP3 file made by lame in the session's input folder."""
+    wav = session.sox(os.path.join(session.root, "in", name + ".wav"), "2", "sine", "440", rate=22050)
+    song = os.path.join(session.root, "in", name + ".mp3")
+    subprocess.run(["lame", "--quiet", wav, song], check=True, timeout=60)
+    return song
+
+
 def fifo_and_device_named_mp3_refused(session, editor_path):
     """The other user's FIFO evil.mp3 and link zero.mp3 to /dev/zero, chosen in
     File > Open: each gives the MP3 reader's failure box at once, no decoder runs,
@@ -190,9 +203,7 @@ def fifo_and_device_named_mp3_refused(session, editor_path):
     try:
         session.write_ini(KNOWN_USER_INI + "[Mp3]\nExeName=%s\n" % shutil.which("lame"))
         as_other_user(theirs.folder, "import os\nos.mkfifo('evil.mp3', 0o666)\nos.symlink('/dev/zero', 'zero.mp3')\n")
-        wav = session.sox(os.path.join(session.root, "in", "song.wav"), "2", "sine", "440", rate=22050)
-        song = os.path.join(session.root, "in", "song.mp3")
-        subprocess.run(["lame", "--quiet", wav, song], check=True, timeout=60)
+        song = real_mp3(session, "song")
         editor = session.start_editor(editor_path)
         window = editor.main_window()
         time.sleep(1.0)
@@ -201,9 +212,7 @@ def fifo_and_device_named_mp3_refused(session, editor_path):
             editor.file_open(window)
             editor.answer_file_dialog(OPEN_TITLE, theirs.path(name))
             editor.dialog(BOX, timeout=10)
-            decoders = [pid for pid, args in child_processes(editor.proc.pid).items()
-                        if os.path.basename(args[0]) == "lame"]
-            check(decoders == [], "a decoder runs for " + name)
+            check(decoders(editor) == [], "a decoder runs for " + name)
             editor.answer_box(BOX, "Return", "refused-" + name)
 
         editor.file_open(window)
@@ -213,11 +222,6 @@ def fifo_and_device_named_mp3_refused(session, editor_path):
         check(editor.wait_exit() == 1, "the editor did not end normally")
     finally:
         theirs.remove()
-
-
-def decoders(editor):
-    """The lame processes the editor runs."""
-    return [pid for pid, args in child_processes(editor.proc.pid).items() if os.path.basename(args[0]) == "lame"]
 
 
 def decoding_cancelled(session, editor_path):
@@ -233,9 +237,7 @@ def decoding_cancelled(session, editor_path):
     if subprocess.run(["truncate", "-s", "4T", huge]).returncode != 0:
         subprocess.run(["truncate", "-s", "64G", huge], check=True)
     size = os.path.getsize(huge)
-    wav = session.sox(os.path.join(session.root, "in", "real.wav"), "2", "sine", "440", rate=22050)
-    song = os.path.join(session.root, "in", "real.mp3")
-    subprocess.run(["lame", "--quiet", wav, song], check=True, timeout=60)
+    song = real_mp3(session, "real")
     editor = session.start_editor(editor_path)
     window = editor.main_window()
     time.sleep(1.0)

@@ -9,6 +9,7 @@
 #include "storage/STD1.h"
 #include "storage/StorageServices.h"
 
+#include "../support/CancelPresses.h"
 #include "../support/ExpectedBoxes.h"
 #include "../support/RawFiles.h"
 #include "../support/TempStore.h"
@@ -95,15 +96,7 @@ TEST_F(CompressedWavWindow, CancelStopsTheDecodingWhileTheOtherWindowsTakeNoInpu
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     frm->SetMainWindow(&main);
 
-    struct Case {
-        const char* name;
-        std::function<void(QPushButton* cancel)> press;
-    };
-    const Case cases[] = {
-        {"the Cancel button", [](QPushButton* cancel) { QTest::mouseClick(cancel, Qt::LeftButton); }},
-        {"Escape", [this](QPushButton*) { QTest::keyClick(frm, Qt::Key_Escape); }},
-    };
-    for (const Case& c : cases) {
+    for (const CancelPress& c : CancelPresses()) {
         SCOPED_TRACE(c.name);
         otherClicks = 0;
         // Once the bar moves: a click on the main window, a dialog that opens and is
@@ -125,7 +118,7 @@ TEST_F(CompressedWavWindow, CancelStopsTheDecodingWhileTheOtherWindowsTakeNoInpu
                 // Should the click be lost, the test goes on, and fails below.
                 QTimer::singleShot(3000, &box, &QDialog::reject);
                 dialogAnswered = box.exec() == QDialog::Accepted;
-                c.press(cancel);
+                c.press(frm, cancel);
             }
             if (loading && !pressed)
                 QTimer::singleShot(5, watch);

@@ -9,6 +9,7 @@
 #include "storage/STD1.h"
 #include "storage/StorageServices.h"
 
+#include "../support/CancelPresses.h"
 #include "../support/ExpectedBoxes.h"
 #include "../support/RawFiles.h"
 #include "../support/StalledDecoder.h"
@@ -69,15 +70,7 @@ TEST_F(Mp3DecodeWindow, CancelOrEscapeEndsTheDecoderAndLeavesNothing)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     frm->SetMainWindow(&main);
 
-    struct Case {
-        const char* name;
-        std::function<void(QPushButton* cancel)> press;
-    };
-    const Case cases[] = {
-        {"the Cancel button", [](QPushButton* cancel) { QTest::mouseClick(cancel, Qt::LeftButton); }},
-        {"Escape", [this](QPushButton*) { QTest::keyClick(frm, Qt::Key_Escape); }},
-    };
-    for (const Case& c : cases) {
+    for (const CancelPress& c : CancelPresses()) {
         SCOPED_TRACE(c.name);
         QFile::remove(decoder.pidFile);
         // Once the decoder has written into its output, with the Cancel shown.
@@ -89,7 +82,7 @@ TEST_F(Mp3DecodeWindow, CancelOrEscapeEndsTheDecoderAndLeavesNothing)
             if (!pressed && frm->isVisible() && cancel && cancel->isVisible() && decoder.Pid() > 0) {
                 pressed = true;
                 whilePressed = WorkEntries();
-                c.press(cancel);
+                c.press(frm, cancel);
             }
             if (loading && !pressed)
                 QTimer::singleShot(5, watch);
