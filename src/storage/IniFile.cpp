@@ -129,6 +129,12 @@ struct Place {
 bool lookFolder(const QString& file, Place& p)
 {
     const QString folder = folderOf(file);
+    const auto refuse = [&](const QString& path, bool isFolder, const QString& why, bool forRun,
+                            const QString& fixLine = QString()) {
+        report(path, isFolder, why, forRun, fixLine);
+        p.source = Source::Refused;
+        return false;
+    };
     if (refusedForRun(file) || refusedForRun(folder)) {
         p.source = Source::Refused;
         return false;
@@ -136,29 +142,18 @@ bool lookFolder(const QString& file, Place& p)
     p.name = sys::WalkToName(file, sys::LastLink::Stop);
     // The name's own link is not followed here: another user's link met was on the
     // way to the folder, which both settings files share.
-    if (!p.name.ForeignLink.isEmpty()) {
-        report(folder, true, sys::ForeignLinkText(p.name), true);
-        p.source = Source::Refused;
-        return false;
-    }
+    if (!p.name.ForeignLink.isEmpty())
+        return refuse(folder, true, sys::ForeignLinkText(p.name), true);
     if (!p.name.Reached()) {
         if (p.name.Error == ENOENT || p.name.Error == ENOTDIR)
             return true;
-        report(file, false, QString::fromLocal8Bit(std::strerror(p.name.Error)), false);
-        p.source = Source::Refused;
-        return false;
+        return refuse(file, false, QString::fromLocal8Bit(std::strerror(p.name.Error)), false);
     }
     struct stat st {};
-    if (::fstat(p.name.Folder.get(), &st) != 0) {
-        report(folder, true, QString::fromLocal8Bit(std::strerror(errno)), false);
-        p.source = Source::Refused;
-        return false;
-    }
-    if (const sys::Distrust d = sys::DistrustOf(st, folder); !d.Trusted()) {
-        report(folder, true, d.why, true, d.FixLine());
-        p.source = Source::Refused;
-        return false;
-    }
+    if (::fstat(p.name.Folder.get(), &st) != 0)
+        return refuse(folder, true, QString::fromLocal8Bit(std::strerror(errno)), false);
+    if (const sys::Distrust d = sys::DistrustOf(st, folder); !d.Trusted())
+        return refuse(folder, true, d.why, true, d.FixLine());
     return true;
 }
 

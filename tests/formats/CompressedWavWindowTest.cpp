@@ -101,34 +101,24 @@ TEST_F(CompressedWavWindow, CancelStopsTheDecodingWhileTheOtherWindowsTakeNoInpu
         otherClicks = 0;
         // Once the bar moves: a click on the main window, a dialog that opens and is
         // answered, then the Cancel.
-        bool loading = true;
         QSize shownSize;
-        bool pressed = false;
         bool dialogAnswered = false;
-        std::function<void()> watch = [&] {
-            auto* cancel = frm->findChild<QPushButton*>(QStringLiteral("CancelBtn"));
-            if (!pressed && frm->isVisible() && cancel && cancel->isVisible() && frm->CurrentProgress() > 0) {
-                pressed = true;
-                shownSize = frm->size();
-                QTest::mouseClick(other, Qt::LeftButton);
-                QDialog box(&main);
-                auto* ok = new QPushButton(QStringLiteral("OK"), &box);
-                QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
-                QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
-                // Should the click be lost, the test goes on, and fails below.
-                QTimer::singleShot(3000, &box, &QDialog::reject);
-                dialogAnswered = box.exec() == QDialog::Accepted;
-                c.press(frm, cancel);
-            }
-            if (loading && !pressed)
-                QTimer::singleShot(5, watch);
-        };
-        QTimer::singleShot(0, watch);
+        const WhenCancelShown press(frm, [&] { return frm->CurrentProgress() > 0; }, [&](QPushButton* cancel) {
+            shownSize = frm->size();
+            QTest::mouseClick(other, Qt::LeftButton);
+            QDialog box(&main);
+            auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+            QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+            QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+            // Should the click be lost, the test goes on, and fails below.
+            QTimer::singleShot(3000, &box, &QDialog::reject);
+            dialogAnswered = box.exec() == QDialog::Accepted;
+            c.press(frm, cancel);
+        });
         OpenSaveClass reader(t.store);
         EXPECT_FALSE(WithBoxes({}, [&] { return reader.FileLoadWave(doc, p); }));
-        loading = false;
 
-        EXPECT_TRUE(pressed) << "the Cancel was never there to press while decoding";
+        EXPECT_TRUE(press.Pressed()) << "the Cancel was never there to press while decoding";
         EXPECT_EQ(shownSize.width(), 322);
         EXPECT_GT(shownSize.height(), 37) << "the window grows to hold its Cancel";
         EXPECT_EQ(otherClicks, 0) << "the main window took a click in the middle of the load";

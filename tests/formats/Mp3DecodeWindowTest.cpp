@@ -74,25 +74,15 @@ TEST_F(Mp3DecodeWindow, CancelOrEscapeEndsTheDecoderAndLeavesNothing)
         SCOPED_TRACE(c.name);
         QFile::remove(decoder.pidFile);
         // Once the decoder has written into its output, with the Cancel shown.
-        bool loading = true;
-        bool pressed = false;
         QStringList whilePressed;
-        std::function<void()> watch = [&] {
-            auto* cancel = frm->findChild<QPushButton*>(QStringLiteral("CancelBtn"));
-            if (!pressed && frm->isVisible() && cancel && cancel->isVisible() && decoder.Pid() > 0) {
-                pressed = true;
-                whilePressed = WorkEntries();
-                c.press(frm, cancel);
-            }
-            if (loading && !pressed)
-                QTimer::singleShot(5, watch);
-        };
-        QTimer::singleShot(0, watch);
+        const WhenCancelShown press(frm, [&] { return decoder.Pid() > 0; }, [&](QPushButton* cancel) {
+            whilePressed = WorkEntries();
+            c.press(frm, cancel);
+        });
         OpenSaveClass reader(t.store);
         EXPECT_FALSE(WithBoxes({}, [&] { return reader.FileLoadMp3(doc, mp3); }));
-        loading = false;
 
-        ASSERT_TRUE(pressed) << "the Cancel was never there to press while decoding";
+        ASSERT_TRUE(press.Pressed()) << "the Cancel was never there to press while decoding";
         EXPECT_TRUE(reader.Cancelled);
         EXPECT_TRUE(StalledDecoder::Gone(decoder.Pid())) << "the decoder runs on, or was not reaped";
         EXPECT_FALSE(decoder.Finished()) << "the decoder ended by itself: the Cancel did not stop it";

@@ -5,6 +5,7 @@
 #include "storage/ProgressFrm.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <functional>
@@ -23,3 +24,28 @@ inline const std::vector<CancelPress>& CancelPresses()
     };
     return presses;
 }
+
+// While it lives, looks every 5 ms for the progress window showing its Cancel while
+// ready() holds, and then calls act once with the button.
+class WhenCancelShown {
+public:
+    WhenCancelShown(ProgressFrm* frm, std::function<bool()> ready, std::function<void(QPushButton* cancel)> act)
+    {
+        look_.setInterval(5);
+        QObject::connect(&look_, &QTimer::timeout, [this, frm, ready = std::move(ready), act = std::move(act)] {
+            auto* cancel = frm->findChild<QPushButton*>(QStringLiteral("CancelBtn"));
+            if (pressed_ || !frm->isVisible() || !cancel || !cancel->isVisible() || !ready())
+                return;
+            // Before act, which may run an event loop of its own.
+            pressed_ = true;
+            look_.stop();
+            act(cancel);
+        });
+        look_.start();
+    }
+    bool Pressed() const { return pressed_; }
+
+private:
+    QTimer look_;
+    bool pressed_ = false;
+};
